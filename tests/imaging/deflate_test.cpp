@@ -1,0 +1,613 @@
+// The DEFLATE codec against zlib (independent streams both ways), the deflater's block structure,
+// the inflater's edge cases, malformed and truncated streams, and the packed-block filters.
+#include "imaging/deflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- Inputs ------------------------------------------------------------------------------------
+
+uint32_t next_random(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+Bytes random_bytes(size_t size, uint32_t seed) {
+  Bytes bytes(size);
+  for (auto& b : bytes) b = static_cast<uint8_t>(next_random(seed));
+  return bytes;
+}
+
+Bytes text_bytes(size_t size) {
+  static const char* words[] = {"flipper ", "bumper ", "ramp ", "the ", "ball ", "lock ", "score ",
+                                "EXTRABALL ", "multiball\r\n", "tilt ", "if (BALLE.x > 10) ", "{\r\n"};
+  Bytes bytes;
+  uint32_t seed = 7;
+  while (bytes.size() < size) {
+    const char* word = words[next_random(seed) % 12];
+    bytes.insert(bytes.end(), word, word + std::strlen(word));
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+Bytes run_bytes(size_t size, uint8_t value) { return Bytes(size, value); }
+
+// Bytes in which no 3-byte sequence occurs twice, built greedily.
+Bytes unique_trigram_bytes(size_t size) {
+  std::vector<bool> seen(1u << 24);
+  Bytes bytes;
+  uint32_t seed = 99;
+  while (bytes.size() < size) {
+    uint8_t b = static_cast<uint8_t>(next_random(seed));
+    if (bytes.size() >= 2) {
+      auto key = [&](uint8_t c) { return bytes[bytes.size() - 2] | (bytes.back() << 8) | (c << 16); };
+      while (seen[key(b)]) ++b;
+      seen[key(b)] = true;
+    }
+    bytes.push_back(b);
+  }
+  return bytes;
+}
+
+// ---- zlib, raw streams (windowBits -15) --------------------------------------------------------
+
+struct ZlibPart {
+  Bytes input;
+  int level;
+  int strategy;
+};
+
+// One raw stream whose parts are compressed with their own settings, each ending a block.
+Bytes zlib_deflate_parts(const std::vector<ZlibPart>& parts) {
+  z_stream z = {};
+  EXPECT_EQ(deflateInit2(&z, parts[0].level, Z_DEFLATED, -15, 8, parts[0].strategy), Z_OK);
+  Bytes out(1024);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) {
+      EXPECT_EQ(deflateParams(&z, parts[i].level, parts[i].strategy), Z_OK);
+    }
+    Bytes input = parts[i].input;
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(input.size());
+    const int flush = i + 1 == parts.size() ? Z_FINISH : Z_FULL_FLUSH;
+    int result;
+    do {
+      if (z.total_out + 65536 > out.size()) out.resize(out.size() * 2 + 65536);
+      z.next_out = out.data() + z.total_out;
+      z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+      result = deflate(&z, flush);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+Bytes zlib_deflate(const Bytes& input, int level, int strategy) {
+  return zlib_deflate_parts({{input, level, strategy}});
+}
+
+// Inflates a raw stream with zlib; `complete` tells whether it reached the stream's end.
+Bytes zlib_inflate(const Bytes& stream, size_t expected, bool* complete = nullptr) {
+  z_stream z = {};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  Bytes out(expected + 1);
+  Bytes in = stream;
+  z.next_in = in.data();
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&z, Z_FINISH);
+  if (complete) *complete = result == Z_STREAM_END;
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+// ---- Our codec ---------------------------------------------------------------------------------
+
+constexpr uint8_t CANARY = 0xA5;
+
+// Inflates with pack_inflate into a buffer of `limit` bytes followed by canary bytes; checks the
+// canary and the node pool afterwards. The input is copied into a buffer of its exact size so the
+// sanitizer sees any read past it.
+Bytes our_inflate(const Bytes& stream, size_t limit) {
+  const Bytes exact(stream);
+  Bytes out(limit + 16, CANARY);
+  pack_inflate_size = static_cast<uint32_t>(limit);
+  pack_node_count = 0;
+  const uint32_t written = pack_inflate(exact.empty() ? nullptr : exact.data(), exact.size(), out.data());
+  EXPECT_EQ(pack_node_count, 0);
+  EXPECT_LE(written, limit);
+  for (size_t i = limit; i < out.size(); ++i) EXPECT_EQ(out[i], CANARY) << "wrote past the output at " << i;
+  out.resize(written);
+  return out;
+}
+
+Bytes our_deflate(const Bytes& input) {
+  uint8_t* packed = pack_deflate(input.data(), input.size());
+  EXPECT_NE(packed, nullptr);
+  EXPECT_GT(pack_deflate_size, 0);
+  EXPECT_LE(static_cast<size_t>(pack_deflate_size), input.size() * 4 + 8);
+  Bytes stream(packed, packed + pack_deflate_size);
+  std::free(packed);
+  return stream;
+}
+
+// A fixed-code stream of items as pack_write_block writes them (literals as ints, matches as four).
+Bytes fixed_block(const std::vector<int>& items, bool final_block = true) {
+  Bytes buffer(items.size() * 4 + 16, 0);
+  const uint64_t bits = pack_write_block(items.data(), static_cast<int>(items.size()), buffer.data(), 0,
+                                         final_block);
+  buffer.resize((bits + 7) / 8);
+  return buffer;
+}
+
+// Appends bits to a stream, first bit lowest, for streams written by hand.
+struct BitWriter {
+  Bytes bytes;
+  size_t position = 0;
+  void put(uint32_t value, int count) {  // a number, least significant bit first
+    for (int i = 0; i < count; ++i, ++position) {
+      if (position / 8 >= bytes.size()) bytes.push_back(0);
+      bytes[position / 8] |= static_cast<uint8_t>(((value >> i) & 1) << (position % 8));
+    }
+  }
+  void put_code(uint32_t code, int length) {  // a Huffman code, most significant bit first
+    for (int i = length - 1; i >= 0; --i) put((code >> i) & 1, 1);
+  }
+};
+
+// ---- Reading our deflater's blocks back, independently of the codec -----------------------------
+
+struct ParsedItem {
+  int literal;  // -1 for a match
+  int length;
+  int distance;
+};
+
+struct ParsedBlock {
+  bool final_block;
+  int type;
+  std::vector<ParsedItem> items;
+};
+
+struct BitReader {
+  const Bytes& bytes;
+  size_t position = 0;
+  int bit() {
+    int value = (bytes.at(position / 8) >> (position % 8)) & 1;
+    ++position;
+    return value;
+  }
+  int number(int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) value |= bit() << i;
+    return value;
+  }
+  int code(int count, int value) {
+    for (int i = 0; i < count; ++i) value = (value << 1) | bit();
+    return value;
+  }
+};
+
+int read_fixed_symbol(BitReader& in) {
+  int code = in.code(7, 0);
+  if (code <= 23) return 256 + code;
+  code = in.code(1, code);
+  if (code >= 48 && code <= 191) return code - 48;
+  if (code >= 192 && code <= 199) return 280 + code - 192;
+  return 144 + in.code(1, code) - 400;
+}
+
+std::vector<ParsedBlock> parse_fixed_blocks(const Bytes& stream) {
+  static const int length_base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const int distance_base[] = {1,  2,  3,  4,  5,  7,  9,  13,  17,  25,
+                                      33, 49, 65, 97, 129, 193, 257, 385, 513, 769};
+  std::vector<ParsedBlock> blocks;
+  BitReader in{stream};
+  bool final_block = false;
+  while (!final_block) {
+    ParsedBlock block;
+    block.final_block = final_block = in.bit();
+    block.type = in.number(2);
+    if (block.type != 1) {
+      blocks.push_back(block);
+      break;
+    }
+    for (int symbol = read_fixed_symbol(in); symbol != 256; symbol = read_fixed_symbol(in)) {
+      if (symbol < 256) {
+        block.items.push_back({symbol, 0, 0});
+        continue;
+      }
+      int i = symbol - 257;
+      int extra = i < 8 || i == 28 ? 0 : (i - 4) / 4;
+      int length = length_base[i] + in.number(extra);
+      int d = in.code(5, 0);
+      int distance = distance_base[d] + in.number(d < 4 ? 0 : (d - 2) / 2);
+      block.items.push_back({-1, length, distance});
+    }
+    blocks.push_back(block);
+  }
+  EXPECT_EQ((in.position + 7) / 8, static_cast<size_t>(pack_deflate_size));
+  return blocks;
+}
+
+// ---- Tests -------------------------------------------------------------------------------------
+
+struct NamedInput {
+  const char* name;
+  Bytes bytes;
+};
+
+std::vector<NamedInput> sample_inputs() {
+  return {{"empty", {}},
+          {"one byte", {0x42}},
+          {"five bytes", {1, 2, 3, 1, 2}},
+          {"six bytes", {9, 9, 9, 9, 9, 9}},
+          {"258 equal bytes", run_bytes(258, 0)},
+          {"1000 equal bytes", run_bytes(1000, 0x55)},
+          {"text 3 KB", text_bytes(3000)},
+          {"random 70 KB", random_bytes(70000, 1)},
+          {"text 100 KB", text_bytes(100 * 1024)},
+          {"runs 100 KB", [] {
+             Bytes b;
+             for (int i = 0; b.size() < 100 * 1024; ++i) b.insert(b.end(), 1 + i % 300, static_cast<uint8_t>(i));
+             b.resize(100 * 1024);
+             return b;
+           }()}};
+}
+
+TEST(PackInflate, ZlibStreamsOfEveryBlockTypeInflateByteExact) {
+  struct Form {
+    const char* name;
+    int level;
+    int strategy;
+    int first_block_type;  // expected BTYPE of the first block of a non-trivial input
+  };
+  const Form forms[] = {{"stored", 0, Z_DEFAULT_STRATEGY, 0},
+                        {"fixed", 6, Z_FIXED, 1},
+                        {"dynamic", 6, Z_DEFAULT_STRATEGY, 2},
+                        {"dynamic best", 9, Z_DEFAULT_STRATEGY, 2},
+                        {"dynamic huffman only", 6, Z_HUFFMAN_ONLY, 2}};
+  for (const NamedInput& input : sample_inputs()) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(input.name) + ", " + form.name);
+      const Bytes stream = zlib_deflate(input.bytes, form.level, form.strategy);
+      if (std::string(input.name).starts_with("text")) {
+        EXPECT_EQ((stream[0] >> 1) & 3, form.first_block_type);
+      }
+      EXPECT_EQ(our_inflate(stream, input.bytes.size()), input.bytes);
+    }
+  }
+}
+
+TEST(PackInflate, MultiBlockStreamMixingStoredFixedAndDynamicBlocks) {
+  // Full flushes between the parts also put empty non-final stored blocks into the stream.
+  const Bytes text = text_bytes(20000), noise = random_bytes(5000, 3), run = run_bytes(3000, 7);
+  const Bytes stream = zlib_deflate_parts({{text, 6, Z_DEFAULT_STRATEGY},
+                                           {noise, 0, Z_DEFAULT_STRATEGY},
+                                           {text, 6, Z_FIXED},
+                                           {run, 9, Z_DEFAULT_STRATEGY},
+                                           {text, 1, Z_DEFAULT_STRATEGY}});
+  Bytes expected = text;
+  for (const Bytes* part : {&noise, &text, &run, &text}) expected.insert(expected.end(), part->begin(), part->end());
+  EXPECT_EQ(our_inflate(stream, expected.size()), expected);
+}
+
+TEST(PackDeflate, ZlibInflatesOurStreamsToTheInput) {
+  for (const NamedInput& input : sample_inputs()) {
+    SCOPED_TRACE(input.name);
+    const Bytes stream = our_deflate(input.bytes);
+    bool complete = false;
+    EXPECT_EQ(zlib_inflate(stream, input.bytes.size(), &complete), input.bytes);
+    EXPECT_TRUE(complete) << "the stream must end with a final block";
+    EXPECT_EQ(our_inflate(stream, input.bytes.size()), input.bytes);
+  }
+}
+
+TEST(PackDeflate, EmptyInputGivesAnEmptyFinalFixedBlock) {
+  const Bytes stream = our_deflate({});
+  const std::vector<ParsedBlock> blocks = parse_fixed_blocks(stream);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_TRUE(blocks[0].final_block);
+  EXPECT_EQ(blocks[0].type, 1);
+  EXPECT_TRUE(blocks[0].items.empty());
+  EXPECT_EQ(pack_deflate_size, 2);  // 3 header bits and the 7-bit end-of-block code
+}
+
+TEST(PackDeflate, FiveBytesOrFewerAreAllLiterals) {
+  for (size_t size = 1; size <= 5; ++size) {
+    const Bytes input = run_bytes(size, 0x33);
+    const std::vector<ParsedBlock> blocks = parse_fixed_blocks(our_deflate(input));
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_EQ(blocks[0].items.size(), size);
+    for (const ParsedItem& item : blocks[0].items) EXPECT_EQ(item.literal, 0x33);
+  }
+}
+
+TEST(PackDeflate, LongRunIsFiveLiteralsThenDistanceOneMatchesAndALastLiteral) {
+  const std::vector<ParsedBlock> blocks = parse_fixed_blocks(our_deflate(run_bytes(1000, 'x')));
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::vector<ParsedItem>& items = blocks[0].items;
+  // 5 literals, matches of 257, 257, 257 and the 223 that still leaves the last byte, a literal.
+  ASSERT_EQ(items.size(), 10u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(items[i].literal, 'x');
+  const int lengths[] = {257, 257, 257, 223};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(items[5 + i].literal, -1);
+    EXPECT_EQ(items[5 + i].length, lengths[i]);
+    EXPECT_EQ(items[5 + i].distance, 1);
+  }
+  EXPECT_EQ(items[9].literal, 'x');
+}
+
+TEST(PackDeflate, MatchesPreferTheNearestAndStayInsideTheWindow) {
+  // "abcdefgh" then 300 noise bytes then "abcdefgh": too far back (over 255) to match.
+  Bytes input = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  const Bytes noise = unique_trigram_bytes(300);
+  input.insert(input.end(), noise.begin(), noise.end());
+  input.insert(input.end(), {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'z'});
+  for (const ParsedBlock& block : parse_fixed_blocks(our_deflate(input)))
+    for (const ParsedItem& item : block.items) EXPECT_GE(item.literal, 0);
+
+  // Two earlier copies of "qrst": the nearest one wins when the further one is no longer.
+  const Bytes near = {'0', '1', '2', '3', '4', 'q', 'r', 's', 't', '5', 'q', 'r', 's', 't', '6', 'q', 'r', 's', 't', '7', '8'};
+  bool found = false;
+  for (const ParsedBlock& block : parse_fixed_blocks(our_deflate(near)))
+    for (const ParsedItem& item : block.items)
+      if (item.literal < 0) {
+        EXPECT_EQ(item.distance, 5);
+        found = true;
+      }
+  EXPECT_TRUE(found);
+}
+
+TEST(PackDeflate, BlocksHold2048ItemsAndOnlyTheLastIsFinal) {
+  const std::vector<ParsedBlock> blocks = parse_fixed_blocks(our_deflate(unique_trigram_bytes(4096)));
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_FALSE(blocks[0].final_block);
+  EXPECT_TRUE(blocks[1].final_block);
+  for (const ParsedBlock& block : blocks) {
+    EXPECT_EQ(block.items.size(), 2048u);
+    for (const ParsedItem& item : block.items) EXPECT_GE(item.literal, 0);
+  }
+  // One more byte starts a third block holding just it.
+  const std::vector<ParsedBlock> three = parse_fixed_blocks(our_deflate(unique_trigram_bytes(4097)));
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three[2].items.size(), 1u);
+  EXPECT_TRUE(three[2].final_block);
+  EXPECT_FALSE(three[1].final_block);
+}
+
+TEST(PackInflate, StoredBlockOfLengthZeroProducesNothing) {
+  EXPECT_TRUE(our_inflate({0x01, 0x00, 0x00, 0xFF, 0xFF}, 100).empty());
+  // A non-final empty stored block is followed by the next block.
+  EXPECT_EQ(our_inflate({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}, 100),
+            (Bytes{'h', 'i'}));
+}
+
+TEST(PackInflate, LengthSymbol285AndDistanceOneRepeatTheLastByte) {
+  const Bytes stream = fixed_block({'a', 285, 0, 0, 0, 'b', 257, 0, 0, 0});
+  Bytes expected(259, 'a');
+  expected.insert(expected.end(), {'b', 'b', 'b', 'b'});
+  EXPECT_EQ(zlib_inflate(stream, expected.size()), expected) << "the crafted stream itself is valid";
+  EXPECT_EQ(our_inflate(stream, expected.size()), expected);
+}
+
+TEST(PackInflate, OverlappingAndFarCopiesRepeatThePattern) {
+  // Distance 3 over 10 bytes, then distance 12 with extra bits over 30 bytes.
+  const Bytes stream = fixed_block({'x', 'y', 'z', 264, 2, 0, 0, 'q', 272, 6, 1, 3});
+  Bytes expected = {'x', 'y', 'z'};
+  for (int i = 0; i < 10; ++i) expected.push_back(expected[expected.size() - 3]);
+  expected.push_back('q');
+  const int length = 31 + 1, distance = 9 + 3;  // symbol 272 base 31 extra 1; distance symbol 6 base 9
+  for (int i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+  EXPECT_EQ(zlib_inflate(stream, expected.size()), expected);
+  EXPECT_EQ(our_inflate(stream, expected.size()), expected);
+}
+
+TEST(PackInflate, OutputFullInTheMiddleOfAMatchStopsThere) {
+  const Bytes stream = fixed_block({'a', 'b', 285, 1, 0, 0});
+  for (size_t limit : {0u, 1u, 2u, 3u, 100u, 259u}) {
+    const Bytes out = our_inflate(stream, limit);
+    ASSERT_EQ(out.size(), limit);
+    for (size_t i = 0; i < limit; ++i) EXPECT_EQ(out[i], i % 2 ? 'b' : 'a');
+  }
+}
+
+TEST(PackInflate, FinalBlockEndsTheStreamBeforeTrailingBytes) {
+  Bytes stream = fixed_block({'o', 'k'});
+  const Bytes more = fixed_block({'n', 'o'});
+  stream.insert(stream.end(), more.begin(), more.end());
+  EXPECT_EQ(our_inflate(stream, 100), (Bytes{'o', 'k'}));
+}
+
+// A dynamic-block header whose code-length code gives every listed symbol length `lengths[i]`
+// (in the order 16, 17, 18, 0, 8, ...), ready for code-length symbols written by the caller.
+BitWriter dynamic_header(int literal_count, int distance_count, const std::vector<int>& order_lengths) {
+  BitWriter w;
+  w.put(1, 1);
+  w.put(2, 2);
+  w.put(literal_count - 257, 5);
+  w.put(distance_count - 1, 5);
+  w.put(static_cast<uint32_t>(order_lengths.size()) - 4, 4);
+  for (int length : order_lengths) w.put(length, 3);
+  return w;
+}
+
+TEST(PackInflate, MalformedStreamsEndCleanlyWithWhatWasProduced) {
+  // Code-length codes used below: symbols 16, 17, 18 and 0 of length 2 each (codes 00 01 10 11 in
+  // symbol order: 0 -> 00, 16 -> 01, 17 -> 10, 18 -> 11).
+  const std::vector<int> four_codes = {2, 2, 2, 2};
+  BitWriter run_past_table = dynamic_header(257, 1, four_codes);
+  for (int i = 0; i < 3; ++i) {  // 3 x 138 zeros > 258 lengths
+    run_past_table.put_code(3, 2);
+    run_past_table.put(127, 7);
+  }
+  BitWriter first_symbol_16 = dynamic_header(257, 1, four_codes);
+  first_symbol_16.put_code(1, 2);
+  first_symbol_16.put(0, 2);
+  // Only symbol 0 has a code (length 1, code 0): a 1 bit matches no code-length code.
+  BitWriter unmatched = dynamic_header(257, 1, {0, 0, 0, 1});
+  unmatched.put(1, 1);
+  // Every length zero: no literal can be decoded.
+  BitWriter all_zero = dynamic_header(257, 1, four_codes);
+  all_zero.put_code(3, 2);  // 138 + 120 zeros: exactly the 258 lengths
+  all_zero.put(127, 7);
+  all_zero.put_code(3, 2);
+  all_zero.put(109, 7);
+  all_zero.put(0, 16);
+  // Three code-length codes of length 1: more codes than exist.
+  BitWriter oversubscribed = dynamic_header(257, 1, {1, 1, 1, 0});
+  oversubscribed.put(0, 16);
+
+  struct Case {
+    const char* name;
+    Bytes stream;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"distance before the start of the output", fixed_block({'a', 257, 1, 0, 0}), {'a'}},
+      {"distance far before the start", fixed_block({'a', 'b', 257, 29, 0, 8000}), {'a', 'b'}},
+      {"length symbol 286", fixed_block({'a', 'b', 286, 0, 0, 0}), {'a', 'b'}},
+      {"length symbol 287", fixed_block({'a', 287, 0, 0, 0}), {'a'}},
+      {"distance code 30", fixed_block({'a', 257, 30, 0, 0}), {'a'}},
+      {"distance code 31", fixed_block({'a', 'c', 257, 31, 0, 0}), {'a', 'c'}},
+      {"code-length run past the table", run_past_table.bytes, {}},
+      {"first code-length symbol 16", first_symbol_16.bytes, {}},
+      {"code-length symbol matching no code", unmatched.bytes, {}},
+      {"all code lengths zero", all_zero.bytes, {}},
+      {"oversubscribed code-length code", oversubscribed.bytes, {}},
+      {"reserved block type 3", {0x07, 0xFF, 0xFF, 0xFF}, {}},
+      {"stored block longer than the input", {0x01, 0x10, 0x00, 0xEF, 0xFF, 'a', 'b'}, {'a', 'b'}},
+      {"stored header cut short", {0x01, 0x10, 0x00}, {}},
+      {"empty input", {}, {}},
+      {"non-final block then nothing", fixed_block({'a', 'b'}, false), {'a', 'b'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(our_inflate(c.stream, 1000), c.expected);
+  }
+}
+
+TEST(PackInflate, TruncatedStreamsGiveAPrefixOfTheData) {
+  const Bytes text = text_bytes(3000);
+  const Bytes streams[] = {zlib_deflate(text, 6, Z_DEFAULT_STRATEGY), zlib_deflate(text, 6, Z_FIXED),
+                           zlib_deflate(text, 0, Z_DEFAULT_STRATEGY), our_deflate(text)};
+  for (const Bytes& whole : streams) {
+    for (size_t cut = 0; cut < whole.size(); cut += 1 + cut / 64) {
+      const Bytes out = our_inflate(Bytes(whole.begin(), whole.begin() + cut), text.size());
+      ASSERT_LE(out.size(), text.size()) << "cut at " << cut;
+      ASSERT_TRUE(std::equal(out.begin(), out.end(), text.begin())) << "cut at " << cut;
+    }
+  }
+}
+
+TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
+  uint32_t seed = 12345;
+  const Bytes valid = zlib_deflate(text_bytes(4000), 6, Z_DEFAULT_STRATEGY);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes stream;
+    if (round % 2) {
+      stream = random_bytes(next_random(seed) % 200, next_random(seed));
+    } else {
+      stream = valid;  // a few flipped bytes in a real stream
+      for (int k = 0; k < 3; ++k) stream[next_random(seed) % stream.size()] ^= 1 << (next_random(seed) % 8);
+    }
+    our_inflate(stream, round % 3 ? 5000 : 1 << 20);
+  }
+}
+
+TEST(PackInflate, NoOutputBufferOrZeroSizeWritesNothing) {
+  const Bytes stream = fixed_block({'a'});
+  pack_inflate_size = 10;
+  EXPECT_EQ(pack_inflate(stream.data(), stream.size(), nullptr), 0u);
+  EXPECT_TRUE(our_inflate(stream, 0).empty());
+}
+
+// ---- Packed blocks -----------------------------------------------------------------------------
+
+Bytes unpack(int mode, const Bytes& inflated, uint32_t* produced = nullptr, int size = -1) {
+  uint8_t* packed = pack_deflate(inflated.data(), inflated.size());
+  PackedBlock block = {mode, pack_deflate_size, size < 0 ? static_cast<int32_t>(inflated.size()) : size, packed};
+  uint8_t* result = pack_unpack_block(block, produced);
+  std::free(packed);
+  if (!result) return {0xDE, 0xAD};
+  Bytes out(result, result + block.unpacked_size);
+  std::free(result);
+  return out;
+}
+
+TEST(PackUnpackBlock, FilterModesTable) {
+  struct Case {
+    const char* name;
+    int mode;
+    Bytes inflated;
+    Bytes expected;
+  };
+  const uint8_t A = 10, B = 20, C = 30, D = 40;
+  const Case cases[] = {
+      {"mode 0 copies", 0, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
+      {"mode 0 empty", 0, {}, {}},
+      {"mode 1 planes", 1, {A, B, C, D}, {A, C, A + B, C + D}},
+      {"mode 1 odd size", 1, {1, 2, 3, 4, 5}, {1, 4, 3, 9, 6}},
+      {"mode 1 one byte", 1, {7}, {7}},
+      {"mode 1 wraps", 1, {200, 100, 50, 150}, {200, 50, 44, 200}},
+      {"mode 2 delta 1 wraps", 2, {1, 1, 1, 250, 10}, {1, 2, 3, 253, 7}},
+      {"mode 3 delta 4", 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 6, 8, 10, 12, 15}},
+      {"mode 3 shorter than 4", 3, {9, 8, 7}, {9, 8, 7}},
+      {"mode 4 delta 3", 4, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 5, 7, 9, 12}},
+      {"mode 4 shorter than 3", 4, {5, 6}, {5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t produced = 0;
+    EXPECT_EQ(unpack(c.mode, c.inflated, &produced), c.expected);
+    EXPECT_EQ(produced, c.inflated.size());
+  }
+}
+
+TEST(PackUnpackBlock, TwoPlaneFilterRoundTripsOddLengthUtf16Text) {
+  // The forward filter the packing tools apply: delta by 2, then even bytes first, odd bytes after.
+  static const char utf16[] = "\xFF\xFEP\0R\0O\0G\0 \0{\0\r\0\n\0}\0";
+  Bytes text(utf16, utf16 + sizeof utf16 - 1);
+  text.push_back('!');  // odd length
+  Bytes delta(text.size());
+  for (size_t k = 0; k < text.size(); ++k) delta[k] = static_cast<uint8_t>(text[k] - (k >= 2 ? text[k - 2] : 0));
+  Bytes planes;
+  for (size_t k = 0; k < delta.size(); k += 2) planes.push_back(delta[k]);
+  for (size_t k = 1; k < delta.size(); k += 2) planes.push_back(delta[k]);
+  EXPECT_EQ(unpack(1, planes), text);
+}
+
+TEST(PackUnpackBlock, ShortStreamLeavesZerosAndReportsWhatItProduced) {
+  uint32_t produced = 99;
+  EXPECT_EQ(unpack(0, {1, 2, 3}, &produced, 6), (Bytes{1, 2, 3, 0, 0, 0}));
+  EXPECT_EQ(produced, 3u);
+  PackedBlock nothing = {2, 0, 4, nullptr};
+  uint8_t* zeros = pack_unpack_block(nothing);
+  ASSERT_NE(zeros, nullptr);
+  EXPECT_EQ(Bytes(zeros, zeros + 4), Bytes(4, 0));
+  std::free(zeros);
+}
+
+TEST(PackUnpackBlock, UnknownModeOrNegativeSizeIsRefused) {
+  const Bytes stream = fixed_block({'a'});
+  for (PackedBlock block : {PackedBlock{5, 3, 1, stream.data()}, PackedBlock{-1, 3, 1, stream.data()},
+                            PackedBlock{0, 3, -1, stream.data()}})
+    EXPECT_EQ(pack_unpack_block(block), nullptr);
+}
+
+}  // namespace
