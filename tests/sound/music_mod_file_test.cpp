@@ -1,0 +1,111 @@
+#include "music_fixtures.h"
+
+TEST(MusicModFile, TagGivesTheChannelCount) {
+  struct Case { const char* tag; int channels_written; int expected; };
+  const Case cases[] = {
+      {"M.K.", 4, 4}, {"6CHN", 6, 6}, {"8CHN", 8, 8}, {"FLT8", 4, 4}, {"12CH", 16, 16}, {"16CH", 16, 16},
+  };
+  for (const Case& c : cases) {
+    ModwModule module = small_mod();
+    module.tag = c.tag;
+    module.channel_count = c.channels_written;
+    module.patterns = {modw_empty_mod_pattern(c.channels_written)};
+    modw_mod_cell(&module, 0, 63, c.channels_written - 1) = {modw_note_period(24), 1, 0, 0};
+    SongPtr song = parse_mod(modw_write_mod(module));
+    ASSERT_TRUE(song) << c.tag;
+    EXPECT_EQ(song->channel_count, c.expected) << c.tag;
+    EXPECT_EQ(song->patterns[0].channels[c.expected - 1][63].note, 24) << c.tag;
+    EXPECT_EQ(song->patterns[0].channels[c.expected], nullptr);
+  }
+}
+
+TEST(MusicModFile, SixteenChannelLayoutHas256Orders) {
+  ModwModule module = small_mod();
+  module.tag = "16CH";
+  module.channel_count = 16;
+  module.orders.assign(201, 0);
+  module.orders[200] = 1;
+  module.patterns = {modw_empty_mod_pattern(16), modw_empty_mod_pattern(16)};
+  SongPtr song = parse_mod(modw_write_mod(module));
+  ASSERT_TRUE(song);
+  EXPECT_EQ(song->song_length, 201);
+  EXPECT_EQ(song->orders[200], 1);
+  EXPECT_EQ(song->pattern_count, 2);
+}
+
+TEST(MusicModFile, SamplesOrdersAndCellsReadBack) {
+  ModwModule module = small_mod();
+  module.name = "demo tune";
+  module.orders = {0, 3, 1};
+  module.song_length = 2;
+  module.patterns.assign(4, modw_empty_mod_pattern(4));
+  ModwSample& sample = module.samples[16];
+  sample.name = "bass";
+  sample.data = {0, 1, -1, 127, -128, 64};
+  sample.finetune = -3;
+  sample.volume = 40;
+  sample.loop_start = 2;
+  sample.loop_length = 4;
+  modw_mod_cell(&module, 3, 5, 2) = {856, 17, 0xC, 0x20};
+  modw_mod_cell(&module, 3, 6, 0) = {4000, 0x50, 0xF, 0x7D};  // between two notes; no such sample
+  SongPtr song = parse_mod(modw_write_mod(module));
+  ASSERT_TRUE(song);
+  EXPECT_EQ(song->type, MUS_TYPE_MOD);
+  EXPECT_STREQ(song->name, "demo tune");
+  EXPECT_EQ(song->song_length, 2);
+  EXPECT_EQ(song->pattern_count, 4);  // 1 + the largest of the first two orders
+  EXPECT_EQ(song->orders[1], 3);
+  EXPECT_EQ(song->patterns[3].row_count, 64);
+
+  const MusicSample& read = song->samples[17];
+  EXPECT_STREQ(read.name, "bass");
+  EXPECT_EQ(read.length, 6);
+  EXPECT_EQ(read.finetune, -3);
+  EXPECT_EQ(read.volume, 40);
+  EXPECT_EQ(read.loop_start, 2);
+  EXPECT_EQ(read.loop_length, 4);
+  const int16_t widened[] = {0, 256, -256, 32512, -32768, 16384};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(read.data[i], widened[i]) << i;
+  for (int i = 6; i < 6 + MUS_MOD_SAMPLE_PAD; i++) EXPECT_EQ(read.data[i], 0) << i;
+  EXPECT_EQ(song->samples[1].data, nullptr);
+
+  const PatternCell& cell = song->patterns[3].channels[2][5];
+  EXPECT_EQ(cell.note, 37);  // period 856
+  EXPECT_EQ(cell.instrument, 17);
+  EXPECT_EQ(cell.volume, 0);
+  EXPECT_EQ(cell.effect, 0xC);
+  EXPECT_EQ(cell.parameter, 0x20);
+  const PatternCell& odd = song->patterns[3].channels[0][6];
+  EXPECT_EQ(odd.note, -1);
+  EXPECT_EQ(odd.instrument, 0);  // 0x50 is beyond the 31 samples
+  EXPECT_EQ(odd.effect, 0xF);
+  EXPECT_EQ(song->patterns[0].channels[0][0].note, -1);  // period 0
+}
+
+TEST(MusicModFile, FinetuneNibbleIsSigned) {
+  for (int finetune = -8; finetune <= 7; finetune++) {
+    ModwModule module = small_mod();
+    module.samples[0].finetune = finetune;
+    std::vector<uint8_t> bytes = modw_write_mod(module);
+    bytes[20 + 24] |= 0x70;  // stray high bits beside the nibble are not part of the finetune
+    SongPtr song = parse_mod(bytes);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->samples[1].finetune, finetune);
+  }
+}
+
+TEST(MusicModFile, MalformedFilesAreRefused) {
+  ModwModule module = small_mod();
+  module.samples[0].data.assign(100, 1);
+  std::vector<uint8_t> good = modw_write_mod(module);
+  ASSERT_TRUE(parse_mod(good));
+
+  ModwModule no_length = module;
+  no_length.song_length = 0;
+  EXPECT_FALSE(parse_mod(modw_write_mod(no_length)));
+
+  for (size_t size : {size_t{0}, size_t{1000}, size_t{1084}, size_t{2107}, good.size() - 1}) {
+    std::vector<uint8_t> cut(good.begin(), good.begin() + size);
+    EXPECT_FALSE(parse_mod(cut)) << size;
+  }
+}

@@ -1,0 +1,77 @@
+#include "music_fixtures.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+class MusicPlaylist : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("velloran_music_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    mus_reset_playlist();
+  }
+  void TearDown() override {
+    mus_free_playlist();
+    fs::remove_all(folder);
+  }
+  std::string write(const char* name, const std::vector<uint8_t>& bytes) {
+    std::string path = (folder / name).string();
+    EXPECT_TRUE(modw_save(path, bytes));
+    return path;
+  }
+  fs::path folder;
+};
+
+TEST_F(MusicPlaylist, SongsAreToldApartAndAppendedInOrder) {
+  std::string mod = write("menu.zik", modw_write_mod(small_mod()));
+  std::string xm = write("table.zik", modw_write_xm(small_xm()));
+  std::vector<uint8_t> bad = modw_write_xm(small_xm());
+  bad.resize(100);
+  std::string broken = write("broken.zik", bad);
+
+  EXPECT_EQ(mus_is_xm_file(mod.c_str()), 0);
+  EXPECT_EQ(mus_is_xm_file(xm.c_str()), 1);
+  EXPECT_EQ(mus_is_xm_file((folder / "missing.zik").c_str()), 0);
+
+  EXPECT_EQ(mus_load_song(mod.c_str()), 0);
+  mus_song_ended = 1;
+  EXPECT_EQ(mus_load_song(xm.c_str()), 1);
+  EXPECT_EQ(mus_load_song(broken.c_str()), -1);
+  EXPECT_EQ(mus_load_song((folder / "missing.zik").c_str()), -1);
+  EXPECT_EQ(mus_song_count, 2);
+  EXPECT_EQ(mus_song_loaded, 1);
+  EXPECT_EQ(mus_song_ended, 0);
+  EXPECT_EQ(mus_current_song, mus_songs[0]);
+  EXPECT_EQ(mus_songs[0]->type, MUS_TYPE_MOD);
+  EXPECT_EQ(mus_songs[1]->type, MUS_TYPE_XM);
+
+  mus_free_playlist();
+  EXPECT_EQ(mus_song_count, 0);
+  EXPECT_EQ(mus_song_loaded, 0);
+  EXPECT_EQ(mus_current_song, nullptr);
+}
+
+TEST_F(MusicPlaylist, FreeingARefusedSongIsClean) {
+  // Refusals part-way through leave partly filled songs; freeing them must not leak or double free.
+  ModwXmSample sample;
+  sample.data.assign(64, 1);
+  ModwXmInstrument instrument;
+  instrument.samples = {sample, sample};
+  ModwXm module = small_xm();
+  module.instruments = {instrument, instrument};
+  std::vector<uint8_t> bytes = modw_write_xm(module);
+  for (size_t size = 0; size < bytes.size(); size += 7) {
+    SongPtr song(mus_alloc_song());
+    EXPECT_EQ(mus_parse_xm(song.get(), bytes.data(), size, "cut.xm"), 0) << size;
+  }
+  ModwModule mod = small_mod();
+  mod.samples[3].data.assign(40, 2);
+  std::vector<uint8_t> mod_bytes = modw_write_mod(mod);
+  for (size_t size = 1000; size < mod_bytes.size(); size += 13) {
+    SongPtr song(mus_alloc_song());
+    EXPECT_EQ(mus_parse_mod(song.get(), mod_bytes.data(), size, "cut.mod"), 0) << size;
+  }
+}
