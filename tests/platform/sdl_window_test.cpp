@@ -1,0 +1,124 @@
+// The SDL2 backend on a real X server (a private Xvfb): the window opens at the desktop size, and
+// keys and buttons sent as real X input events (xdotool) arrive as DirectInput scan codes and
+// window messages.
+#include <gtest/gtest.h>
+// After gtest: the X11 headers behind SDL_syswm.h define macros named None and Bool.
+#include <SDL2/SDL_syswm.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dinput8.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/win32_window.h"
+#include "tests/support/xvfb.h"
+
+// libdbus, which SDL's video start-up opens, keeps one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+LRESULT plain_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+struct KeyEvent {
+  DWORD scan;
+  DWORD data;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
+  if (!test_program_exists("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  TestXServer server(1024, 768);
+  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+
+  plat_window_select_backend(PLAT_WINDOW_SDL);
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = plain_window_proc;
+  window_class.hInstance = plat_module_instance();
+  window_class.lpszClassName = "APP";
+  ASSERT_NE(RegisterClassA(&window_class), 0);
+  RECT desktop;
+  ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &desktop));
+  EXPECT_EQ(desktop.right, 1024);
+  EXPECT_EQ(desktop.bottom, 768);
+  HWND window = CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, desktop.right,
+                                desktop.bottom, nullptr, nullptr, plat_module_instance(), nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWDEFAULT);
+  SDL_Window* sdl_window = plat_sdl_window(window);
+  ASSERT_NE(sdl_window, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl_window), "Velloran");
+
+  IDirectInput8* input = nullptr;
+  IDirectInputDevice8* keyboard = nullptr;
+  ASSERT_EQ(DirectInput8Create(plat_module_instance(), DIRECTINPUT_VERSION, IID_IDirectInput8,
+                               reinterpret_cast<void**>(&input), nullptr), DI_OK);
+  ASSERT_EQ(input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
+  ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
+  ASSERT_EQ(keyboard->SetCooperativeLevel(window, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
+  DIPROPDWORD property = {{sizeof(DIPROPDWORD), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, 256};
+  ASSERT_EQ(keyboard->SetProperty(DIPROP_BUFFERSIZE, &property.diph), DI_OK);
+
+  // Let the window map and settle before sending input to it.
+  std::vector<MSG> messages;
+  MSG msg;
+  for (int round = 0; round < 50; round++) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) messages.push_back(msg);
+    SDL_Delay(2);
+  }
+  RECT client;
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.right, 1024);
+  EXPECT_EQ(client.bottom, 768);
+  ASSERT_EQ(keyboard->Acquire(), DI_OK);
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_window, &info));
+  std::string id = std::to_string(static_cast<unsigned long>(info.info.x11.window));
+  const char* focus[] = {"xdotool", "windowfocus", "--sync", id.c_str(), nullptr};
+  ASSERT_EQ(test_run_program(focus, 5000), 0);
+  const char* keys[] = {"xdotool", "keydown", "a", "keyup", "a", "keydown", "Return",
+                        "keydown", "Up", "keyup", "Return", "keyup", "Up", "key",
+                        "Delete", "key", "F9", "mousemove", "100",
+                        "100", "click", "1", nullptr};
+  ASSERT_EQ(test_run_program(keys, 5000), 0);
+
+  const std::vector<KeyEvent> wanted = {
+      {DIK_A, 0x80}, {DIK_A, 0}, {DIK_RETURN, 0x80}, {DIK_UP, 0x80}, {DIK_RETURN, 0},
+      {DIK_UP, 0}, {DIK_DELETE, 0x80}, {DIK_DELETE, 0}, {DIK_F9, 0x80}, {DIK_F9, 0}};
+  std::vector<KeyEvent> seen;
+  bool clicked = false;
+  for (int round = 0; round < 1500 && (seen.size() < wanted.size() || !clicked); round++) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      messages.push_back(msg);
+      if (msg.message == WM_LBUTTONUP) clicked = true;
+    }
+    DIDEVICEOBJECTDATA events[256];
+    DWORD count = 256;
+    HRESULT read = keyboard->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), events, &count, 0);
+    if (read == DIERR_INPUTLOST || read == DIERR_NOTACQUIRED) keyboard->Acquire();
+    for (DWORD i = 0; i < count; i++) seen.push_back({events[i].dwOfs, events[i].dwData});
+    SDL_Delay(2);
+  }
+  EXPECT_EQ(seen, wanted);
+
+  std::vector<WPARAM> key_downs;
+  std::vector<UINT> buttons;
+  for (const MSG& m : messages) {
+    if (m.message == WM_KEYDOWN) key_downs.push_back(m.wParam);
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP) buttons.push_back(m.message);
+  }
+  EXPECT_EQ(key_downs, (std::vector<WPARAM>{'A', VK_RETURN, VK_UP, VK_DELETE, VK_F1 + 8}));
+  EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+
+  keyboard->Unacquire();
+  keyboard->Release();
+  input->Release();
+  plat_window_shutdown();
+}
+
+}  // namespace
