@@ -1,0 +1,222 @@
+// The twelve program objects, their construction, release and destruction, and the binding of
+// a program to the host tables (see program.h).
+#include "script/program.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "script/compile.h"
+#include "script/parser.h"
+#include "script/stream.h"
+
+ScriptProgram scr_programs[SCR_PROGRAM_COUNT];
+ScriptProgram* scr_current_program = nullptr;
+
+static const ScriptHostEntry scr_empty_host_table[] = {
+    {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+    {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+};
+static const ScriptContextField scr_empty_context_fields[] = {{-1, nullptr}};
+const ScriptHostEntry* scr_rules_host_table = scr_empty_host_table;
+const ScriptContextField* scr_rules_context_fields = scr_empty_context_fields;
+
+static const char scr_vector_text[] = "{\nfloat x;\nfloat y;\nfloat z;\n}\n";
+static const char scr_matrix_text[] =
+    "{\nfloat a11;\nfloat a12;\nfloat a13;\nfloat a14;\nfloat a21;\nfloat a22;\nfloat a23;\n"
+    "float a24;\nfloat a31;\nfloat a32;\nfloat a33;\nfloat a34;\nfloat a41;\nfloat a42;\n"
+    "float a43;\nfloat a44;\n}\n";
+
+// The programs exist before main runs and are released at exit.
+static struct ScriptProgramsLifetime {
+  ScriptProgramsLifetime() { scr_construct_programs(); }
+} scr_programs_lifetime;
+
+void scr_construct_programs() {
+  for (ScriptProgram& program : scr_programs) scr_init_program(&program);
+  atexit(scr_destroy_programs);
+}
+
+void scr_destroy_programs() {
+  for (int i = SCR_PROGRAM_COUNT - 1; i >= 0; --i) {
+    scr_free_program(&scr_programs[i]);
+    scr_destroy_program(&scr_programs[i]);
+  }
+}
+
+static void scr_define_builtin_type(ScriptProgram* program, int slot, const char* name,
+                                    const char* text) {
+  TextStream stream;
+  scr_open_string_stream(text, &stream);
+  scr_define_struct(name, &program->struct_types[slot], &stream);
+  scr_close_stream(&stream);
+}
+
+void scr_init_program(ScriptProgram* program) {
+  memset(program, 0, sizeof *program);
+  program->globals = static_cast<ScriptVariable*>(calloc(SCR_MAX_GLOBALS, sizeof(ScriptVariable)));
+  for (int i = 0; i < SCR_MAX_GLOBALS; ++i) program->globals[i].struct_type = -1;
+  program->struct_type_count = 2;
+  scr_define_builtin_type(program, 0, "vector", scr_vector_text);
+  scr_define_builtin_type(program, 1, "matrix", scr_matrix_text);
+}
+
+void scr_destroy_program(ScriptProgram* program) {
+  for (int i = 0; i < program->struct_type_count; ++i) scr_free_struct_type(&program->struct_types[i]);
+  program->struct_type_count = 0;
+  free(program->globals);
+  program->globals = nullptr;
+}
+
+void scr_free_program(ScriptProgram* program) {
+  ScriptFunction* function = program->function_list;
+  while (function) {
+    ScriptFunction* next = function->next;
+    scr_delete_function(function);
+    function = next;
+  }
+  scr_delete_function(program->loop_function);
+  scr_delete_function(program->open_function);
+  scr_delete_function(program->close_function);
+  program->loop_function = program->open_function = program->close_function = nullptr;
+  program->function_list = nullptr;
+  program->host_table = nullptr;
+  program->context_fields = nullptr;
+  memset(program->function_table, 0, sizeof program->function_table);
+  for (int i = 2; i < program->struct_type_count; ++i) scr_free_struct_type(&program->struct_types[i]);
+  if (program->struct_type_count > 2) program->struct_type_count = 2;
+  if (program->globals)
+    for (int i = 0; i < program->global_count; ++i) scr_clear_variable(&program->globals[i]);
+  program->global_count = 0;
+  program->linked = false;
+}
+
+// ---- functions ----
+
+static void scr_init_variable(ScriptVariable* variable) {
+  memset(variable, 0, sizeof *variable);
+  variable->struct_type = -1;
+}
+
+void scr_init_function(ScriptFunction* function) {
+  memset(function, 0, sizeof *function);
+  for (ScriptVariable& local : function->locals) scr_init_variable(&local);
+  for (ScriptVariable& param : function->params) scr_init_variable(&param);
+}
+
+ScriptFunction* scr_new_function(const char* name, int32_t return_type) {
+  ScriptFunction* function = static_cast<ScriptFunction*>(malloc(sizeof(ScriptFunction)));
+  scr_init_function(function);
+  function->name = strdup(name);
+  function->return_type = return_type;
+  return function;
+}
+
+ScriptFunction* scr_add_function(const char* name, ScriptProgram* program, int32_t return_type) {
+  ScriptFunction* function = scr_new_function(name, return_type);
+  function->function_list = program->function_list;
+  function->struct_types = program->struct_types;
+  function->struct_type_count = &program->struct_type_count;
+  if (program->function_list)
+    scr_last_function(program->function_list)->next = function;
+  else
+    program->function_list = function;
+  function->function_list = program->function_list;
+  return function;
+}
+
+void scr_free_variable(ScriptVariable* variable) {
+  free(variable->name);
+  free(variable->string_value);
+  free(variable->initial_data);
+  if (variable->float_array != reinterpret_cast<float*>(variable->int_array)) free(variable->float_array);
+  free(variable->int_array);
+  variable->name = variable->string_value = nullptr;
+  variable->initial_data = nullptr;
+  variable->int_array = nullptr;
+  variable->float_array = nullptr;
+  variable->initial_size = 0;
+}
+
+void scr_clear_variable(ScriptVariable* variable) {
+  scr_free_variable(variable);
+  scr_init_variable(variable);
+}
+
+// Parameters own only their name: their texts and blocks are references bound by a call.
+static void scr_free_parameter(ScriptVariable* param) {
+  free(param->name);
+  scr_init_variable(param);
+}
+
+void scr_free_function(ScriptFunction* function) {
+  if (function->native_kind == 0) {
+    for (int i = 0; i < function->local_count; ++i) scr_free_variable(&function->locals[i]);
+    for (int i = 0; i < function->statement_count; ++i) {
+      ScriptStatement& statement = function->statements[i];
+      free(statement.text1);
+      free(statement.text2);
+      free(statement.text3);
+      free(statement.text4);
+      statement.text1 = statement.text2 = statement.text3 = statement.text4 = nullptr;
+    }
+  }
+  for (ScriptVariable& param : function->params) scr_free_parameter(&param);
+  memset(function->function_table, 0, sizeof function->function_table);
+  free(function->name);
+  function->name = nullptr;
+}
+
+void scr_delete_function(ScriptFunction* function) {
+  if (!function) return;
+  scr_free_function_trees(function);
+  scr_free_function(function);
+  free(function);
+}
+
+// ---- binding ----
+
+static int scr_count_context_fields(const ScriptContextField* fields) {
+  int count = 0;
+  while (fields && fields[count].kind != -1) count++;
+  return count;
+}
+
+static void scr_bind_one(ScriptFunction* function, ScriptProgram* program) {
+  function->host_table = program->host_table;
+  function->context_fields = program->context_fields;
+  function->context_field_count = scr_count_context_fields(program->context_fields);
+  function->globals = program->globals;
+  function->global_count = program->global_count;
+  function->function_list = program->function_list;
+  function->struct_types = program->struct_types;
+  function->struct_type_count = &program->struct_type_count;
+}
+
+void scr_bind_function_list(ScriptFunction* first, ScriptProgram* program,
+                            const ScriptHostEntry* host_table,
+                            const ScriptContextField* context_fields) {
+  program->host_table = host_table;
+  program->context_fields = context_fields;
+  for (ScriptFunction* function = first; function; function = function->next)
+    scr_bind_one(function, program);
+}
+
+void scr_bind_host_tables(ScriptProgram* program) {
+  scr_bind_function_list(program->function_list, program, scr_rules_host_table,
+                         scr_rules_context_fields);
+  ScriptFunction* entries[] = {program->open_function, program->loop_function,
+                               program->close_function};
+  for (ScriptFunction* entry : entries)
+    if (entry) scr_bind_one(entry, program);
+}
+
+ScriptFunction* scr_last_function(ScriptFunction* function) {
+  while (function && function->next) function = function->next;
+  return function;
+}
+
+int scr_chain_length(const ScriptProgram* program) {
+  int length = 0;
+  for (const ScriptFunction* f = program->function_list; f; f = f->next) length++;
+  return length;
+}

@@ -1,0 +1,210 @@
+// Text streams, the rules-file opener and the top-level word scan (see stream.h).
+#include "script/stream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "script/parser.h"
+#include "script/program.h"
+
+// ---- opening ----
+
+// A buffer of length + 2 bytes: the text, an LF at `end` and a zero byte behind it.
+static void scr_stream_take_buffer(TextStream* stream, char* data, int32_t length) {
+  data[length] = '\n';
+  data[length + 1] = 0;
+  stream->mode = SCR_STREAM_MEMORY;
+  stream->data = data;
+  stream->end = length;
+  stream->position = stream->mark = 0;
+  stream->line = stream->mark_line = 0;
+}
+
+static void scr_stream_make_empty(TextStream* stream) {
+  scr_stream_take_buffer(stream, static_cast<char*>(calloc(1, 2)), 0);
+}
+
+static bool scr_refuse_file(TextStream* stream, const char* path, const char* why) {
+  fprintf(stderr, "script: rules file %s: %s\n", path, why);
+  scr_stream_make_empty(stream);
+  return false;
+}
+
+// Reads a whole file into a new buffer with two spare bytes; null when it cannot be read.
+static char* scr_read_file(const char* path, long* size, const char** why) {
+  FILE* file = plat_fopen(path, "rb");
+  if (!file) {
+    *why = "cannot be opened";
+    return nullptr;
+  }
+  char* data = nullptr;
+  *why = "cannot be read";
+  if (fseek(file, 0, SEEK_END) == 0 && (*size = ftell(file)) >= 0 && fseek(file, 0, SEEK_SET) == 0) {
+    if (static_cast<unsigned long>(*size) > SCR_MAX_RULES_SIZE) {
+      *why = "is too large";
+    } else {
+      data = static_cast<char*>(malloc(static_cast<size_t>(*size) + 2));
+      if (fread(data, 1, static_cast<size_t>(*size), file) != static_cast<size_t>(*size)) {
+        free(data);
+        data = nullptr;
+      }
+    }
+  }
+  fclose(file);
+  return data;
+}
+
+static uint32_t scr_read_le32(const char* bytes) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+// Packed files: inflated into a text of the declared size ("zzz" gets an LF behind it).
+static bool scr_open_packed(TextStream* stream, const char* path, char* file, long size,
+                            bool filtered) {
+  (void)size;
+  (void)filtered;
+  free(file);
+  return scr_refuse_file(stream, path, "packed rules files are not supported yet");
+}
+
+bool scr_open_text_file(TextStream* stream, const char* path) {
+  long size = 0;
+  const char* why = "";
+  char* data = scr_read_file(path, &size, &why);
+  if (!data) return scr_refuse_file(stream, path, why);
+  // A packed header is the magic with its zero byte and two sizes; anything else is plain text.
+  bool zzz = size >= 12 && memcmp(data, "zzz", 4) == 0;
+  bool zzw = size >= 12 && memcmp(data, "zzw", 4) == 0;
+  if (zzz || zzw) return scr_open_packed(stream, path, data, size, zzw);
+  scr_stream_take_buffer(stream, data, static_cast<int32_t>(size));
+  return true;
+}
+
+void scr_open_string_stream(const char* text, TextStream* stream) {
+  size_t newlines = 0, length = strlen(text);
+  for (const char* p = text; *p; ++p) newlines += *p == '\n';
+  char* data = static_cast<char*>(malloc(length + newlines + 3));
+  size_t out = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') data[out++] = '\r';
+    data[out++] = *p;
+  }
+  data[out] = 0;  // the zero byte is the last character of the stream
+  scr_stream_take_buffer(stream, data, static_cast<int32_t>(out + 1));
+  data[out + 2] = 0;
+}
+
+void scr_close_stream(TextStream* stream) {
+  free(stream->data);
+  stream->data = nullptr;
+  stream->end = stream->position = 0;
+}
+
+// ---- readers ----
+
+static void scr_stream_step(TextStream* stream) {
+  if (stream->data[stream->position] == '\r') stream->line++;
+  stream->position++;
+}
+
+static bool scr_is_word_break(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void scr_read_word(TextStream* stream, char* destination, int size) {
+  while (scr_stream_has_text(stream) && scr_is_word_break(stream->data[stream->position]))
+    scr_stream_step(stream);
+  int kept = 0;
+  while (scr_stream_has_text(stream) && !scr_is_word_break(stream->data[stream->position])) {
+    if (kept < size - 1) destination[kept++] = stream->data[stream->position];
+    stream->position++;
+  }
+  destination[kept] = 0;
+  if (scr_stream_has_text(stream)) scr_stream_step(stream);
+}
+
+void scr_stream_read_line(TextStream* stream, char* destination, int limit) {
+  stream->line++;
+  if (!scr_stream_has_text(stream)) return;
+  int kept = 0;
+  while (scr_stream_has_text(stream) && stream->data[stream->position] != '\r') {
+    if (kept < limit - 1) destination[kept++] = stream->data[stream->position];
+    stream->position++;
+  }
+  destination[kept] = 0;
+  if (scr_stream_has_text(stream)) stream->position++;  // the CR, counted above
+  while (scr_stream_has_text(stream) && stream->data[stream->position] == '\n') stream->position++;
+}
+
+void scr_stream_skip_to(char character, TextStream* stream) {
+  while (scr_stream_has_text(stream) && stream->data[stream->position] != character)
+    scr_stream_step(stream);
+}
+
+char scr_stream_get_char(TextStream* stream) {
+  if (!scr_stream_has_text(stream)) return 0;
+  char c = stream->data[stream->position];
+  scr_stream_step(stream);
+  return c;
+}
+
+bool scr_stream_read_until(char* destination, int size, TextStream* stream, char first,
+                           char second) {
+  int kept = 0;
+  char c = 0;
+  while (scr_stream_has_text(stream)) {
+    c = stream->data[stream->position];
+    scr_stream_step(stream);
+    if (c == first || c == second) break;
+    if (kept < size - 1) destination[kept++] = c;
+    c = 0;
+  }
+  destination[kept] = 0;
+  return c == first && c != 0;
+}
+
+bool scr_stream_read_delimited(char closing, char opening, TextStream* stream, char* destination,
+                               int size) {
+  while (scr_stream_has_text(stream) && stream->data[stream->position] != opening &&
+         stream->data[stream->position] != closing)
+    scr_stream_step(stream);
+  if (!scr_stream_has_text(stream)) return true;
+  if (stream->data[stream->position] == closing) return false;
+  scr_stream_step(stream);
+  scr_stream_read_until(destination, size, stream, closing, closing);
+  return true;
+}
+
+// ---- the source reader ----
+
+struct ScriptKeyword {
+  int type;
+  const char* word;
+};
+// Type 13 selects the program parser.
+static const ScriptKeyword scr_keywords[] = {{13, "PROG"}, {0, nullptr}};
+
+void scr_load_source(const char* path) {
+  if (!scr_current_program) return;
+  TextStream stream;
+  scr_open_text_file(&stream, path);
+  char word[SCR_WORD_SIZE];
+  char rest[512];
+  for (;;) {
+    scr_read_word(&stream, word, sizeof word);
+    if (stream.position >= stream.end) break;
+    if (strchr(word, '#')) {
+      scr_stream_read_line(&stream, rest, sizeof rest);
+      continue;
+    }
+    if (!word[0]) continue;
+    for (const ScriptKeyword* keyword = scr_keywords; keyword->type; ++keyword) {
+      if ((keyword->type == 1 || keyword->type == 13) && strstr(word, keyword->word)) {
+        scr_parse_program(&stream);
+        break;
+      }
+    }
+  }
+  scr_close_stream(&stream);
+}

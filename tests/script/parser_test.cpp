@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "script_fixture.h"
+
+static ScriptProgram* load_block(const std::string& block) {
+  return load_rules("PROG\n{\n" + block + "\nvoid LOOP()\n{\n}\n}\n");
+}
+
+TEST(ParserTests, GlobalDeclarationsFollowTheLineGrammar) {
+  ScriptProgram* p = load_block("int a=5;");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_STREQ(p->globals[0].name, "a");
+  EXPECT_EQ(p->globals[0].kind, SCR_KIND_INT);
+  EXPECT_EQ(p->globals[0].initial_int, 5);
+
+  p = load_block("int a = 5;");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_STREQ(p->globals[0].name, "") << "a blank before '=' ends the name search";
+
+  p = load_block("int a, b, c;");
+  ASSERT_EQ(p->global_count, 3);
+  EXPECT_STREQ(p->globals[2].name, "c");
+  EXPECT_EQ(p->globals[1].kind, SCR_KIND_INT);
+
+  p = load_block("float t[4]={1,2,3,4};");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_EQ(p->globals[0].kind, SCR_KIND_FLOAT_ARRAY);
+  EXPECT_EQ(p->globals[0].element_count, 4);
+  EXPECT_FLOAT_EQ(p->globals[0].float_array[3], 4.0f);
+
+  p = load_block("vector v={1,0,0};");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_EQ(p->globals[0].struct_type, 0);
+  EXPECT_FLOAT_EQ(p->globals[0].float_array[0], 1.0f);
+  EXPECT_FLOAT_EQ(p->globals[0].float_array[2], 0.0f);
+
+  p = load_block("char* s=\"abc\";");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_EQ(p->globals[0].kind, SCR_KIND_STRING);
+  EXPECT_STREQ(p->globals[0].string_value, "abc");
+
+  p = load_block("int tab[3]={1,\n2,3};");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_EQ(p->globals[0].int_array[2], 3) << "an initialiser may run over lines";
+  EXPECT_NE(p->loop_function, nullptr) << "the initialiser's '}' does not end the block";
+}
+
+TEST(ParserTests, InitialiserLongerThanTheArrayKeepsItsSize) {
+  ScriptProgram* p = load_block("float t[2]={1,2,3,4,5};");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_EQ(p->globals[0].element_count, 2);
+  EXPECT_FLOAT_EQ(p->globals[0].float_array[1], 2.0f);
+
+  p = load_rules("PROG\n{\nvoid LOOP()\n{\nfloat t[4]={1,2,3};\nint u[2]={1,2,3};\n}\n}\n");
+  ScriptFunction* loop = p->loop_function;
+  ASSERT_EQ(loop->local_count, 2);
+  EXPECT_EQ(loop->locals[0].initial_size, 12);
+  EXPECT_FLOAT_EQ(static_cast<float*>(loop->locals[0].initial_data)[2], 3.0f);
+  EXPECT_EQ(loop->locals[1].initial_size, 8);
+}
+
+TEST(ParserTests, StructTypeLaysMembersOutInWords) {
+  ScriptProgram* p = load_block("struct pair\n{\nfloat a;\nint b[2];\n}\nstruct pair q[3];");
+  ASSERT_EQ(p->struct_type_count, 3);
+  const ScriptStructType& pair = p->struct_types[2];
+  EXPECT_STREQ(pair.name, "pair");
+  ASSERT_EQ(pair.member_count, 2);
+  EXPECT_EQ(pair.member_kinds[0], SCR_KIND_FLOAT);
+  EXPECT_EQ(pair.member_kinds[1], SCR_KIND_INT_ARRAY);
+  EXPECT_EQ(pair.member_offsets[1], 1);
+  EXPECT_EQ(pair.byte_size, 12);
+  EXPECT_EQ(scr_find_member(&pair, "b"), 1);
+  EXPECT_EQ(scr_find_member(&pair, "c"), -1);
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_STREQ(p->globals[0].name, "q");
+  EXPECT_EQ(p->globals[0].element_count, 3);
+}
+
+TEST(ParserTests, FunctionHeadsGiveNamesReturnCodesAndParameters) {
+  ScriptProgram* p = load_rules(
+      "PROG\n{\nvoid f(int n, float x)\n{\n}\nvoid g(char *p, vector v, matrix m)\n{\n}\n"
+      "void h()\n{\n}\nvoid MYLOOP()\n{\n}\nvoid OPENING()\n{\n}\n}\n");
+  ScriptFunction* f = find_function(p, "f");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->return_type, 1) << "the head holds \"int\"";
+  ASSERT_EQ(f->param_count, 2);
+  EXPECT_STREQ(f->params[1].name, "x");
+  EXPECT_EQ(f->params[1].kind, SCR_KIND_FLOAT);
+  ScriptFunction* g = find_function(p, "g");
+  ASSERT_EQ(g->param_count, 3);
+  EXPECT_STREQ(g->params[0].name, "*p");
+  EXPECT_EQ(g->params[0].kind, SCR_KIND_STRING);
+  EXPECT_EQ(g->params[2].struct_type, 1);
+  EXPECT_EQ(find_function(p, "h")->return_type, 0);
+  EXPECT_EQ(find_function(p, "h")->param_count, 0);
+  EXPECT_NE(p->loop_function, nullptr);
+  EXPECT_NE(p->open_function, nullptr);
+}
+
+TEST(ParserTests, UnknownParameterTypeFailsTheProgramParse) {
+  ScriptProgram* p = load_rules("PROG\n{\nvoid f(void)\n{\n}\nvoid LOOP()\n{\n}\n}\n");
+  EXPECT_NE(find_function(p, "f"), nullptr) << "the record stays";
+  EXPECT_EQ(p->loop_function, nullptr) << "the rest of the block is not read";
+  EXPECT_EQ(parse_log(), "f::Erreur definition de la fonction [f]\r\n");
+}
+
+static std::string repeated(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece + std::to_string(i) + ";\n";
+  return out;
+}
+
+TEST(ParserTests, CapacitiesRefuseWithALogLine) {
+  ScriptProgram* p = load_block(repeated("int g", 65));
+  EXPECT_EQ(p->global_count, SCR_MAX_GLOBALS);
+  EXPECT_NE(parse_log().find("too many globals [g64]"), std::string::npos);
+  EXPECT_NE(p->loop_function, nullptr);
+
+  std::string types;
+  for (int i = 0; i < 15; ++i) types += "struct t" + std::to_string(i) + "\n{\nfloat a;\n}\n";
+  p = load_block(types);
+  EXPECT_EQ(p->struct_type_count, SCR_MAX_STRUCT_TYPES);
+  EXPECT_NE(parse_log().find("too many structure types [t14]"), std::string::npos);
+
+  std::string members = "struct big\n{\n" + repeated("float m", 129) + "}\n";
+  p = load_block(members);
+  EXPECT_EQ(p->struct_types[2].member_count, SCR_MAX_MEMBERS);
+
+  std::string params;
+  for (int i = 0; i < 13; ++i) params += std::string(i ? "," : "") + "int p" + std::to_string(i);
+  p = load_rules("PROG\n{\nvoid f(" + params + ")\n{\n}\n}\n");
+  EXPECT_NE(parse_log().find("too many parameters"), std::string::npos);
+  EXPECT_EQ(find_function(p, "f")->param_count, SCR_MAX_PARAMS);
+
+  p = load_rules("PROG\n{\nvoid LOOP()\n{\n" + repeated("int l", 65) + "}\n}\n");
+  EXPECT_EQ(p->loop_function->local_count, SCR_MAX_LOCALS);
+
+  p = load_block("int z[0];\nint h[99999999];\nstruct nosuch n;\nfloat ok;");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_STREQ(p->globals[0].name, "ok");
+  EXPECT_NE(parse_log().find("bad element count [z]"), std::string::npos);
+  EXPECT_NE(parse_log().find("unknown structure type [nosuch]"), std::string::npos);
+}
+
+TEST(ParserTests, ParseLogStopsAtItsCapacity) {
+  std::string block;
+  for (int i = 0; i < 400; ++i) block += "int g" + std::to_string(i) + ";\n";
+  load_block(block);
+  EXPECT_LT(scr_parse_error_position, SCR_LOG_SIZE);
+  EXPECT_EQ(strlen(scr_parse_error_log), static_cast<size_t>(scr_parse_error_position));
+}

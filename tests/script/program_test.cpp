@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "script_fixture.h"
+
+TEST(ProgramTests, FreshProgramHoldsTheVectorAndMatrixTypes) {
+  ScriptProgram* program = fresh_program();
+  ASSERT_EQ(program->struct_type_count, 2);
+  const ScriptStructType& vector = program->struct_types[0];
+  EXPECT_STREQ(vector.name, "vector");
+  ASSERT_EQ(vector.member_count, 3);
+  EXPECT_EQ(vector.byte_size, 12);
+  const char* names[] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(vector.member_names[i], names[i]);
+    EXPECT_EQ(vector.member_offsets[i], i);
+    EXPECT_EQ(vector.member_kinds[i], SCR_KIND_FLOAT);
+  }
+  const ScriptStructType& matrix = program->struct_types[1];
+  EXPECT_STREQ(matrix.name, "matrix");
+  ASSERT_EQ(matrix.member_count, 16);
+  EXPECT_EQ(matrix.byte_size, 64);
+  EXPECT_STREQ(matrix.member_names[4], "a21");
+  EXPECT_EQ(matrix.member_offsets[15], 15);
+  EXPECT_EQ(program->function_list, nullptr);
+  EXPECT_EQ(program->global_count, 0);
+}
+
+TEST(ProgramTests, FreedProgramLoadsAgainWithDeclaredTypesFromSlotTwo) {
+  const char* source =
+      "PROG\n{\nstruct pair\n{\nfloat a;\n}\nstruct pair p;\nvector v;\n"
+      "int f(int n)\n{\nreturn n;\n}\nvoid LOOP()\n{\nstruct pair q;\n}\n}\n";
+  for (int round = 0; round < 2; ++round) {
+    ScriptProgram* program = load_rules(source);
+    ASSERT_EQ(program->struct_type_count, 3);
+    EXPECT_STREQ(program->struct_types[2].name, "pair");
+    ASSERT_EQ(program->global_count, 2);
+    EXPECT_EQ(program->globals[0].struct_type, 2);
+    // One block serves both views of a struct variable.
+    EXPECT_EQ(static_cast<void*>(program->globals[1].int_array),
+              static_cast<void*>(program->globals[1].float_array));
+    ASSERT_NE(program->loop_function, nullptr);
+    EXPECT_EQ(program->loop_function->local_count, 1);
+    ASSERT_NE(find_function(program, "f"), nullptr);
+  }
+  scr_free_program(&scr_programs[5]);
+  EXPECT_EQ(scr_programs[5].struct_type_count, 2);
+  EXPECT_STREQ(scr_programs[5].struct_types[1].name, "matrix");
+}
+
+TEST(ProgramTests, FreeingABuiltInTouchesOnlyItsParameters) {
+  ScriptFunction* function = scr_new_function("RAND", 1);
+  function->native_kind = 1;
+  ASSERT_TRUE(scr_parse_parameters(function, "int rnd"));
+  function->statement_count = 3;  // never filled: a built-in has no statements to free
+  scr_free_function(function);
+  free(function);
+}

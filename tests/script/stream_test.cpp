@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "script_fixture.h"
+
+TEST(StreamTests, PlainFileEndsWithAnLineFeedBehindItsText) {
+  for (size_t size : {0u, 1u, 7u, 8u}) {
+    std::string text(size, 'a');
+    TextStream stream;
+    ASSERT_TRUE(scr_open_text_file(&stream, write_fixture("plain.txt", text).c_str()));
+    EXPECT_EQ(stream.end, static_cast<int32_t>(size));
+    EXPECT_EQ(stream.data[stream.end], '\n');
+    EXPECT_EQ(stream.mode, SCR_STREAM_MEMORY);
+    EXPECT_EQ(stream.position, 0);
+    EXPECT_EQ(stream.line, 0);
+    scr_close_stream(&stream);
+  }
+}
+
+TEST(StreamTests, ShortOrUnterminatedMagicIsPlainText) {
+  for (std::string bytes : {std::string("zzz", 3), std::string("zzz\0abcd", 8),
+                            std::string("zzzzabcdefghijkl")}) {
+    TextStream stream;
+    ASSERT_TRUE(scr_open_text_file(&stream, write_fixture("magic.txt", bytes).c_str()));
+    EXPECT_EQ(stream.end, static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(memcmp(stream.data, bytes.data(), bytes.size()), 0);
+    scr_close_stream(&stream);
+  }
+}
+
+TEST(StreamTests, MissingFileGivesAnEmptyStream) {
+  TextStream stream;
+  EXPECT_FALSE(scr_open_text_file(&stream, (fixture_folder() + "/absent.txt").c_str()));
+  EXPECT_EQ(stream.end, 0);
+  scr_close_stream(&stream);
+  ScriptProgram* program = fresh_program();
+  scr_load_source((fixture_folder() + "/absent.txt").c_str());
+  EXPECT_EQ(program->loop_function, nullptr);
+}
+
+TEST(StreamTests, StringStreamTurnsLineFeedsIntoCrLf) {
+  TextStream stream;
+  scr_open_string_stream("a\nb", &stream);
+  EXPECT_EQ(stream.end, 5);
+  EXPECT_EQ(std::string(stream.data, 6), std::string("a\r\nb\0\n", 6));
+  scr_close_stream(&stream);
+}
+
+TEST(StreamTests, LineReaderCutsLongLinesAndCountsLines) {
+  std::string exact(255, 'x'), longer(300, 'y');
+  TextStream stream;
+  scr_open_string_stream((exact + "\n" + longer + "\nz").c_str(), &stream);
+  char line[256];
+  scr_stream_read_line(&stream, line, 256);
+  EXPECT_EQ(std::string(line), exact);
+  scr_stream_read_line(&stream, line, 256);
+  EXPECT_EQ(std::string(line), std::string(255, 'y'));
+  scr_stream_read_line(&stream, line, 256);
+  EXPECT_STREQ(line, "z");
+  EXPECT_EQ(stream.line, 3);
+  strcpy(line, "kept");
+  scr_stream_read_line(&stream, line, 256);  // at the end: nothing copied, the line still counts
+  EXPECT_STREQ(line, "kept");
+  EXPECT_EQ(stream.line, 4);
+  scr_close_stream(&stream);
+}
+
+TEST(StreamTests, LineFeedOnlyTextIsOneLine) {
+  std::string text = "a\nb\nc";
+  TextStream stream;
+  ASSERT_TRUE(scr_open_text_file(&stream, write_fixture("lf.txt", text).c_str()));
+  char line[256];
+  scr_stream_read_line(&stream, line, 256);
+  EXPECT_EQ(std::string(line), "a\nb\nc") << "the LF behind the end is not read";
+  scr_close_stream(&stream);
+}
+
+TEST(StreamTests, WordAndDelimitedReadersStopAtTheEnd) {
+  TextStream stream;
+  scr_open_string_stream("  alpha\tbeta\ngamma", &stream);
+  char word[6];
+  scr_read_word(&stream, word, sizeof word);
+  EXPECT_STREQ(word, "alpha");
+  scr_read_word(&stream, word, sizeof word);
+  EXPECT_STREQ(word, "beta");
+  EXPECT_EQ(stream.line, 1);
+  scr_read_word(&stream, word, sizeof word);
+  EXPECT_STREQ(word, "gamma") << "cut to the destination";
+  scr_close_stream(&stream);
+
+  char out[32];
+  scr_open_string_stream("ab;cd,ef", &stream);
+  EXPECT_TRUE(scr_stream_read_until(out, sizeof out, &stream, ';', ','));
+  EXPECT_STREQ(out, "ab");
+  EXPECT_FALSE(scr_stream_read_until(out, sizeof out, &stream, ';', ','));
+  EXPECT_STREQ(out, "cd");
+  scr_close_stream(&stream);
+
+  scr_open_string_stream("x) (inner) rest", &stream);
+  EXPECT_FALSE(scr_stream_read_delimited(')', '(', &stream, out, sizeof out));
+  scr_stream_get_char(&stream);
+  EXPECT_TRUE(scr_stream_read_delimited(')', '(', &stream, out, sizeof out));
+  EXPECT_STREQ(out, "inner");
+  strcpy(out, "kept");
+  EXPECT_TRUE(scr_stream_read_delimited(')', '(', &stream, out, sizeof out));
+  EXPECT_STREQ(out, "kept");
+  scr_close_stream(&stream);
+}
+
+TEST(StreamTests, ProgramKeywordIsFoundByContainment) {
+  struct Case {
+    const char* source;
+    bool has_loop;
+  } cases[] = {
+      {"PROG\n{\nvoid LOOP()\n{\n}\n}\n", true},
+      {"junk xPROGx more\n{\nvoid LOOP()\n{\n}\n}\n", true},
+      {"#PROG\n{\nvoid LOOP()\n{\n}\n}\n", false},
+      {"a#b PROG\n{\nvoid LOOP()\n{\n}\n}\n", false},
+      {"nothing here\n{\nvoid LOOP()\n{\n}\n}\n", false},
+  };
+  for (const Case& c : cases) {
+    ScriptProgram* program = load_rules(c.source);
+    EXPECT_EQ(program->loop_function != nullptr, c.has_loop) << c.source;
+  }
+}
