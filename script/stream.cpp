@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/deflate.h"
 #include "platform/files.h"
 #include "script/parser.h"
 #include "script/program.h"
@@ -61,13 +62,44 @@ static uint32_t scr_read_le32(const char* bytes) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
-// Packed files: inflated into a text of the declared size ("zzz" gets an LF behind it).
+// Packed files: inflated into a text of the declared size. A "zzz" text gets an LF behind it; a
+// "zzw" text (mode-1 filtered) gets nothing but the hidden terminator every stream has.
 static bool scr_open_packed(TextStream* stream, const char* path, char* file, long size,
                             bool filtered) {
-  (void)size;
-  (void)filtered;
+  uint32_t unpacked = scr_read_le32(file + 4), packed = scr_read_le32(file + 8);
+  const uint8_t* deflated = reinterpret_cast<const uint8_t*>(file + 12);
+  const char* refusal = nullptr;
+  if (packed > static_cast<uint64_t>(size) - 12)
+    refusal = "packed size exceeds the file";
+  else if (unpacked > SCR_MAX_RULES_SIZE)
+    refusal = "unpacked size is too large";
+  if (refusal) {
+    free(file);
+    return scr_refuse_file(stream, path, refusal);
+  }
+  char* text = nullptr;
+  uint32_t produced = 0;
+  if (filtered) {
+    PackedBlock block = {PACK_FILTER_TWO_PLANES, static_cast<int32_t>(packed),
+                         static_cast<int32_t>(unpacked), deflated};
+    uint8_t* unpacked_bytes = pack_unpack_block(block, &produced);
+    text = static_cast<char*>(calloc(unpacked + 2, 1));
+    if (unpacked_bytes) memcpy(text, unpacked_bytes, unpacked);
+    free(unpacked_bytes);
+  } else {
+    text = static_cast<char*>(calloc(unpacked + 2, 1));
+    pack_inflate_size = unpacked;
+    pack_node_count = 0;
+    produced = pack_inflate(deflated, packed, reinterpret_cast<uint8_t*>(text));
+    pack_node_count = 0;
+  }
   free(file);
-  return scr_refuse_file(stream, path, "packed rules files are not supported yet");
+  if (produced < unpacked)
+    fprintf(stderr, "script: rules file %s: packed data gives %u of %u bytes\n", path,
+            static_cast<unsigned>(produced), static_cast<unsigned>(unpacked));
+  scr_stream_take_buffer(stream, text, static_cast<int32_t>(unpacked));
+  if (filtered) text[unpacked] = 0;
+  return true;
 }
 
 bool scr_open_text_file(TextStream* stream, const char* path) {
