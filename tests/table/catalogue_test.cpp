@@ -1,0 +1,298 @@
+// The catalogue: index.txt groups, titles, side words, sorting, and the refusal of entries the
+// game cannot index.
+#include "table/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "table/index_file.h"
+#include "table_fixtures.h"
+#include "tools/demo_data/table_model.h"
+
+namespace {
+
+// The 22 groups of an index.txt, values only; the labels are added by index_text.
+std::vector<std::string> default_groups() {
+  return {"\"Test Table\"", "1", "6", "3", "7", "3.5", "1", "NON", "NON", "0.5 0.4 0.3",
+          "28 56", "29 57", "30 58", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "1", "4", "2",
+          "3", "-1", "1 0.5 0.25", "1.4", "0"};
+}
+
+std::string index_text(const std::vector<std::string>& groups) {
+  std::string text;
+  for (size_t i = 0; i < groups.size(); i++) {
+    text += "LABEL" + std::to_string(i + 1) + " " + groups[i] + "\n";
+  }
+  return text;
+}
+
+void write_table(const std::string& folder, std::vector<std::string> groups) {
+  write_file("data/tables/" + folder + "/script/index.txt", index_text(groups));
+}
+
+std::vector<std::string> groups_numbered(int number, const std::string& title) {
+  std::vector<std::string> groups = default_groups();
+  groups[0] = "\"" + title + "\"";
+  groups[1] = std::to_string(number);
+  return groups;
+}
+
+struct CatalogueTest : ::testing::Test {
+  TempFolder folder;
+  ~CatalogueTest() override { table_free_catalogue(); }
+};
+
+TEST_F(CatalogueTest, GeneratedTablesReadInNumberOrderWithTheirModelsValues) {
+  std::filesystem::current_path(demo_build_folder());
+  table_load_catalogue();
+  std::vector<TableModel> models = demo_tables();
+  ASSERT_EQ(table_count, static_cast<int>(models.size()));
+  for (const TableModel& model : models) {
+    int row = model.number - 1;
+    SCOPED_TRACE(model.folder);
+    EXPECT_STREQ(table_names[row], model.folder.c_str());
+    EXPECT_EQ(table_numbers[row], model.number);
+    const TableRecord& record = table_records[row];
+    EXPECT_STREQ(record.title, model.title.c_str());
+    EXPECT_EQ(record.number, model.number);
+    EXPECT_FLOAT_EQ(record.flipper_length, model.catalogue.flipper_length);
+    EXPECT_FLOAT_EQ(record.table_colour[2], model.catalogue.table_colour[2]);
+    EXPECT_FLOAT_EQ(record.flipper_b_swing_angle, model.catalogue.flipper_b_angles[1]);
+    EXPECT_EQ(record.target_object_count, model.catalogue.target_object_count);
+    EXPECT_EQ(record.translucent_ramps, model.catalogue.translucent_ramps);
+    EXPECT_FLOAT_EQ(record.ramp_tint[1], model.catalogue.ramp_tint[1]);
+    EXPECT_FLOAT_EQ(record.height_scale, model.catalogue.height_scale);
+    for (int path = 0; path < TABLE_PATH_COUNT; path++) {
+      int flags = path < static_cast<int>(model.paths.size()) ? model.paths[path].flags : 0;
+      EXPECT_EQ(table_path_flags[row][path], flags);
+    }
+  }
+  EXPECT_EQ(table_records[3].flipper3_side, TABLE_SIDE_RIGHT);
+}
+
+TEST_F(CatalogueTest, SortMovesNameNumberRecordAndPathFlagsTogether) {
+  std::vector<std::string> second = groups_numbered(2, "Second");
+  second[13] = "20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35";
+  write_table("a", second);
+  write_table("b", groups_numbered(1, "First"));
+  table_load_catalogue();
+  ASSERT_EQ(table_count, 2);
+  EXPECT_STREQ(table_names[0], "b");
+  EXPECT_STREQ(table_names[1], "a");
+  EXPECT_EQ(table_numbers[0], 1);
+  EXPECT_EQ(table_numbers[1], 2);
+  EXPECT_STREQ(table_records[0].title, "First");
+  EXPECT_STREQ(table_records[1].title, "Second");
+  EXPECT_EQ(table_path_flags[0][15], 16);
+  EXPECT_EQ(table_path_flags[1][0], 20);
+  EXPECT_EQ(table_path_flags[1][15], 35);
+}
+
+TEST_F(CatalogueTest, EveryGroupLandsInItsField) {
+  write_file("index.txt", index_text(default_groups()));
+  TableRecord record = {};
+  int flags[TABLE_PATH_COUNT] = {};
+  const char* error = nullptr;
+  ASSERT_TRUE(table_read_index("index.txt", &record, flags, &error));
+  EXPECT_STREQ(record.title, "Test Table");
+  EXPECT_EQ(record.number, 1);
+  EXPECT_FLOAT_EQ(record.flipper_c_length, 6);
+  EXPECT_FLOAT_EQ(record.flipper_c_width, 3);
+  EXPECT_FLOAT_EQ(record.flipper_length, 7);
+  EXPECT_FLOAT_EQ(record.flipper_width, 3.5f);
+  EXPECT_FLOAT_EQ(record.flipper_power, 1);
+  EXPECT_FLOAT_EQ(record.table_colour[0], 0.5f);
+  EXPECT_FLOAT_EQ(record.table_colour[2], 0.3f);
+  EXPECT_FLOAT_EQ(record.flipper_c_rest_angle, 28);
+  EXPECT_FLOAT_EQ(record.flipper_c_swing_angle, 56);
+  EXPECT_FLOAT_EQ(record.flipper_a_rest_angle, 29);
+  EXPECT_FLOAT_EQ(record.flipper_b_swing_angle, 58);
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[15], 16);
+  EXPECT_EQ(record.ramp_layer, 1);
+  EXPECT_EQ(record.bumper_mode, 4);
+  EXPECT_EQ(record.rubber_wall_count, 2);
+  EXPECT_EQ(record.target_object_count, 3);
+  EXPECT_EQ(record.pushed_body_path, -1);
+  EXPECT_FLOAT_EQ(record.light_x, 1);
+  EXPECT_FLOAT_EQ(record.light_y, 0.5f);
+  EXPECT_FLOAT_EQ(record.flipper_shadow_alpha, 0.25f);
+  EXPECT_FLOAT_EQ(record.height_scale, 1.4f);
+  EXPECT_EQ(record.translucent_ramps, 0);
+  std::free(record.title);
+}
+
+// Reads default groups with one group replaced, into a record whose sides start as given.
+TableRecord read_with_group(int group, const std::string& values, int initial_side = 0) {
+  std::vector<std::string> groups = default_groups();
+  groups[group] = values;
+  write_file("index.txt", index_text(groups));
+  TableRecord record = {};
+  record.flipper3_side = initial_side;
+  int flags[TABLE_PATH_COUNT] = {};
+  const char* error = nullptr;
+  EXPECT_TRUE(table_read_index("index.txt", &record, flags, &error)) << error;
+  std::free(record.title);
+  record.title = nullptr;
+  return record;
+}
+
+TEST_F(CatalogueTest, SideWordsAreCaseSensitiveAndUnknownWordsKeepTheField) {
+  const struct {
+    const char* word;
+    int initial;
+    int expected;
+  } cases[] = {
+      {"NON", 2, 0}, {"GAUCHE", 0, 1}, {"DROITE", 0, 2}, {"gauche", 2, 2}, {"Droite", 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(read_with_group(7, c.word, c.initial).flipper3_side, c.expected);
+  }
+}
+
+TEST_F(CatalogueTest, TintIsReadOnlyForTranslucentRamps) {
+  // With 0 the tint words are not read, so the three numbers after it are left over.
+  TableRecord opaque = read_with_group(21, "0 0.2 0.3 0.4");
+  EXPECT_EQ(opaque.translucent_ramps, 0);
+  EXPECT_EQ(opaque.ramp_tint[0], 0.0f);
+  TableRecord translucent = read_with_group(21, "1 0.2 0.3 0.4");
+  EXPECT_EQ(translucent.translucent_ramps, 1);
+  EXPECT_FLOAT_EQ(translucent.ramp_tint[0], 0.2f);
+  EXPECT_FLOAT_EQ(translucent.ramp_tint[2], 0.4f);
+}
+
+TEST_F(CatalogueTest, ValueThatDoesNotConvertKeepsTheField) {
+  EXPECT_EQ(read_with_group(4, "long").flipper_length, 0.0f);
+  EXPECT_EQ(read_with_group(14, "x").ramp_layer, 0);
+  // The next group still reads: each value is one word.
+  EXPECT_EQ(read_with_group(14, "x").bumper_mode, 4);
+}
+
+// A title read from text, or the refusal message.
+std::string read_title(const std::string& text) {
+  FILE* file = std::tmpfile();
+  std::fputs(text.c_str(), file);
+  std::rewind(file);
+  const char* error = nullptr;
+  char* title = table_read_quoted_string(file, &error);
+  std::fclose(file);
+  std::string result = title ? std::string(title) : std::string("refused: ") + error;
+  std::free(title);
+  return result;
+}
+
+TEST_F(CatalogueTest, TitlesJoinTheirWordsWithSingleBlanks) {
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"\"Three   word\n\ttitle\" NEXT", "Three word title"},
+      {"\"One\" NEXT", "One"},
+      {"\"\" NEXT", ""},
+      {"\"Cut\"here NEXT", "Cut"},
+      {"\"" + std::string(253, 'w') + "\"", std::string(253, 'w')},  // a 255-character word
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_title(c.text), c.expected);
+}
+
+TEST_F(CatalogueTest, MalformedTitlesAreRefused) {
+  std::string long_title = "\"";
+  for (int i = 0; i < 52; i++) long_title += "wordwordw ";  // 520 characters
+  long_title += "end\"";
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"Unquoted", "does not start with a double quote"},
+      {"\"Never closes at all", "no closing double quote"},
+      {"", "missing"},
+      {"\"" + std::string(300, 'w') + "\"", "longer than 255"},
+      {long_title, "longer than 511"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string result = read_title(c.text);
+    EXPECT_EQ(result.rfind("refused: ", 0), 0u) << result;
+    EXPECT_NE(result.find(c.reason), std::string::npos) << result;
+  }
+}
+
+TEST_F(CatalogueTest, InvalidEntriesAreRefusedByNameAndTheOthersKept) {
+  const struct {
+    const char* folder;
+    int group;
+    std::string values;
+    const char* reason;
+  } cases[] = {
+      {"zero", 1, "0", "outside 1 to 12"},
+      {"thirteen", 1, "13", "outside 1 to 12"},
+      {"twelve", 1, "12", "no rules program"},
+      {"targets", 17, "65", "above 64"},
+      {"pushed", 18, "16", "pushed-body path 16"},
+      {"longword", 2, std::string(256, '7'), "longer than 255"},
+      {"title", 0, "\"Open title", "no closing double quote"},
+  };
+  write_table("good", groups_numbered(1, "Good"));
+  for (const auto& c : cases) {
+    std::vector<std::string> groups = default_groups();
+    groups[1] = "2";
+    groups[c.group] = c.values;
+    write_table(c.folder, groups);
+  }
+  std::filesystem::create_directories("data/tables/empty");  // no index.txt
+  testing::internal::CaptureStderr();
+  table_load_catalogue();
+  std::string messages = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(table_count, 1);
+  EXPECT_STREQ(table_names[0], "good");
+  for (const auto& c : cases) {
+    std::string expected = std::string("table \"") + c.folder + "\" refused: ";
+    size_t at = messages.find(expected);
+    ASSERT_NE(at, std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.reason, at), std::string::npos) << c.folder << ": " << messages;
+  }
+  EXPECT_NE(messages.find("table \"empty\" refused: index.txt cannot be opened"),
+            std::string::npos);
+}
+
+TEST_F(CatalogueTest, DuplicatesAndTablesBehindAGapAreRefused) {
+  write_table("a", groups_numbered(1, "One"));
+  write_table("b", groups_numbered(2, "Two"));
+  write_table("c", groups_numbered(2, "Two again"));
+  write_table("d", groups_numbered(4, "Four"));
+  testing::internal::CaptureStderr();
+  table_load_catalogue();
+  std::string messages = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(table_count, 2);
+  EXPECT_STREQ(table_names[0], "a");
+  EXPECT_STREQ(table_names[1], "b");
+  EXPECT_NE(messages.find("table \"c\" refused: table number 2 is taken by \"b\""),
+            std::string::npos) << messages;
+  EXPECT_NE(messages.find("table \"d\" refused: table number 4 follows a gap"),
+            std::string::npos) << messages;
+}
+
+TEST_F(CatalogueTest, CacheFolderIsMadeForEveryTable) {
+  write_table("alpha", groups_numbered(1, "Alpha"));
+  std::filesystem::create_directories("cache");
+  std::snprintf(table_cache_path, sizeof(table_cache_path), "cache/");
+  table_load_catalogue();
+  table_cache_path[0] = '\0';
+  EXPECT_TRUE(std::filesystem::is_directory("cache/alpha"));
+}
+
+TEST_F(CatalogueTest, ClearSlotsEmptiesLayerSlotsAndLightMaps) {
+  uint8_t pixel = 0;
+  table_layer_slots[11].ramp_pixels = &pixel;
+  table_light_maps[0].glow_map = &pixel;
+  table_clear_slots();
+  EXPECT_EQ(table_layer_slots[11].ramp_pixels, nullptr);
+  EXPECT_EQ(table_light_maps[0].glow_map, nullptr);
+}
+
+}  // namespace

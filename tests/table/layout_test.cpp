@@ -1,0 +1,190 @@
+// table.dat: the two versions' section offsets, the three readers, and refused files.
+#include "table/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "table_fixtures.h"
+#include "tools/demo_data/table_model.h"
+#include "tools/demo_data/table_writers.h"
+#include "tools/demo_data/tables/demo_tables.h"
+
+namespace {
+
+float f32_at(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t bits = bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+                  static_cast<uint32_t>(bytes[offset + 3]) << 24;
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+int32_t i32_at(const std::vector<uint8_t>& bytes, size_t offset) {
+  float value = f32_at(bytes, offset);
+  int32_t bits;
+  std::memcpy(&bits, &value, 4);
+  return bits;
+}
+
+void put_i32_at(std::vector<uint8_t>* bytes, size_t offset, int32_t value) {
+  for (int i = 0; i < 4; i++) (*bytes)[offset + i] = (static_cast<uint32_t>(value) >> (8 * i)) & 0xFF;
+}
+
+// Writes the model's table.dat under the current folder and returns its path.
+std::string write_layout(const TableModel& model) {
+  EXPECT_TRUE(demo_write_table_dat(model, model.folder));
+  return model.folder + "/gfx/table.dat";
+}
+
+void expect_layout_matches(const TableModel& model) {
+  for (size_t s = 0; s < model.shapes.size(); s++) {
+    const LayoutShape& shape = table_layout_shapes[s];
+    ASSERT_EQ(shape.type, model.shapes[s].type);
+    ASSERT_EQ(shape.count, static_cast<int>(model.shapes[s].points.size()));
+    for (int p = 0; p < shape.count; p++) {
+      EXPECT_EQ(shape.points[p].x, model.shapes[s].points[p].x);
+      EXPECT_EQ(shape.points[p].y, model.shapes[s].points[p].y);
+      EXPECT_EQ(shape.points[p].flags, model.shapes[s].points[p].flags);
+    }
+  }
+  for (size_t p = 0; p < model.posts.size(); p++) {
+    EXPECT_EQ(table_layout_posts[p].x, model.posts[p].x);
+    EXPECT_EQ(table_layout_posts[p].radius, model.posts[p].radius);
+    EXPECT_EQ(table_layout_posts[p].present, 1);
+  }
+  for (size_t p = 0; p < model.pegs.size(); p++) {
+    EXPECT_EQ(table_layout_pegs[p].y, model.pegs[p].y);
+    EXPECT_EQ(table_layout_pegs[p].present, 1);
+  }
+  for (size_t b = 0; b < model.blocks.size(); b++) {
+    EXPECT_EQ(table_layout_blocks[b].length, model.blocks[b].length);
+    EXPECT_EQ(table_layout_blocks[b].type, model.blocks[b].type);
+  }
+  for (size_t w = 0; w < model.rubber_walls.size(); w++) {
+    EXPECT_EQ(table_rubber_walls[w].points[2][1], model.rubber_walls[w].y[2]);
+  }
+  EXPECT_EQ(table_layout_segments[0].x1, model.segments[0].x1);
+  EXPECT_EQ(table_layout_segments[0].type, model.segments[0].type);
+}
+
+struct LayoutTest : ::testing::Test {
+  TempFolder folder;
+};
+
+TEST_F(LayoutTest, Version2SectionsSitAtTheirOffsets) {
+  TableModel model = demo_table1();
+  std::vector<uint8_t> bytes = read_file_bytes(write_layout(model));
+  ASSERT_EQ(bytes.size(), 104004u);
+  EXPECT_EQ(std::memcmp(bytes.data(), "AAAA", 4), 0);
+  EXPECT_EQ(f32_at(bytes, 4), model.shapes[0].points[0].x);
+  EXPECT_EQ(i32_at(bytes, 4 + 5120), static_cast<int>(model.shapes[0].points.size()));
+  EXPECT_EQ(i32_at(bytes, 4 + 5124), model.shapes[0].type);
+  EXPECT_EQ(f32_at(bytes, 102564 + 12), model.posts[0].radius);
+  EXPECT_EQ(i32_at(bytes, 102564 + 16), 1);
+  EXPECT_EQ(f32_at(bytes, 102644 + 4), model.pegs[0].y);
+  EXPECT_EQ(f32_at(bytes, 103156 + 16), model.blocks[0].length);
+  EXPECT_EQ(i32_at(bytes, 103156 + 24), model.blocks[0].type);
+  EXPECT_EQ(f32_at(bytes, 103716 + 20), model.rubber_walls[0].y[2]);
+  EXPECT_EQ(f32_at(bytes, 103844), model.segments[0].x1);
+  EXPECT_EQ(i32_at(bytes, 103844 + 16), 1);
+
+  ASSERT_TRUE(table_read_layout((model.folder + "/gfx/table.dat").c_str()));
+  EXPECT_EQ(table_layout_shape_count, 20);
+  EXPECT_EQ(table_layout_peg_count, 32);
+  expect_layout_matches(model);
+}
+
+TEST_F(LayoutTest, Version1HasEighteenShapesAndEightPegs) {
+  TableModel model = demo_table3();
+  ASSERT_EQ(model.layout_version, 1);
+  std::vector<uint8_t> bytes = read_file_bytes(write_layout(model));
+  ASSERT_EQ(bytes.size(), 93360u);
+  EXPECT_EQ(f32_at(bytes, 0), model.shapes[0].points[0].x);
+  EXPECT_EQ(f32_at(bytes, 92304 + 12), model.posts[0].radius);
+  EXPECT_EQ(f32_at(bytes, 92384 + 4), model.pegs[0].y);
+  EXPECT_EQ(i32_at(bytes, 92512 + 24), model.blocks[0].type);
+  EXPECT_EQ(f32_at(bytes, 93072 + 20), model.rubber_walls[0].y[2]);
+  EXPECT_EQ(f32_at(bytes, 93200), model.segments[0].x1);
+
+  ASSERT_TRUE(table_read_layout((model.folder + "/gfx/table.dat").c_str()));
+  EXPECT_EQ(table_layout_shape_count, 18);
+  EXPECT_EQ(table_layout_peg_count, 8);
+  expect_layout_matches(model);
+}
+
+TEST_F(LayoutTest, ShapeReaderFillsTheZonePostsAndLeavesCountsAndPosts) {
+  TableModel model = demo_table1();
+  std::string path = write_layout(model);
+  table_layout_shape_count = 18;
+  table_layout_peg_count = 8;
+  table_layout_posts[0].x = -1;
+  table_layout_segments[0].x1 = -1;
+  ASSERT_TRUE(table_read_layout_shapes(path.c_str()));
+  EXPECT_EQ(table_zone_post_list[0].x, model.posts[0].x);
+  EXPECT_EQ(table_zone_post_list[3].y, model.posts[3].y);
+  EXPECT_EQ(table_layout_posts[0].x, -1);
+  EXPECT_EQ(table_layout_segments[0].x1, -1);
+  EXPECT_EQ(table_layout_shape_count, 18);
+  EXPECT_EQ(table_layout_peg_count, 8);
+  EXPECT_EQ(table_layout_shapes[0].count, static_cast<int>(model.shapes[0].points.size()));
+
+  ASSERT_TRUE(table_read_layout_keep_counts(path.c_str()));
+  EXPECT_EQ(table_layout_segments[0].x1, model.segments[0].x1);
+  EXPECT_EQ(table_layout_shape_count, 18);
+}
+
+TEST_F(LayoutTest, RefusedFilesLeaveThePreviousLayout) {
+  TableModel model = demo_table1();
+  std::string good = write_layout(model);
+  std::vector<uint8_t> bytes = read_file_bytes(good);
+  size_t shape1_count = 4 + 5128 + 5120;
+  const struct {
+    const char* name;
+    size_t size;         // 0: unchanged
+    size_t patch_at;     // 0: none
+    int32_t patch_value;
+    const char* reason;
+  } cases[] = {
+      {"short2", 104003, 0, 0, "104003 bytes, a version-2 file has 104004"},
+      {"short1", 93359, 0, 0, "93359 bytes, a version-1 file has 93360"},
+      {"zero", 0, shape1_count, 0, "shape 1 has 0 control points"},
+      {"over", 0, shape1_count, 257, "shape 1 has 257 control points"},
+      {"negative", 0, shape1_count, -3, "shape 1 has -3 control points"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> hostile = bytes;
+    if (c.size) hostile.resize(c.size);
+    if (c.size == 93359) hostile[0] = 'B';  // no marker: a version-1 file
+    if (c.patch_at) put_i32_at(&hostile, c.patch_at, c.patch_value);
+    std::string path = std::string(c.name) + ".dat";
+    write_file_bytes(path, hostile);
+    ASSERT_TRUE(table_read_layout(good.c_str()));
+    table_layout_peg_count = 5;  // a refusal must not touch the counts either
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(table_read_layout(path.c_str()));
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(path + ": " + c.reason), std::string::npos) << message;
+    EXPECT_EQ(table_layout_shapes[1].count, static_cast<int>(model.shapes[1].points.size()));
+    EXPECT_EQ(table_layout_peg_count, 5);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(table_read_layout("missing.dat"));
+  EXPECT_FALSE(table_read_layout_shapes("missing.dat"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.dat: the table layout cannot"),
+            std::string::npos);
+}
+
+TEST_F(LayoutTest, UnusedShapesMayHoldAnyCount) {
+  TableModel model = demo_table1();
+  std::vector<uint8_t> bytes = read_file_bytes(write_layout(model));
+  size_t last_shape = 4 + 19 * 5128;
+  put_i32_at(&bytes, last_shape + 5120, 100000);
+  put_i32_at(&bytes, last_shape + 5124, -2);
+  write_file_bytes("unused.dat", bytes);
+  EXPECT_TRUE(table_read_layout("unused.dat"));
+  EXPECT_EQ(table_layout_shapes[19].type, -2);
+}
+
+}  // namespace

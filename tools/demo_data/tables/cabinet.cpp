@@ -1,0 +1,116 @@
+// The cabinet shared by every demo table.
+#include <cmath>
+
+#include "table/layout.h"
+#include "tools/demo_data/model_shapes.h"
+#include "tools/demo_data/tables/demo_tables.h"
+
+namespace {
+
+ModelCatalogue demo_default_catalogue() {
+  ModelCatalogue c = {};
+  c.flipper_c_length = 6.0f;
+  c.flipper_c_width = 3.0f;
+  c.flipper_length = 7.0f;
+  c.flipper_width = 3.5f;
+  c.flipper_power = 1.0f;
+  c.flipper3_side = "NON";
+  c.flipper4_side = "NON";
+  c.table_colour[0] = 0.55f;
+  c.table_colour[1] = 0.45f;
+  c.table_colour[2] = 0.35f;
+  for (float* angles : {c.flipper_c_angles, c.flipper_a_angles, c.flipper_b_angles}) {
+    angles[0] = 28.0f;
+    angles[1] = 56.0f;
+  }
+  c.ramp_layer = 1;
+  c.bumper_mode = 4;
+  c.rubber_wall_count = 2;
+  c.pushed_body_path = -1;
+  c.light_x = 1.0f;
+  c.light_y = 0.5f;
+  c.flipper_shadow_alpha = 0.5f;
+  c.height_scale = 1.4f;
+  return c;
+}
+
+ModelElement demo_element(int x1, int y1, int x2, int y2, int x, int y) {
+  return {x1, y1, x2, y2, x, y, 0};
+}
+
+// Solid fillets in the two far corners that turn the served ball into the playfield.
+void demo_add_top_arches(TableModel* model) {
+  std::vector<ModelVec> right = {{576, 0}};
+  for (ModelVec p : model_arc(376, 200, 200, -90, 0, 8)) right.push_back(p);
+  std::vector<ModelVec> left = {{0, 0}};
+  for (ModelVec p : model_arc(200, 200, 200, 180, 270, 8)) left.push_back(p);
+  for (const auto& corner : {right, left}) {
+    ModelShape shape = model_polygon(TABLE_SHAPE_WALL_STYLE1, corner, TABLE_POINT_SMOOTH);
+    // The box corner and the arc's two ends are corners of the outline.
+    for (ModelPoint& point : shape.points) {
+      bool on_box = point.x == 0 || point.x == 576 || point.y == 0;
+      if (on_box) point.flags = 0;
+    }
+    model->shapes.push_back(shape);
+  }
+}
+
+// The lower left corner (apron, inlane guide, slingshot) and its mirror.
+void demo_add_lower_corners(TableModel* model) {
+  ModelShape apron = model_polygon(TABLE_SHAPE_WALL_STYLE1,
+                                   {{64, 872}, {152, 942}, {152, 1050}, {64, 1050}}, 0);
+  ModelShape guide =
+      model_band(TABLE_SHAPE_WALL_STYLE3, {{60, 740}, {60, 868}, {148, 938}}, 4, 0, 0);
+  ModelShape sling =
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{104, 780}, {104, 860}, {150, 888}}, 0);
+  for (const ModelShape& shape : {apron, guide, sling}) {
+    model->shapes.push_back(shape);
+    model->shapes.push_back(model_mirror(shape, DEMO_MIRROR_AXIS));
+  }
+  ModelRubberWall left = {{107, 128, 149}, {784, 835, 885}};
+  ModelRubberWall right = left;
+  for (float& x : right.x) x = 2 * DEMO_MIRROR_AXIS - x;
+  model->rubber_walls = {left, right};
+}
+
+}  // namespace
+
+TableModel demo_cabinet(const char* folder, const char* title, int number) {
+  TableModel model = {};
+  model.folder = folder;
+  model.title = title;
+  model.number = number;
+  model.layout_version = 2;
+  model.catalogue = demo_default_catalogue();
+
+  model.shapes.push_back(model_polygon(TABLE_SHAPE_WALL_STYLE3,
+                                       {{528, 300}, {536, 300}, {536, 1040}, {528, 1040}}, 0));
+  demo_add_top_arches(&model);
+  demo_add_lower_corners(&model);
+  model.pegs = {{214, 120, 6}, {264, 120, 6}, {314, 120, 6}};
+  model.segments = {{536, 270, 576, 270, 1}};  // the one-way gate at the top of the lane
+
+  model.flippers[0] = demo_element(150, 930, 232, 990, 168, 950);
+  model.flippers[1] = demo_element(296, 930, 378, 990, 360, 950);
+  model.paths.push_back(model_path({{556, 1000}, {556, 300}}, 0.0f, 0));
+  return model;
+}
+
+void demo_add_bumper(TableModel* model, float x, float y, float radius, int half_size) {
+  int cx = static_cast<int>(x), cy = static_cast<int>(y);
+  model->zones[model->posts.size()] =
+      demo_element(cx - half_size, cy - half_size, cx + half_size, cy + half_size, cx, cy);
+  model->posts.push_back({x, y, radius});
+}
+
+void demo_add_drop_targets(TableModel* model, float x, float first_y, float step, int count) {
+  for (int i = 0; i < count; i++) {
+    float y = first_y + step * i;
+    model->blocks.push_back({x, y, 0.0f, 6.0f, 24.0f, TABLE_BLOCK_DROP_TARGET});
+    int cx = static_cast<int>(x), cy = static_cast<int>(y);
+    model->targets.push_back(demo_element(cx - 6, cy - 14, cx + 6, cy + 14, cx, cy));
+  }
+  int drop_targets = 0;
+  for (const ModelBlock& block : model->blocks) drop_targets += block.type == TABLE_BLOCK_DROP_TARGET;
+  model->catalogue.target_object_count = drop_targets;
+}

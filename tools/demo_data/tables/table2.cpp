@@ -1,0 +1,50 @@
+// Table 2, "Comet Chase": a bordered ramp with chrome rails on the right, translucent ramps, a
+// raised deck with a walled edge, banded and railed guides.
+#include "table/layout.h"
+#include "tools/demo_data/model_shapes.h"
+#include "tools/demo_data/tables/demo_tables.h"
+
+namespace {
+
+const std::vector<ModelVec> COMET_RAMP = {{440, 650}, {466, 520}, {468, 400},
+                                          {446, 300}, {392, 230}, {330, 200}};
+
+}  // namespace
+
+TableModel demo_table2() {
+  TableModel model = demo_cabinet("comet", "Comet Chase", 2);
+  model.catalogue.table_colour[0] = 0.50f;
+  model.catalogue.table_colour[1] = 0.30f;
+  model.catalogue.table_colour[2] = 0.55f;
+  model.catalogue.translucent_ramps = 1;
+  model.catalogue.ramp_tint[0] = 0.6f;
+  model.catalogue.ramp_tint[1] = 0.8f;
+  model.catalogue.ramp_tint[2] = 1.0f;
+
+  ModelShape bordered = model_band(TABLE_SHAPE_BORDERED_RAMP, COMET_RAMP, 20, TABLE_POINT_SMOOTH,
+                                   TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING);
+  bordered.border_pegs[0] = {420, 660, 0};
+  bordered.border_pegs[1] = {462, 640, 0};
+  bordered.border_pegs[2] = {320, 214, 0};
+  model.shapes.push_back(bordered);
+  model.paths.push_back(model_path(COMET_RAMP, 0.0f, 1));
+
+  // A raised deck in the upper left whose lower edge, near the marked corner, is walled.
+  ModelShape deck = model_polygon(TABLE_SHAPE_RAISED,
+                                  {{90, 250}, {190, 230}, {200, 330}, {100, 350}}, 0);
+  deck.points[0].flags = TABLE_POINT_SOFTENING;
+  model.shapes.push_back(deck);
+  model.shapes.push_back(model_band(TABLE_SHAPE_WALL_STYLE0,
+                                    {{230, 520}, {264, 500}, {298, 520}}, 5, 0, 0));
+  model.shapes.push_back(model_band(TABLE_SHAPE_WALL_STYLE2,
+                                    {{200, 640}, {264, 610}, {328, 640}}, 5, TABLE_POINT_SMOOTH,
+                                    0));
+
+  demo_add_bumper(&model, 230, 430, 22, 40);
+  demo_add_bumper(&model, 330, 430, 22, 40);
+  demo_add_bumper(&model, 280, 360, 22, 40);
+  demo_add_bumper(&model, 380, 330, 22, 40);
+  demo_add_drop_targets(&model, 100, 560, 30, 3);
+  model.pegs.push_back({420, 700, 5});
+  return model;
+}

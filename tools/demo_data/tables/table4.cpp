@@ -1,0 +1,34 @@
+// Table 4, "Clockwork": the scripted table, with a third flipper on the right, a centre ramp
+// and a raised gear deck.
+#include "table/layout.h"
+#include "tools/demo_data/model_shapes.h"
+#include "tools/demo_data/tables/demo_tables.h"
+
+namespace {
+
+const std::vector<ModelVec> CENTRE_RAMP = {{240, 700}, {230, 600}, {220, 480}, {236, 360},
+                                           {280, 290}, {340, 260}};
+
+}  // namespace
+
+TableModel demo_table4() {
+  TableModel model = demo_cabinet("clockwork", "Clockwork", 4);
+  model.catalogue.flipper3_side = "DROITE";
+  model.catalogue.table_colour[0] = 0.60f;
+  model.catalogue.table_colour[1] = 0.52f;
+  model.catalogue.table_colour[2] = 0.30f;
+  model.flippers[2] = {430, 560, 510, 620, 500, 580, 0};
+
+  model.shapes.push_back(model_band(TABLE_SHAPE_RAMP, CENTRE_RAMP, 20, TABLE_POINT_SMOOTH,
+                                    TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING));
+  model.paths.push_back(model_path(CENTRE_RAMP, 0.0f, 1));
+  model.shapes.push_back(model_polygon(TABLE_SHAPE_RAISED, model_arc(420, 240, 36, 0, 315, 7),
+                                       TABLE_POINT_SMOOTH));
+
+  demo_add_bumper(&model, 120, 330, 22, 40);
+  demo_add_bumper(&model, 200, 300, 22, 40);
+  demo_add_bumper(&model, 160, 400, 22, 40);
+  demo_add_bumper(&model, 330, 420, 22, 40);
+  demo_add_drop_targets(&model, 440, 400, 30, 3);
+  return model;
+}
