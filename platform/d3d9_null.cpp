@@ -1,0 +1,58 @@
+// The null backend: every state and resource lives in the device layer's CPU copies and no pixel
+// is drawn. Clear still fills the colour of the current target, so that back-buffer reads and
+// screenshots can be tested without a GPU.
+#include "platform/d3d9_internal.h"
+
+#include <cstring>
+
+namespace {
+
+bool open_null(D3D9Device*) { return true; }
+void close_null(D3D9Device*) {}
+bool create_texture_null(D3D9Texture*) { return true; }
+void upload_texture_null(D3D9Texture*, UINT, const RECT&) {}
+bool create_surface_null(D3D9Surface*) { return true; }
+bool create_buffer_null(D3D9Buffer*) { return true; }
+void upload_buffer_null(D3D9Buffer*, UINT, UINT) {}
+void destroy_null(D3D9Object*) {}
+void draw_null(D3D9Device*, const D3D9Draw&) {}
+void read_back_null(D3D9Surface*) {}
+HRESULT present_null(D3D9Device*) { return D3D_OK; }
+
+void clear_null(D3D9Device* device, DWORD flags, D3DCOLOR colour, float, DWORD) {
+  if (!(flags & D3DCLEAR_TARGET)) return;
+  D3D9Surface* target = d3d9_surface(device->state.render_target);
+  if (!target->pixels) return;
+  const D3DVIEWPORT9& v = device->state.viewport;
+  for (DWORD y = v.Y; y < v.Y + v.Height; y++) {
+    uint8_t* row = target->pixels + static_cast<size_t>(y) * target->pitch + v.X * 4;
+    for (DWORD x = 0; x < v.Width; x++) memcpy(row + x * 4, &colour, 4);
+  }
+}
+
+}  // namespace
+
+const D3D9Backend d3d9_null_backend = {
+    D3D9_BACKEND_NULL,   open_null,          close_null,        create_texture_null,
+    upload_texture_null, create_surface_null, create_buffer_null, upload_buffer_null,
+    destroy_null,        clear_null,         draw_null,          read_back_null,
+    present_null,
+};
+
+namespace {
+bool open_unavailable(D3D9Device*) { return false; }
+}  // namespace
+
+// Until the OpenGL backends exist, devices on them cannot be made.
+const D3D9Backend d3d9_gl_headless_backend = {
+    D3D9_BACKEND_HEADLESS_GL, open_unavailable,   close_null,         create_texture_null,
+    upload_texture_null,      create_surface_null, create_buffer_null, upload_buffer_null,
+    destroy_null,             clear_null,         draw_null,          read_back_null,
+    present_null,
+};
+const D3D9Backend d3d9_gl_window_backend = {
+    D3D9_BACKEND_WINDOW_GL, open_unavailable,   close_null,         create_texture_null,
+    upload_texture_null,    create_surface_null, create_buffer_null, upload_buffer_null,
+    destroy_null,           clear_null,         draw_null,          read_back_null,
+    present_null,
+};
