@@ -1,0 +1,182 @@
+// The MOD player: note pass and tick pass of each channel over the shared tick machinery.
+// Periods come from the finetune rows of the period table; levels are 0..63 sixty-fourths.
+#include "platform/numeric.h"
+#include "sound/music_period.h"
+#include "sound/music_player_internal.h"
+
+#include <algorithm>
+
+namespace {
+
+int table_period(int finetune_row, int note_index) {
+  return mus_period_table[std::clamp(finetune_row, 0, MUS_FINETUNE_ROWS - 1)]
+                         [std::clamp(note_index, 0, MUS_TABLE_NOTES - 1)];
+}
+
+int lowest_period() { return mus_period_table[15][71]; }
+int highest_period() { return mus_period_table[0][0]; }
+
+void mod_note_pass(MusicSong* song, int c) {
+  MusicChannel* channel = &mus_channels[c];
+  const PatternCell cell = mus_row_cells[c];
+  int effect = cell.effect, parameter = cell.parameter;
+  bool delay_pending = mus_pattern_delay != 0;
+  bool has_note = mus_cell_has_note(cell, MUS_FORMAT_MOD);
+  if (!has_note && cell.instrument == 0) {
+    if (effect == 0x3 && parameter) channel->tone_portamento_speed = parameter;
+    if (effect == 0x5) channel->volume_slide = mus_volume_slide_of(parameter);
+  } else {
+    channel->volume_slide = 0;
+    if (cell.instrument) channel->instrument = cell.instrument;
+    bool sliding = effect == 0x3 || effect == 0x5;
+    if (!sliding && !delay_pending) channel->position = 0.0f;
+    // Cleared after the row pass set them: a vibrato on a note's own row waits for a later row.
+    channel->vibrato_depth = 0;
+    channel->vibrato_speed = 0;
+    channel->vibrato_position = 0;
+    if (cell.instrument && effect != 0x5 && effect != 0x6 && !delay_pending) {
+      channel->volume = song->samples[channel->instrument].volume;
+    }
+    if (effect == 0xC) channel->volume = parameter;
+    if (channel->instrument) {
+      channel->finetune = song->samples[channel->instrument].finetune + 8;
+      if (has_note) channel->note_index = cell.note;
+      int period = table_period(channel->finetune, channel->note_index);
+      if (sliding) {
+        channel->tone_portamento_target = period;
+        if (effect == 0x3 && parameter) channel->tone_portamento_speed = parameter;
+        if (effect == 0x5) channel->volume_slide = mus_volume_slide_of(parameter);
+      } else {
+        channel->period = period;
+      }
+    }
+  }
+  if (effect == 0x9) channel->position = static_cast<float>(parameter * 256);
+}
+
+void note_delay(MusicChannel* channel, int delay) {
+  if (mus_tick == 0) {
+    channel->saved_position = channel->position;
+    channel->saved_volume = channel->volume;
+    channel->saved_period = channel->period;
+    channel->volume = 0;
+    channel->note_delay_tick = delay;
+  } else if (mus_tick == channel->note_delay_tick) {
+    channel->position = channel->saved_position;
+    channel->volume = channel->saved_volume;
+    channel->period = channel->saved_period;
+    channel->note_delay_tick = -1;
+  }
+}
+
+int slide_toward(int period, int target, int amount) {
+  if (period < target) return std::min(period + amount, target);
+  return std::max(period - amount, target);
+}
+
+// Effects that shape this tick's period; returns it.
+int mod_tick_period(MusicChannel* channel, const PatternCell& cell) {
+  bool first = mus_tick == 0;
+  int tick_period = channel->period;
+  switch (cell.effect) {
+    case 0x0:
+      if (cell.parameter) {
+        int step = channel->arpeggio_step;
+        int offset = step == 0 ? 0 : channel->arpeggio_offsets[step - 1];
+        channel->period = table_period(channel->finetune + offset, channel->note_index);
+        tick_period = channel->period;
+        channel->arpeggio_step = (step + 1) % 3;
+      }
+      break;
+    case 0x4:
+    case 0x6:
+      tick_period = channel->period + 2 * mus_wave_value(channel->vibrato_position, channel->vibrato_depth, 256);
+      channel->vibrato_position = (channel->vibrato_position + channel->vibrato_speed) & 63;
+      break;
+    case 0x1:
+      if (!first) channel->period -= 2 * channel->portamento_up_speed;
+      channel->period = std::max(channel->period, lowest_period());
+      tick_period = channel->period;
+      break;
+    case 0x2:
+      if (!first) channel->period += 2 * channel->portamento_down_speed;
+      channel->period = std::min(channel->period, highest_period());
+      tick_period = channel->period;
+      break;
+    case 0x3:
+    case 0x5:
+      if (!first) {
+        channel->period = slide_toward(channel->period, channel->tone_portamento_target,
+                                       2 * channel->tone_portamento_speed);
+      }
+      tick_period = channel->period;
+      break;
+    default:
+      break;
+  }
+  return tick_period;
+}
+
+void mod_extended_tick(MusicSong* song, MusicChannel* channel, const PatternCell& cell) {
+  int sub = cell.parameter >> 4, y = cell.parameter & 0x0F;
+  if (sub == 0x1 || sub == 0x2) {
+    if (mus_tick == 0) channel->period += sub == 0x1 ? -2 * y : 2 * y;
+    channel->period = std::clamp(channel->period, lowest_period(), highest_period());
+  } else if (sub == 0x5) {
+    song->samples[channel->instrument].finetune = y >= 8 ? y - 16 : y;
+  }
+}
+
+void mod_tick_pass(MusicSong* song, int c) {
+  MusicChannel* channel = &mus_channels[c];
+  const PatternCell cell = mus_row_cells[c];
+  if (channel->note_cut_tick != -1 && channel->note_cut_tick == mus_tick) {
+    channel->volume = 0;
+    channel->note_cut_tick = -1;
+  }
+  if (cell.effect == 0xE && (cell.parameter >> 4) == 0xD) note_delay(channel, cell.parameter & 0x0F);
+  const MusicSample* sample = channel->instrument ? &song->samples[channel->instrument] : nullptr;
+  if (channel->period == 0 || !sample || !sample->data) {
+    mus_render_silence(c);
+    return;
+  }
+  if (cell.effect == 0xE) mod_extended_tick(song, channel, cell);
+  if (cell.effect == 0xC) channel->volume = cell.parameter;
+  if (cell.effect == 0xA) channel->volume_slide = mus_volume_slide_of(cell.parameter);
+  int tick_period = mod_tick_period(channel, cell);
+  int tremolo = 0;
+  if (cell.effect == 0x7) {
+    tremolo = mus_wave_value(channel->tremolo_position, channel->tremolo_depth, 64);
+    channel->tremolo_position = (channel->tremolo_position + channel->tremolo_speed) & 63;
+  }
+  channel->volume += mus_tick == 0 ? channel->fine_volume_slide : channel->volume_slide;
+  channel->volume = std::clamp(channel->volume, 0, 63);
+
+  int level = std::clamp(channel->volume + tremolo, 0, 63);
+  int scaled = std::clamp(plat_float_to_int(static_cast<float>(level) * mus_volume), 0, 63);
+  float gain = static_cast<float>(scaled) / 64.0f;
+  // Vibrato can push a tiny period to 0 or below, where the frequency has no meaning.
+  float frequency = 14318181.0f / static_cast<float>(2 * std::max(tick_period, 1));
+  float step = mus_step_of_frequency(frequency);
+  if (mus_tick < channel->note_delay_tick) {
+    mus_render_silence(c);
+    return;
+  }
+  mus_render_mod_channel(c, sample, step, gain);
+}
+
+}  // namespace
+
+void mus_tick_mod(MusicSong* song) {
+  mus_channel_count = song->channel_count;
+  mus_read_row_cells(song);
+  if (mus_tick == 0) {
+    for (int c = 0; c < mus_channel_count; c++) mus_row_pass(song, c, MUS_FORMAT_MOD);
+  }
+  for (int c = 0; c < mus_channel_count; c++) {
+    if (mus_tick == 0) mod_note_pass(song, c);
+    mod_tick_pass(song, c);
+  }
+  mus_advance_position(song, MUS_FORMAT_MOD);
+  mus_buffered_frames += mus_samples_per_tick;
+}

@@ -1,0 +1,29 @@
+// Tick machinery shared by the MOD and XM players; only the player files include it.
+#pragma once
+
+#include "sound/music_player.h"
+
+enum MusicFormat { MUS_FORMAT_MOD, MUS_FORMAT_XM };
+
+// The cells of the current row, one per channel, read at the start of every tick (and again
+// after a position jump or a pattern loop).
+extern PatternCell mus_row_cells[MUS_MAX_CHANNELS];
+
+void mus_read_row_cells(const MusicSong* song);
+bool mus_cell_has_note(const PatternCell& cell, MusicFormat format);
+void mus_row_pass(const MusicSong* song, int channel, MusicFormat format);
+void mus_advance_position(const MusicSong* song, MusicFormat format);
+// The signed change per tick of a volume-slide parameter xy.
+int mus_volume_slide_of(int parameter);
+// Sine-wave offset of a vibrato or tremolo position, scaled by depth / divisor.
+int mus_wave_value(int position, int depth, int divisor);
+
+// Frames this tick may write into a channel buffer without passing its end.
+int mus_tick_frames();
+void mus_render_silence(int channel);
+// Frequency in source samples per output frame of a tick's period (floored at 1).
+float mus_step_of_frequency(float frequency);
+void mus_render_mod_channel(int channel, const MusicSample* sample, float step, float gain);
+void mus_render_xm_channel(int channel, const MusicSample* sample, float step, float gain, float left_share);
+
+float mus_envelope_value(const MusicInstrument* instrument, int position, bool panning);
