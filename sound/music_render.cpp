@@ -39,7 +39,20 @@ void zero_frames(int16_t* out, int from, int to) {
   std::fill(out + 2 * from, out + 2 * std::max(from, to), int16_t{0});
 }
 
-// A ping-pong loop plays its span forwards then backwards; r counts from the loop start.
+// An index past the loop start taken back into the loop; indices already inside it skip the
+// division, which would leave them unchanged.
+int wrap_forward(int start, int length, int i) {
+  int offset = i - start;
+  return offset < length ? i : start + offset % length;
+}
+
+// The offset from the loop start of an index past it, within one forward-and-back pass.
+int ping_pong_offset(int start, int length, int i) {
+  int offset = i - start;
+  return offset < 2 * length ? offset : offset % (2 * length);
+}
+
+// A ping-pong loop plays its span forwards then backwards.
 int fold_ping_pong(int start, int length, int r) { return r < length ? start + r : start + 2 * length - r; }
 
 }  // namespace
@@ -79,8 +92,8 @@ void mus_render_mod_channel(int channel, const MusicSample* sample, float step, 
       // Index `length` reads the first of the zero samples kept after the data.
       j = i + 1 >= length ? i : i + 1;
     } else {
-      if (i > loop.start) {
-        i = loop.start + (i - loop.start) % loop.length;
+      if (i >= loop.start + loop.length) {
+        i = wrap_forward(loop.start, loop.length, i);
         position = static_cast<float>(i) + fraction + step;
       }
       j = i + 1;
@@ -115,18 +128,18 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
         break;
       }
     } else if (type == 1) {
-      if (i > loop.start) {
-        i = loop.start + (i - loop.start) % loop.length;
+      if (i >= loop.start + loop.length) {
+        i = wrap_forward(loop.start, loop.length, i);
         position = static_cast<float>(i) + fraction + step;
       }
-      if (j > loop.start) j = loop.start + (j - loop.start) % loop.length;
+      if (j > loop.start) j = wrap_forward(loop.start, loop.length, j);
     } else {
       if (i > loop.start) {
-        int r = (i - loop.start) % (2 * loop.length);
+        int r = ping_pong_offset(loop.start, loop.length, i);
         i = fold_ping_pong(loop.start, loop.length, r);
         position = static_cast<float>(loop.start + r) + fraction + step;
       }
-      if (j > loop.start) j = fold_ping_pong(loop.start, loop.length, (j - loop.start) % (2 * loop.length));
+      if (j > loop.start) j = fold_ping_pong(loop.start, loop.length, ping_pong_offset(loop.start, loop.length, j));
     }
     // The fold can land one past the loop's end, which is past the data for a loop that ends it.
     i = std::min(i, length - 1);

@@ -1,0 +1,173 @@
+// Rendering 30 seconds of the same generated 8-channel XM song (looped 16-bit samples, a note on
+// every row, vibrato, slides and arpeggio) with our player and with libxmp (linear interpolation),
+// in one run; prints both speeds as multiples of real time and their ratio. Our figure includes a
+// plain sum of the channel buffers, standing in for the streamer's mixer.
+#include "sound/music_player.h"
+#include "sound/music_period.h"
+#include "sound/writer/module_writer.h"
+
+#include <benchmark/benchmark.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int RATE = 44100;
+constexpr int SECONDS = 30;
+constexpr int BLOCK_FRAMES = 3528;
+
+std::vector<uint8_t> generated_song() {
+  ModwXm module;
+  module.name = "bench";
+  module.channel_count = 8;
+  module.flags = 0;
+  for (int p = 0; p < 16; p++) {
+    module.orders.push_back(p);
+    ModwXmPattern pattern = modw_empty_xm_pattern(64, 8);
+    for (int row = 0; row < 64; row++) {
+      for (int c = 0; c < 8; c++) {
+        ModwXmCell& cell = pattern.cells[row * 8 + c];
+        if ((row + c) % 2 == 0) {
+          cell.note = 25 + (row * 5 + c * 7 + p) % 48;
+          cell.instrument = 1 + c % 2;
+        }
+        const int effects[4][2] = {{0x4, 0x46}, {0xA, 0x01}, {0x0, 0x37}, {0x1, 0x01}};
+        cell.effect = effects[(row / 4 + c) % 4][0];
+        cell.parameter = effects[(row / 4 + c) % 4][1];
+      }
+    }
+    module.patterns.push_back(pattern);
+  }
+  for (int i = 0; i < 2; i++) {
+    ModwXmSample sample;
+    sample.sixteen_bit = true;
+    for (int k = 0; k < 512; k++) {
+      double wave = std::sin(2 * M_PI * k / 64.0) * (i == 0 ? 1.0 : 0.5) + (i == 1 ? std::sin(2 * M_PI * k / 16.0) * 0.3 : 0);
+      sample.data.push_back(static_cast<int16_t>(wave * 12000));
+    }
+    sample.loop_type = 1;
+    sample.loop_start = 0;
+    sample.loop_length = 512;
+    ModwXmInstrument instrument;
+    instrument.samples = {sample};
+    module.instruments.push_back(instrument);
+  }
+  return modw_write_xm(module);
+}
+
+const std::vector<uint8_t>& song_bytes() {
+  static std::vector<uint8_t> bytes = generated_song();
+  return bytes;
+}
+
+void start_song(MusicSong* song) {
+  mus_current_song = song;
+  mus_order = mus_row = mus_tick = 0;
+  mus_loop_row = mus_loop_count = mus_pattern_delay = 0;
+  mus_volume = 1.0f;
+  mus_buffered_frames = 0;
+  mus_reset_channels();
+  mus_speed = song->default_speed;
+  mus_ticks_per_second = 2.0f * song->default_bpm * 0.2f;
+  mus_samples_per_tick = static_cast<int>(RATE / mus_ticks_per_second);
+}
+
+// Ticks until a block is buffered, sums it, and keeps the leftover frames, as the streamer does.
+void render_block(MusicSong* song, int16_t* out) {
+  while (mus_buffered_frames < BLOCK_FRAMES) mus_tick_xm(song);
+  for (int i = 0; i < 2 * BLOCK_FRAMES; i++) {
+    int sum = 0;
+    for (int c = 0; c < mus_channel_count; c++) sum += mus_channel_buffers[c][i];
+    out[i] = static_cast<int16_t>(std::clamp(sum, -32767, 32767));
+  }
+  int left_over = 2 * (mus_buffered_frames - BLOCK_FRAMES);
+  for (int c = 0; c < mus_channel_count; c++) {
+    std::copy(mus_channel_buffers[c] + 2 * BLOCK_FRAMES, mus_channel_buffers[c] + 2 * BLOCK_FRAMES + left_over,
+              mus_channel_buffers[c]);
+  }
+  mus_buffered_frames -= BLOCK_FRAMES;
+}
+
+int blocks_per_run() { return SECONDS * RATE / BLOCK_FRAMES; }
+
+void BM_velloran_xm(benchmark::State& state) {
+  mus_build_period_table();
+  MusicSong* song = mus_alloc_song();
+  const std::vector<uint8_t>& bytes = song_bytes();
+  if (!mus_parse_xm(song, bytes.data(), bytes.size(), "bench.xm")) {
+    state.SkipWithError("song refused");
+    mus_free_song(song);
+    return;
+  }
+  std::vector<int16_t> out(2 * BLOCK_FRAMES);
+  for (auto _ : state) {
+    start_song(song);
+    for (int b = 0; b < blocks_per_run(); b++) {
+      render_block(song, out.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * blocks_per_run() * BLOCK_FRAMES);
+  mus_current_song = nullptr;
+  mus_free_song(song);
+}
+
+void BM_libxmp_xm(benchmark::State& state) {
+  xmp_context context = xmp_create_context();
+  const std::vector<uint8_t>& bytes = song_bytes();
+  if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+    state.SkipWithError("libxmp refused the song");
+    xmp_free_context(context);
+    return;
+  }
+  std::vector<int16_t> out(2 * BLOCK_FRAMES);
+  for (auto _ : state) {
+    xmp_start_player(context, RATE, 0);
+    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+    for (int b = 0; b < blocks_per_run(); b++) {
+      xmp_play_buffer(context, out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0);
+      benchmark::DoNotOptimize(out.data());
+    }
+    xmp_end_player(context);
+  }
+  state.SetItemsProcessed(state.iterations() * blocks_per_run() * BLOCK_FRAMES);
+  xmp_release_module(context);
+  xmp_free_context(context);
+}
+
+BENCHMARK(BM_velloran_xm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libxmp_xm)->Unit(benchmark::kMillisecond);
+
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> frames_per_second;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto counter = run.counters.find("items_per_second");
+      if (counter != run.counters.end() && !run.error_occurred)
+        frames_per_second[run.benchmark_name()] = counter->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.frames_per_second["BM_velloran_xm"];
+  const double theirs = reporter.frames_per_second["BM_libxmp_xm"];
+  if (ours > 0 && theirs > 0)
+    std::printf("velloran XM player %.0fx real time, libxmp %.0fx real time, ratio %.2f\n", ours / RATE,
+                theirs / RATE, ours / theirs);
+  benchmark::Shutdown();
+  return 0;
+}
