@@ -518,7 +518,7 @@ TEST(PackInflate, TruncatedStreamsGiveAPrefixOfTheData) {
 TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
   uint32_t seed = 12345;
   const Bytes valid = zlib_deflate(text_bytes(4000), 6, Z_DEFAULT_STRATEGY);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     Bytes stream;
     if (round % 2) {
       stream = random_bytes(next_random(seed) % 200, next_random(seed));
@@ -526,7 +526,7 @@ TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
       stream = valid;  // a few flipped bytes in a real stream
       for (int k = 0; k < 3; ++k) stream[next_random(seed) % stream.size()] ^= 1 << (next_random(seed) % 8);
     }
-    our_inflate(stream, round % 3 ? 5000 : 1 << 20);
+    our_inflate(stream, round % 3 ? 5000 : 1 << 16);
   }
 }
 

@@ -1,0 +1,142 @@
+// JPEG 2000 through OpenJPEG's codestream decoder, fed from memory. The decoder's messages are
+// silenced: a picture it rejects simply leaves the record untouched.
+#include "imaging/jpeg2000.h"
+
+#include <openjpeg.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Start of codestream followed by the SIZ marker.
+constexpr uint8_t J2K_CODESTREAM_START[4] = {0xFF, 0x4F, 0xFF, 0x51};
+
+struct MemoryStream {
+  const uint8_t* bytes;
+  size_t size;
+  size_t position;
+};
+
+OPJ_SIZE_T img_j2k_read(void* buffer, OPJ_SIZE_T count, void* user) {
+  MemoryStream& stream = *static_cast<MemoryStream*>(user);
+  const size_t left = stream.size - stream.position;
+  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
+  const size_t taken = count < left ? count : left;
+  std::memcpy(buffer, stream.bytes + stream.position, taken);
+  stream.position += taken;
+  return taken;
+}
+
+OPJ_OFF_T img_j2k_skip(OPJ_OFF_T count, void* user) {
+  MemoryStream& stream = *static_cast<MemoryStream*>(user);
+  if (count < 0) {
+    const size_t back = static_cast<size_t>(-count) < stream.position ? static_cast<size_t>(-count) : stream.position;
+    stream.position -= back;
+    return -static_cast<OPJ_OFF_T>(back);
+  }
+  const size_t left = stream.size - stream.position;
+  const size_t ahead = static_cast<size_t>(count) < left ? static_cast<size_t>(count) : left;
+  stream.position += ahead;
+  return static_cast<OPJ_OFF_T>(ahead);
+}
+
+OPJ_BOOL img_j2k_seek(OPJ_OFF_T position, void* user) {
+  MemoryStream& stream = *static_cast<MemoryStream*>(user);
+  if (position < 0 || static_cast<uint64_t>(position) > stream.size) return OPJ_FALSE;
+  stream.position = static_cast<size_t>(position);
+  return OPJ_TRUE;
+}
+
+void img_j2k_quiet(const char*, void*) {}
+
+const uint8_t* img_find_codestream(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i + sizeof J2K_CODESTREAM_START <= size; ++i)
+    if (std::memcmp(bytes + i, J2K_CODESTREAM_START, sizeof J2K_CODESTREAM_START) == 0) return bytes + i;
+  return nullptr;
+}
+
+opj_image_t* img_decode_codestream(const uint8_t* bytes, size_t size) {
+  opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
+  if (!codec) return nullptr;
+  opj_set_info_handler(codec, img_j2k_quiet, nullptr);
+  opj_set_warning_handler(codec, img_j2k_quiet, nullptr);
+  opj_set_error_handler(codec, img_j2k_quiet, nullptr);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  MemoryStream source = {bytes, size, 0};
+  opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  opj_image_t* image = nullptr;
+  bool decoded = false;
+  if (stream && opj_setup_decoder(codec, &parameters)) {
+    opj_stream_set_user_data(stream, &source, nullptr);
+    opj_stream_set_user_data_length(stream, size);
+    opj_stream_set_read_function(stream, img_j2k_read);
+    opj_stream_set_skip_function(stream, img_j2k_skip);
+    opj_stream_set_seek_function(stream, img_j2k_seek);
+    decoded = opj_read_header(stream, codec, &image) && opj_decode(codec, stream, image) &&
+              opj_end_decompress(codec, stream);
+  }
+  if (stream) opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  if (!decoded && image) {
+    opj_image_destroy(image);
+    image = nullptr;
+  }
+  return image;
+}
+
+int64_t img_sampled_span(uint32_t low, uint32_t high, uint32_t factor) {
+  const int64_t span = int64_t{high} - int64_t{low};
+  return factor == 0 ? span : (span + factor - 1) / factor;
+}
+
+// Copies the low 8 bits of every sample; component c of pixel i lands at byte i * stride + c.
+void img_j2k_copy_planes(const opj_image_t* image, int components, int stride, uint8_t* out, size_t count) {
+  for (int c = 0; c < components; ++c) {
+    const OPJ_INT32* plane = image->comps[c].data;
+    for (size_t i = 0; i < count; ++i) out[i * stride + c] = static_cast<uint8_t>(static_cast<uint32_t>(plane[i]));
+  }
+  if (stride == 4 && components == 3)
+    for (size_t i = 0; i < count; ++i) out[i * 4 + 3] = 255;
+}
+
+// Fills the record from a decoded image of 1, 3 or 4 components that all have the picture's size.
+void img_j2k_fill_record(const opj_image_t* image, ImageRecord* record) {
+  const int components = static_cast<int>(image->numcomps);
+  if (components != 1 && components != 3 && components != 4) return;
+  const opj_image_comp_t& first = image->comps[0];
+  const int64_t width = img_sampled_span(image->x0, image->x1, first.dx);
+  const int64_t height = img_sampled_span(image->y0, image->y1, first.dy);
+  if (!img_size_is_acceptable(width, height)) return;
+  for (int c = 0; c < components; ++c) {
+    const opj_image_comp_t& component = image->comps[c];
+    if (!component.data || component.w != width || component.h != height) return;  // subsampled
+  }
+  const size_t count = static_cast<size_t>(width * height);
+  const int stride = components == 1 ? 1 : 4;
+  uint8_t* pixels = static_cast<uint8_t*>(std::malloc(count * stride));
+  if (!pixels) return;
+  img_j2k_copy_planes(image, components, stride, pixels, count);
+  record->pixels = pixels;
+  record->width = static_cast<int32_t>(width);
+  record->height = static_cast<int32_t>(height);
+  record->has_alpha = components == 4;
+  record->is_grey = components == 1;
+}
+
+}  // namespace
+
+void img_read_jpeg2000(const char* path, ImageRecord* record) {
+  if (!record) return;
+  size_t size = 0;
+  uint8_t* file = img_read_file(path, &size);
+  if (!file) return;
+  if (const uint8_t* codestream = img_find_codestream(file, size)) {
+    if (opj_image_t* image = img_decode_codestream(codestream, size - (codestream - file))) {
+      img_j2k_fill_record(image, record);
+      opj_image_destroy(image);
+    }
+  }
+  std::free(file);
+}

@@ -1,0 +1,361 @@
+// PNG reading and writing over our own DEFLATE codec. The reader takes the file whole, checks each
+// chunk against the file's end, joins the IDAT chunks whose checksum holds, inflates the filtered
+// rows, undoes each row's filter in place and converts the rows into the record's pixel layout.
+//
+// Sections: checksums, reading, writing.
+#include "imaging/png.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/deflate.h"
+#include "platform/files.h"
+
+// ---- Checksums ---------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t img_crc_table[256];
+bool img_crc_table_ready = false;
+
+}  // namespace
+
+void img_make_crc_table() {
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    img_crc_table[n] = c;
+  }
+  img_crc_table_ready = true;
+}
+
+uint32_t img_crc32(const uint8_t* bytes, size_t size) {
+  if (!img_crc_table_ready) img_make_crc_table();
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = img_crc_table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+uint32_t img_adler32(const uint8_t* bytes, size_t size) {
+  constexpr uint32_t MODULUS = 65521;
+  constexpr size_t RUN = 5552;  // most bytes summed before the 32-bit sums could overflow
+  uint32_t a = 1, b = 0;
+  while (size > 0) {
+    const size_t run = size < RUN ? size : RUN;
+    for (size_t i = 0; i < run; ++i) {
+      a += bytes[i];
+      b += a;
+    }
+    a %= MODULUS;
+    b %= MODULUS;
+    bytes += run;
+    size -= run;
+  }
+  return (b << 16) | a;
+}
+
+// ---- Reading -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr size_t IHDR_DATA_SIZE = 13;
+constexpr size_t IHDR_END = 8 + 8 + IHDR_DATA_SIZE + 4;  // signature, length and type, data, CRC
+constexpr int PNG_PALETTE_ENTRIES = 256;
+
+enum PngColourType : uint8_t { PNG_GREY = 0, PNG_RGB = 2, PNG_PALETTE = 3, PNG_RGBA = 6 };
+
+uint32_t img_be32(const uint8_t* at) {
+  return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+}
+
+void img_put_be32(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value >> 24);
+  at[1] = static_cast<uint8_t>(value >> 16);
+  at[2] = static_cast<uint8_t>(value >> 8);
+  at[3] = static_cast<uint8_t>(value);
+}
+
+int img_png_bytes_per_pixel(uint8_t colour_type) {
+  switch (colour_type) {
+    case PNG_GREY:
+    case PNG_PALETTE: return 1;
+    case PNG_RGB: return 3;
+    case PNG_RGBA: return 4;
+    default: return 0;
+  }
+}
+
+struct PngChunk {
+  uint32_t length;
+  const uint8_t* type;  // the 4 type letters, followed by the data
+  const uint8_t* data;
+  bool checksum_holds;
+};
+
+// The chunk at `offset`, or false when the file ends before its checksum.
+bool img_png_chunk_at(const uint8_t* file, size_t size, size_t offset, PngChunk& chunk) {
+  if (offset > size || size - offset < 12) return false;
+  chunk.length = img_be32(file + offset);
+  if (chunk.length > size - offset - 12) return false;
+  chunk.type = file + offset + 4;
+  chunk.data = chunk.type + 4;
+  chunk.checksum_holds = ~img_crc32(chunk.type, chunk.length + 4) == img_be32(chunk.data + chunk.length);
+  return true;
+}
+
+bool img_png_chunk_is(const PngChunk& chunk, const char* type) { return std::memcmp(chunk.type, type, 4) == 0; }
+
+struct PngStream {
+  uint8_t* idat;  // joined IDAT data
+  size_t idat_size;
+  uint8_t palette[PNG_PALETTE_ENTRIES * 3];
+};
+
+// Walks the chunks after IHDR up to IEND or the end of the file: keeps the palette and joins the
+// IDAT data whose checksum holds, in file order.
+bool img_png_gather(const uint8_t* file, size_t size, PngStream& stream) {
+  size_t total = 0;
+  PngChunk chunk;
+  for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk); offset += chunk.length + 12) {
+    if (img_png_chunk_is(chunk, "IDAT") && chunk.checksum_holds) total += chunk.length;
+    if (img_png_chunk_is(chunk, "IEND")) break;
+  }
+  stream.idat = static_cast<uint8_t*>(std::malloc(total + 16));
+  if (!stream.idat) return false;
+  stream.idat_size = 0;
+  for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk); offset += chunk.length + 12) {
+    if (img_png_chunk_is(chunk, "PLTE")) {
+      const uint32_t entries = chunk.length / 3 < PNG_PALETTE_ENTRIES ? chunk.length / 3 : PNG_PALETTE_ENTRIES;
+      std::memcpy(stream.palette, chunk.data, entries * 3);
+    } else if (img_png_chunk_is(chunk, "IDAT") && chunk.checksum_holds) {
+      std::memcpy(stream.idat + stream.idat_size, chunk.data, chunk.length);
+      stream.idat_size += chunk.length;
+    } else if (img_png_chunk_is(chunk, "IEND")) {
+      break;
+    }
+  }
+  return true;
+}
+
+inline uint8_t img_paeth(int left, int up, int up_left) {
+  const int estimate = left + up - up_left;
+  const int to_left = estimate > left ? estimate - left : left - estimate;
+  const int to_up = estimate > up ? estimate - up : up - estimate;
+  const int to_up_left = estimate > up_left ? estimate - up_left : up_left - estimate;
+  if (to_left <= to_up && to_left <= to_up_left) return static_cast<uint8_t>(left);
+  return static_cast<uint8_t>(to_up <= to_up_left ? up : up_left);
+}
+
+// The four filters for rows of BPP-byte pixels; `up` is the previous unfiltered row (zeros for
+// row 0). The left neighbour of a pixel's first BPP bytes is 0.
+template <int BPP>
+void img_unfilter_sub(uint8_t* row, size_t length) {
+  for (size_t i = BPP; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - BPP]);
+}
+
+template <int BPP>
+void img_unfilter_up(uint8_t* row, const uint8_t* up, size_t length) {
+  for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+}
+
+template <int BPP>
+void img_unfilter_average(uint8_t* row, const uint8_t* up, size_t length) {
+  for (size_t i = 0; i < BPP && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + (up[i] >> 1));
+  for (size_t i = BPP; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - BPP] + up[i]) >> 1));
+}
+
+template <int BPP>
+void img_unfilter_paeth(uint8_t* row, const uint8_t* up, size_t length) {
+  for (size_t i = 0; i < BPP && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+  for (size_t i = BPP; i < length; ++i)
+    row[i] = static_cast<uint8_t>(row[i] + img_paeth(row[i - BPP], up[i], up[i - BPP]));
+}
+
+template <int BPP>
+void img_unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* up, size_t length) {
+  switch (filter) {
+    case 0: break;
+    case 1: img_unfilter_sub<BPP>(row, length); break;
+    case 2: img_unfilter_up<BPP>(row, up, length); break;
+    case 3: img_unfilter_average<BPP>(row, up, length); break;
+    default: img_unfilter_paeth<BPP>(row, up, length); break;  // 4, and every higher value
+  }
+}
+
+void img_unfilter_row(int bytes_per_pixel, uint8_t filter, uint8_t* row, const uint8_t* up, size_t length) {
+  switch (bytes_per_pixel) {
+    case 1: img_unfilter_row<1>(filter, row, up, length); break;
+    case 3: img_unfilter_row<3>(filter, row, up, length); break;
+    default: img_unfilter_row<4>(filter, row, up, length); break;
+  }
+}
+
+void img_convert_row(uint8_t colour_type, const uint8_t* row, uint32_t width, const uint8_t* palette,
+                     uint8_t* out) {
+  switch (colour_type) {
+    case PNG_GREY: std::memcpy(out, row, width); break;
+    case PNG_RGBA: std::memcpy(out, row, size_t{width} * 4); break;
+    case PNG_RGB:
+      for (uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
+        out[0] = row[0];
+        out[1] = row[1];
+        out[2] = row[2];
+        out[3] = 255;
+      }
+      break;
+    default:  // palette; a tRNS chunk is not read, so every entry is opaque
+      for (uint32_t x = 0; x < width; ++x, out += 4) {
+        const uint8_t* entry = palette + 3 * row[x];
+        out[0] = entry[0];
+        out[1] = entry[1];
+        out[2] = entry[2];
+        out[3] = 255;
+      }
+      break;
+  }
+}
+
+// Inflates the joined IDAT data (after the two zlib header bytes; the Adler-32 is not read) and
+// decodes the rows into `pixels`. Rows the stream does not reach stay zero.
+void img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height, uint8_t colour_type,
+                         uint8_t* pixels) {
+  const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
+  const size_t row_length = size_t{width} * bytes_per_pixel;
+  const size_t filtered_size = size_t{height} * (row_length + 1);
+  uint8_t* filtered = static_cast<uint8_t*>(std::calloc(filtered_size, 1));
+  uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(row_length, 1));
+  if (filtered && zero_row) {
+    if (stream.idat_size > 2) {
+      pack_inflate_size = static_cast<uint32_t>(filtered_size);
+      pack_node_count = 0;
+      pack_inflate(stream.idat + 2, stream.idat_size - 2, filtered);
+      pack_node_count = 0;
+    }
+    const size_t out_row = colour_type == PNG_GREY ? width : size_t{width} * 4;
+    const uint8_t* up = zero_row;
+    for (uint32_t y = 0; y < height; ++y) {
+      uint8_t* row = filtered + y * (row_length + 1);
+      img_unfilter_row(bytes_per_pixel, row[0], row + 1, up, row_length);
+      img_convert_row(colour_type, row + 1, width, stream.palette, pixels + y * out_row);
+      up = row + 1;
+    }
+  }
+  std::free(filtered);
+  std::free(zero_row);
+}
+
+void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record) {
+  if (size < 8 + 8 + IHDR_DATA_SIZE) return;
+  const uint8_t* ihdr = file + 16;
+  const uint32_t width = img_be32(ihdr), height = img_be32(ihdr + 4);
+  const uint8_t bit_depth = ihdr[8], colour_type = ihdr[9], interlace = ihdr[12];
+  if (!img_size_is_acceptable(width, height) || bit_depth != 8 || interlace != 0 ||
+      img_png_bytes_per_pixel(colour_type) == 0)
+    return;
+  const bool grey = colour_type == PNG_GREY;
+  uint8_t* pixels = static_cast<uint8_t*>(std::calloc(size_t{width} * height * (grey ? 1 : 4), 1));
+  if (!pixels) return;
+  const bool header_holds = size >= IHDR_END && ~img_crc32(file + 12, 4 + IHDR_DATA_SIZE) == img_be32(ihdr + 13);
+  if (header_holds) {
+    PngStream stream = {};
+    if (!img_png_gather(file, size, stream)) {
+      std::free(pixels);
+      return;
+    }
+    img_png_decode_rows(stream, width, height, colour_type, pixels);
+    std::free(stream.idat);
+  }
+  record->pixels = pixels;
+  record->width = static_cast<int32_t>(width);
+  record->height = static_cast<int32_t>(height);
+  record->has_alpha = colour_type == PNG_RGBA;
+  record->is_grey = grey;
+}
+
+}  // namespace
+
+void img_read_png(const char* path, ImageRecord* record) {
+  if (!record) return;
+  size_t size = 0;
+  uint8_t* file = img_read_file(path, &size);
+  if (!file) return;
+  img_decode_png(file, size, record);
+  std::free(file);
+}
+
+// ---- Writing -----------------------------------------------------------------------------------
+
+namespace {
+
+// Every row as filter type 1 (Sub) over R, G and B.
+uint8_t* img_sub_filter_rows(const ImageRecord* record, size_t& size) {
+  const size_t width = static_cast<size_t>(record->width);
+  const size_t row_length = 1 + 3 * width;
+  size = row_length * static_cast<size_t>(record->height);
+  uint8_t* rows = static_cast<uint8_t*>(std::malloc(size));
+  if (!rows) return nullptr;
+  for (size_t y = 0; y < static_cast<size_t>(record->height); ++y) {
+    const uint8_t* in = record->pixels + y * width * 4;
+    uint8_t* out = rows + y * row_length;
+    *out++ = 1;
+    for (int c = 0; c < 3; ++c) out[c] = in[c];
+    for (size_t x = 1; x < width; ++x)
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = static_cast<uint8_t>(in[4 * x + c] - in[4 * (x - 1) + c]);
+  }
+  return rows;
+}
+
+// Appends one chunk (length, type, data, CRC of type and data) at `at`; returns the end.
+uint8_t* img_put_chunk(uint8_t* at, const char* type, const uint8_t* data, size_t length) {
+  img_put_be32(at, static_cast<uint32_t>(length));
+  std::memcpy(at + 4, type, 4);
+  if (length) std::memmove(at + 8, data, length);
+  img_put_be32(at + 8 + length, ~img_crc32(at + 4, length + 4));
+  return at + 12 + length;
+}
+
+}  // namespace
+
+void img_write_png(const char* path, const ImageRecord* record) {
+  if (!record || !record->pixels || !img_size_is_acceptable(record->width, record->height)) return;
+  size_t rows_size = 0;
+  uint8_t* rows = img_sub_filter_rows(record, rows_size);
+  if (!rows) return;
+  pack_fixed_codes_only = 1;
+  uint8_t* deflated = pack_deflate(rows, rows_size);
+  const uint32_t adler = img_adler32(rows, rows_size);
+  std::free(rows);
+  if (!deflated) return;
+
+  // zlib stream: header 78 9C, the DEFLATE data, the Adler-32 of the filtered rows.
+  const size_t zlib_size = 2 + static_cast<size_t>(pack_deflate_size) + 4;
+  uint8_t* zlib = static_cast<uint8_t*>(std::malloc(zlib_size));
+  const size_t file_size = sizeof PNG_SIGNATURE + (12 + IHDR_DATA_SIZE) + (12 + zlib_size) + 12;
+  uint8_t* file = static_cast<uint8_t*>(std::malloc(file_size));
+  if (zlib && file) {
+    zlib[0] = 0x78;
+    zlib[1] = 0x9C;
+    std::memcpy(zlib + 2, deflated, static_cast<size_t>(pack_deflate_size));
+    img_put_be32(zlib + zlib_size - 4, adler);
+
+    uint8_t header[IHDR_DATA_SIZE] = {};
+    img_put_be32(header, static_cast<uint32_t>(record->width));
+    img_put_be32(header + 4, static_cast<uint32_t>(record->height));
+    header[8] = 8;         // bit depth
+    header[9] = PNG_RGB;   // compression, filter and interlace methods stay 0
+    std::memcpy(file, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
+    uint8_t* at = img_put_chunk(file + sizeof PNG_SIGNATURE, "IHDR", header, sizeof header);
+    at = img_put_chunk(at, "IDAT", zlib, zlib_size);
+    img_put_chunk(at, "IEND", nullptr, 0);
+
+    if (FILE* out = plat_fopen(path, "wb")) {
+      std::fwrite(file, 1, file_size, out);
+      std::fclose(out);
+    }
+  }
+  std::free(deflated);
+  std::free(zlib);
+  std::free(file);
+}

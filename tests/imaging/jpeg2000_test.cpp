@@ -1,0 +1,114 @@
+// The JPEG 2000 loader on codestreams and .jp2 files written by OpenJPEG's encoder: component
+// layouts, low 8 bits of deeper samples, and the files it must refuse.
+#include "imaging/jpeg2000.h"
+
+#include <gtest/gtest.h>
+
+#include "picture_fixtures.h"
+
+namespace {
+
+using namespace fixtures;
+
+// The bytes the loader must produce: the low 8 bits of each sample, RGBA for 3 and 4 components.
+Bytes expected_pixels(const J2kSpec& spec) {
+  Bytes out;
+  const size_t count = size_t(spec.width) * spec.height;
+  for (size_t i = 0; i < count; ++i) {
+    for (int c = 0; c < spec.components; ++c) out.push_back(static_cast<uint8_t>(spec.planes[c][i]));
+    if (spec.components == 3) out.push_back(255);
+  }
+  return out;
+}
+
+ImageRecord load(const std::string& path) {
+  ImageRecord record = untouched_record();
+  img_read_jpeg2000(path.c_str(), &record);
+  return record;
+}
+
+TEST(Jpeg2000Read, ComponentLayoutsDecodeExactly) {
+  struct Case {
+    const char* name;
+    int components;
+    int precision;
+    bool container;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"grey codestream", 1, 8, false, 17, 11},  {"RGB codestream", 3, 8, false, 40, 33},
+      {"RGBA codestream", 4, 8, false, 16, 16},  {"RGB in a .jp2 file", 3, 8, true, 21, 9},
+      {"RGBA in a .jp2 file", 4, 8, true, 8, 8}, {"grey in a .jp2 file", 1, 8, true, 5, 7},
+      {"10-bit RGB", 3, 10, false, 12, 10},      {"10-bit grey in a .jp2 file", 1, 10, true, 9, 9},
+  };
+  TempFolder folder("j2k");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    J2kSpec spec = j2k_spec(c.width, c.height, c.components, c.precision);
+    spec.container = c.container;
+    const std::string path = folder / (c.container ? "picture.jp2" : "picture.j2k");
+    ASSERT_TRUE(make_j2k(path, spec));
+    ImageRecord record = load(path);
+    ASSERT_FALSE(is_untouched(record));
+    EXPECT_EQ(record.width, int32_t(c.width));
+    EXPECT_EQ(record.height, int32_t(c.height));
+    EXPECT_EQ(record.is_grey, c.components == 1);
+    EXPECT_EQ(record.has_alpha, c.components == 4);
+    EXPECT_EQ(pixels_of(record), expected_pixels(spec));
+    std::free(record.pixels);
+  }
+}
+
+TEST(Jpeg2000Read, TenBitSampleKeepsItsLowEightBits) {
+  TempFolder folder("j2k10");
+  J2kSpec spec = j2k_spec(4, 4, 1, 10);
+  spec.planes[0][0] = 0x2FF;
+  spec.planes[0][1] = 0x100;
+  ASSERT_TRUE(make_j2k(folder / "deep.j2k", spec));
+  ImageRecord record = load(folder / "deep.j2k");
+  ASSERT_FALSE(is_untouched(record));
+  EXPECT_EQ(record.pixels[0], 0xFF);
+  EXPECT_EQ(record.pixels[1], 0x00);
+  std::free(record.pixels);
+}
+
+TEST(Jpeg2000Read, UnusableFilesLeaveTheRecordUntouched) {
+  TempFolder folder("j2kbad");
+  J2kSpec subsampled = j2k_spec(16, 16, 3);
+  subsampled.chroma_subsampling = 2;
+  ASSERT_TRUE(make_j2k(folder / "subsampled.j2k", subsampled));
+  ASSERT_TRUE(make_j2k(folder / "two.j2k", j2k_spec(8, 8, 2)));
+  ASSERT_TRUE(make_j2k(folder / "five.jp2", j2k_spec(8, 8, 5)));
+  write_file(folder / "garbage.jp2", random_bytes(500, 2));
+  write_file(folder / "empty.j2k", {});
+  write_file(folder / "marker only.j2k", {0xFF, 0x4F, 0xFF, 0x51});
+  for (const char* name : {"subsampled.j2k", "two.j2k", "five.jp2", "garbage.jp2", "empty.j2k",
+                           "marker only.j2k", "missing.j2k"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(is_untouched(load(folder / name)));
+  }
+}
+
+TEST(Jpeg2000Read, TruncatedAndCorruptedCodestreamsEndCleanly) {
+  TempFolder folder("j2kcut");
+  ASSERT_TRUE(make_j2k(folder / "whole.jp2", [] {
+    J2kSpec spec = j2k_spec(24, 20, 4);
+    spec.container = true;
+    return spec;
+  }()));
+  const Bytes whole = read_file(folder / "whole.jp2");
+  uint32_t seed = 3;
+  for (size_t cut = 0; cut < whole.size(); cut += 1 + whole.size() / 40) {
+    Bytes file(whole.begin(), whole.begin() + cut);
+    if (cut % 2 && cut > 100) file[100 + next_random(seed) % (cut - 100)] ^= 0x5A;
+    write_file(folder / "cut.jp2", file);
+    ImageRecord record = load(folder / "cut.jp2");
+    if (!is_untouched(record)) {  // a decoder that copes with the damage gives a whole picture
+      EXPECT_EQ(record.width, 24);
+      EXPECT_EQ(record.height, 20);
+      std::free(record.pixels);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// Picture fixtures made by the tests: PNG files assembled chunk by chunk with zlib (any colour type,
+// per-row filters, split IDATs, ancillary chunks, broken checksums), PNGs written and read by
+// libpng, and JPEG 2000 codestreams and .jp2 files written by OpenJPEG's encoder.
+#pragma once
+
+#include <openjpeg.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "imaging/image.h"
+
+namespace fixtures {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+inline uint32_t next_random(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+inline Bytes random_bytes(size_t size, uint32_t seed) {
+  Bytes bytes(size);
+  for (auto& b : bytes) b = static_cast<uint8_t>(next_random(seed));
+  return bytes;
+}
+
+// A fresh folder removed with everything in it at the end of the test.
+struct TempFolder {
+  fs::path path;
+  explicit TempFolder(const std::string& name)
+      : path(fs::temp_directory_path() / ("velloran_" + name + "_" + std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+inline void write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A record whose fields show whether a reader touched it.
+inline ImageRecord untouched_record() {
+  static uint8_t sentinel;
+  return ImageRecord{&sentinel, -7, -7, -7, -7};
+}
+
+inline bool is_untouched(const ImageRecord& record) {
+  const ImageRecord fresh = untouched_record();
+  return record.pixels == fresh.pixels && record.width == -7 && record.height == -7 &&
+         record.has_alpha == -7 && record.is_grey == -7;
+}
+
+inline Bytes pixels_of(const ImageRecord& record) {
+  const size_t size = size_t(record.width) * record.height * (record.is_grey ? 1 : 4);
+  return Bytes(record.pixels, record.pixels + size);
+}
+
+// ---- PNG files assembled by hand ----------------------------------------------------------------
+
+inline void put_be32(Bytes& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+inline void put_chunk(Bytes& out, const char* type, const Bytes& data, bool break_checksum = false) {
+  put_be32(out, static_cast<uint32_t>(data.size()));
+  Bytes typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  out.insert(out.end(), typed.begin(), typed.end());
+  uint32_t crc = static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size())));
+  put_be32(out, break_checksum ? crc ^ 0x1234 : crc);
+}
+
+inline int png_sample_bytes(int colour_type) {
+  return colour_type == 2 ? 3 : colour_type == 6 ? 4 : colour_type == 4 ? 2 : 1;
+}
+
+inline uint8_t paeth(int a, int b, int c) {
+  int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Filters one row as the PNG specification defines; filter types above 4 are filtered as Paeth.
+inline Bytes filter_row(int type, const Bytes& row, const Bytes& up, int bpp) {
+  Bytes out(row.size());
+  for (size_t i = 0; i < row.size(); ++i) {
+    int a = i >= size_t(bpp) ? row[i - bpp] : 0, b = up[i], c = i >= size_t(bpp) ? up[i - bpp] : 0;
+    int predictor = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : paeth(a, b, c);
+    out[i] = static_cast<uint8_t>(row[i] - predictor);
+  }
+  return out;
+}
+
+struct PngSpec {
+  uint32_t width = 0, height = 0;
+  int colour_type = 2;
+  int bit_depth = 8;
+  int interlace = 0;
+  Bytes samples;              // rows back to back, png_sample_bytes per pixel
+  std::vector<int> filters = {0};  // filter type of row y is filters[y % size]
+  int idat_pieces = 1;        // the zlib stream split into this many IDAT chunks
+  Bytes palette;              // PLTE data when not empty
+  std::vector<std::pair<std::string, Bytes>> ancillary;  // chunks written before the first IDAT
+  bool break_ihdr_checksum = false;
+  int broken_idat = -1;       // index of an IDAT chunk whose checksum is broken
+  int left_out_idat = -1;     // index of an IDAT chunk not written at all
+};
+
+inline Bytes filtered_rows(const PngSpec& spec) {
+  const size_t row_length = spec.width * png_sample_bytes(spec.colour_type);
+  Bytes out, up(row_length, 0);
+  for (uint32_t y = 0; y < spec.height; ++y) {
+    Bytes row(spec.samples.begin() + y * row_length, spec.samples.begin() + (y + 1) * row_length);
+    const int type = spec.filters[y % spec.filters.size()];
+    out.push_back(static_cast<uint8_t>(type));
+    Bytes filtered = filter_row(type, row, up, png_sample_bytes(spec.colour_type));
+    out.insert(out.end(), filtered.begin(), filtered.end());
+    up = row;
+  }
+  return out;
+}
+
+inline Bytes zlib_compress(const Bytes& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+inline Bytes make_png(const PngSpec& spec) {
+  Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes header;
+  put_be32(header, spec.width);
+  put_be32(header, spec.height);
+  header.insert(header.end(), {static_cast<uint8_t>(spec.bit_depth), static_cast<uint8_t>(spec.colour_type), 0, 0,
+                               static_cast<uint8_t>(spec.interlace)});
+  put_chunk(file, "IHDR", header, spec.break_ihdr_checksum);
+  for (const auto& [type, data] : spec.ancillary) put_chunk(file, type.c_str(), data);
+  if (!spec.palette.empty()) put_chunk(file, "PLTE", spec.palette);
+  const Bytes stream = zlib_compress(filtered_rows(spec));
+  const size_t piece = (stream.size() + spec.idat_pieces - 1) / spec.idat_pieces;
+  for (int i = 0; i < spec.idat_pieces; ++i) {
+    const size_t begin = std::min(stream.size(), i * piece), end = std::min(stream.size(), (i + 1) * piece);
+    if (i != spec.left_out_idat)
+      put_chunk(file, "IDAT", Bytes(stream.begin() + begin, stream.begin() + end), i == spec.broken_idat);
+  }
+  put_chunk(file, "IEND", {});
+  return file;
+}
+
+// The pixels our reader must produce for a PNG of this spec (8-bit, colour types 0, 2, 3 and 6).
+inline Bytes expected_pixels(const PngSpec& spec) {
+  Bytes out;
+  const size_t count = size_t(spec.width) * spec.height;
+  for (size_t i = 0; i < count; ++i) {
+    switch (spec.colour_type) {
+      case 0: out.push_back(spec.samples[i]); break;
+      case 2: out.insert(out.end(), {spec.samples[3 * i], spec.samples[3 * i + 1], spec.samples[3 * i + 2], 255}); break;
+      case 3: {
+        const size_t entry = 3 * size_t(spec.samples[i]);
+        for (int c = 0; c < 3; ++c) out.push_back(entry + c < spec.palette.size() ? spec.palette[entry + c] : 0);
+        out.push_back(255);
+        break;
+      }
+      default: out.insert(out.end(), spec.samples.begin() + 4 * i, spec.samples.begin() + 4 * i + 4); break;
+    }
+  }
+  return out;
+}
+
+// ---- libpng -------------------------------------------------------------------------------------
+
+// Writes 8-bit samples with libpng at its default compression, letting it choose among all filters.
+inline bool libpng_write(const std::string& path, uint32_t width, uint32_t height, int colour_type,
+                         const Bytes& samples, const Bytes& palette = {}) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+    std::vector<png_color> colours(palette.size() / 3);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  }
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  const size_t row_length = width * png_sample_bytes(colour_type);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, samples.data() + y * row_length);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return true;
+}
+
+// Reads a PNG with libpng's simplified API as 8-bit RGB; empty on any error or warning.
+inline Bytes libpng_read_rgb(const std::string& path, uint32_t& width, uint32_t& height) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  Bytes pixels(PNG_IMAGE_SIZE(image));
+  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) && image.warning_or_error == 0;
+  width = image.width;
+  height = image.height;
+  png_image_free(&image);
+  return ok ? pixels : Bytes{};
+}
+
+// ---- JPEG 2000 through OpenJPEG's encoder -------------------------------------------------------
+
+struct J2kSpec {
+  uint32_t width = 0, height = 0;
+  int components = 3;
+  int precision = 8;
+  bool container = false;            // .jp2 boxes around the codestream
+  uint32_t chroma_subsampling = 1;   // components 1 and up sampled every n pixels
+  std::vector<std::vector<int32_t>> planes;  // one per component, at its own size
+};
+
+inline uint32_t j2k_component_side(uint32_t side, uint32_t subsampling) {
+  return (side + subsampling - 1) / subsampling;
+}
+
+// A spec with deterministic samples filling every component at its own size.
+inline J2kSpec j2k_spec(uint32_t width, uint32_t height, int components, int precision = 8, uint32_t seed = 5) {
+  J2kSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.components = components;
+  spec.precision = precision;
+  spec.planes.resize(components);
+  for (int c = 0; c < components; ++c)
+    for (uint32_t i = 0; i < width * height; ++i)
+      spec.planes[c].push_back(static_cast<int32_t>(next_random(seed) % (1u << precision)));
+  return spec;
+}
+
+inline void j2k_quiet(const char*, void*) {}
+
+// Encodes losslessly with OpenJPEG into `path`; false when the encoder refused.
+inline bool make_j2k(const std::string& path, const J2kSpec& spec) {
+  std::vector<opj_image_cmptparm_t> parameters(spec.components);
+  for (int c = 0; c < spec.components; ++c) {
+    opj_image_cmptparm_t& p = parameters[c];
+    std::memset(&p, 0, sizeof p);
+    const uint32_t sub = c == 0 ? 1 : spec.chroma_subsampling;
+    p.dx = p.dy = sub;
+    p.w = j2k_component_side(spec.width, sub);
+    p.h = j2k_component_side(spec.height, sub);
+    p.prec = spec.precision;
+    p.sgnd = 0;
+  }
+  const OPJ_COLOR_SPACE space = spec.components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY;
+  opj_image_t* image = opj_image_create(spec.components, parameters.data(), space);
+  if (!image) return false;
+  image->x0 = image->y0 = 0;
+  image->x1 = spec.width;
+  image->y1 = spec.height;
+  for (int c = 0; c < spec.components; ++c) {
+    const size_t count = size_t(image->comps[c].w) * image->comps[c].h;
+    for (size_t i = 0; i < count; ++i) image->comps[c].data[i] = i < spec.planes[c].size() ? spec.planes[c][i] : 0;
+  }
+  if (spec.components == 4) image->comps[3].alpha = 1;
+  opj_cparameters_t settings;
+  opj_set_default_encoder_parameters(&settings);
+  settings.tcp_numlayers = 1;
+  settings.tcp_rates[0] = 0;  // lossless
+  settings.cp_disto_alloc = 1;
+  settings.numresolution = 1;
+  while (settings.numresolution < 4 && (1u << settings.numresolution) <= std::min(spec.width, spec.height) / 4)
+    ++settings.numresolution;
+  settings.tcp_mct = spec.components >= 3 && spec.chroma_subsampling == 1 ? 1 : 0;
+  opj_codec_t* codec = opj_create_compress(spec.container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj_set_info_handler(codec, j2k_quiet, nullptr);
+  opj_set_warning_handler(codec, j2k_quiet, nullptr);
+  opj_set_error_handler(codec, j2k_quiet, nullptr);
+  bool ok = opj_setup_encoder(codec, &settings, image);
+  opj_stream_t* stream = ok ? opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE) : nullptr;
+  ok = stream && opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+       opj_end_compress(codec, stream);
+  if (stream) opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return ok;
+}
+
+}  // namespace fixtures

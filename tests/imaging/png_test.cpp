@@ -1,0 +1,344 @@
+// The PNG reader on files assembled with zlib and written by libpng, its refusals and hostile
+// files, and the screenshot writer checked by libpng, zlib and our own reader.
+#include "imaging/png.h"
+
+#include <gtest/gtest.h>
+
+#include "picture_fixtures.h"
+
+namespace {
+
+using namespace fixtures;
+
+PngSpec picture(uint32_t width, uint32_t height, int colour_type, uint32_t seed = 11) {
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.colour_type = colour_type;
+  spec.samples = random_bytes(size_t(width) * height * png_sample_bytes(colour_type), seed);
+  if (colour_type == 3) spec.palette = random_bytes(3 * 256, seed + 1);
+  return spec;
+}
+
+// Reads the bytes as a PNG file through img_read_png.
+ImageRecord read_png_bytes(const Bytes& file, const std::string& name = "picture.png") {
+  TempFolder folder("png");
+  write_file(folder / name, file);
+  ImageRecord record = untouched_record();
+  img_read_png((folder / name).c_str(), &record);
+  return record;
+}
+
+void expect_picture(const ImageRecord& record, const PngSpec& spec) {
+  ASSERT_FALSE(is_untouched(record));
+  EXPECT_EQ(record.width, int32_t(spec.width));
+  EXPECT_EQ(record.height, int32_t(spec.height));
+  EXPECT_EQ(record.is_grey, spec.colour_type == 0);
+  EXPECT_EQ(record.has_alpha, spec.colour_type == 6);
+  EXPECT_EQ(pixels_of(record), expected_pixels(spec));
+}
+
+TEST(PngRead, EveryColourTypeAndFilterTypeDecodesExactly) {
+  struct Filters {
+    const char* name;
+    std::vector<int> types;
+  };
+  const Filters filter_sets[] = {{"none", {0}},    {"sub", {1}},      {"up", {2}},
+                                 {"average", {3}}, {"paeth", {4}},    {"5 read as paeth", {5}},
+                                 {"255 read as paeth", {255}},        {"mixed rows", {0, 1, 2, 3, 4, 2, 1}}};
+  for (int colour_type : {0, 2, 3, 6}) {
+    for (const Filters& filters : filter_sets) {
+      SCOPED_TRACE("colour type " + std::to_string(colour_type) + ", " + filters.name);
+      PngSpec spec = picture(13, 9, colour_type);
+      spec.filters = filters.types;
+      ImageRecord record = read_png_bytes(make_png(spec));
+      expect_picture(record, spec);
+      std::free(record.pixels);
+    }
+  }
+}
+
+TEST(PngRead, GreyUpRowsAreSumsModulo256) {
+  PngSpec spec = picture(4, 2, 0);
+  spec.samples = {10, 200, 255, 0, 250, 100, 1, 7};
+  spec.filters = {2};
+  ImageRecord record = read_png_bytes(make_png(spec));
+  EXPECT_EQ(pixels_of(record), spec.samples);
+  std::free(record.pixels);
+}
+
+TEST(PngRead, SplitIdatsAndAncillaryChunksReadTheSame) {
+  struct Case {
+    const char* name;
+    int pieces;
+    std::vector<std::pair<std::string, Bytes>> ancillary;
+  };
+  const Case cases[] = {
+      {"three IDATs", 3, {}},
+      {"one-byte IDATs", 100000, {}},
+      {"bKGD, pHYs and tEXt first", 2,
+       {{"bKGD", {0, 1, 0, 2, 0, 3}}, {"pHYs", {0, 0, 11, 19, 0, 0, 11, 19, 1}}, {"tEXt", {'a', 0, 'b'}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngSpec spec = picture(31, 17, 6);
+    spec.filters = {1, 4, 2};
+    spec.idat_pieces = c.pieces;
+    spec.ancillary = c.ancillary;
+    ImageRecord record = read_png_bytes(make_png(spec));
+    expect_picture(record, spec);
+    std::free(record.pixels);
+  }
+}
+
+TEST(PngRead, PaletteGivesOpaqueRgbaEvenWithTrns) {
+  PngSpec spec = picture(5, 4, 3);
+  spec.palette = random_bytes(3 * 16, 3);
+  for (auto& s : spec.samples) s %= 16;
+  spec.ancillary = {{"tRNS", Bytes(16, 0)}};  // every entry transparent: ignored
+  ImageRecord record = read_png_bytes(make_png(spec));
+  expect_picture(record, spec);
+  std::free(record.pixels);
+
+  // Indices past a short palette read as black, inside the reader's palette table.
+  spec.palette.resize(3 * 2);
+  record = read_png_bytes(make_png(spec));
+  expect_picture(record, spec);
+  std::free(record.pixels);
+}
+
+TEST(PngRead, PicturesWrittenByLibpngDecodeExactly) {
+  TempFolder folder("libpng");
+  for (int colour_type : {0, 2, 3, 6}) {
+    SCOPED_TRACE(colour_type);
+    PngSpec spec = picture(97, 61, colour_type, 77);
+    // Gradients with noise, so that libpng's filter choice varies over the rows.
+    for (size_t i = 0; i < spec.samples.size(); ++i)
+      spec.samples[i] = static_cast<uint8_t>((i % 97) * 2 + (i / 970) + (spec.samples[i] & 7));
+    const std::string path = folder / ("libpng" + std::to_string(colour_type) + ".png");
+    ASSERT_TRUE(libpng_write(path, spec.width, spec.height, colour_type, spec.samples, spec.palette));
+    ImageRecord record = untouched_record();
+    img_read_png(path.c_str(), &record);
+    expect_picture(record, spec);
+    std::free(record.pixels);
+  }
+}
+
+TEST(PngRead, BadIdatChecksumLeavesThatChunkOut) {
+  PngSpec spec = picture(40, 30, 2);
+  spec.idat_pieces = 3;
+  PngSpec without = spec;
+  without.left_out_idat = 1;
+  spec.broken_idat = 1;
+  ImageRecord broken = read_png_bytes(make_png(spec));
+  ImageRecord left_out = read_png_bytes(make_png(without));
+  ASSERT_FALSE(is_untouched(broken));
+  EXPECT_EQ(pixels_of(broken), pixels_of(left_out));
+  // The rows held entirely by the first chunk still come out right.
+  const Bytes expected = expected_pixels(spec);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 40 * 4 * 2, broken.pixels));
+  EXPECT_NE(pixels_of(broken), expected);
+  std::free(broken.pixels);
+  std::free(left_out.pixels);
+}
+
+TEST(PngRead, BadHeaderChecksumGivesSizeAndFlagsButNoPicture) {
+  PngSpec spec = picture(6, 5, 6);
+  spec.break_ihdr_checksum = true;
+  ImageRecord record = read_png_bytes(make_png(spec));
+  ASSERT_FALSE(is_untouched(record));
+  EXPECT_EQ(record.width, 6);
+  EXPECT_EQ(record.height, 5);
+  EXPECT_EQ(record.has_alpha, 1);
+  EXPECT_EQ(record.is_grey, 0);
+  EXPECT_EQ(pixels_of(record), Bytes(6 * 5 * 4, 0));
+  std::free(record.pixels);
+}
+
+TEST(PngRead, MissingFileLeavesTheRecordUntouched) {
+  ImageRecord record = untouched_record();
+  img_read_png("/nonexistent/velloran/none.png", &record);
+  EXPECT_TRUE(is_untouched(record));
+}
+
+TEST(PngRead, RefusedHeadersLeaveTheRecordUntouched) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    int colour_type, bit_depth, interlace;
+  };
+  const Case cases[] = {
+      {"interlaced", 8, 8, 2, 8, 1},
+      {"16-bit", 8, 8, 2, 16, 0},
+      {"1-bit grey", 8, 8, 0, 1, 0},
+      {"grey with alpha", 8, 8, 4, 8, 0},
+      {"unknown colour type", 8, 8, 7, 8, 0},
+      {"zero width", 0, 8, 2, 8, 0},
+      {"zero height", 8, 0, 2, 8, 0},
+      {"width past 31 bits", 0x80000001u, 1, 2, 8, 0},
+      {"product overflows 32 bits", 65536, 65536, 6, 8, 0},
+      {"side over the limit", 20000, 10, 0, 8, 0},
+      {"too many pixels", 16384, 16384, 6, 8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.colour_type = c.colour_type;
+    spec.bit_depth = c.bit_depth;
+    spec.interlace = c.interlace;
+    spec.samples = random_bytes(size_t(8) * 8 * png_sample_bytes(c.colour_type) * 2, 1);
+    if (c.width > 64 || c.height > 64) spec.height = spec.width = 0;  // no rows: the header is what counts
+    Bytes file = make_png(spec);
+    if (c.width > 64 || c.height > 64) {  // patch the header's sizes and its checksum
+      Bytes header;
+      put_be32(header, c.width);
+      put_be32(header, c.height);
+      std::copy(header.begin(), header.end(), file.begin() + 16);
+      const uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + 12, 17));
+      Bytes stored;
+      put_be32(stored, crc);
+      std::copy(stored.begin(), stored.end(), file.begin() + 29);
+    }
+    ImageRecord record = read_png_bytes(file);
+    EXPECT_TRUE(is_untouched(record));
+  }
+}
+
+TEST(PngRead, TruncatedAndHostileFilesEndCleanly) {
+  PngSpec spec = picture(23, 19, 6);
+  spec.filters = {4, 3};
+  spec.idat_pieces = 4;
+  const Bytes whole = make_png(spec);
+  const Bytes expected = expected_pixels(spec);
+  TempFolder folder("hostile");
+  const std::string path = folder / "cut.png";
+  for (size_t cut = 0; cut < whole.size(); cut += 7) {
+    write_file(path, Bytes(whole.begin(), whole.begin() + cut));
+    ImageRecord record = untouched_record();
+    img_read_png(path.c_str(), &record);
+    if (!is_untouched(record)) {
+      ASSERT_EQ(record.width, 23);
+      ASSERT_EQ(record.height, 19);
+      std::free(record.pixels);
+    }
+  }
+  // Chunk lengths past the file's end, a huge palette, garbage chunk bodies and random bytes.
+  uint32_t seed = 4;
+  for (int round = 0; round < 300; ++round) {
+    Bytes file = whole;
+    for (int k = 0; k < 4; ++k) file[33 + next_random(seed) % (file.size() - 33)] = static_cast<uint8_t>(next_random(seed));
+    if (round % 3 == 0) file = random_bytes(next_random(seed) % 300, seed);
+    if (round % 5 == 0 && file.size() >= 33) {
+      Bytes tail;
+      put_chunk(tail, "PLTE", Bytes(3000, 9));
+      put_be32(tail, 0xFFFFFFF0u);
+      tail.insert(tail.end(), {'I', 'D', 'A', 'T', 1, 2, 3});
+      file.insert(file.begin() + 33, tail.begin(), tail.end());
+    }
+    write_file(path, file);
+    ImageRecord record = untouched_record();
+    img_read_png(path.c_str(), &record);
+    if (!is_untouched(record)) std::free(record.pixels);
+  }
+}
+
+// ---- Writer ------------------------------------------------------------------------------------
+
+struct Rgba {
+  uint32_t width, height;
+  Bytes pixels;
+};
+
+Rgba rgba_picture(uint32_t width, uint32_t height, uint32_t seed) {
+  Rgba picture{width, height, random_bytes(size_t(width) * height * 4, seed)};
+  for (size_t i = 0; i < picture.pixels.size(); i += 4) {  // gradients, so matches occur
+    const size_t x = (i / 4) % width, y = (i / 4) / width;
+    picture.pixels[i] = static_cast<uint8_t>(x * 3);
+    picture.pixels[i + 1] = static_cast<uint8_t>(y * 5 + (picture.pixels[i + 1] & 3));
+  }
+  return picture;
+}
+
+std::string write_picture(const TempFolder& folder, const Rgba& picture, const char* name = "shot.png") {
+  ImageRecord record{const_cast<uint8_t*>(picture.pixels.data()), int32_t(picture.width), int32_t(picture.height), 0, 0};
+  img_write_png((folder / name).c_str(), &record);
+  return folder / name;
+}
+
+Bytes rgb_of(const Rgba& picture) {
+  Bytes rgb;
+  for (size_t i = 0; i < picture.pixels.size(); i += 4)
+    rgb.insert(rgb.end(), picture.pixels.begin() + i, picture.pixels.begin() + i + 3);
+  return rgb;
+}
+
+TEST(PngWrite, OnePixelFileHasTheLayoutOfTheFormat) {
+  TempFolder folder("write");
+  const Bytes file = read_file(write_picture(folder, {1, 1, {0x12, 0x34, 0x56, 0x78}}));
+  ASSERT_GE(file.size(), 8u + 25 + 12 + 12);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+  EXPECT_EQ(Bytes(file.begin() + 8, file.begin() + 33),
+            (Bytes{0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE}));
+  const uint32_t idat_length = (file[33] << 24) | (file[34] << 16) | (file[35] << 8) | file[36];
+  EXPECT_EQ(Bytes(file.begin() + 37, file.begin() + 41), (Bytes{'I', 'D', 'A', 'T'}));
+  ASSERT_EQ(file.size(), 33 + 12 + idat_length + 12u) << "exactly one IDAT, then IEND";
+  const Bytes zlib_stream(file.begin() + 41, file.begin() + 41 + idat_length);
+  EXPECT_EQ(zlib_stream[0], 0x78);
+  EXPECT_EQ(zlib_stream[1], 0x9C);
+  Bytes rows(16);
+  uLongf rows_size = rows.size();
+  ASSERT_EQ(uncompress(rows.data(), &rows_size, zlib_stream.data(), idat_length), Z_OK) << "Adler-32 checked";
+  rows.resize(rows_size);
+  EXPECT_EQ(rows, (Bytes{1, 0x12, 0x34, 0x56}));
+  EXPECT_EQ(Bytes(file.end() - 12, file.end()), (Bytes{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+}
+
+TEST(PngWrite, LibpngAndOurReaderReadBackTheSamePixels) {
+  TempFolder folder("roundtrip");
+  for (const Rgba& picture : {rgba_picture(1, 1, 1), rgba_picture(3, 2, 2), rgba_picture(640, 64, 3),
+                              rgba_picture(257, 300, 4)}) {
+    SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+    const std::string path = write_picture(folder, picture);
+    uint32_t width = 0, height = 0;
+    EXPECT_EQ(libpng_read_rgb(path, width, height), rgb_of(picture));
+    EXPECT_EQ(width, picture.width);
+    EXPECT_EQ(height, picture.height);
+
+    ImageRecord record = untouched_record();
+    img_read_png(path.c_str(), &record);
+    ASSERT_FALSE(is_untouched(record));
+    EXPECT_EQ(record.has_alpha, 0);
+    EXPECT_EQ(record.is_grey, 0);
+    Bytes opaque = picture.pixels;
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    EXPECT_EQ(pixels_of(record), opaque);
+    std::free(record.pixels);
+  }
+}
+
+TEST(PngWrite, NothingIsWrittenWithoutAPictureOrAFolder) {
+  TempFolder folder("nowrite");
+  ImageRecord empty{nullptr, 4, 4, 0, 0};
+  img_write_png((folder / "empty.png").c_str(), &empty);
+  Bytes pixels(16, 1);
+  ImageRecord no_width{pixels.data(), 0, 4, 0, 0};
+  img_write_png((folder / "zero.png").c_str(), &no_width);
+  EXPECT_FALSE(fs::exists(folder / "empty.png"));
+  EXPECT_FALSE(fs::exists(folder / "zero.png"));
+  ImageRecord one{pixels.data(), 2, 2, 0, 0};
+  img_write_png((folder / "missing/folder/shot.png").c_str(), &one);
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST(PngChecksums, MatchZlib) {
+  const Bytes data = random_bytes(100000, 8);
+  EXPECT_EQ(~img_crc32(data.data(), data.size()), crc32(0, data.data(), static_cast<uInt>(data.size())));
+  EXPECT_EQ(img_adler32(data.data(), data.size()), adler32(1, data.data(), static_cast<uInt>(data.size())));
+  const uint8_t iend[] = {'I', 'E', 'N', 'D'};
+  EXPECT_EQ(~img_crc32(iend, 4), 0xAE426082u);
+  EXPECT_EQ(img_adler32(nullptr, 0), 1u);
+}
+
+}  // namespace
