@@ -186,11 +186,10 @@ TEST_F(XmPlayer, SampleTuningAndTheLinearFlag) {
 TEST_F(XmPlayer, VibratoCannotPushAPeriodBelowOne) {
   sample(XM_DC).loop_type = 1;
   sample(XM_DC).loop_length = 60000;
-  cell(0) = {96, XM_DC};
-  cell(1) = {0, 0, 0, 0x4, 0xFF};  // depth 15 swings 232, more than the period of note 96
+  cell(0) = {96, XM_DC, 0, 0x4, 0x8F};  // depth 15 swings 232, more than note 96's period of 226
+  cell(1) = {0, 0, 0, 0x4, 0x8F};
   start();
-  ticks(7);
-  for (int k = 0; k < 6; k++) {
+  for (int k = 0; k < 12; k++) {
     tick();
     for (int f = 0; f < mus_samples_per_tick; f++) ASSERT_EQ(value(0, f), 16128) << k << " " << f;
   }
@@ -311,4 +310,70 @@ TEST_F(XmLoop, PingPongLoopEndingTheDataNeverReadsPastIt) {
   std::vector<int> got = frames(14, 1.0f);
   std::vector<double> indices = {98, 99, 99, 99, 98, 97, 96, 95, 96};
   EXPECT_EQ(std::vector<int>(got.begin() + 98, got.begin() + 107), ramp_at(indices));
+}
+
+// ---- Rows and orders, counted by each pattern's own row count ----
+
+TEST_F(XmPlayer, RowFlowEffects) {
+  using Trace = std::vector<std::pair<int, int>>;
+  struct Case { const char* what; std::vector<std::pair<int, ModwXmCell>> row_cells; Trace start; };
+  const ModwXmCell speed_one = {0, 0, 0, 0xF, 0x01};
+  const Case cases[] = {
+      {"a break goes to its row of the next order", {{0, speed_one}, {1, {0, 0, 0, 0xD, 0x05}}},
+       {{0, 0}, {0, 1}, {1, 5}, {1, 6}}},
+      {"a jump takes the new order's row 0 at once", {{0, speed_one}, {1, {0, 0, 0, 0xB, 0x01}}},
+       {{0, 0}, {0, 1}, {1, 1}, {1, 2}}},
+      {"a pattern delay adds ticks", {{0, speed_one}, {1, {0, 0, 0, 0xE, 0xE2}}},
+       {{0, 0}, {0, 1}, {0, 1}, {0, 1}, {0, 2}}},
+      {"a pattern loop repeats rows", {{0, speed_one}, {1, {0, 0, 0, 0xE, 0x60}}, {2, {0, 0, 0, 0xE, 0x61}}},
+       {{0, 0}, {0, 1}, {0, 2}, {0, 2}, {0, 3}}},
+      {"the header's speed holds each row", {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}}},
+  };
+  for (const Case& c : cases) {
+    module = player_xm();
+    module.orders = {0, 1};
+    module.patterns = {modw_empty_xm_pattern(8, 4), modw_empty_xm_pattern(8, 4)};
+    for (const auto& [row, value] : c.row_cells) cell(row, 0) = value;
+    start();
+    Trace positions;
+    for (size_t k = 0; k < c.start.size(); k++) {
+      positions.emplace_back(mus_order, mus_row);
+      tick();
+    }
+    EXPECT_EQ(positions, c.start) << c.what;
+  }
+}
+
+TEST_F(XmPlayer, TempoFromTheEffect) {
+  cell(0) = {0, 0, 0, 0xF, 0x21};
+  start();
+  tick();
+  EXPECT_FLOAT_EQ(mus_ticks_per_second, 13.2f);
+  EXPECT_EQ(mus_samples_per_tick, 3340);
+}
+
+// ---- Where a tick lands in the channel buffer ----
+
+TEST_F(XmPlayer, TicksRenderAfterTheFramesAlreadyBuffered) {
+  cell(0) = {49, XM_DC};
+  start();
+  mus_channel_buffers[0][0] = 77;
+  mus_buffered_frames = 100;
+  mus_tick_xm(song.get());
+  EXPECT_EQ(mus_channel_buffers[0][0], 77);
+  EXPECT_EQ(value(0, 100), 16128);
+  EXPECT_EQ(value(0, 100 + 881), 16128);
+  EXPECT_EQ(mus_buffered_frames, 982);
+}
+
+TEST_F(XmPlayer, ATickNeverWritesPastTheChannelBuffer) {
+  cell(0) = {49, XM_DC};
+  start();
+  mus_channel_buffers[1][0] = 55;  // the next buffer in memory
+  mus_buffered_frames = MUS_CHANNEL_BUFFER_FRAMES - 10;
+  mus_tick_xm(song.get());
+  EXPECT_EQ(value(0, MUS_CHANNEL_BUFFER_FRAMES - 1), 16128);
+  EXPECT_EQ(mus_channel_buffers[1][0], 55);
+  mus_buffered_frames = MUS_CHANNEL_BUFFER_FRAMES + 5;
+  mus_tick_xm(song.get());  // no room at all: nothing is written
 }
