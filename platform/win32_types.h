@@ -73,7 +73,7 @@ typedef PlatGdiObject* HBRUSH;
 typedef PlatCursor* HCURSOR;
 typedef PlatIcon* HICON;
 typedef PlatMenu* HMENU;
-typedef INT_PTR (*FARPROC)();
+typedef void (*FARPROC)();  // cast to the procedure's real type before calling
 
 #define LOWORD(l) (static_cast<WORD>(static_cast<uintptr_t>(l) & 0xFFFF))
 #define HIWORD(l) (static_cast<WORD>((static_cast<uintptr_t>(l) >> 16) & 0xFFFF))

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_instance.h"
 #include "platform/window_backend.h"
 
 struct PlatWindow {
@@ -30,9 +31,6 @@ struct PlatWindow {
   bool is_desktop = false;
 };
 
-struct PlatInstance {
-  int unused;
-};
 struct PlatGdiObject {
   int stock_index;
 };
