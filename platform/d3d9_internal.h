@@ -92,12 +92,13 @@ enum : uint32_t {
   D3D9_DIRTY_STAGES = 1u << 1,
   D3D9_DIRTY_SAMPLERS = 1u << 2,
   D3D9_DIRTY_TRANSFORMS = 1u << 3,
-  D3D9_DIRTY_LIGHTING = 1u << 4,  // material, lights, ambient
+  D3D9_DIRTY_LIGHTING = 1u << 4,  // lights and the view they are seen from
   D3D9_DIRTY_TEXTURES = 1u << 5,
   D3D9_DIRTY_TARGET = 1u << 6,
   D3D9_DIRTY_VIEWPORT = 1u << 7,
   D3D9_DIRTY_INPUT = 1u << 8,  // FVF, stream source, indices
-  D3D9_DIRTY_ALL = 0x1FFu,
+  D3D9_DIRTY_MATERIAL = 1u << 9,  // material and ambient colour
+  D3D9_DIRTY_ALL = 0x3FFu,
 };
 
 // One draw after validation. Indices and vertices are in range of their buffers.

@@ -39,20 +39,3 @@ const D3D9Backend d3d9_null_backend = {
     present_null,
 };
 
-namespace {
-bool open_unavailable(D3D9Device*) { return false; }
-}  // namespace
-
-// Until the OpenGL backends exist, devices on them cannot be made.
-const D3D9Backend d3d9_gl_headless_backend = {
-    D3D9_BACKEND_HEADLESS_GL, open_unavailable,   close_null,         create_texture_null,
-    upload_texture_null,      create_surface_null, create_buffer_null, upload_buffer_null,
-    destroy_null,             clear_null,         draw_null,          read_back_null,
-    present_null,
-};
-const D3D9Backend d3d9_gl_window_backend = {
-    D3D9_BACKEND_WINDOW_GL, open_unavailable,   close_null,         create_texture_null,
-    upload_texture_null,    create_surface_null, create_buffer_null, upload_buffer_null,
-    destroy_null,           clear_null,         draw_null,          read_back_null,
-    present_null,
-};

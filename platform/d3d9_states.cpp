@@ -152,8 +152,7 @@ HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) 
   D3D9Device* device = usable(this);
   if (!render_state_known(state)) return D3DERR_INVALIDCALL;
   device->state.render_states[state] = value;
-  device->dirty |= state == D3DRS_AMBIENT ? D3D9_DIRTY_LIGHTING | D3D9_DIRTY_RENDER_STATES
-                                          : D3D9_DIRTY_RENDER_STATES;
+  device->dirty |= state == D3DRS_AMBIENT ? D3D9_DIRTY_MATERIAL : D3D9_DIRTY_RENDER_STATES;
   return D3D_OK;
 }
 
@@ -183,7 +182,8 @@ HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATR
     case D3DTS_PROJECTION: device->state.projection = *matrix; break;
     default: return D3DERR_INVALIDCALL;
   }
-  device->dirty |= D3D9_DIRTY_TRANSFORMS | D3D9_DIRTY_LIGHTING;
+  device->dirty |= type == D3DTS_VIEW ? D3D9_DIRTY_TRANSFORMS | D3D9_DIRTY_LIGHTING
+                                      : D3D9_DIRTY_TRANSFORMS;
   return D3D_OK;
 }
 
@@ -203,7 +203,7 @@ HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
   D3D9Device* device = usable(this);
   if (!material) return D3DERR_INVALIDCALL;
   device->state.material = *material;
-  device->dirty |= D3D9_DIRTY_LIGHTING;
+  device->dirty |= D3D9_DIRTY_MATERIAL;
   return D3D_OK;
 }
 

@@ -1,0 +1,125 @@
+// Internal to platform/gl/: the OpenGL 3.3 core backend of the Direct3D layer. Every Direct3D
+// target, the back buffer included, is a framebuffer object whose row 0 is the top row, as Direct3D
+// stores it; the vertex stage flips y and remaps depth to match, so that textures rendered into are
+// sampled the Direct3D way and the back buffer reads top-down. Present flips once, to the window.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/d3d9_internal.h"
+
+constexpr int GL_SCRATCH_UNIT = 7;  // texture unit for uploads, so draw bindings stay put
+constexpr int GL_MAX_STAGES = D3D9_STAGE_COUNT;
+
+// The fixed-function state that decides the generated program. Bytes only: no padding, so
+// hashing and comparing the bytes is exact.
+struct GLStageKey {
+  uint8_t colour_op, colour_arg1, colour_arg2;
+  uint8_t alpha_op, alpha_arg1, alpha_arg2;
+  uint8_t texture_set;  // texture-coordinate set read; 0xFF when the vertex has none
+  uint8_t has_texture;  // without one, an operation that reads the texture passes current on
+};
+
+struct GLProgramKey {
+  uint8_t pretransformed;
+  uint8_t has_normal;
+  uint8_t has_diffuse;
+  uint8_t texture_sets;
+  uint8_t lighting;
+  uint8_t specular;
+  uint8_t light_count;
+  uint8_t light_types[D3D9_MAX_ACTIVE_LIGHTS];  // D3DLIGHT_POINT or D3DLIGHT_DIRECTIONAL
+  uint8_t alpha_func;                          // 0 when the alpha test is off
+  uint8_t flat;
+  uint8_t stage_count;
+  GLStageKey stages[GL_MAX_STAGES];
+};
+
+struct GLProgram {
+  GLProgramKey key;
+  GLuint program;
+  GLint world_view_projection, world_view, normal_matrix, screen, pixel_offset;
+  GLint light_position, light_diffuse, light_specular, light_ambient, light_attenuation;
+  GLint material_diffuse, material_ambient, material_specular, material_emissive, material_power;
+  GLint global_ambient, alpha_reference;
+  uint64_t transforms_serial, lighting_serial, material_serial, viewport_serial, alpha_serial;
+  GLProgram* next_in_bucket;
+};
+
+constexpr int GL_PROGRAM_BUCKETS = 256;
+
+// Enabled lights in view space, gathered when lights or transforms change.
+struct GLLights {
+  int count;
+  uint8_t types[D3D9_MAX_ACTIVE_LIGHTS];
+  float position[D3D9_MAX_ACTIVE_LIGHTS][3];  // point: view-space position; directional: toward light
+  float diffuse[D3D9_MAX_ACTIVE_LIGHTS][4];
+  float specular[D3D9_MAX_ACTIVE_LIGHTS][4];
+  float ambient[D3D9_MAX_ACTIVE_LIGHTS][4];
+  float attenuation[D3D9_MAX_ACTIVE_LIGHTS][4];  // a0, a1, a2, range
+};
+
+enum GLContextKind { GL_CONTEXT_EGL, GL_CONTEXT_SDL };
+
+struct GLDevice {
+  GLContextKind context_kind;
+  void* egl_context;
+  void* sdl_window;
+  void* sdl_context;
+
+  GLuint vertex_array;
+  GLuint stream_buffer;  // DrawPrimitiveUP data streams through here
+  size_t stream_size, stream_offset;
+  GLuint white_texture;  // bound to empty units, so that every sampler has a complete texture
+  GLuint samplers[GL_MAX_STAGES];
+
+  GLProgram* buckets[GL_PROGRAM_BUCKETS];
+  GLProgram* program;  // bound
+  GLProgramKey key;    // of the draw state, valid unless a key-changing state is dirty
+  bool key_valid;
+  int programs_compiled;
+
+  // What the vertex array currently points at.
+  GLuint layout_buffer;
+  DWORD layout_fvf;
+  UINT layout_stride;
+  size_t layout_offset;
+  GLuint layout_indices;
+
+  // Derived state and the serials that tell programs when to upload it again.
+  float world_view_projection[16], world_view[16], normal_matrix[9];
+  GLLights lights;
+  uint64_t transforms_serial, lighting_serial, material_serial, viewport_serial, alpha_serial;
+  float screen[4], pixel_offset[2];
+  bool target_is_x8;
+  bool target_has_stencil;
+  bool target_has_depth;
+};
+
+inline GLDevice* gl_device(D3D9Device* device) { return static_cast<GLDevice*>(device->backend_data); }
+
+// Contexts (gl_context.cpp).
+bool gl_open_headless_context(GLDevice* gl);
+bool gl_open_window_context(GLDevice* gl, HWND window);
+void gl_close_context(GLDevice* gl);
+void gl_make_current(GLDevice* gl);
+void gl_swap_window(GLDevice* gl, UINT presentation_interval);
+void gl_window_size(GLDevice* gl, int* width, int* height);
+
+// Resources and targets (gl_resources.cpp).
+bool gl_open_device(D3D9Device* device);
+void gl_close_device(D3D9Device* device);
+void gl_apply_target(D3D9Device* device);
+
+// Programs (gl_program.cpp).
+void gl_build_program_key(D3D9Device* device, GLProgramKey* key);
+GLProgram* gl_find_program(GLDevice* gl, const GLProgramKey& key);
+void gl_free_programs(GLDevice* gl);
+
+// Drawing (gl_draw.cpp).
+void gl_draw(D3D9Device* device, const D3D9Draw& draw);
+void gl_clear(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
+void gl_forget_layout(GLDevice* gl);

@@ -1,0 +1,138 @@
+// OpenGL 3.3 core contexts: headless on Mesa's EGL surfaceless platform (no display needed, the
+// back buffer is a framebuffer object), or on the SDL2 window behind the device's window handle.
+#include <SDL2/SDL.h>
+#include <epoxy/egl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gl/gl_backend.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+EGLDisplay egl_display = EGL_NO_DISPLAY;
+GLDevice* current = nullptr;
+
+bool has_extension(const char* list, const char* name) {
+  if (!list) return false;
+  size_t length = strlen(name);
+  for (const char* at = strstr(list, name); at; at = strstr(at + 1, name))
+    if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
+  return false;
+}
+
+// The surfaceless display stays initialised for the life of the process: devices come and go.
+bool open_egl_display() {
+  if (egl_display != EGL_NO_DISPLAY) return true;
+  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!has_extension(client, "EGL_MESA_platform_surfaceless")) {
+    fprintf(stderr, "d3d9: EGL has no surfaceless platform\n");
+    return false;
+  }
+  EGLDisplay display =
+      eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0, minor = 0;
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    fprintf(stderr, "d3d9: cannot initialise the EGL surfaceless display\n");
+    return false;
+  }
+  egl_display = display;
+  return true;
+}
+
+}  // namespace
+
+bool gl_open_headless_context(GLDevice* gl) {
+  if (!open_egl_display() || !eglBindAPI(EGL_OPENGL_API)) return false;
+  const char* extensions = eglQueryString(egl_display, EGL_EXTENSIONS);
+  if (!has_extension(extensions, "EGL_KHR_surfaceless_context") ||
+      !has_extension(extensions, "EGL_KHR_no_config_context")) {
+    fprintf(stderr, "d3d9: EGL cannot make a context without a surface\n");
+    return false;
+  }
+  // Robust buffer access keeps a bad index from reading outside a vertex buffer.
+  bool robust = has_extension(extensions, "EGL_EXT_create_context_robustness");
+  EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                         3,
+                         EGL_CONTEXT_MINOR_VERSION,
+                         3,
+                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                         robust ? EGL_CONTEXT_OPENGL_ROBUST_ACCESS_EXT : EGL_NONE,
+                         EGL_TRUE,
+                         EGL_NONE};
+  EGLContext context =
+      eglCreateContext(egl_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  if (context == EGL_NO_CONTEXT) {
+    fprintf(stderr, "d3d9: cannot create an OpenGL 3.3 core context (EGL error 0x%x)\n",
+            eglGetError());
+    return false;
+  }
+  gl->context_kind = GL_CONTEXT_EGL;
+  gl->egl_context = context;
+  current = nullptr;
+  gl_make_current(gl);
+  return true;
+}
+
+bool gl_open_window_context(GLDevice* gl, HWND window) {
+  SDL_Window* sdl_window = plat_sdl_window(window);
+  if (!sdl_window) {
+    fprintf(stderr, "d3d9: the device window has no SDL2 window\n");
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GLContext context = SDL_GL_CreateContext(sdl_window);
+  if (!context) {
+    fprintf(stderr, "d3d9: cannot create an OpenGL 3.3 core context: %s\n", SDL_GetError());
+    return false;
+  }
+  gl->context_kind = GL_CONTEXT_SDL;
+  gl->sdl_window = sdl_window;
+  gl->sdl_context = context;
+  current = nullptr;
+  gl_make_current(gl);
+  return true;
+}
+
+void gl_make_current(GLDevice* gl) {
+  if (current == gl) return;
+  if (gl->context_kind == GL_CONTEXT_EGL)
+    eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl->egl_context);
+  else
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(gl->sdl_window), gl->sdl_context);
+  current = gl;
+}
+
+void gl_close_context(GLDevice* gl) {
+  if (gl->context_kind == GL_CONTEXT_EGL) {
+    eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(egl_display, gl->egl_context);
+    eglReleaseThread();
+  } else {
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(gl->sdl_window), nullptr);
+    SDL_GL_DeleteContext(gl->sdl_context);
+  }
+  if (current == gl) current = nullptr;
+}
+
+void gl_swap_window(GLDevice* gl, UINT presentation_interval) {
+  if (gl->context_kind != GL_CONTEXT_SDL) return;
+  int interval = 1;
+  if (presentation_interval == D3DPRESENT_INTERVAL_IMMEDIATE) interval = 0;
+  else if (presentation_interval == D3DPRESENT_INTERVAL_TWO) interval = 2;
+  else if (presentation_interval == D3DPRESENT_INTERVAL_THREE) interval = 3;
+  if (SDL_GL_GetSwapInterval() != interval && SDL_GL_SetSwapInterval(interval) != 0 && interval > 1)
+    SDL_GL_SetSwapInterval(1);
+  SDL_GL_SwapWindow(static_cast<SDL_Window*>(gl->sdl_window));
+}
+
+void gl_window_size(GLDevice* gl, int* width, int* height) {
+  *width = *height = 0;
+  if (gl->context_kind == GL_CONTEXT_SDL)
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(gl->sdl_window), width, height);
+}

@@ -1,0 +1,488 @@
+// Drawing on OpenGL: the device's changed states become GL state, the fixed-function program of the
+// state key is bound with the uniforms it has not seen yet, and the vertices come from the stream
+// buffer or, for draws from user memory, are streamed into one persistent buffer. Nothing here
+// compiles or allocates once the programs of a scene exist.
+#include <cmath>
+#include <cstring>
+
+#include "platform/gl/gl_backend.h"
+
+namespace {
+
+// Half a pixel, less a little, so that edges on integer coordinates (Direct3D's pixel centres)
+// resolve as Direct3D's top-left rule does whatever rule the GL rasteriser applies to ties.
+constexpr float PIXEL_OFFSET = 0.5f - 1.0f / 128.0f;
+
+GLenum compare_function(DWORD func) {
+  switch (func) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum blend_factor(DWORD blend) {
+  switch (blend) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum stencil_op(DWORD op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum primitive_mode(D3DPRIMITIVETYPE type) {
+  switch (type) {
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+float float_bits(DWORD value) {
+  float f;
+  memcpy(&f, &value, sizeof(f));
+  return f;
+}
+
+void set_enabled(GLenum capability, bool on) {
+  if (on) glEnable(capability);
+  else glDisable(capability);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render states
+// ---------------------------------------------------------------------------------------------
+// With the front face counter-clockwise in window coordinates, and rows stored top first,
+// GL's front faces are the faces Direct3D sees clockwise.
+void apply_cull(DWORD mode) {
+  set_enabled(GL_CULL_FACE, mode == D3DCULL_CW || mode == D3DCULL_CCW);
+  glCullFace(mode == D3DCULL_CW ? GL_FRONT : GL_BACK);
+}
+
+void apply_stencil(const DWORD* rs, bool has_stencil) {
+  set_enabled(GL_STENCIL_TEST, has_stencil && rs[D3DRS_STENCILENABLE]);
+  GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFFu);
+  GLuint mask = rs[D3DRS_STENCILMASK];
+  bool two_sided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+  glStencilFuncSeparate(GL_FRONT, compare_function(rs[D3DRS_STENCILFUNC]), ref, mask);
+  glStencilOpSeparate(GL_FRONT, stencil_op(rs[D3DRS_STENCILFAIL]),
+                      stencil_op(rs[D3DRS_STENCILZFAIL]), stencil_op(rs[D3DRS_STENCILPASS]));
+  DWORD func = two_sided ? rs[D3DRS_CCW_STENCILFUNC] : rs[D3DRS_STENCILFUNC];
+  DWORD fail = two_sided ? rs[D3DRS_CCW_STENCILFAIL] : rs[D3DRS_STENCILFAIL];
+  DWORD zfail = two_sided ? rs[D3DRS_CCW_STENCILZFAIL] : rs[D3DRS_STENCILZFAIL];
+  DWORD pass = two_sided ? rs[D3DRS_CCW_STENCILPASS] : rs[D3DRS_STENCILPASS];
+  glStencilFuncSeparate(GL_BACK, compare_function(func), ref, mask);
+  glStencilOpSeparate(GL_BACK, stencil_op(fail), stencil_op(zfail), stencil_op(pass));
+  glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+}
+
+void apply_depth_bias(const DWORD* rs, bool depth16) {
+  float bias = float_bits(rs[D3DRS_DEPTHBIAS]);
+  float slope = float_bits(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+  bool on = bias != 0.0f || slope != 0.0f;
+  set_enabled(GL_POLYGON_OFFSET_FILL, on);
+  set_enabled(GL_POLYGON_OFFSET_LINE, on);
+  // Direct3D's bias is in depth units; GL's in steps of the depth buffer.
+  if (on) glPolygonOffset(slope, bias * (depth16 ? 65536.0f : 16777216.0f));
+}
+
+void apply_render_states(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  const DWORD* rs = device->state.render_states;
+  bool depth = gl->target_has_depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+  set_enabled(GL_DEPTH_TEST, depth);
+  glDepthFunc(compare_function(rs[D3DRS_ZFUNC]));
+  glDepthMask(depth && rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  apply_cull(rs[D3DRS_CULLMODE]);
+  set_enabled(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
+  glBlendFunc(blend_factor(rs[D3DRS_SRCBLEND]), blend_factor(rs[D3DRS_DESTBLEND]));
+  apply_stencil(rs, gl->target_has_stencil);
+  glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+  const D3D9Surface* depth_surface = d3d9_surface(device->state.depth_stencil);
+  apply_depth_bias(rs, depth_surface && depth_surface->format == D3DFMT_D16);
+  set_enabled(GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
+  // X8 targets keep alpha at 1, as their missing alpha reads in blending.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, gl->target_is_x8 ? GL_FALSE : GL_TRUE);
+  gl->alpha_serial++;
+}
+
+void apply_viewport(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  const D3DVIEWPORT9& v = device->state.viewport;
+  glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
+             static_cast<GLsizei>(v.Height));
+  glDepthRange(v.MinZ, v.MaxZ);
+  gl->screen[0] = 2.0f / static_cast<float>(v.Width);
+  gl->screen[1] = 2.0f / static_cast<float>(v.Height);
+  gl->screen[2] = static_cast<float>(v.X) - PIXEL_OFFSET;
+  gl->screen[3] = static_cast<float>(v.Y) - PIXEL_OFFSET;
+  gl->pixel_offset[0] = PIXEL_OFFSET * gl->screen[0];
+  gl->pixel_offset[1] = PIXEL_OFFSET * gl->screen[1];
+  gl->viewport_serial++;
+}
+
+void apply_samplers(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  for (int i = 0; i < GL_MAX_STAGES; i++) {
+    const DWORD* ss = device->state.sampler_states[i];
+    bool linear_min = ss[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR;
+    GLenum min = linear_min ? GL_LINEAR : GL_NEAREST;
+    if (ss[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
+      min = linear_min ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (ss[D3DSAMP_MIPFILTER] == D3DTEXF_LINEAR)
+      min = linear_min ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    GLenum mag = ss[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
+    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag));
+    GLint u = ss[D3DSAMP_ADDRESSU] == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    GLint v = ss[D3DSAMP_ADDRESSV] == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_WRAP_S, u);
+    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_WRAP_T, v);
+  }
+}
+
+void apply_textures(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  for (int i = 0; i < GL_MAX_STAGES; i++) {
+    IDirect3DBaseTexture9* texture = device->state.textures[i];
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, texture ? d3d9_texture(texture)->gl_name : gl->white_texture);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transforms and lights
+// ---------------------------------------------------------------------------------------------
+void multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++)
+      out->m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
+                     a.m[r][3] * b.m[3][c];
+}
+
+// Normals go through the inverse transpose of the world-view matrix's 3 x 3 part.
+void normal_matrix(const D3DMATRIX& m, float out[9]) {
+  float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32,
+        i = m._33;
+  float co[9] = {e * i - f * h, -(d * i - f * g), d * h - e * g,
+                 -(b * i - c * h), a * i - c * g, -(a * h - b * g),
+                 b * f - c * e, -(a * f - c * d), a * e - b * d};
+  float det = a * co[0] + b * co[1] + c * co[2];
+  float inv = det != 0.0f ? 1.0f / det : 0.0f;
+  // The cofactor matrix over the determinant is the inverse transpose, already in row order.
+  for (int k = 0; k < 9; k++) out[k] = co[k] * inv;
+}
+
+void derive_transforms(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  const D3D9DeviceState& s = device->state;
+  D3DMATRIX world_view, all;
+  multiply(s.world, s.view, &world_view);
+  multiply(world_view, s.projection, &all);
+  memcpy(gl->world_view, world_view.m, sizeof(gl->world_view));
+  memcpy(gl->world_view_projection, all.m, sizeof(gl->world_view_projection));
+  normal_matrix(world_view, gl->normal_matrix);
+  gl->transforms_serial++;
+}
+
+void colour4(const D3DCOLORVALUE& c, float out[4]) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
+
+void derive_lights(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  const D3D9DeviceState& s = device->state;
+  const D3DMATRIX& v = s.view;
+  GLLights& lights = gl->lights;
+  lights = {};
+  for (int index = 0; index < D3D9_LIGHT_SLOTS && lights.count < D3D9_MAX_ACTIVE_LIGHTS; index++) {
+    const D3D9LightSlot& slot = s.lights[index];
+    if (!slot.enabled) continue;
+    const D3DLIGHT9& light = slot.light;
+    int n = lights.count++;
+    lights.types[n] = static_cast<uint8_t>(light.Type);
+    float* p = lights.position[n];
+    if (light.Type == D3DLIGHT_POINT) {
+      const D3DVECTOR& q = light.Position;
+      for (int c = 0; c < 3; c++) p[c] = q.x * v.m[0][c] + q.y * v.m[1][c] + q.z * v.m[2][c] + v.m[3][c];
+    } else {
+      const D3DVECTOR& d = light.Direction;
+      for (int c = 0; c < 3; c++) p[c] = -(d.x * v.m[0][c] + d.y * v.m[1][c] + d.z * v.m[2][c]);
+      float length = sqrtf(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      for (int c = 0; c < 3 && length > 0.0f; c++) p[c] /= length;
+    }
+    colour4(light.Diffuse, lights.diffuse[n]);
+    colour4(light.Specular, lights.specular[n]);
+    colour4(light.Ambient, lights.ambient[n]);
+    float* a = lights.attenuation[n];
+    a[0] = light.Attenuation0;
+    a[1] = light.Attenuation1;
+    a[2] = light.Attenuation2;
+    a[3] = light.Range;
+  }
+  gl->lighting_serial++;
+}
+
+void upload_uniforms(GLDevice* gl, GLProgram* p, const D3D9DeviceState& s) {
+  if (p->transforms_serial != gl->transforms_serial) {
+    glUniformMatrix4fv(p->world_view_projection, 1, GL_FALSE, gl->world_view_projection);
+    glUniformMatrix4fv(p->world_view, 1, GL_FALSE, gl->world_view);
+    glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, gl->normal_matrix);
+    p->transforms_serial = gl->transforms_serial;
+  }
+  if (p->viewport_serial != gl->viewport_serial) {
+    glUniform4fv(p->screen, 1, gl->screen);
+    glUniform2fv(p->pixel_offset, 1, gl->pixel_offset);
+    p->viewport_serial = gl->viewport_serial;
+  }
+  if (p->alpha_serial != gl->alpha_serial) {
+    glUniform1f(p->alpha_reference, static_cast<float>(s.render_states[D3DRS_ALPHAREF] & 0xFFu));
+    p->alpha_serial = gl->alpha_serial;
+  }
+  if (!p->key.lighting) return;
+  if (p->lighting_serial != gl->lighting_serial) {
+    const GLLights& l = gl->lights;
+    int n = l.count;
+    if (n > 0) {
+      glUniform3fv(p->light_position, n, &l.position[0][0]);
+      glUniform4fv(p->light_diffuse, n, &l.diffuse[0][0]);
+      glUniform4fv(p->light_specular, n, &l.specular[0][0]);
+      glUniform4fv(p->light_ambient, n, &l.ambient[0][0]);
+      glUniform4fv(p->light_attenuation, n, &l.attenuation[0][0]);
+    }
+    p->lighting_serial = gl->lighting_serial;
+  }
+  if (p->material_serial != gl->material_serial) {
+    float c[4];
+    colour4(s.material.Diffuse, c);
+    glUniform4fv(p->material_diffuse, 1, c);
+    colour4(s.material.Ambient, c);
+    glUniform4fv(p->material_ambient, 1, c);
+    colour4(s.material.Specular, c);
+    glUniform4fv(p->material_specular, 1, c);
+    colour4(s.material.Emissive, c);
+    glUniform4fv(p->material_emissive, 1, c);
+    glUniform1f(p->material_power, s.material.Power);
+    DWORD ambient = s.render_states[D3DRS_AMBIENT];
+    float g[4] = {((ambient >> 16) & 0xFF) / 255.0f, ((ambient >> 8) & 0xFF) / 255.0f,
+                  (ambient & 0xFF) / 255.0f, (ambient >> 24) / 255.0f};
+    glUniform4fv(p->global_ambient, 1, g);
+    p->material_serial = gl->material_serial;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertex input
+// ---------------------------------------------------------------------------------------------
+void point_attributes(GLDevice* gl, GLuint buffer, DWORD fvf, UINT stride, size_t offset) {
+  if (gl->layout_buffer == buffer && gl->layout_fvf == fvf && gl->layout_stride == stride &&
+      gl->layout_offset == offset)
+    return;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  GLsizei s = static_cast<GLsizei>(stride);
+  size_t at = offset;
+  auto pointer = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+  bool rhw = (fvf & D3DFVF_XYZRHW) != 0;
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, s, pointer(at));
+  at += rhw ? 16 : 12;
+  if (fvf & D3DFVF_NORMAL) {
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, s, pointer(at));
+    at += 12;
+  } else {
+    glDisableVertexAttribArray(1);
+  }
+  if (fvf & D3DFVF_DIFFUSE) {
+    // D3DCOLOR bytes are B, G, R, A: GL_BGRA reads them as red, green, blue, alpha.
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, pointer(at));
+    at += 4;
+  } else {
+    glDisableVertexAttribArray(2);
+  }
+  UINT sets = d3d9_fvf_texture_sets(fvf);
+  for (UINT i = 0; i < D3D9_STAGE_COUNT; i++) {
+    if (i < sets) {
+      glEnableVertexAttribArray(3 + i);
+      glVertexAttribPointer(3 + i, 2, GL_FLOAT, GL_FALSE, s, pointer(at));
+      at += 8;
+    } else {
+      glDisableVertexAttribArray(3 + i);
+    }
+  }
+  gl->layout_buffer = buffer;
+  gl->layout_fvf = fvf;
+  gl->layout_stride = stride;
+  gl->layout_offset = offset;
+}
+
+// Copies user vertices into the stream buffer at a multiple of their stride, so that the same
+// attribute pointers serve every draw of that stride; returns the first vertex.
+GLint stream_user_vertices(GLDevice* gl, const void* data, size_t bytes, UINT stride) {
+  glBindBuffer(GL_ARRAY_BUFFER, gl->stream_buffer);
+  size_t at = (gl->stream_offset + stride - 1) / stride * stride;
+  if (at + bytes > gl->stream_size) {
+    if (bytes > gl->stream_size) {
+      gl->stream_size = bytes * 2;
+      gl->layout_buffer = 0;
+    }
+    // New storage: draws still reading the old one are not waited for.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl->stream_size), nullptr, GL_STREAM_DRAW);
+    at = 0;
+  }
+  void* target = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(at),
+                                  static_cast<GLsizeiptr>(bytes),
+                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                      GL_MAP_UNSYNCHRONIZED_BIT);
+  if (target) {
+    memcpy(target, data, bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  gl->stream_offset = at + bytes;
+  return static_cast<GLint>(at / stride);
+}
+
+bool bind_program(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  const uint32_t key_states = D3D9_DIRTY_INPUT | D3D9_DIRTY_RENDER_STATES | D3D9_DIRTY_STAGES |
+                              D3D9_DIRTY_LIGHTING | D3D9_DIRTY_TEXTURES;
+  if ((device->dirty & key_states) || !gl->key_valid) {
+    gl_build_program_key(device, &gl->key);
+    gl->key_valid = true;
+  }
+  if (gl->program && memcmp(&gl->program->key, &gl->key, sizeof(gl->key)) == 0) return true;
+  GLProgram* program = gl_find_program(gl, gl->key);
+  if (!program) return false;
+  if (program != gl->program) {
+    glUseProgram(program->program);
+    gl->program = program;
+  }
+  return true;
+}
+
+// Brings every GL state the device changed up to date.
+void apply_changes(D3D9Device* device) {
+  GLDevice* gl = gl_device(device);
+  uint32_t dirty = device->dirty;
+  if (dirty & D3D9_DIRTY_TARGET) gl_apply_target(device);
+  if (dirty & (D3D9_DIRTY_TARGET | D3D9_DIRTY_VIEWPORT)) apply_viewport(device);
+  if (dirty & (D3D9_DIRTY_TARGET | D3D9_DIRTY_RENDER_STATES)) apply_render_states(device);
+  if (dirty & D3D9_DIRTY_SAMPLERS) apply_samplers(device);
+  if (dirty & D3D9_DIRTY_TEXTURES) apply_textures(device);
+  if (dirty & D3D9_DIRTY_TRANSFORMS) derive_transforms(device);
+  if (dirty & D3D9_DIRTY_LIGHTING) derive_lights(device);
+  if (dirty & D3D9_DIRTY_MATERIAL) gl->material_serial++;
+}
+
+}  // namespace
+
+void gl_forget_layout(GLDevice* gl) {
+  gl->layout_buffer = 0;
+  gl->layout_fvf = 0;
+  gl->layout_indices = ~0u;
+  gl->key_valid = false;
+  if (gl->transforms_serial == 0) {
+    gl->transforms_serial = gl->lighting_serial = gl->material_serial = 1;
+    gl->viewport_serial = gl->alpha_serial = 1;
+  }
+}
+
+void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
+  GLDevice* gl = gl_device(device);
+  const D3D9DeviceState& s = device->state;
+  apply_changes(device);
+  bool ready = bind_program(device);
+  device->dirty = 0;
+  if (!ready) return;
+  upload_uniforms(gl, gl->program, s);
+  GLenum mode = primitive_mode(draw.type);
+  GLsizei count = static_cast<GLsizei>(draw.vertex_count);
+  if (draw.user_vertices) {
+    size_t bytes = static_cast<size_t>(draw.vertex_count) * draw.user_stride;
+    GLint first = stream_user_vertices(gl, draw.user_vertices, bytes, draw.user_stride);
+    point_attributes(gl, gl->stream_buffer, s.fvf, draw.user_stride, 0);
+    glDrawArrays(mode, first, count);
+    return;
+  }
+  const D3D9VertexBuffer* vertices = d3d9_vertex_buffer(s.stream_buffer);
+  point_attributes(gl, vertices->gl_name, s.fvf, s.stream_stride, s.stream_offset);
+  if (!draw.indexed) {
+    glDrawArrays(mode, static_cast<GLint>(draw.start), count);
+    return;
+  }
+  GLuint indices = d3d9_index_buffer(s.indices)->gl_name;
+  if (gl->layout_indices != indices) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    gl->layout_indices = indices;
+  }
+  glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<size_t>(draw.start) * 4),
+                           draw.base_vertex);
+}
+
+// Clears the viewport of the current target, whatever the write masks the states set.
+void gl_clear(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
+  GLDevice* gl = gl_device(device);
+  if (device->dirty & D3D9_DIRTY_TARGET) {
+    gl_apply_target(device);
+    device->dirty &= ~D3D9_DIRTY_TARGET;
+    device->dirty |= D3D9_DIRTY_RENDER_STATES | D3D9_DIRTY_VIEWPORT;
+  }
+  if (device->dirty & D3D9_DIRTY_VIEWPORT) {
+    apply_viewport(device);
+    device->dirty &= ~D3D9_DIRTY_VIEWPORT;
+  }
+  const D3DVIEWPORT9& v = device->state.viewport;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
+            static_cast<GLsizei>(v.Height));
+  GLbitfield bits = 0;
+  if (flags & D3DCLEAR_TARGET) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    float alpha = gl->target_is_x8 ? 1.0f : (colour >> 24) / 255.0f;
+    glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
+                 (colour & 0xFF) / 255.0f, alpha);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (flags & D3DCLEAR_ZBUFFER) {
+    glDepthMask(GL_TRUE);
+    glClearDepth(z);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (flags & D3DCLEAR_STENCIL) {
+    glStencilMask(0xFFu);
+    glClearStencil(static_cast<GLint>(stencil & 0xFFu));
+    bits |= GL_STENCIL_BUFFER_BIT;
+  }
+  glClear(bits);
+  glDisable(GL_SCISSOR_TEST);
+  device->dirty |= D3D9_DIRTY_RENDER_STATES;  // the masks go back to what the states say
+}
