@@ -103,9 +103,11 @@ void scr_init_function(ScriptFunction* function) {
   for (ScriptVariable& param : function->params) scr_init_variable(&param);
 }
 
+// A fresh record: zeroed pages that the statements never written stay untouched.
 ScriptFunction* scr_new_function(const char* name, int32_t return_type) {
-  ScriptFunction* function = static_cast<ScriptFunction*>(malloc(sizeof(ScriptFunction)));
-  scr_init_function(function);
+  ScriptFunction* function = static_cast<ScriptFunction*>(calloc(1, sizeof(ScriptFunction)));
+  for (ScriptVariable& local : function->locals) local.struct_type = -1;
+  for (ScriptVariable& param : function->params) param.struct_type = -1;
   function->name = strdup(name);
   function->return_type = return_type;
   return function;
@@ -181,8 +183,15 @@ static int scr_count_context_fields(const ScriptContextField* fields) {
   return count;
 }
 
+static int scr_count_host_variables(const ScriptHostEntry* rows) {
+  int count = 0;
+  while (rows && rows[count].kind != SCR_HOST_END) count++;
+  return count;
+}
+
 static void scr_bind_one(ScriptFunction* function, ScriptProgram* program) {
   function->host_table = program->host_table;
+  function->host_variable_count = scr_count_host_variables(program->host_table);
   function->context_fields = program->context_fields;
   function->context_field_count = scr_count_context_fields(program->context_fields);
   function->globals = program->globals;

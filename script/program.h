@@ -134,10 +134,12 @@ struct ScriptFunction {
   ScriptIntCallback int_callback;
   ScriptFloatCallback float_callback;
   int32_t native_kind;  // 0 script, 1 int callback, 2 float callback
+  bool compiled;        // set by the compiler; an uncompiled script function is never run
   int32_t* host_ints;
   float* host_floats;
   void* host_record;
-  int32_t context_field_count;  // words of the host record the context table describes
+  int32_t context_field_count;   // words of the host record the context table describes
+  int32_t host_variable_count;   // rows of the host table's variable section
   ScriptFunction* next;
   ScriptFunction* function_list;
   ScriptFunction* function_table[SCR_FUNCTION_TABLE_SIZE];

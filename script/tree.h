@@ -19,3 +19,36 @@ struct ScriptExprNode {
   int32_t* int_ref;
   float* float_ref;
 };
+
+// Node kinds.
+enum ScriptNodeKind : int32_t {
+  SCR_NODE_NONE = -1,
+  SCR_NODE_ADD = 1,
+  SCR_NODE_SUBTRACT = 2,
+  SCR_NODE_MULTIPLY = 3,
+  SCR_NODE_DIVIDE = 4,
+  SCR_NODE_MODULO = 5,
+  SCR_NODE_CALL = 11,
+  SCR_NODE_INT_CONSTANT = 12,
+  SCR_NODE_FLOAT_CONSTANT = 13,
+  SCR_NODE_MATHS = 14,
+  SCR_NODE_AND = 30,
+  SCR_NODE_OR = 31,
+  SCR_NODE_EQUAL = 32,
+  SCR_NODE_NOT_EQUAL = 37,
+};
+
+constexpr int32_t SCR_DIV_ZERO_TREE = 999999;
+
+ScriptExprNode* scr_new_node();
+ScriptExprNode* scr_build_expression_tree(ScriptFunction* function, const char* text, int start,
+                                          int length);
+ScriptExprNode* scr_build_condition_tree(ScriptFunction* function, const char* text, int start,
+                                         int length);
+void scr_bind_tree(ScriptFunction* function, ScriptExprNode* tree);
+float scr_eval_tree_float(ScriptFunction* function, ScriptExprNode* tree);
+int32_t scr_eval_tree_int(ScriptFunction* function, ScriptExprNode* tree);
+bool scr_eval_tree_condition(ScriptFunction* function, ScriptExprNode* tree);
+void scr_assign_tree_float(ScriptFunction* function, ScriptExprNode* tree, float value);
+void scr_assign_tree_int(ScriptFunction* function, ScriptExprNode* tree, int32_t value);
+void scr_add_tree_float(ScriptFunction* function, ScriptExprNode* tree, float value);

@@ -1,0 +1,479 @@
+// Function execution (see run.h).
+//
+// Sections: run-wide limits; argument binding; memory built-ins; methods; the statement runner.
+#include "script/run.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/numeric.h"
+#include "script/compile.h"
+#include "script/eval.h"
+#include "script/strings.h"
+#include "script/translate.h"
+#include "script/value.h"
+
+// ---- run-wide limits ----
+
+// Calls nest up to SCR_MAX_CALL_DEPTH; a deeper call, or a loop nested past the run stacks, ends
+// every run in progress (a runaway recursion would otherwise never finish) with one diagnostic.
+static int scr_call_depth = 0;
+static bool scr_runs_aborted = false;
+
+static void scr_abort_runs(const char* why, const ScriptFunction* function) {
+  if (!scr_runs_aborted)
+    fprintf(stderr, "script: %s in %s; the rules tick is abandoned\n", why,
+            function->name ? function->name : "?");
+  scr_runs_aborted = true;
+}
+
+static char scr_empty_text[1];
+
+// ---- argument binding ----
+
+void scr_clear_parameters(ScriptFunction* callee) {
+  for (ScriptVariable& param : callee->params) {
+    param.int_value = 0;
+    param.float_value = 0.0f;
+    scr_empty_text[0] = 0;
+    param.string_value = scr_empty_text;
+    param.string_size = 0;
+    if (param.kind == SCR_KIND_STRUCT) {
+      param.int_array = nullptr;
+      param.float_array = nullptr;
+      param.element_count = 0;
+    }
+  }
+}
+
+// What one argument gives its parameter, evaluated before any parameter changes, so that a call
+// of a running function can pass its own parameters on.
+struct ScriptArgument {
+  int32_t int_value;
+  float float_value;
+  const char* text;
+  const ScriptVariable* block_owner;
+};
+
+static void scr_copy_work_string(ScriptVariable* param, const char* text) {
+  char* work = scr_take_string_recycling();
+  snprintf(work, SCR_WORK_STRING_SIZE, "%s", text ? text : "");
+  param->string_value = work;
+  param->string_size = SCR_WORK_STRING_SIZE;
+}
+
+static void scr_assign_arguments(ScriptFunction* callee, const ScriptArgument* arguments, int count) {
+  scr_clear_parameters(callee);
+  for (int i = 0; i < count; ++i) {
+    ScriptVariable& param = callee->params[i];
+    const ScriptArgument& argument = arguments[i];
+    switch (param.kind) {
+      case SCR_KIND_INT: param.int_value = argument.int_value; break;
+      case SCR_KIND_FLOAT: param.float_value = argument.float_value; break;
+      case SCR_KIND_STRING: scr_copy_work_string(&param, argument.text); break;
+      case SCR_KIND_STRUCT:
+        if (const ScriptVariable* owner = argument.block_owner) {
+          param.struct_type = owner->struct_type;
+          param.int_array = reinterpret_cast<int32_t*>(owner->float_array);
+          param.float_array = owner->float_array;
+          param.element_count = owner->element_count;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+static const ScriptVariable* scr_struct_argument(ScriptFunction* caller, const char* code) {
+  if (!code || !code[0] || !code[1]) return nullptr;
+  const ScriptVariable* v = scr_operand_variable(caller, code[0], scr_index_of(code[1]));
+  return v && v->kind == SCR_KIND_STRUCT && v->float_array ? v : nullptr;
+}
+
+static const char* scr_string_argument(ScriptFunction* caller, const char* code) {
+  if (!code || (code[0] != SCR_OP_GLOBAL && code[0] != SCR_OP_LOCAL) || !code[1]) return "";
+  const ScriptVariable* v = scr_operand_variable(caller, code[0], scr_index_of(code[1]));
+  return v && v->string_value ? v->string_value : "";
+}
+
+void scr_bind_arguments(ScriptExprNode* list, ScriptFunction* callee, ScriptFunction* caller) {
+  ScriptArgument arguments[SCR_MAX_PARAMS] = {};
+  int count = 0;
+  for (ScriptExprNode* node = list; node && count < callee->param_count; node = node->sub, ++count) {
+    ScriptArgument& argument = arguments[count];
+    switch (callee->params[count].kind) {
+      case SCR_KIND_INT: argument.int_value = scr_eval_tree_int(caller, node->right); break;
+      case SCR_KIND_FLOAT: argument.float_value = scr_eval_tree_float(caller, node->right); break;
+      case SCR_KIND_STRING:
+        argument.text = node->index < 0 ? node->text : scr_string_argument(caller, node->text);
+        break;
+      case SCR_KIND_STRUCT: argument.block_owner = scr_struct_argument(caller, node->text); break;
+      default: break;
+    }
+  }
+  scr_assign_arguments(callee, arguments, count);
+}
+
+void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text, ScriptFunction* callee) {
+  ScriptArgument arguments[SCR_MAX_PARAMS] = {};
+  char texts[SCR_MAX_PARAMS][SCR_WORK_STRING_SIZE];
+  char rest[SCR_EDIT_SIZE];
+  snprintf(rest, sizeof rest, "%s", text ? text : "");
+  int count = 0;
+  for (char* piece = rest; *piece && count < callee->param_count; ++count) {
+    int comma = scr_find_argument_comma(piece);
+    if (comma >= 0) piece[comma] = 0;
+    int length = static_cast<int>(strlen(piece));
+    ScriptArgument& argument = arguments[count];
+    switch (callee->params[count].kind) {
+      case SCR_KIND_INT: argument.int_value = scr_eval_int(caller, piece, 0, length); break;
+      case SCR_KIND_FLOAT: argument.float_value = scr_eval_float(caller, piece, 0, length); break;
+      case SCR_KIND_STRING: {
+        const char* literal = strchr(piece, '"') ? scr_string_literal_text(piece) : nullptr;
+        snprintf(texts[count], sizeof texts[count], "%s",
+                 literal ? literal : scr_string_argument(caller, piece));
+        argument.text = texts[count];
+        break;
+      }
+      case SCR_KIND_STRUCT: argument.block_owner = scr_struct_argument(caller, piece); break;
+      default: break;
+    }
+    if (comma < 0) {
+      count++;
+      break;
+    }
+    piece += comma + 1;
+  }
+  scr_assign_arguments(callee, arguments, count);
+}
+
+int scr_parse_float_list(float* values, const char* text, ScriptFunction* function) {
+  if (!text || !*text) return 0;
+  char rest[SCR_EDIT_SIZE];
+  snprintf(rest, sizeof rest, "%s", text);
+  int count = 0;
+  for (char* piece = rest; count < SCR_MAX_LIST_VALUES;) {
+    int comma = scr_find_argument_comma(piece);
+    if (comma >= 0) piece[comma] = 0;
+    values[count++] = scr_eval_float(function, piece, 0, static_cast<int>(strlen(piece)));
+    if (comma < 0) break;
+    piece += comma + 1;
+  }
+  return count;
+}
+
+// ---- memory built-ins ----
+
+static ScriptVariable* scr_text_variable(ScriptFunction* f, const char* code) {
+  if ((code[0] != SCR_OP_GLOBAL && code[0] != SCR_OP_LOCAL) || !code[1]) return nullptr;
+  ScriptVariable* v = scr_operand_variable(f, code[0], scr_index_of(code[1]));
+  return v && v->kind == SCR_KIND_STRING ? v : nullptr;
+}
+
+void scr_call_memory_builtin(ScriptFunction* f, int code, const char* text) {
+  char list[SCR_EDIT_SIZE];
+  snprintf(list, sizeof list, "%s", text && text[0] == '(' ? text + 1 : text ? text : "");
+  scr_cut_at(list, ')');
+  char arguments[SCR_MAX_LIST_VALUES][SCR_TEXT_SIZE] = {};
+  int count = 0;
+  for (char* piece = list; count < SCR_MAX_LIST_VALUES;) {
+    int comma = scr_find_argument_comma(piece);
+    if (comma >= 0) piece[comma] = 0;
+    snprintf(arguments[count++], SCR_TEXT_SIZE, "%.255s", piece);
+    if (comma < 0) break;
+    piece += comma + 1;
+  }
+  ScriptVariable* target = scr_text_variable(f, arguments[0]);
+  if (!target) return;
+  auto number = [&](int i) {
+    return scr_eval_int(f, arguments[i], 0, static_cast<int>(strlen(arguments[i])));
+  };
+  if (code == 0 && target->string_value && count >= 3) {
+    int32_t bytes = number(2);
+    if (bytes > target->string_size) bytes = target->string_size;  // never past the block
+    if (bytes > 0) memset(target->string_value, number(1) & 0xFF, static_cast<size_t>(bytes));
+  } else if (code == 1 && count >= 3) {
+    ScriptVariable* source = scr_text_variable(f, arguments[1]);
+    if (!source || !target->string_value || !source->string_value) return;
+    int32_t bytes = number(2);
+    if (bytes > target->string_size) bytes = target->string_size;
+    if (bytes > source->string_size) bytes = source->string_size;
+    if (bytes > 0) memmove(target->string_value, source->string_value, static_cast<size_t>(bytes));
+  } else if (code == 2) {
+    free(target->string_value);
+    target->string_value = nullptr;
+    target->string_size = 0;
+  }
+}
+
+// ---- methods ----
+
+static void scr_rotation(const float* angles, float* m) {
+  float a = angles[0], b = angles[1], c = angles[2];
+  float ca = cosf(a), sa = sinf(a), cb = cosf(b), sb = sinf(b), cc = cosf(c), sc = sinf(c);
+  const float rows[16] = {cc * cb, -cb * sc, sb, 0,
+                          sc * ca + cc * sb * sa, cc * ca - sc * sb * sa, -sa * cb, 0,
+                          sc * sa - cc * sb * ca, cc * sa + sc * sb * ca, cb * ca, 0,
+                          0, 0, 0, 1};
+  memcpy(m, rows, sizeof rows);
+}
+
+// "M" or "N", the method byte, ':', the object operand, then the parenthesised list.
+static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) {
+  bool matrix = text[0] == SCR_OP_MATRIX_METHOD;
+  int method = text[1] ? scr_index_of(text[1]) : -1;
+  if (text[2] != ':' || !text[3] || !text[4]) return;
+  int object_end = 5;  // letter and index byte, then an optional subscript group
+  int length = static_cast<int>(strlen(text));
+  if (text[object_end] == ':' && text[object_end + 1] == '(')
+    object_end = scr_matching_paren(text, object_end + 1, length) + 1;
+  int open = scr_find_in_range('(', text, object_end, length - object_end);
+  if (open < 0) return;
+  char list[SCR_EDIT_SIZE];
+  int close = matrix && !float_run ? scr_matching_paren(text, open, length)
+                                   : scr_find_in_range(')', text, open, length - open);
+  if (close < 0) close = length;
+  snprintf(list, sizeof list, "%.*s", close - open - 1, text + open + 1);
+  float values[SCR_MAX_LIST_VALUES] = {};
+  scr_parse_float_list(values, list, f);
+  float members[16] = {};
+  int count = matrix ? 16 : 3;
+  if (matrix) {
+    switch (method) {
+      case 0: members[0] = members[5] = members[10] = members[15] = 1; break;
+      case 1: scr_rotation(values, members); break;
+      case 2:
+        members[0] = members[5] = members[10] = members[15] = 1;
+        members[12] = values[0], members[13] = values[1], members[14] = values[2];
+        break;
+      case 3:
+        members[0] = values[0], members[5] = values[1], members[10] = values[2], members[15] = 1;
+        break;
+      default: return;
+    }
+  } else {
+    if (method == 1) memcpy(members, values, 3 * sizeof(float));
+    else if (method != 0) return;
+  }
+  char target[SCR_EDIT_SIZE];
+  for (int k = 0; k < count; ++k) {
+    snprintf(target, sizeof target, "%.*s~%c", object_end - 3, text + 3, static_cast<char>(128 + k));
+    scr_store_float(target, f, members[k]);
+  }
+}
+
+// ---- the statement runner ----
+
+struct ScriptRunState {
+  int index;
+  bool stop;
+  int32_t result;
+  int for_stack[SCR_FOR_STACK_SIZE];
+  int for_depth;
+  int while_stack[SCR_WHILE_STACK_SIZE];
+  int while_depth;
+  int switch_mark;
+};
+
+static void scr_reset_locals(ScriptFunction* f) {
+  for (int i = 0; i < f->local_count; ++i) {
+    ScriptVariable& local = f->locals[i];
+    if (local.kind == SCR_KIND_INT) local.int_value = local.initial_int;
+    if (local.kind == SCR_KIND_FLOAT) local.float_value = local.initial_float;
+    size_t bytes = static_cast<size_t>(local.initial_size);
+    if (bytes > static_cast<size_t>(local.element_count) * 4) bytes = static_cast<size_t>(local.element_count) * 4;
+    if (!local.initial_data || !bytes) continue;
+    if (local.kind == SCR_KIND_INT_ARRAY && local.int_array) memcpy(local.int_array, local.initial_data, bytes);
+    if (local.kind == SCR_KIND_FLOAT_ARRAY && local.float_array) memcpy(local.float_array, local.initial_data, bytes);
+  }
+}
+
+static int scr_scan_forward(const ScriptFunction* f, int from, int kind) {
+  for (int j = from; j < f->statement_count; ++j)
+    if (f->statements[j].kind == kind) return j;
+  return -1;
+}
+
+static void scr_run_operation(ScriptFunction* f, ScriptStatement& s) {
+  const char* op = s.text2 ? s.text2 : "";
+  if (strcmp(op, "=") == 0) {
+    if (s.tree1) {
+      scr_assign_tree_float(f, s.tree3, scr_eval_tree_float(f, s.tree1));
+    } else if (s.vector_value) {
+      ScriptValue value;
+      scr_eval_value(f, &value, s.text3, 0, s.text3 ? static_cast<int>(strlen(s.text3)) : 0);
+      scr_store_value(s.text1, f, value);
+    } else {
+      int32_t size = 0;
+      char* block = scr_eval_malloc(s.text3, f, s.text3 ? static_cast<int>(strlen(s.text3)) : 0, &size);
+      if (block) scr_store_pointer(s.text1, block, size, f);
+    }
+  } else if (strcmp(op, "+=") == 0) {
+    scr_add_tree_float(f, s.tree3, scr_eval_tree_float(f, s.tree1));
+  } else if (strcmp(op, "-=") == 0) {
+    scr_add_tree_float(f, s.tree3, -scr_eval_tree_float(f, s.tree1));
+  } else if (strcmp(op, "++") == 0) {
+    scr_add_tree_float(f, s.tree3, 1.0f);
+  } else if (strcmp(op, "--") == 0) {
+    scr_add_tree_float(f, s.tree3, -1.0f);
+  }
+}
+
+static void scr_run_action(ScriptFunction* f, ScriptStatement& s, bool float_run) {
+  const char* text = s.text2;
+  if (!text) return;
+  if (text[0] == SCR_OP_CALL && text[1] && text[2]) {
+    int index = scr_call_index(text[1], text[2]);
+    ScriptFunction* callee = index < SCR_FUNCTION_TABLE_SIZE ? f->function_table[index] : nullptr;
+    if (!callee) return;
+    if (s.tree1 && s.tree1->sub) scr_bind_arguments(s.tree1->sub, callee, f);
+    else scr_clear_parameters(callee);
+    scr_run_function(callee, f->host_record);
+  } else if (text[0] == SCR_OP_MEMORY && text[1]) {
+    scr_call_memory_builtin(f, text[1] - '0', text + 2);
+  } else if (text[0] == SCR_OP_MATRIX_METHOD || text[0] == SCR_OP_VECTOR_METHOD) {
+    scr_run_method(f, text, float_run);
+  }
+}
+
+static bool scr_push(int* stack, int* depth, int capacity, int value, ScriptFunction* f) {
+  if (*depth >= capacity) {
+    scr_abort_runs("loops nested too deep", f);
+    return false;
+  }
+  stack[(*depth)++] = value;
+  return true;
+}
+
+static void scr_run_statement(ScriptFunction* f, ScriptRunState& run, bool float_run) {
+  ScriptStatement& s = f->statements[run.index];
+  int next = run.index + 1;
+  switch (s.kind) {
+    case TYPE_OPERATION: scr_run_operation(f, s); break;
+    case TYPE_CONDITION:
+      if (!scr_eval_tree_condition(f, s.tree1)) next = s.jump;
+      break;
+    case TYPE_RETOUR:
+      run.result = scr_eval_int(f, s.text3, 0, s.text3 ? static_cast<int>(strlen(s.text3)) : 0);
+      run.stop = true;
+      break;
+    case TYPE_ACTION: scr_run_action(f, s, float_run); break;
+    case TYPE_FOR:
+      scr_assign_tree_int(f, s.tree1, scr_eval_tree_int(f, s.tree2));
+      if (!scr_eval_tree_condition(f, s.tree3)) next = s.jump;
+      else scr_push(run.for_stack, &run.for_depth, SCR_FOR_STACK_SIZE, run.index, f);
+      break;
+    case TYPE_NEXT: {
+      if (run.for_depth == 0) break;
+      int top = run.for_stack[--run.for_depth];
+      ScriptStatement& loop = f->statements[top];
+      scr_add_tree_float(f, loop.tree1, static_cast<float>(loop.for_step));
+      if (scr_eval_tree_condition(f, loop.tree3) &&
+          scr_push(run.for_stack, &run.for_depth, SCR_FOR_STACK_SIZE, top, f))
+        next = top + 1;
+      break;
+    }
+    case TYPE_SWITCH: {
+      int32_t value = scr_eval_tree_int(f, s.tree1);
+      next = f->statement_count;
+      for (int j = run.index + 1; j < f->statement_count; ++j) {
+        const ScriptStatement& candidate = f->statements[j];
+        if (candidate.kind == TYPE_ENDSWITCH) {
+          next = j + 1;
+          break;
+        }
+        if (candidate.kind == TYPE_CASE && scr_eval_tree_int(f, candidate.tree1) == value) {
+          next = j + 1;
+          run.switch_mark = run.for_depth + 1;
+          break;
+        }
+      }
+      break;
+    }
+    case TYPE_BREAK:
+      if (run.switch_mark > run.for_depth) {
+        int end = scr_scan_forward(f, run.index + 1, TYPE_ENDSWITCH);
+        run.switch_mark = 0;
+        next = end < 0 ? f->statement_count : end + 1;
+      } else if (run.for_depth > 0) {
+        int end = scr_scan_forward(f, run.index + 1, TYPE_NEXT);
+        run.for_depth--;
+        next = end < 0 ? f->statement_count : end + 1;
+      }
+      break;
+    case TYPE_ENDSWITCH: run.switch_mark = 0; break;
+    case TYPE_ELSE: next = s.jump; break;
+    case TYPE_WHILE:
+      if (!scr_eval_tree_condition(f, s.tree1)) next = s.jump;
+      else scr_push(run.while_stack, &run.while_depth, SCR_WHILE_STACK_SIZE, run.index, f);
+      break;
+    case TYPE_ENDWHILE: {
+      if (run.while_depth == 0) break;
+      int top = run.while_stack[--run.while_depth];
+      if (scr_eval_tree_condition(f, f->statements[top].tree1) &&
+          scr_push(run.while_stack, &run.while_depth, SCR_WHILE_STACK_SIZE, top, f))
+        next = top + 1;
+      break;
+    }
+    default: break;
+  }
+  run.index = next;
+}
+
+static void scr_release_parameters(ScriptFunction* f) {
+  for (int i = 0; i < f->param_count; ++i) {
+    ScriptVariable& param = f->params[i];
+    param.string_value = nullptr;
+    param.string_size = 0;
+    param.int_array = nullptr;
+    param.float_array = nullptr;
+    param.element_count = 0;
+  }
+}
+
+// Runs a function; float_run selects the float entry point's differences.
+static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, float* float_result) {
+  if (!f) return 0;
+  if (f->native_kind != 0) {
+    int32_t result = 0;
+    if (f->native_kind == 1 && f->int_callback) {
+      result = f->int_callback(f->params);
+      if (float_result) *float_result = static_cast<float>(result);
+    } else if (f->native_kind == 2 && f->float_callback) {
+      float value = f->float_callback(f->params);
+      result = plat_float_to_int(value);
+      if (float_result) *float_result = value;
+    }
+    scr_release_parameters(f);
+    return result;
+  }
+  if (!f->compiled || scr_runs_aborted || scr_call_depth >= SCR_MAX_CALL_DEPTH) {
+    if (f->compiled && scr_call_depth >= SCR_MAX_CALL_DEPTH) scr_abort_runs("calls nested too deep", f);
+    scr_release_parameters(f);
+    return 0;
+  }
+  scr_call_depth++;
+  f->host_record = host_record;
+  f->host_ints = static_cast<int32_t*>(host_record);
+  f->host_floats = static_cast<float*>(host_record);
+  scr_reset_locals(f);
+  ScriptRunState run = {};
+  while (run.index >= 0 && run.index < f->statement_count && !run.stop && !scr_runs_aborted)
+    scr_run_statement(f, run, float_run);
+  scr_release_parameters(f);
+  if (--scr_call_depth == 0) scr_runs_aborted = false;
+  if (float_result) *float_result = static_cast<float>(run.result);
+  return run.result;
+}
+
+int32_t scr_run_function(ScriptFunction* function, void* host_record) {
+  return scr_run(function, host_record, false, nullptr);
+}
+
+float scr_run_function_float(ScriptFunction* function, void* host_record) {
+  float result = 0.0f;
+  scr_run(function, host_record, true, &result);
+  return result;
+}

@@ -1,0 +1,20 @@
+// Function execution: native built-ins through their callbacks, script functions by
+// interpreting their compiled statements with a host record; argument binding, the memory
+// built-ins and the vector and matrix methods.
+#pragma once
+
+#include "script/program.h"
+#include "script/tree.h"
+
+constexpr int SCR_MAX_CALL_DEPTH = 256;
+constexpr int SCR_FOR_STACK_SIZE = 16;
+constexpr int SCR_WHILE_STACK_SIZE = 17;
+constexpr int SCR_MAX_LIST_VALUES = 16;
+
+int32_t scr_run_function(ScriptFunction* function, void* host_record);
+float scr_run_function_float(ScriptFunction* function, void* host_record);
+void scr_bind_arguments(ScriptExprNode* arguments, ScriptFunction* callee, ScriptFunction* caller);
+void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text, ScriptFunction* callee);
+int scr_parse_float_list(float* values, const char* text, ScriptFunction* function);
+void scr_call_memory_builtin(ScriptFunction* function, int code, const char* text);
+void scr_clear_parameters(ScriptFunction* callee);

@@ -1,0 +1,495 @@
+// Expression trees: builders, binder, evaluators and l-value writers (see tree.h).
+//
+// Sections: building; binding; places; evaluation; writing.
+#include "script/tree.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/numeric.h"
+#include "script/compile.h"
+#include "script/eval.h"
+#include "script/run.h"
+#include "script/translate.h"
+
+// ---- building ----
+
+ScriptExprNode* scr_new_node() {
+  ScriptExprNode* node = static_cast<ScriptExprNode*>(calloc(1, sizeof(ScriptExprNode)));
+  node->kind = SCR_NODE_NONE;
+  return node;
+}
+
+static ScriptExprNode* scr_build(ScriptFunction* f, const char* text, int start, int length) {
+  return scr_build_expression_tree(f, text, start, length);
+}
+
+// Node kinds of variable operands: {int, float, int array, float array, string byte} and the
+// first struct-member kind, for locals, parameters and globals.
+struct ScriptOperandKinds {
+  char letter;
+  int32_t scalar_int, scalar_float, int_element, float_element, string_byte, struct_member;
+};
+static const ScriptOperandKinds scr_operand_kinds[] = {
+    {SCR_OP_LOCAL, 6, 15, 20, 38, 25, 48},
+    {SCR_OP_PARAM, 9, 18, 23, 41, 28, 52},
+    {SCR_OP_GLOBAL, 7, 16, 21, 39, 26, 44},
+};
+
+static const ScriptOperandKinds* scr_kinds_of(char letter) {
+  for (const ScriptOperandKinds& kinds : scr_operand_kinds)
+    if (kinds.letter == letter) return &kinds;
+  return nullptr;
+}
+
+static int32_t scr_member_kind_offset(ScriptFunction* f, const ScriptVariable* v, int member) {
+  if (!f->struct_types || v->struct_type < 0 || v->struct_type >= *f->struct_type_count) return -1;
+  const ScriptStructType& type = f->struct_types[v->struct_type];
+  if (member < 0 || member >= type.member_count) return -1;
+  switch (type.member_kinds[member]) {
+    case SCR_KIND_INT: return 0;
+    case SCR_KIND_FLOAT: return 1;
+    case SCR_KIND_INT_ARRAY: return 2;
+    default: return 3;
+  }
+}
+
+static int32_t scr_variable_node_kind(ScriptFunction* f, const ScriptOperandKinds& kinds,
+                                      const ScriptVariable* v, bool subscripted, bool forced,
+                                      int member) {
+  if (!v) return SCR_NODE_NONE;
+  if (v->kind == SCR_KIND_STRUCT) {
+    int32_t offset = scr_member_kind_offset(f, v, member);
+    return offset < 0 ? SCR_NODE_NONE : kinds.struct_member + offset;
+  }
+  if (subscripted) {
+    if (v->kind == SCR_KIND_INT_ARRAY) return kinds.int_element;
+    if (v->kind == SCR_KIND_FLOAT_ARRAY) return kinds.float_element;
+    if (v->kind == SCR_KIND_STRING || forced) return kinds.string_byte;
+    return SCR_NODE_NONE;
+  }
+  if (v->kind == SCR_KIND_INT) return kinds.scalar_int;
+  if (v->kind == SCR_KIND_FLOAT) return kinds.scalar_float;
+  return SCR_NODE_NONE;
+}
+
+static void scr_build_operand(ScriptFunction* f, ScriptExprNode* node, const char* text, int start,
+                              int length, bool forced) {
+  ScriptOperandRef ref;
+  scr_parse_operand_ref(text, start, length, &ref);
+  node->index = ref.index;
+  if (ref.has_subscript) node->sub = scr_build(f, text, ref.subscript_start, ref.subscript_length);
+  if (ref.has_member) node->member = ref.member;
+  if (ref.has_member_subscript)
+    node->member_sub = scr_build(f, text, ref.member_subscript_start, ref.member_subscript_length);
+  bool subscripted = ref.has_subscript || forced;
+  if (ref.letter == SCR_OP_HOST) {
+    const ScriptHostEntry* row =
+        ref.index >= 0 && ref.index < f->host_variable_count ? &f->host_table[ref.index] : nullptr;
+    if (!row) return;
+    if (subscripted) node->kind = row->kind == SCR_HOST_INT_ARRAY ? 22 : 40;
+    else node->kind = row->kind == SCR_HOST_INT ? 8 : 17;
+  } else if (ref.letter == SCR_OP_CONTEXT) {
+    if (forced || ref.index < 0 || ref.index >= f->context_field_count) return;
+    node->kind = f->context_fields[ref.index].kind == SCR_KIND_INT ? 10 : 19;
+  } else if (const ScriptOperandKinds* kinds = scr_kinds_of(ref.letter)) {
+    node->kind = scr_variable_node_kind(f, *kinds, scr_operand_variable(f, ref.letter, ref.index),
+                                        subscripted, forced, ref.has_member ? ref.member : 0);
+  }
+}
+
+static void scr_build_call(ScriptFunction* f, ScriptExprNode* node, const char* text, int start,
+                           int length) {
+  if (length < 3) return;
+  node->kind = SCR_NODE_CALL;
+  node->index = scr_call_index(text[start + 1], text[start + 2]);
+  int open = scr_find_in_range('(', text, start, length);
+  if (open < 0) return;
+  int close = scr_matching_paren(text, open, start + length);
+  char arguments[SCR_TEXT_SIZE * 2];
+  int count = close - open - 1;
+  if (count < 0) count = 0;
+  if (count > static_cast<int>(sizeof arguments) - 1) count = sizeof arguments - 1;
+  memcpy(arguments, text + open + 1, static_cast<size_t>(count));
+  arguments[count] = 0;
+  node->sub = scr_build_argument_nodes(arguments, f, scr_function_at(f, node->index));
+}
+
+static bool scr_is_maths_letter(char c) { return c && strchr("UWYZwz", c); }
+
+static void scr_build_maths(ScriptFunction* f, ScriptExprNode* node, const char* text, int start,
+                            int length) {
+  node->kind = SCR_NODE_MATHS;
+  node->text = static_cast<char*>(malloc(2));
+  node->text[0] = text[start];
+  node->text[1] = 0;
+  node->sub = scr_build(f, text, start + 1, length - 1);
+}
+
+// a - b - c + d: the head holds a, links hold the terms before each further operator, and the
+// node without a link holds the last term (subtracted, or added when a '+' ended the chain).
+static void scr_build_subtraction(ScriptFunction* f, ScriptExprNode* head, const char* text,
+                                  int start, int minus, int end) {
+  head->kind = SCR_NODE_SUBTRACT;
+  head->left = scr_build(f, text, start, minus - start);
+  ScriptExprNode* current = head;
+  for (int cursor = minus + 1;;) {
+    int next = scr_find_additive(text, cursor, end);
+    if (next < 0) {
+      current->right = scr_build(f, text, cursor, end - cursor);
+      return;
+    }
+    ScriptExprNode* link = scr_new_node();
+    link->kind = SCR_NODE_SUBTRACT;
+    link->left = scr_build(f, text, cursor, next - cursor);
+    current->sub = link;
+    current = link;
+    if (text[next] == '+') {
+      link->kind = SCR_NODE_ADD;
+      link->right = scr_build(f, text, next + 1, end - next - 1);
+      return;
+    }
+    cursor = next + 1;
+  }
+}
+
+static int scr_find_multiplicative(const char* text, int start, int end) {
+  int depth = 0;
+  for (int i = start; i < end; ++i) {
+    if (text[i] == '(') depth++;
+    if (text[i] == ')') depth--;
+    if (depth == 0 && (text[i] == '*' || text[i] == '/' || text[i] == '%')) return i;
+  }
+  return -1;
+}
+
+ScriptExprNode* scr_build_expression_tree(ScriptFunction* f, const char* text, int start, int length) {
+  ScriptExprNode* node = scr_new_node();
+  if (!text || length <= 0) {
+    node->kind = SCR_NODE_INT_CONSTANT;
+    return node;
+  }
+  int mask = scr_scan_operators(text, start, length);
+  while (mask & 1) {
+    start++;
+    length -= 2;
+    if (length <= 0) {
+      node->kind = SCR_NODE_INT_CONSTANT;
+      return node;
+    }
+    mask = scr_scan_operators(text, start, length);
+  }
+  int end = start + length;
+  char first = text[start];
+  if (mask >= 2) {
+    int additive = scr_find_additive(text, start, end);
+    if (additive >= 0 && text[additive] == '+') {
+      node->kind = SCR_NODE_ADD;
+      node->left = scr_build(f, text, start, additive - start);
+      node->right = scr_build(f, text, additive + 1, end - additive - 1);
+    } else if (additive >= 0) {
+      scr_build_subtraction(f, node, text, start, additive, end);
+    } else if (int at = scr_find_multiplicative(text, start, end); at >= 0) {
+      node->kind = text[at] == '*' ? SCR_NODE_MULTIPLY : text[at] == '/' ? SCR_NODE_DIVIDE : SCR_NODE_MODULO;
+      node->left = scr_build(f, text, start, at - start);
+      node->right = scr_build(f, text, at + 1, end - at - 1);
+    } else if (first == SCR_OP_CALL) {  // calls and maths are known by their first letter
+      scr_build_call(f, node, text, start, length);
+    } else if (scr_is_maths_letter(first)) {
+      scr_build_maths(f, node, text, start, length);
+    } else if (scr_find_in_range(':', text, start, length) >= 0) {
+      scr_build_operand(f, node, text, start, length, true);
+    } else {
+      node->kind = 0;
+    }
+    return node;
+  }
+  if ((first >= '0' && first <= '9') || first == '.') {
+    if (scr_find_in_range('.', text, start, length) >= 0) {
+      node->kind = SCR_NODE_FLOAT_CONSTANT;
+      node->float_value = scr_parse_decimal(start, length, text);
+    } else {
+      node->kind = SCR_NODE_INT_CONSTANT;
+      node->index = scr_parse_digits(length, text, start);
+    }
+  } else if (scr_is_maths_letter(first)) {
+    scr_build_maths(f, node, text, start, length);
+  } else if (first == SCR_OP_CALL) {
+    scr_build_call(f, node, text, start, length);
+  } else if (strchr("CGPTV", first)) {
+    scr_build_operand(f, node, text, start, length, false);
+  }
+  return node;
+}
+
+ScriptExprNode* scr_build_condition_tree(ScriptFunction* f, const char* text, int start, int length) {
+  if (!text) return nullptr;
+  ScriptExprNode* node = scr_new_node();
+  int mask = scr_scan_connectives(start, text, length);
+  if (mask & 1) {
+    start++;
+    length -= 2;
+    mask = scr_scan_connectives(start, text, length);
+  }
+  int end = start + length;
+  if (mask & 6) {
+    int depth = 0;
+    for (int i = start; i < end; ++i) {
+      if (text[i] == '(') depth++;
+      if (text[i] == ')') depth--;
+      if (depth != 0 || (text[i] != '|' && text[i] != '&')) continue;
+      node->kind = text[i] == '|' ? SCR_NODE_OR : SCR_NODE_AND;
+      node->left = scr_build_condition_tree(f, text, start, i - start);
+      node->right = scr_build_condition_tree(f, text, i + 1, end - i - 1);
+      return node;
+    }
+    scr_free_node(node);
+    return nullptr;
+  }
+  static const int32_t comparison_kinds[] = {37, 32, 34, 33, 36, 35};  // letters a to f
+  for (int i = start; i < end; ++i) {
+    if (text[i] < 'a' || text[i] > 'f') continue;
+    node->kind = comparison_kinds[text[i] - 'a'];
+    node->left = scr_build(f, text, start, i - start);
+    node->right = scr_build(f, text, i + 1, end - i - 1);
+    break;
+  }
+  return node;
+}
+
+// ---- binding ----
+
+void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
+  if (!node) return;
+  ScriptVariable* v = nullptr;
+  switch (node->kind) {
+    case 6: case 15: v = scr_operand_variable(f, SCR_OP_LOCAL, node->index); break;
+    case 9: case 18: v = scr_operand_variable(f, SCR_OP_PARAM, node->index); break;
+    case 7: case 16: v = scr_operand_variable(f, SCR_OP_GLOBAL, node->index); break;
+    case 8: case 17:
+      if (node->index >= 0 && node->index < f->host_variable_count) {
+        node->int_ref = node->kind == 8 ? f->host_table[node->index].int_address : nullptr;
+        node->float_ref = node->kind == 17 ? f->host_table[node->index].float_address : nullptr;
+      }
+      return;
+    case SCR_NODE_INT_CONSTANT: node->int_ref = &node->index; return;
+    case SCR_NODE_FLOAT_CONSTANT: node->float_ref = &node->float_value; return;
+    default: break;
+  }
+  if (v) {
+    bool is_int = node->kind == 6 || node->kind == 9 || node->kind == 7;
+    if (is_int) node->int_ref = &v->int_value;
+    else node->float_ref = &v->float_value;
+    return;
+  }
+  scr_bind_tree(f, node->left);
+  scr_bind_tree(f, node->right);
+  scr_bind_tree(f, node->sub);
+  scr_bind_tree(f, node->member_sub);
+}
+
+// ---- places ----
+
+static char scr_letter_of_kind(int32_t kind) {
+  switch (kind) {
+    case 6: case 15: case 20: case 38: case 25: case 48: case 49: case 50: case 51: return SCR_OP_LOCAL;
+    case 9: case 18: case 23: case 41: case 28: case 52: case 53: case 54: case 55: return SCR_OP_PARAM;
+    case 7: case 16: case 21: case 39: case 26: case 44: case 45: case 46: case 47: return SCR_OP_GLOBAL;
+    case 8: case 17: case 22: case 40: return SCR_OP_HOST;
+    case 10: case 19: return SCR_OP_CONTEXT;
+    default: return 0;
+  }
+}
+
+static ScriptCell scr_node_cell(ScriptFunction* f, ScriptExprNode* node) {
+  if (node->int_ref) return {SCR_CELL_INT, node->int_ref};
+  if (node->float_ref) return {SCR_CELL_FLOAT, node->float_ref};
+  char letter = scr_letter_of_kind(node->kind);
+  bool subscripted = node->kind == 20 || node->kind == 38 || node->kind == 25 || node->kind == 23 ||
+                     node->kind == 41 || node->kind == 28 || node->kind == 21 || node->kind == 39 ||
+                     node->kind == 26 || node->kind == 22 || node->kind == 40 || node->kind >= 44;
+  int32_t element = node->sub ? scr_eval_tree_int(f, node->sub) : 0;
+  switch (letter) {
+    case SCR_OP_HOST: return scr_host_cell(f, node->index, subscripted, element);
+    case SCR_OP_CONTEXT: return scr_context_cell(f, node->index);
+    case 0: return {SCR_CELL_NONE, nullptr};
+    default: {
+      int32_t member_element = node->member_sub ? scr_eval_tree_int(f, node->member_sub) : 0;
+      return scr_variable_cell(f, scr_operand_variable(f, letter, node->index), subscripted,
+                               element, node->member, member_element);
+    }
+  }
+}
+
+// ---- evaluation ----
+
+static float scr_apply_maths(char letter, float x) {
+  switch (letter) {
+    case 'U': return fabsf(x);
+    case 'W': return sinf(x);
+    case 'Y': return sqrtf(x);
+    case 'Z': return cosf(x);
+    case 'w': return asinf(x);
+    case 'z': return acosf(x);
+    default: return 0.0f;
+  }
+}
+
+static ScriptFunction* scr_callee(ScriptFunction* f, int32_t index) {
+  return index >= 0 && index < SCR_FUNCTION_TABLE_SIZE ? f->function_table[index] : nullptr;
+}
+
+template <typename T>
+static T scr_eval_chain(ScriptFunction* f, ScriptExprNode* head, T (*eval)(ScriptFunction*, ScriptExprNode*),
+                        T (*sub)(T, T), T (*add)(T, T)) {
+  T value = eval(f, head->left);
+  ScriptExprNode* node = head;
+  while (node->sub) {
+    node = node->sub;
+    value = sub(value, eval(f, node->left));
+  }
+  return node->kind == SCR_NODE_ADD ? add(value, eval(f, node->right))
+                                    : sub(value, eval(f, node->right));
+}
+
+static float scr_float_sub(float a, float b) { return a - b; }
+static float scr_float_add(float a, float b) { return a + b; }
+
+float scr_eval_tree_float(ScriptFunction* f, ScriptExprNode* node) {
+  if (!node) return 0.0f;
+  if (node->int_ref) return static_cast<float>(*node->int_ref);
+  if (node->float_ref) return *node->float_ref;
+  switch (node->kind) {
+    case SCR_NODE_ADD: {
+      float right = scr_eval_tree_float(f, node->right);
+      return scr_eval_tree_float(f, node->left) + right;
+    }
+    case SCR_NODE_SUBTRACT:
+      return scr_eval_chain<float>(f, node, scr_eval_tree_float, scr_float_sub, scr_float_add);
+    case SCR_NODE_MULTIPLY: {
+      float right = scr_eval_tree_float(f, node->right);
+      return scr_eval_tree_float(f, node->left) * right;
+    }
+    case SCR_NODE_DIVIDE: {
+      float left = scr_eval_tree_float(f, node->left);
+      return left / scr_eval_tree_float(f, node->right);
+    }
+    case SCR_NODE_MODULO: {
+      int32_t divisor = plat_float_to_int(scr_eval_tree_float(f, node->right));
+      if (divisor == 0 || divisor == -1) return 0.0f;
+      return static_cast<float>(plat_float_to_int(scr_eval_tree_float(f, node->left)) % divisor);
+    }
+    case SCR_NODE_CALL: {
+      ScriptFunction* callee = scr_callee(f, node->index);
+      if (!callee) return 0.0f;
+      scr_bind_arguments(node->sub, callee, f);
+      return scr_run_function_float(callee, f->host_record);
+    }
+    case SCR_NODE_MATHS:
+      return scr_apply_maths(node->text ? node->text[0] : 0, scr_eval_tree_float(f, node->sub));
+    default:
+      return scr_letter_of_kind(node->kind) ? scr_cell_float(scr_node_cell(f, node)) : 0.0f;
+  }
+}
+
+static int32_t scr_int_sub(int32_t a, int32_t b) { return plat_wrap_sub(a, b); }
+static int32_t scr_int_add(int32_t a, int32_t b) { return plat_wrap_add(a, b); }
+
+int32_t scr_eval_tree_int(ScriptFunction* f, ScriptExprNode* node) {
+  if (!node) return 0;
+  if (node->int_ref) return *node->int_ref;
+  if (node->float_ref) return plat_float_to_int(*node->float_ref);
+  switch (node->kind) {
+    case SCR_NODE_ADD: {
+      int32_t right = scr_eval_tree_int(f, node->right);
+      return plat_wrap_add(scr_eval_tree_int(f, node->left), right);
+    }
+    case SCR_NODE_SUBTRACT:
+      return scr_eval_chain<int32_t>(f, node, scr_eval_tree_int, scr_int_sub, scr_int_add);
+    case SCR_NODE_MULTIPLY: {
+      int32_t right = scr_eval_tree_int(f, node->right);
+      return plat_wrap_mul(scr_eval_tree_int(f, node->left), right);
+    }
+    case SCR_NODE_DIVIDE: {
+      int32_t divisor = scr_eval_tree_int(f, node->right);
+      if (divisor == 0) return SCR_DIV_ZERO_TREE;
+      int32_t dividend = scr_eval_tree_int(f, node->left);
+      return divisor == -1 ? plat_wrap_sub(0, dividend) : dividend / divisor;
+    }
+    case SCR_NODE_MODULO: {
+      int32_t divisor = scr_eval_tree_int(f, node->right);
+      int32_t dividend = scr_eval_tree_int(f, node->left);
+      return divisor == 0 || divisor == -1 ? 0 : dividend % divisor;
+    }
+    case SCR_NODE_CALL: {
+      ScriptFunction* callee = scr_callee(f, node->index);
+      if (!callee) return 0;
+      scr_bind_arguments(node->sub, callee, f);
+      return scr_run_function(callee, f->host_record);
+    }
+    case SCR_NODE_MATHS: {
+      char letter = node->text ? node->text[0] : 0;
+      if (letter == 'U') {
+        int32_t argument = scr_eval_tree_int(f, node->sub);
+        return argument < 0 ? plat_wrap_sub(0, argument) : argument;
+      }
+      return plat_float_to_int(scr_apply_maths(letter, scr_eval_tree_float(f, node->sub)));
+    }
+    default:
+      return scr_letter_of_kind(node->kind) ? scr_cell_int(scr_node_cell(f, node)) : 0;
+  }
+}
+
+bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
+  if (!node) return false;
+  switch (node->kind) {
+    case SCR_NODE_AND:
+      return scr_eval_tree_condition(f, node->left) && scr_eval_tree_condition(f, node->right);
+    case SCR_NODE_OR:
+      return scr_eval_tree_condition(f, node->left) || scr_eval_tree_condition(f, node->right);
+    case SCR_NODE_EQUAL:
+    case SCR_NODE_NOT_EQUAL: {
+      // == and != compare the values truncated to ints.
+      int32_t left = plat_float_to_int(scr_eval_tree_float(f, node->left));
+      int32_t right = plat_float_to_int(scr_eval_tree_float(f, node->right));
+      return node->kind == SCR_NODE_EQUAL ? left == right : left != right;
+    }
+    case 33: case 34: case 35: case 36: {
+      float left = scr_eval_tree_float(f, node->left);
+      float right = scr_eval_tree_float(f, node->right);
+      if (node->kind == 33) return left >= right;
+      if (node->kind == 34) return left <= right;
+      if (node->kind == 35) return left > right;
+      return left < right;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- writing ----
+
+static bool scr_is_lvalue(const ScriptExprNode* node) {
+  return node && scr_letter_of_kind(node->kind) != 0;
+}
+
+void scr_assign_tree_float(ScriptFunction* f, ScriptExprNode* node, float value) {
+  if (scr_is_lvalue(node)) scr_cell_store_float(scr_node_cell(f, node), value);
+}
+
+void scr_assign_tree_int(ScriptFunction* f, ScriptExprNode* node, int32_t value) {
+  if (scr_is_lvalue(node)) scr_cell_store_int(scr_node_cell(f, node), value);
+}
+
+void scr_add_tree_float(ScriptFunction* f, ScriptExprNode* node, float value) {
+  if (!scr_is_lvalue(node)) return;
+  ScriptCell cell = scr_node_cell(f, node);
+  if (cell.type == SCR_CELL_FLOAT) {
+    *static_cast<float*>(cell.address) =
+        static_cast<float>(static_cast<double>(*static_cast<float*>(cell.address)) + value);
+  } else if (cell.type != SCR_CELL_NONE) {
+    double sum = static_cast<double>(scr_cell_int(cell)) + value;
+    scr_cell_store_int(cell, plat_float_to_int(sum));
+  }
+}
