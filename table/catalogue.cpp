@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "script/compile.h"
+#include "script/program.h"
+#include "script/stream.h"
 #include "table/index_file.h"
+
+static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");
 
 int table_count = 0;
 char* table_names[TABLE_FOLDER_CAPACITY];
@@ -66,10 +71,10 @@ const char* table_check_record(const TableRecord& record) {
                   TABLE_SLOT_COUNT);
     return reason;
   }
-  if (record.number >= TABLE_FIRST_SCRIPTED && record.number > TABLE_SLOT_COUNT - 1) {
+  if (record.number >= TABLE_FIRST_SCRIPTED && record.number >= SCR_PROGRAM_COUNT) {
     std::snprintf(reason, sizeof(reason),
                   "table number %d has no rules program (scripted tables are numbered %d to %d)",
-                  record.number, TABLE_FIRST_SCRIPTED, TABLE_SLOT_COUNT - 1);
+                  record.number, TABLE_FIRST_SCRIPTED, SCR_PROGRAM_COUNT - 1);
     return reason;
   }
   if (record.target_object_count > TABLE_TARGET_COUNT) {
@@ -138,6 +143,17 @@ void table_refuse_out_of_sequence() {
   }
 }
 
+// Compiles the rules of a scripted table into the program of its number. The script language
+// collects its own errors; a table whose rules fail to link simply has no rules to run.
+void table_compile_rules(int row) {
+  char path[TABLE_NAME_SIZE + 64];
+  std::snprintf(path, sizeof(path), "DATA/TABLES/%s/SCRIPT/code.txt", table_names[row]);
+  scr_current_program = &scr_programs[table_numbers[row]];
+  scr_load_source(path);
+  scr_link_program(scr_current_program);
+  if (table_clear_rule_arrays) table_clear_rule_arrays();
+}
+
 }  // namespace
 
 void table_clear_slots() {
@@ -191,6 +207,9 @@ void table_load_catalogue() {
   }
   table_sort_rows();
   table_refuse_out_of_sequence();
+  for (row = 0; row < table_count; row++) {
+    if (table_numbers[row] >= TABLE_FIRST_SCRIPTED) table_compile_rules(row);
+  }
 }
 
 void table_free_catalogue() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "script/program.h"
 #include "table/index_file.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
@@ -72,6 +73,7 @@ TEST_F(CatalogueTest, GeneratedTablesReadInNumberOrderWithTheirModelsValues) {
     }
   }
   EXPECT_EQ(table_records[3].flipper3_side, TABLE_SIDE_RIGHT);
+  EXPECT_TRUE(scr_programs[4].linked);  // the scripted table's rules compiled
 }
 
 TEST_F(CatalogueTest, SortMovesNameNumberRecordAndPathFlagsTogether) {
@@ -275,6 +277,34 @@ TEST_F(CatalogueTest, DuplicatesAndTablesBehindAGapAreRefused) {
             std::string::npos) << messages;
   EXPECT_NE(messages.find("table \"d\" refused: table number 4 follows a gap"),
             std::string::npos) << messages;
+}
+
+int rule_array_clears = 0;
+
+TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgram) {
+  // Lower case on disk, as the data is shipped; the catalogue asks for DATA/TABLES/.../SCRIPT.
+  const char* rules = "PROG\r\n{\r\nint HIT;\r\nvoid OPEN()\r\n{\r\nHIT=0;\r\n}\r\n"
+                      "void LOOP()\r\n{\r\nHIT=1;\r\n}\r\n}\r\n";
+  for (int number = 1; number <= 4; number++) {
+    std::string folder = "table" + std::to_string(number);
+    write_table(folder, groups_numbered(number, folder));
+    write_file("data/tables/" + folder + "/script/code.txt", rules);
+  }
+  EXPECT_EQ(plat_resolve_path("DATA/TABLES/table4/SCRIPT/code.txt"),
+            "data/tables/table4/script/code.txt");
+  rule_array_clears = 0;
+  table_clear_rule_arrays = [] { rule_array_clears++; };
+  table_load_catalogue();
+  table_clear_rule_arrays = nullptr;
+  ASSERT_EQ(table_count, 4);
+  EXPECT_TRUE(scr_programs[4].linked);
+  EXPECT_NE(scr_programs[4].loop_function, nullptr);
+  EXPECT_NE(scr_programs[4].open_function, nullptr);
+  for (int number = 0; number < 4; number++) {
+    EXPECT_FALSE(scr_programs[number].linked) << number;
+    EXPECT_EQ(scr_programs[number].loop_function, nullptr) << number;
+  }
+  EXPECT_EQ(rule_array_clears, 1);
 }
 
 TEST_F(CatalogueTest, CacheFolderIsMadeForEveryTable) {

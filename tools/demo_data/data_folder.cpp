@@ -17,6 +17,7 @@ using TableWriter = bool (*)(const TableModel&, const std::string&);
 const TableWriter demo_table_writers[] = {
     demo_write_index_txt,
     demo_write_table_dat,
+    demo_write_rules_txt,
 };
 
 bool demo_clear_old_folder(const std::filesystem::path& root) {

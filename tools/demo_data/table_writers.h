@@ -8,3 +8,4 @@
 
 bool demo_write_index_txt(const TableModel& model, const std::string& table_folder);
 bool demo_write_table_dat(const TableModel& model, const std::string& table_folder);
+bool demo_write_rules_txt(const TableModel& model, const std::string& table_folder);

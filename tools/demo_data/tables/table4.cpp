@@ -1,5 +1,7 @@
 // Table 4, "Clockwork": the scripted table, with a third flipper on the right, a centre ramp
 // and a raised gear deck.
+#include <string>
+
 #include "table/layout.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
@@ -8,6 +10,24 @@ namespace {
 
 const std::vector<ModelVec> CENTRE_RAMP = {{240, 700}, {230, 600}, {220, 480}, {236, 360},
                                            {280, 290}, {340, 260}};
+
+// The rules: the drop targets stand at every reset and score when hit, the centre ramp and the
+// bumpers score, lamp 0 blinks. Upper-case names only, one statement a line, explicit
+// comparisons: the rules language classifies lines by the words they contain.
+std::string demo_clockwork_rules(const TableModel& model) {
+  int targets = static_cast<int>(model.targets.size());
+  std::string rules = "PROG\n{\nint HIT;\nvoid OPEN()\n{\n";
+  for (int j = 0; j < targets; j++) rules += "CIBLES[" + std::to_string(j) + "]=1;\n";
+  rules += "NBREDEBILLESENJEU=1;\n}\nvoid LOOP()\n{\n";
+  for (int j = 0; j < targets; j++) {
+    rules += "HIT=TESTE_CIBLES(" + std::to_string(j) + ",BALLE.x,BALLE.y);\n";
+    rules += "if(HIT==1)\n{\nINCSCORE+=10000;\nMSG(0,10000,\"TARGET\");\n}\n";
+  }
+  rules += "if(RAMPE==2)\n{\nINCSCORE+=25000;\n}\n";
+  rules += "if(COLLISIONBUMPER==1)\n{\nINCSCORE+=1000;\n}\n";
+  rules += "LIGHTS[0]=CLIGNO;\n}\n}\n";
+  return rules;
+}
 
 }  // namespace
 
@@ -30,5 +50,6 @@ TableModel demo_table4() {
   demo_add_bumper(&model, 160, 400, 22, 40);
   demo_add_bumper(&model, 330, 420, 22, 40);
   demo_add_drop_targets(&model, 440, 400, 30, 3);
+  model.rules = demo_clockwork_rules(model);
   return model;
 }
