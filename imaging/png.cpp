@@ -16,7 +16,9 @@
 
 namespace {
 
-uint32_t img_crc_table[256];
+// img_crc_table[0] is the classic byte table; the other seven advance the register over a byte
+// followed by 1 to 7 zero bytes, so eight bytes are folded in per step.
+uint32_t img_crc_table[8][256];
 bool img_crc_table_ready = false;
 
 }  // namespace
@@ -25,15 +27,24 @@ void img_make_crc_table() {
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    img_crc_table[n] = c;
+    img_crc_table[0][n] = c;
   }
+  for (uint32_t n = 0; n < 256; ++n)
+    for (int t = 1; t < 8; ++t)
+      img_crc_table[t][n] = img_crc_table[0][img_crc_table[t - 1][n] & 0xFF] ^ (img_crc_table[t - 1][n] >> 8);
   img_crc_table_ready = true;
 }
 
 uint32_t img_crc32(const uint8_t* bytes, size_t size) {
   if (!img_crc_table_ready) img_make_crc_table();
+  const auto& t = img_crc_table;
   uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = img_crc_table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+  for (; size >= 8; size -= 8, bytes += 8) {
+    const uint32_t low = c ^ (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24));
+    c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+        t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+  }
+  for (; size > 0; --size, ++bytes) c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
   return c;
 }
 
@@ -139,111 +150,122 @@ bool img_png_gather(const uint8_t* file, size_t size, PngStream& stream) {
   return true;
 }
 
+// The nearest of left, up and upper left to left + up - upper left; ties go to left, then up.
+// The distances are written without the estimate so the compiler can select without branches.
 inline uint8_t img_paeth(int left, int up, int up_left) {
-  const int estimate = left + up - up_left;
-  const int to_left = estimate > left ? estimate - left : left - estimate;
-  const int to_up = estimate > up ? estimate - up : up - estimate;
-  const int to_up_left = estimate > up_left ? estimate - up_left : up_left - estimate;
-  if (to_left <= to_up && to_left <= to_up_left) return static_cast<uint8_t>(left);
-  return static_cast<uint8_t>(to_up <= to_up_left ? up : up_left);
+  const int to_left = std::abs(up - up_left);
+  const int to_up = std::abs(left - up_left);
+  const int to_up_left = std::abs(left + up - 2 * up_left);
+  const int nearer = to_up <= to_up_left ? up : up_left;
+  return static_cast<uint8_t>(to_left <= to_up && to_left <= to_up_left ? left : nearer);
 }
 
-// The four filters for rows of BPP-byte pixels; `up` is the previous unfiltered row (zeros for
-// row 0). The left neighbour of a pixel's first BPP bytes is 0.
+// The four filters for rows of BPP-byte pixels. Each reads the filtered row `in` and writes the
+// unfiltered row to `out`, which is `in` itself or lies before it (rows are moved down over their
+// filter bytes while they are undone); a forward loop reads every byte before it can be overwritten.
+// `up` is the previous unfiltered row (zeros for row 0); the left neighbour of the first pixel is 0.
 template <int BPP>
-void img_unfilter_sub(uint8_t* row, size_t length) {
-  for (size_t i = BPP; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - BPP]);
-}
-
-template <int BPP>
-void img_unfilter_up(uint8_t* row, const uint8_t* up, size_t length) {
-  for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+void img_unfilter_none(uint8_t* out, const uint8_t* in, size_t length) {
+  if (out != in) std::memmove(out, in, length);
 }
 
 template <int BPP>
-void img_unfilter_average(uint8_t* row, const uint8_t* up, size_t length) {
-  for (size_t i = 0; i < BPP && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + (up[i] >> 1));
-  for (size_t i = BPP; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - BPP] + up[i]) >> 1));
+void img_unfilter_sub(uint8_t* out, const uint8_t* in, size_t length) {
+  for (size_t i = 0; i < BPP && i < length; ++i) out[i] = in[i];
+  for (size_t i = BPP; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - BPP]);
 }
 
 template <int BPP>
-void img_unfilter_paeth(uint8_t* row, const uint8_t* up, size_t length) {
-  for (size_t i = 0; i < BPP && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + up[i]);
+void img_unfilter_up(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
+  for (size_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
+}
+
+template <int BPP>
+void img_unfilter_average(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
+  for (size_t i = 0; i < BPP && i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + (up[i] >> 1));
+  for (size_t i = BPP; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + ((out[i - BPP] + up[i]) >> 1));
+}
+
+template <int BPP>
+void img_unfilter_paeth(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
+  for (size_t i = 0; i < BPP && i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
   for (size_t i = BPP; i < length; ++i)
-    row[i] = static_cast<uint8_t>(row[i] + img_paeth(row[i - BPP], up[i], up[i - BPP]));
+    out[i] = static_cast<uint8_t>(in[i] + img_paeth(out[i - BPP], up[i], up[i - BPP]));
 }
 
 template <int BPP>
-void img_unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* up, size_t length) {
+void img_unfilter_row(uint8_t filter, uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
   switch (filter) {
-    case 0: break;
-    case 1: img_unfilter_sub<BPP>(row, length); break;
-    case 2: img_unfilter_up<BPP>(row, up, length); break;
-    case 3: img_unfilter_average<BPP>(row, up, length); break;
-    default: img_unfilter_paeth<BPP>(row, up, length); break;  // 4, and every higher value
+    case 0: img_unfilter_none<BPP>(out, in, length); break;
+    case 1: img_unfilter_sub<BPP>(out, in, length); break;
+    case 2: img_unfilter_up<BPP>(out, in, up, length); break;
+    case 3: img_unfilter_average<BPP>(out, in, up, length); break;
+    default: img_unfilter_paeth<BPP>(out, in, up, length); break;  // 4, and every higher value
   }
 }
 
-void img_unfilter_row(int bytes_per_pixel, uint8_t filter, uint8_t* row, const uint8_t* up, size_t length) {
+void img_unfilter_row(int bytes_per_pixel, uint8_t filter, uint8_t* out, const uint8_t* in, const uint8_t* up,
+                      size_t length) {
   switch (bytes_per_pixel) {
-    case 1: img_unfilter_row<1>(filter, row, up, length); break;
-    case 3: img_unfilter_row<3>(filter, row, up, length); break;
-    default: img_unfilter_row<4>(filter, row, up, length); break;
+    case 1: img_unfilter_row<1>(filter, out, in, up, length); break;
+    case 3: img_unfilter_row<3>(filter, out, in, up, length); break;
+    default: img_unfilter_row<4>(filter, out, in, up, length); break;
   }
 }
 
-void img_convert_row(uint8_t colour_type, const uint8_t* row, uint32_t width, const uint8_t* palette,
-                     uint8_t* out) {
-  switch (colour_type) {
-    case PNG_GREY: std::memcpy(out, row, width); break;
-    case PNG_RGBA: std::memcpy(out, row, size_t{width} * 4); break;
-    case PNG_RGB:
-      for (uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
-        out[0] = row[0];
-        out[1] = row[1];
-        out[2] = row[2];
-        out[3] = 255;
-      }
-      break;
-    default:  // palette; a tRNS chunk is not read, so every entry is opaque
-      for (uint32_t x = 0; x < width; ++x, out += 4) {
-        const uint8_t* entry = palette + 3 * row[x];
-        out[0] = entry[0];
-        out[1] = entry[1];
-        out[2] = entry[2];
-        out[3] = 255;
-      }
-      break;
+// RGB and palette rows widened to RGBA (a tRNS chunk is not read: every palette entry is opaque).
+void img_widen_row(uint8_t colour_type, const uint8_t* row, uint32_t width, const uint8_t* palette, uint8_t* out) {
+  for (uint32_t x = 0; x < width; ++x, out += 4) {
+    const uint8_t* source = colour_type == PNG_RGB ? row + 3 * x : palette + 3 * row[x];
+    out[0] = source[0];
+    out[1] = source[1];
+    out[2] = source[2];
+    out[3] = 255;
   }
 }
 
-// Inflates the joined IDAT data (after the two zlib header bytes; the Adler-32 is not read) and
-// decodes the rows into `pixels`. Rows the stream does not reach stay zero.
-void img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height, uint8_t colour_type,
-                         uint8_t* pixels) {
+// Inflates the joined IDAT data (after the two zlib header bytes; the Adler-32 is not read) into
+// `filtered`, of height x (1 + row length) bytes; what the stream does not reach is zeroed.
+void img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filtered_size) {
+  uint32_t produced = 0;
+  if (stream.idat_size > 2) {
+    pack_inflate_size = static_cast<uint32_t>(filtered_size);
+    pack_node_count = 0;
+    produced = pack_inflate(stream.idat + 2, stream.idat_size - 2, filtered);
+    pack_node_count = 0;
+  }
+  std::memset(filtered + produced, 0, filtered_size - produced);
+}
+
+// Decodes the rows into a new pixel buffer. Grey and RGBA rows already have the pixel layout: they
+// are inflated into the pixel buffer itself (height bytes longer than the picture) and each row is
+// undone into its final place. RGB and palette rows go through a separate buffer and are widened.
+uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height, uint8_t colour_type) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
-  uint8_t* filtered = static_cast<uint8_t*>(std::calloc(filtered_size, 1));
+  const bool in_place = colour_type == PNG_GREY || colour_type == PNG_RGBA;
+  uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
+  uint8_t* pixels = in_place ? filtered : static_cast<uint8_t*>(std::malloc(size_t{width} * height * 4));
   uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(row_length, 1));
-  if (filtered && zero_row) {
-    if (stream.idat_size > 2) {
-      pack_inflate_size = static_cast<uint32_t>(filtered_size);
-      pack_node_count = 0;
-      pack_inflate(stream.idat + 2, stream.idat_size - 2, filtered);
-      pack_node_count = 0;
-    }
-    const size_t out_row = colour_type == PNG_GREY ? width : size_t{width} * 4;
-    const uint8_t* up = zero_row;
-    for (uint32_t y = 0; y < height; ++y) {
-      uint8_t* row = filtered + y * (row_length + 1);
-      img_unfilter_row(bytes_per_pixel, row[0], row + 1, up, row_length);
-      img_convert_row(colour_type, row + 1, width, stream.palette, pixels + y * out_row);
-      up = row + 1;
-    }
+  if (!filtered || !pixels || !zero_row) {
+    if (pixels != filtered) std::free(pixels);
+    std::free(filtered);
+    std::free(zero_row);
+    return nullptr;
   }
-  std::free(filtered);
+  img_png_inflate(stream, filtered, filtered_size);
+  const uint8_t* up = zero_row;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = filtered + y * (row_length + 1);
+    uint8_t* out = in_place ? pixels + y * row_length : row + 1;
+    img_unfilter_row(bytes_per_pixel, row[0], out, row + 1, up, row_length);
+    if (!in_place) img_widen_row(colour_type, out, width, stream.palette, pixels + y * size_t{width} * 4);
+    up = out;
+  }
+  if (!in_place) std::free(filtered);
   std::free(zero_row);
+  return pixels;
 }
 
 void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record) {
@@ -255,18 +277,17 @@ void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record) {
       img_png_bytes_per_pixel(colour_type) == 0)
     return;
   const bool grey = colour_type == PNG_GREY;
-  uint8_t* pixels = static_cast<uint8_t*>(std::calloc(size_t{width} * height * (grey ? 1 : 4), 1));
-  if (!pixels) return;
   const bool header_holds = size >= IHDR_END && ~img_crc32(file + 12, 4 + IHDR_DATA_SIZE) == img_be32(ihdr + 13);
+  uint8_t* pixels = nullptr;
   if (header_holds) {
     PngStream stream = {};
-    if (!img_png_gather(file, size, stream)) {
-      std::free(pixels);
-      return;
-    }
-    img_png_decode_rows(stream, width, height, colour_type, pixels);
+    if (!img_png_gather(file, size, stream)) return;
+    pixels = img_png_decode_rows(stream, width, height, colour_type);
     std::free(stream.idat);
+  } else {  // the size and flags as the header gives them, over a blank picture
+    pixels = static_cast<uint8_t*>(std::calloc(size_t{width} * height * (grey ? 1 : 4), 1));
   }
+  if (!pixels) return;
   record->pixels = pixels;
   record->width = static_cast<int32_t>(width);
   record->height = static_cast<int32_t>(height);

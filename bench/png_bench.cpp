@@ -1,0 +1,186 @@
+// Decoding one 576 x 1050 RGBA playfield-like picture (gradients, shapes and noise), written once by
+// libpng at its default settings, with img_load_image and with libpng, in one run; prints both times
+// and their ratio.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imaging/image.h"
+
+namespace {
+
+constexpr int WIDTH = 576;
+constexpr int HEIGHT = 1050;
+
+uint32_t next_random(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+uint8_t clamp_byte(double value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+// A playfield: a vertical colour gradient, lit discs (lamps and bumpers), lanes, and sensor noise.
+std::vector<uint8_t> playfield_picture() {
+  std::vector<uint8_t> pixels(size_t(WIDTH) * HEIGHT * 4);
+  uint32_t seed = 576;
+  struct Disc {
+    double x, y, radius, r, g, b;
+  };
+  std::vector<Disc> discs;
+  for (int i = 0; i < 40; ++i)
+    discs.push_back({double(next_random(seed) % WIDTH), double(next_random(seed) % HEIGHT),
+                     8.0 + next_random(seed) % 40, double(next_random(seed) % 256), double(next_random(seed) % 256),
+                     double(next_random(seed) % 256)});
+  for (int y = 0; y < HEIGHT; ++y) {
+    for (int x = 0; x < WIDTH; ++x) {
+      double r = 30 + 120.0 * y / HEIGHT, g = 20 + 60.0 * x / WIDTH, b = 90 + 80 * std::sin(y * 0.01);
+      for (const Disc& d : discs) {
+        const double distance = std::hypot(x - d.x, y - d.y);
+        if (distance < d.radius) {
+          const double light = 1.0 - distance / d.radius;
+          r = r * (1 - light) + d.r * light;
+          g = g * (1 - light) + d.g * light;
+          b = b * (1 - light) + d.b * light;
+        }
+      }
+      if ((x / 48) % 4 == 0 && (x % 48) < 3) r = g = b = 220;  // lane guides
+      const int noise = static_cast<int>(next_random(seed) % 9) - 4;
+      uint8_t* p = &pixels[(size_t(y) * WIDTH + x) * 4];
+      p[0] = clamp_byte(r + noise);
+      p[1] = clamp_byte(g + noise);
+      p[2] = clamp_byte(b + noise);
+      p[3] = x < 20 || x >= WIDTH - 20 ? 0 : 255;  // transparent rails at the sides
+    }
+  }
+  return pixels;
+}
+
+bool libpng_write_rgba(const std::string& path, const std::vector<uint8_t>& pixels) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, WIDTH, HEIGHT, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < HEIGHT; ++y) png_write_row(png, &pixels[size_t(y) * WIDTH * 4]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return true;
+}
+
+// Decodes with libpng's row interface into a new malloc'd RGBA buffer, as a loader handing out a
+// picture would; null when the picture did not come out whole.
+uint8_t* libpng_read_rgba(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return nullptr;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  uint8_t* volatile pixels = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    std::free(pixels);
+    return nullptr;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  const size_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  pixels = static_cast<uint8_t*>(std::malloc(width * height * 4));
+  std::vector<png_bytep> rows(height);
+  for (size_t y = 0; y < height; ++y) rows[y] = pixels + y * width * 4;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return pixels;
+}
+
+struct Fixture {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("velloran_png_bench_" + std::to_string(getpid()));
+  std::vector<uint8_t> pixels = playfield_picture();
+  std::string base = (folder / "playfield").string();
+  std::string file = base + ".png";
+  Fixture() {
+    std::filesystem::create_directories(folder);
+    libpng_write_rgba(file, pixels);
+  }
+  ~Fixture() { std::filesystem::remove_all(folder); }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_img_load_image(benchmark::State& state) {
+  Fixture& f = fixture();
+  bool same = false;
+  for (auto _ : state) {
+    ImageRecord record = {nullptr, 0, 0, 0, 0};
+    img_load_image(&record, f.base.c_str());
+    benchmark::DoNotOptimize(record.pixels);
+    same = record.pixels && record.width == WIDTH && record.height == HEIGHT &&
+           std::equal(f.pixels.begin(), f.pixels.end(), record.pixels);
+    std::free(record.pixels);
+  }
+  if (!same) state.SkipWithError("decoded pixels differ");
+}
+
+void BM_libpng_read(benchmark::State& state) {
+  Fixture& f = fixture();
+  bool same = false;
+  for (auto _ : state) {
+    uint8_t* pixels = libpng_read_rgba(f.file);
+    benchmark::DoNotOptimize(pixels);
+    same = pixels && std::equal(f.pixels.begin(), f.pixels.end(), pixels);
+    std::free(pixels);
+  }
+  if (!same) state.SkipWithError("decoded pixels differ");
+}
+
+BENCHMARK(BM_img_load_image)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libpng_read)->Unit(benchmark::kMillisecond);
+
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> milliseconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred) milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Fixture& f = fixture();
+  std::printf("%d x %d RGBA picture, libpng file %ju bytes\n", WIDTH, HEIGHT,
+              static_cast<uintmax_t>(std::filesystem::file_size(f.file)));
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.milliseconds["BM_img_load_image"];
+  const double theirs = reporter.milliseconds["BM_libpng_read"];
+  if (ours > 0 && theirs > 0)
+    std::printf("img_load_image %.2f ms, libpng %.2f ms, time ratio ours / libpng %.2f\n", ours, theirs, ours / theirs);
+  benchmark::Shutdown();
+  return 0;
+}
