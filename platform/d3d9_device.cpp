@@ -2,6 +2,7 @@
 // surface, device loss as Direct3D reports it (scripted by a test hook), Reset with its rule that
 // no default-pool object may be alive, scenes, Clear, Present, render targets and the viewport.
 #include "platform/d3d9_internal.h"
+#include "platform/win32_window.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,13 +20,21 @@ bool parameters_valid(const D3DPRESENT_PARAMETERS& p) {
   return true;
 }
 
-// Fills what Direct3D fills in: the display format and, when zero, the window's size.
-void complete_parameters(D3DPRESENT_PARAMETERS* p) {
+// Fills what Direct3D fills in: the display format and, when zero, the window's size (the
+// client area of a real window, else the size the headless environment gives).
+void complete_parameters(const D3D9Backend* backend, D3DPRESENT_PARAMETERS* p) {
   p->BackBufferFormat = D3DFMT_X8R8G8B8;
   if (p->BackBufferCount == 0) p->BackBufferCount = 1;
   if (p->BackBufferWidth == 0 || p->BackBufferHeight == 0) {
     UINT width, height;
-    d3d9_window_size_from_environment(&width, &height);
+    RECT client;
+    if (backend->kind == D3D9_BACKEND_WINDOW_GL && GetClientRect(p->hDeviceWindow, &client) &&
+        client.right > 0 && client.bottom > 0) {
+      width = static_cast<UINT>(client.right);
+      height = static_cast<UINT>(client.bottom);
+    } else {
+      d3d9_window_size_from_environment(&width, &height);
+    }
     if (p->BackBufferWidth == 0) p->BackBufferWidth = width;
     if (p->BackBufferHeight == 0) p->BackBufferHeight = height;
   }
@@ -107,7 +116,7 @@ HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWO
   device->behaviour = behaviour;
   device->parameters = *parameters;
   if (!device->parameters.hDeviceWindow) device->parameters.hDeviceWindow = window;
-  complete_parameters(&device->parameters);
+  complete_parameters(device->backend, &device->parameters);
   if (!device->backend->open(device)) {
     delete device;
     return D3DERR_NOTAVAILABLE;
@@ -184,7 +193,7 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   destroy_swap_chain(device);
   D3DPRESENT_PARAMETERS next = *parameters;
   if (!next.hDeviceWindow) next.hDeviceWindow = device->parameters.hDeviceWindow;
-  complete_parameters(&next);
+  complete_parameters(device->backend, &next);
   device->parameters = next;
   bool made = make_swap_chain(device);
   device->refs--;

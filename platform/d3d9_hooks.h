@@ -75,3 +75,5 @@ struct D3D9DeviceState {
 const D3D9DeviceState* d3d9_device_state(IDirect3DDevice9* device);
 // Draw calls that reached the backend since the device was made.
 uint64_t d3d9_draw_count(IDirect3DDevice9* device);
+// Fixed-function programs the backend has generated for the device (0 on the null backend).
+uint64_t d3d9_programs_compiled(IDirect3DDevice9* device);

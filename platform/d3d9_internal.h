@@ -156,6 +156,7 @@ struct D3D9Device : IDirect3DDevice9 {
   int lost_calls_left;
   uint32_t dirty;
   uint64_t draw_count;
+  uint64_t programs_compiled;  // by the backend, for the test that draws compile nothing
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The Direct3D object: one adapter with an X8R8G8B8 display, the format and depth answers, the
 // capabilities, device creation, and the test hooks that change those answers.
 #include "platform/d3d9_internal.h"
+#include "platform/win32_window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -158,7 +159,14 @@ UINT IDirect3D9::GetAdapterCount() { return hooks.adapter_count; }
 
 HRESULT IDirect3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
   if (!adapter_valid(adapter) || !mode) return D3DERR_INVALIDCALL;
-  d3d9_window_size_from_environment(&mode->Width, &mode->Height);
+  RECT desktop;
+  const D3D9Backend* backend = static_cast<D3D9Direct3D*>(this)->backend;
+  if (backend->kind == D3D9_BACKEND_WINDOW_GL && GetClientRect(GetDesktopWindow(), &desktop)) {
+    mode->Width = static_cast<UINT>(desktop.right);
+    mode->Height = static_cast<UINT>(desktop.bottom);
+  } else {
+    d3d9_window_size_from_environment(&mode->Width, &mode->Height);
+  }
   mode->RefreshRate = 60;
   mode->Format = D3DFMT_X8R8G8B8;
   return D3D_OK;

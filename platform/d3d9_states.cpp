@@ -299,6 +299,10 @@ const D3D9DeviceState* d3d9_device_state(IDirect3DDevice9* device) {
 
 uint64_t d3d9_draw_count(IDirect3DDevice9* device) { return d3d9_device(device)->draw_count; }
 
+uint64_t d3d9_programs_compiled(IDirect3DDevice9* device) {
+  return d3d9_device(device)->programs_compiled;
+}
+
 D3D9BackendKind d3d9_backend_in_use(IDirect3DDevice9* device) {
   return d3d9_device(device)->backend->kind;
 }

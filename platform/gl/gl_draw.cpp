@@ -380,6 +380,7 @@ bool bind_program(D3D9Device* device) {
   }
   if (gl->program && memcmp(&gl->program->key, &gl->key, sizeof(gl->key)) == 0) return true;
   GLProgram* program = gl_find_program(gl, gl->key);
+  device->programs_compiled = static_cast<uint64_t>(gl->programs_compiled);
   if (!program) return false;
   if (program != gl->program) {
     glUseProgram(program->program);

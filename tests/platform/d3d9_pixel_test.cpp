@@ -516,6 +516,29 @@ TEST_F(PixelTest, BuffersAndIndexedDraws) {
   indices->Release();
 }
 
+TEST_F(PixelTest, ASecondFrameCompilesNothing) {
+  uint32_t texel = 0xFFFFFFFFu;
+  IDirect3DTexture9* t = texture(1, 1, D3DFMT_A8R8G8B8, &texel);
+  auto frame = [&] {
+    device->SetTexture(0, t);
+    sprite(0, 0, 8, 8, RED);
+    device->SetTexture(0, nullptr);
+    sprite(8, 0, 16, 8, GREEN);
+    clip_quad(-1, -1, 0, 0, 0.5f, BLUE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    sprite(16, 0, 24, 8, WHITE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  };
+  frame();
+  uint64_t compiled = d3d9_programs_compiled(device);
+  EXPECT_GE(compiled, 4u);
+  frame();
+  frame();
+  EXPECT_EQ(d3d9_programs_compiled(device), compiled) << "programs come from the cache";
+  t->Release();
+}
+
 // The state a short scene leaves, which must not depend on the backend.
 void draw_scene(IDirect3DDevice9* device) {
   device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);

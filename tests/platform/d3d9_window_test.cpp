@@ -1,0 +1,100 @@
+// The windowed OpenGL context on a real X server (a private Xvfb): a device on the SDL2 window
+// takes the window's size, and Present shows the back buffer the right way up in the window.
+#include <gtest/gtest.h>
+// After gtest: the X11 headers define macros named None and Bool.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/d3d9.h"
+#include "platform/d3d9_hooks.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/win32_window.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+LRESULT plain_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+struct SpriteVertex {
+  float x, y, z, rhw;
+  D3DCOLOR colour;
+  float u, v;
+};
+
+// The colour X shows at a point of the window, as 0xRRGGBB.
+unsigned long window_pixel(SDL_Window* window, int x, int y) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return ~0ul;
+  XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes,
+                            ZPixmap);
+  if (!image) return ~0ul;
+  unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+  XDestroyImage(image);
+  return pixel;
+}
+
+TEST(D3D9WindowTest, PresentShowsTheBackBufferUprightUnderXvfb) {
+  TestXServer server(320, 240);
+  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  plat_window_select_backend(PLAT_WINDOW_SDL);
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = plain_window_proc;
+  window_class.hInstance = plat_module_instance();
+  window_class.lpszClassName = "APP";
+  ASSERT_NE(RegisterClassA(&window_class), 0);
+  HWND window = CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr,
+                                plat_module_instance(), nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWDEFAULT);
+
+  d3d9_hooks_reset();
+  d3d9_hook_select_backend(D3D9_BACKEND_WINDOW_GL);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DDISPLAYMODE mode;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+  EXPECT_EQ(mode.Width, 320u) << "the desktop of the X server";
+  D3DPRESENT_PARAMETERS p = {};
+  p.Windowed = TRUE;
+  p.SwapEffect = D3DSWAPEFFECT_FLIP;
+  p.EnableAutoDepthStencil = TRUE;
+  p.AutoDepthStencilFormat = D3DFMT_D24X8;
+  p.hDeviceWindow = window;
+  p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  IDirect3DDevice9* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                              &device),
+            D3D_OK);
+  EXPECT_EQ(p.BackBufferWidth, 320u) << "a zero size takes the window's client size";
+  EXPECT_EQ(p.BackBufferHeight, 240u);
+
+  // Red on the top half, blue below: a missing or doubled flip shows blue at the top.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  const SpriteVertex top[4] = {{0, 0, 0, 1, 0xFFFF0000u, 0, 0},
+                               {320, 0, 0, 1, 0xFFFF0000u, 0, 0},
+                               {320, 120, 0, 1, 0xFFFF0000u, 0, 0},
+                               {0, 120, 0, 1, 0xFFFF0000u, 0, 0}};
+  device->SetFVF(0x144);
+  device->BeginScene();
+  device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, top, sizeof(SpriteVertex));
+  device->EndScene();
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  SDL_Window* sdl_window = plat_sdl_window(window);
+  ASSERT_NE(sdl_window, nullptr);
+  EXPECT_EQ(window_pixel(sdl_window, 160, 30), 0xFF0000ul);
+  EXPECT_EQ(window_pixel(sdl_window, 160, 200), 0x0000FFul);
+
+  device->Release();
+  d3d->Release();
+  d3d9_hooks_reset();
+  plat_window_shutdown();
+  EXPECT_EQ(d3d9_live_object_count(), 0);
+}
+
+}  // namespace
