@@ -6,6 +6,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/sdl/sdl_window.h"
@@ -23,6 +28,18 @@ struct SpriteVertex {
   D3DCOLOR colour;
   float u, v;
 };
+
+// Mesa unloads its GL driver when SDL closes the X display, and the few allocations the driver
+// keeps for the life of the process then look leaked to the sanitizer: keep the driver loaded.
+void keep_gl_driver_loaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 // The colour X shows at a point of the window, as 0xRRGGBB.
 unsigned long window_pixel(SDL_Window* window, int x, int y) {
@@ -70,6 +87,7 @@ TEST(D3D9WindowTest, PresentShowsTheBackBufferUprightUnderXvfb) {
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
                               &device),
             D3D_OK);
+  keep_gl_driver_loaded();
   EXPECT_EQ(p.BackBufferWidth, 320u) << "a zero size takes the window's client size";
   EXPECT_EQ(p.BackBufferHeight, 240u);
 
