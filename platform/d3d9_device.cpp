@@ -70,7 +70,6 @@ void destroy_swap_chain(D3D9Device* device) {
   D3D9Surface* depth = device->auto_depth;
   device->back_buffer = nullptr;
   device->auto_depth = nullptr;
-  // Destroying the last object may end the device, so keep one of them until the other is gone.
   if (depth) d3d9_destroy_implicit_surface(depth);
   if (back) d3d9_destroy_implicit_surface(back);
 }

@@ -97,6 +97,7 @@ class PixelTest : public ::testing::Test {
     device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     D3DLOCKED_RECT locked;
     EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_GE(locked.Pitch, static_cast<INT>(SIZE * 4));
     for (UINT y = 0; y < SIZE; y++)
       memcpy(&pixels[y * SIZE], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, SIZE * 4);
     back->UnlockRect();
