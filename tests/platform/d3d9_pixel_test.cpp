@@ -410,6 +410,60 @@ TEST_F(PixelTest, StencilCountsAndTests) {
   EXPECT_EQ(pixel(48, 16) & 0xFFFFFFu, 0u) << "counted once";
 }
 
+TEST_F(PixelTest, TwoSidedStencilCountsEachWindingWithItsOwnOperations) {
+  close();
+  open(D3DFMT_D24S8);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, BLACK, 1.0f, 0);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
+  device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+  device->SetRenderState(D3DRS_CCW_STENCILPASS, D3DSTENCILOP_DECR);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  sprite(0, 0, 32, 64, WHITE);   // clockwise on screen: +1
+  sprite(64, 0, 32, 64, WHITE);  // mirrored, counter-clockwise: -1, wrapping to 255
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+  device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  device->SetRenderState(D3DRS_STENCILREF, 1);
+  sprite(0, 0, 64, 64, RED);
+  device->SetRenderState(D3DRS_STENCILREF, 255);
+  sprite(0, 0, 64, 64, GREEN);
+  EXPECT_EQ(pixel(16, 16) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(pixel(48, 16) & 0xFFFFFFu, 0x00FF00u);
+}
+
+TEST_F(PixelTest, FlatShadingTakesTheFirstVertexColour) {
+  const ColouredVertex triangle[3] = {
+      {-1, 1, 0.5f, RED}, {1, 1, 0.5f, GREEN}, {1, -1, 0.5f, BLUE}};
+  device->SetFVF(0x42);
+  device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ColouredVertex));
+  EXPECT_EQ(pixel(60, 4) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(pixel(60, 50) & 0xFFFFFFu, 0xFF0000u);
+  device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ColouredVertex));
+  EXPECT_GT(channel(pixel(62, 60), 0), 0xC0) << "Gouraud: mostly blue near the last vertex";
+}
+
+TEST_F(PixelTest, AddressModesWrapOrClamp) {
+  const uint32_t texels[2] = {RED, GREEN};
+  IDirect3DTexture9* t = texture(2, 1, D3DFMT_X8R8G8B8, texels);
+  device->SetTexture(0, t);
+  // u runs from 0 to 2 over 16 pixels: texels red, green, then again or the edge texel.
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  sprite(0, 0, 16, 4, WHITE, 0, 0, 2, 1);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  sprite(0, 4, 16, 8, WHITE, 0, 0, 2, 1);
+  EXPECT_EQ(pixel(10, 2) & 0xFFFFFFu, 0xFF0000u) << "wrapped";
+  EXPECT_EQ(pixel(10, 6) & 0xFFFFFFu, 0x00FF00u) << "clamped";
+  device->SetTexture(0, nullptr);
+  t->Release();
+}
+
 TEST_F(PixelTest, TextureStageOperations) {
   // Stage 0 combines a 1 x 1 texture (arg 1) with the vertex colour (arg 2).
   const uint32_t texel = 0xFF604020u;
