@@ -294,6 +294,42 @@ TEST_F(PixelTest, DirectionalAndPointLightsOnATriangle) {
   device->SetLight(1, &bulb);
   device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(LitVertex));
   EXPECT_EQ(pixel(32, 32) & 0xFFFFFFu, 0u);
+
+  // The global ambient colour lights the material's ambient part.
+  material.Ambient = {1, 1, 1, 1};
+  device->SetMaterial(&material);
+  device->SetRenderState(D3DRS_AMBIENT, 0x00402010u);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(LitVertex));
+  EXPECT_TRUE(near_colour(pixel(32, 32), 0xFF402010u, 1));
+}
+
+TEST_F(PixelTest, SpecularHighlightIsAddedAfterTheStages) {
+  device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  D3DMATERIAL9 material = {};
+  material.Diffuse = {0, 0, 0, 1};
+  material.Specular = {1, 1, 1, 1};
+  material.Power = 10;
+  device->SetMaterial(&material);
+  D3DLIGHT9 light = {};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Specular = {0.5f, 0.5f, 0.5f, 0};
+  light.Direction = {0, 0, 1};
+  device->SetLight(0, &light);
+  device->LightEnable(0, TRUE);
+  // A small triangle facing the viewer: the half vector is nearly the normal at every vertex.
+  const float r = 0.1f;
+  const LitVertex triangle[3] = {{r, 0, 0.5f, 0, 0, -1, 0, 0},
+                                 {-r / 2, -r * 0.8660254f, 0.5f, 0, 0, -1, 0, 0},
+                                 {-r / 2, r * 0.8660254f, 0.5f, 0, 0, -1, 0, 0}};
+  device->SetFVF(0x112);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(LitVertex));
+  // At a vertex: V = normalize(-P), H = normalize(V + L), N.H^10 = 0.952.
+  EXPECT_TRUE(near_colour(pixel(32, 32), 0xFF797979u, 3));
+  device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(LitVertex));
+  EXPECT_EQ(pixel(32, 32) & 0xFFFFFFu, 0u);
 }
 
 TEST_F(PixelTest, RenderTextureIsSampledTopRowFirst) {
