@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,7 @@ struct WindowLayer {
 };
 
 WindowLayer plat_layer;
+std::atomic<bool> plat_app_active{false};
 PlatWindow plat_desktop_window;
 PlatInstance plat_instance_token;
 PlatCursor plat_arrow_cursor;
@@ -152,6 +154,7 @@ void plat_deliver(const PlatInputEvent& event) {
     case PLAT_INPUT_ACTIVATE:
       if (window->active == (event.down != 0)) return;
       window->active = event.down != 0;
+      plat_app_active.store(window->active);
       if (!window->active) plat_layer.alt_down = false;
       plat_post(window, WM_ACTIVATE, event.down ? WA_ACTIVE : WA_INACTIVE, 0, event.time);
       break;
@@ -176,6 +179,8 @@ void plat_destroy_window(HWND window) {
   if (window->native) plat_layer.backend->destroy(window->native);
   window->native = nullptr;
   window->alive = false;
+  if (window->active) plat_app_active.store(false);
+  window->active = false;
   std::erase_if(plat_layer.queue, [window](const MSG& msg) { return msg.hwnd == window; });
 }
 
@@ -218,6 +223,7 @@ void plat_window_shutdown() {
     if (owned->native) plat_layer.backend->destroy(owned->native);
   }
   plat_layer.windows.clear();
+  plat_app_active.store(false);
   plat_layer.classes.clear();
   plat_layer.class_names.clear();
   plat_layer.queue.clear();
@@ -232,6 +238,8 @@ void plat_window_shutdown() {
 void plat_window_set_input_sink(PlatInputSink sink) { plat_layer.sink = sink; }
 
 void* plat_window_native(HWND window) { return plat_window_valid(window) ? window->native : nullptr; }
+
+bool plat_app_is_active() { return plat_app_active.load(); }
 
 bool plat_window_is_active(HWND window) { return plat_window_valid(window) && window->active; }
 

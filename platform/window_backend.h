@@ -52,5 +52,8 @@ void plat_window_pump();
 typedef void (*PlatInputSink)(HWND window, const PlatInputEvent& event);
 void plat_window_set_input_sink(PlatInputSink sink);
 
+// Whether the application's window is active; safe to ask from any thread (the audio output).
+bool plat_app_is_active();
+
 // Milliseconds since the layer started (the message and input time stamps).
 DWORD plat_tick_ms();
