@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host_fixture.h"
+#include "script/script.h"
+#include "script_fixture.h"
+
+// Loads a rules text against the test host and links it.
+static ScriptProgram* linked(const std::string& source) {
+  use_test_host();
+  ScriptProgram* program = load_rules(source);
+  scr_link_program(program);
+  return program;
+}
+
+static ScriptVariable* global(ScriptProgram* program, const char* name) {
+  for (int i = 0; i < program->global_count; ++i)
+    if (std::string(program->globals[i].name) == name) return &program->globals[i];
+  return nullptr;
+}
+
+static ScriptProgram* run_loop(const std::string& globals, const std::string& body,
+                               const std::string& functions = "") {
+  ScriptProgram* program =
+      linked("PROG\n{\n" + globals + "\n" + functions + "\nvoid LOOP()\n{\n" + body + "\n}\n}\n");
+  EXPECT_TRUE(program->linked);
+  scr_run_function(program->loop_function, nullptr);
+  return program;
+}
+
+static int32_t int_global(ScriptProgram* program, const char* name) {
+  ScriptVariable* v = global(program, name);
+  return v ? v->int_value : -12345;
+}
+
+TEST(RunTests, ReturnValuesAreWholeNumbersFromBothEntryPoints) {
+  ScriptProgram* p = linked(
+      "PROG\n{\nint f()\n{\nreturn 2.7;\n}\nint g()\n{\nint a=1;\n}\n"
+      "int fact(int n)\n{\nif (n<=1)\n{\nreturn 1;\n}\nreturn n*fact(n-1);\n}\n"
+      "void LOOP()\n{\n}\n}\n");
+  ScriptFunction* f = find_function(p, "f");
+  EXPECT_EQ(scr_run_function(f, nullptr), 2);
+  EXPECT_FLOAT_EQ(scr_run_function_float(f, nullptr), 2.0f);
+  EXPECT_EQ(scr_run_function(find_function(p, "g"), nullptr), 0);
+  ScriptFunction* fact = find_function(p, "fact");
+  fact->params[0].int_value = 5;
+  EXPECT_EQ(scr_run_function(fact, nullptr), 120) << "a call passes its own parameter on";
+}
+
+TEST(RunTests, StatementKindsRunAsTheirJumpsSay) {
+  struct Case {
+    const char* body;
+    int32_t r;
+  } cases[] = {
+      {"if (a==1) r=1; else r=2;", 1},
+      {"if (a==2) r=1; else r=2;", 2},
+      {"if (a==1) { if (a==2) { r=5; } } else { r=3; }\nr=r+10;", 10},
+      {"for(i=0;i<5;i++) r=r+i;", 10},
+      {"for(i=5;i>0;i--) r=r+1;", 5},
+      {"for(i=5;i<3;i++) r=1;\nr=r+i;", 5},
+      {"for(i=0;i<3;i++) { for(j=0;j<4;j++) { r=r+1; } }", 12},
+      {"for(i=0;i<3;i++) { for(j=5;j<4;j++) { r=99; } r=r+1; }", 3},
+      {"while (r<7) { r++; }", 7},
+      {"switch (a) {\ncase 1: \nr=1;\ncase 2:\nr=r+2;\nbreak;\ncase 3:\nr=30;\n}", 3},
+      {"switch (a+5) {\ncase 1:\nr=1;\nbreak;\n}\nr=r+4;", 4},
+      {"switch (a) {\ncase 1:\nfor(i=0;i<9;i++) { r=r+1; if (i==2) { break; } }\nr=r+10;\nbreak;\n}", 13},
+      {"r=7; r+=2; r-=1; r--; r++; r++;", 9},
+      {"r=3;\nreturn 0;\nr=4;", 3},
+  };
+  for (const Case& c : cases) {
+    ScriptProgram* p = run_loop("int r;\nint a=1;\nint i;\nint j;", c.body);
+    EXPECT_EQ(int_global(p, "r"), c.r) << c.body;
+  }
+}
+
+TEST(RunTests, LocalsResetEachRunWhileTextsAndStructsKeepTheirs) {
+  ScriptProgram* p = linked(
+      "PROG\n{\nint seen;\nint seen_text;\nvoid LOOP()\n{\nint n=4;\nchar* s=\"ab\";\nvector v;\n"
+      "seen = n;\nn = 9;\nseen_text = s[0];\ns[0] = s[0]+1;\nv.x = v.x+1;\n}\n}\n");
+  for (int run = 0; run < 3; ++run) scr_run_function(p->loop_function, nullptr);
+  EXPECT_EQ(int_global(p, "seen"), 4);
+  EXPECT_EQ(int_global(p, "seen_text"), 'a' + 2);
+  EXPECT_FLOAT_EQ(p->loop_function->locals[2].float_array[0], 3.0f);
+}
+
+TEST(RunTests, StructArgumentsAreChangedByReference) {
+  ScriptProgram* p = run_loop(
+      "vector w;\nint n;\nint m;",
+      "w.Init(1,2,3);\nscale(w, 2);\nn = w.y;\nnone();\n",
+      "void scale(vector v, float k)\n{\nv.x = v.x*k;\nv.y = v.y*k;\nv.z = v.z*k;\n}\n"
+      "void none(int a, float b)\n{\nm = a+b+7;\n}\n");
+  EXPECT_EQ(int_global(p, "n"), 4);
+  EXPECT_FLOAT_EQ(global(p, "w")->float_array[2], 6.0f);
+  EXPECT_EQ(int_global(p, "m"), 7) << "a call without arguments clears the parameters";
+  ScriptFunction* scale = find_function(p, "scale");
+  EXPECT_EQ(scale->params[0].float_array, nullptr) << "references are cleared after the run";
+}
+
+TEST(RunTests, VectorAndMatrixMethodsFillWholeValues) {
+  ScriptProgram* p = run_loop(
+      "matrix m;\nmatrix r;\nmatrix s;\nvector v;\nvector w;\nfloat len;",
+      "m.Translation(1,2,3);\nr.Rotation(0.3,0.5,0.7);\ns.Scaling(2,3,4);\n"
+      "v.Init(1,1,1);\nw = v*m;\nv.Zero();\nlen = r.a11*r.a11+r.a12*r.a12+r.a13*r.a13;\nv.Id();\n");
+  const float* m = global(p, "m")->float_array;
+  EXPECT_FLOAT_EQ(m[12], 1);
+  EXPECT_FLOAT_EQ(m[14], 3);
+  EXPECT_FLOAT_EQ(m[0], 1);
+  EXPECT_FLOAT_EQ(m[3], 0);
+  const float* s = global(p, "s")->float_array;
+  EXPECT_FLOAT_EQ(s[5], 3);
+  EXPECT_FLOAT_EQ(s[15], 1);
+  EXPECT_FLOAT_EQ(s[1], 0);
+  const float* w = global(p, "w")->float_array;
+  EXPECT_FLOAT_EQ(w[0], 2);
+  EXPECT_FLOAT_EQ(w[2], 4);
+  EXPECT_FLOAT_EQ(global(p, "v")->float_array[1], 0) << "Id on a vector writes only its members";
+  EXPECT_NEAR(global(p, "len")->float_value, 1.0f, 1e-5f) << "rotation rows are unit length";
+}
+
+TEST(RunTests, MemoryBuiltInsStayInsideTheirBlocks) {
+  ScriptProgram* p = run_loop(
+      "char* a=\"hello\";\nchar* b=\"xy\";\nchar* c=\"gone\";\nchar* d;\nint n;",
+      "memset(a, 'z', 3);\nmemcpy(b, a, 9999);\nfree(c);\nmemset(a, 0, 0-5);\nd = malloc(8*4);\n"
+      "memset(d, 'q', 100);\nn = d[31];\nd[40] = 1;\nmemset(c, 'a', 4);\n");
+  EXPECT_STREQ(global(p, "a")->string_value, "zzzlo");
+  EXPECT_EQ(std::string(global(p, "b")->string_value, 3), std::string("zzz", 3));
+  EXPECT_EQ(global(p, "c")->string_value, nullptr);
+  EXPECT_EQ(global(p, "d")->string_size, 32);
+  EXPECT_EQ(int_global(p, "n"), 'q');
+  scr_run_function(p->loop_function, nullptr);  // a second malloc replaces the first block
+}
+
+TEST(RunTests, BuiltInsGetTheirArgumentsByPrototype) {
+  ScriptProgram* p = run_loop("int r;\nchar* label=\"L'EXTRA\";",
+                              "r = COUNT(7, 1.5, \"L'EXTRA D'OR\");\nCOUNT(r, HALF(3), label);\n");
+  EXPECT_EQ(int_global(p, "r"), 8);
+  EXPECT_EQ(test_host.count_calls, 2);
+  EXPECT_EQ(test_host.last_n, 8);
+  EXPECT_FLOAT_EQ(test_host.last_x, 1.5f) << "a float built-in keeps its fraction for a float parameter";
+  EXPECT_EQ(test_host.last_name, "L'EXTRA");
+  ScriptFunction* count = find_function(p, "COUNT");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->native_kind, 1);
+  EXPECT_EQ(count->param_count, 3);
+  EXPECT_EQ(find_function(p, "HALF")->native_kind, 2);
+  for (int k = 0; k < SCR_FUNCTION_TABLE_SIZE; ++k)
+    ASSERT_EQ(count->function_table[k], p->function_table[k]);
+}
+
+TEST(RunTests, HostRecordFieldsAreReadAndWritten) {
+  ScriptProgram* p = linked(
+      "PROG\n{\nvoid OPEN()\n{\nBALLE.x = 5;\nVAR1 = BALLE.Z+1;\n}\n"
+      "void LOOP()\n{\nBALLE.x = BALLE.x+1;\nBALLE.Z = 4;\nLIGHTS[BALLE.Z] = 2;\nLIGHTS[99] = 1;\n}\n}\n");
+  scr_run_function(p->open_function, nullptr);
+  EXPECT_EQ(test_host.var1, 1) << "without a host record BALLE fields read 0";
+  TestBall ball = {1.5f, 0, 0, 0, 0};
+  scr_run_function(p->loop_function, &ball);
+  EXPECT_FLOAT_EQ(ball.x, 2.5f);
+  EXPECT_EQ(ball.z, 4);
+  EXPECT_EQ(test_host.lights[4], 2);
+}
+
+TEST(RunTests, RunawayScriptsEndCleanly) {
+  ScriptProgram* p = run_loop("int r;", "twice();\nr = 1;",
+                              "void twice()\n{\ntwice();\ntwice();\n}\n");
+  EXPECT_EQ(int_global(p, "r"), 0) << "the tick is abandoned";
+  scr_run_function(p->loop_function, nullptr);
+
+  std::string nested;
+  for (int i = 0; i < 20; ++i) nested += "for(i=0;i<2;i++) {\n";
+  nested += "r=r+1;\n";
+  for (int i = 0; i < 20; ++i) nested += "}\n";
+  run_loop("int r;\nint i;", nested);
+
+  p = run_loop("int r;\nint i;",
+               "for(i=0;i<50;i++) { while (1<2) { r=r+1; break; } }\nwhile (r<3) { r++; }");
+  EXPECT_EQ(int_global(p, "r"), 3);
+}
+
+TEST(RunTests, UnlinkedProgramsDoNotRun) {
+  ScriptProgram* p = linked("PROG\n{\nint r;\nvoid OPEN()\n{\nr = 1;\n}\n}\n");
+  EXPECT_FALSE(p->linked);
+  scr_run_function(p->open_function, nullptr);
+  EXPECT_EQ(int_global(p, "r"), 0);
+  EXPECT_EQ(scr_run_function(nullptr, nullptr), 0);
+}
+
+TEST(RunTests, OverlongStatementsAreInert) {
+  std::string sum = "r = 1";
+  for (int i = 0; i < 60; ++i) sum += "+r";
+  ScriptProgram* p = run_loop("int r;", "r = 5;\n" + sum + ";\nif (" + sum.substr(4) + " > 0) r = 9;\n");
+  EXPECT_EQ(int_global(p, "r"), 5);
+}
