@@ -1,0 +1,224 @@
+// One rules tick: a LOOP function of about 60 statements typical of a table (light and target
+// tests, score increments, a timer, a switch on the tick, a small vector computation) run against
+// a host table, and the same logic in Lua 5.4 for comparison.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "script/parser.h"
+#include "script/script.h"
+
+namespace {
+
+struct Host {
+  int32_t score, var1, var2, var3, rampe;
+  int32_t lights[128];
+  int32_t cibles[64];
+} host;
+
+struct Ball {
+  float x, y;
+  int32_t z;
+  float vx, vy;
+} ball;
+
+int32_t teste_lights(int32_t n, float x) {
+  if (n < 0 || n >= 128 || host.lights[n] != 0) return 0;
+  if (std::fabs(x - static_cast<float>(n * 30)) >= 10.0f) return 0;
+  host.lights[n] = 1;
+  return 1;
+}
+
+int32_t script_teste_lights(ScriptVariable* params) {
+  return teste_lights(params[0].int_value, params[1].float_value);
+}
+
+ScriptHostEntry host_rows[] = {
+    {SCR_HOST_INT, "SCORE", &host.score, nullptr, nullptr, nullptr, 0},
+    {SCR_HOST_INT, "VAR1", &host.var1, nullptr, nullptr, nullptr, 0},
+    {SCR_HOST_INT, "VAR2", &host.var2, nullptr, nullptr, nullptr, 0},
+    {SCR_HOST_INT, "VAR3", &host.var3, nullptr, nullptr, nullptr, 0},
+    {SCR_HOST_INT, "RAMPE", &host.rampe, nullptr, nullptr, nullptr, 0},
+    {SCR_HOST_INT_ARRAY, "LIGHTS", host.lights, nullptr, nullptr, nullptr, 128},
+    {SCR_HOST_INT_ARRAY, "CIBLES", host.cibles, nullptr, nullptr, nullptr, 64},
+    {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+    {SCR_HOST_BUILTIN, "int TESTE_LIGHTS(int n,float x,float y)", nullptr, nullptr,
+     script_teste_lights, nullptr, 0},
+    {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+};
+ScriptContextField context_fields[] = {{2, "BALLE.x"},  {2, "BALLE.y"},  {1, "BALLE.Z"},
+                                       {2, "BALLE.vx"}, {2, "BALLE.vy"}, {-1, nullptr}};
+
+const char* rules =
+    "PROG\n{\nint ticks=0;\nint bonus=0;\nint timer=0;\nint combo=0;\nvector pos;\nvector vel;\n"
+    "matrix tilt;\nfloat dist;\n"
+    "void LOOP()\n{\nint i;\nticks++;\n"
+    "for (i=0; i<16; i++)\n{\nif (TESTE_LIGHTS(i, BALLE.x, BALLE.y) == 1)\n{\nSCORE += 1000;\ncombo++;\n}\n}\n"
+    "for (i=0; i<8; i++)\n{\nif (CIBLES[i] == 0)\n{\nbonus += 500;\nCIBLES[i] = 1;\n}\n}\n"
+    "if (combo > 5)\n{\nSCORE += combo * 100;\ncombo = 0;\n}\n"
+    "if (timer > 0)\n{\ntimer--;\n}\nelse\n{\ntimer = 60;\nLIGHTS[ticks % 128] = 1;\n}\n"
+    "switch (ticks % 4)\n{\ncase 0:\nVAR1 = VAR1 + 1;\nbreak;\ncase 1:\nVAR2 = VAR2 + 2;\nbreak;\n"
+    "case 2:\nVAR3 = VAR1 + VAR2;\nbreak;\n}\n"
+    "pos.Init(BALLE.x, BALLE.y, 0);\nvel.Init(BALLE.vx, BALLE.vy, 0);\ntilt.Translation(1, 0, 0);\n"
+    "pos = pos * tilt;\ndist = pos.x * pos.x + pos.y * pos.y;\n"
+    "if (dist > 250000 && BALLE.vy > 0)\n{\nbonus = bonus + 1;\n}\n"
+    "if (RAMPE != 0)\n{\nSCORE += 25000;\nRAMPE = 0;\n}\n"
+    "while (bonus > 10000)\n{\nbonus = bonus - 10000;\nSCORE += 1;\n}\n"
+    "}\n}\n";
+
+const char* lua_rules = R"(
+ticks, bonus, timer, combo, dist = 0, 0, 0, 0, 0.0
+pos, vel = {x=0,y=0,z=0}, {x=0,y=0,z=0}
+tilt = {}
+function LOOP()
+  ticks = ticks + 1
+  for i = 0, 15 do
+    if TESTE_LIGHTS(i, BALLE.x, BALLE.y) == 1 then SCORE = SCORE + 1000; combo = combo + 1 end
+  end
+  for i = 0, 7 do
+    if CIBLES[i] == 0 then bonus = bonus + 500; CIBLES[i] = 1 end
+  end
+  if combo > 5 then SCORE = SCORE + combo * 100; combo = 0 end
+  if timer > 0 then timer = timer - 1 else timer = 60; LIGHTS[ticks % 128] = 1 end
+  local k = ticks % 4
+  if k == 0 then VAR1 = VAR1 + 1 elseif k == 1 then VAR2 = VAR2 + 2 elseif k == 2 then VAR3 = VAR1 + VAR2 end
+  pos.x, pos.y, pos.z = BALLE.x, BALLE.y, 0
+  vel.x, vel.y, vel.z = BALLE.vx, BALLE.vy, 0
+  for j = 1, 16 do tilt[j] = 0 end
+  tilt[1], tilt[6], tilt[11], tilt[16], tilt[13], tilt[14], tilt[15] = 1, 1, 1, 1, 1, 0, 0
+  local m = tilt
+  local x, y, z = pos.x, pos.y, pos.z
+  pos.x = x*m[1] + y*m[5] + z*m[9] + m[13]
+  pos.y = x*m[2] + y*m[6] + z*m[10] + m[14]
+  pos.z = x*m[3] + y*m[7] + z*m[11] + m[15]
+  dist = pos.x * pos.x + pos.y * pos.y
+  if dist > 250000 and BALLE.vy > 0 then bonus = bonus + 1 end
+  if RAMPE ~= 0 then SCORE = SCORE + 25000; RAMPE = 0 end
+  while bonus > 10000 do bonus = bonus - 10000; SCORE = SCORE + 1 end
+end
+)";
+
+// Each tick the ball moves and two targets stand up again, as in play.
+void next_tick(int tick) {
+  ball.x = static_cast<float>((tick * 7) % 480);
+  ball.y = static_cast<float>(200 + (tick * 13) % 600);
+  ball.vx = 1.5f;
+  ball.vy = (tick & 1) ? 2.0f : -2.0f;
+  host.cibles[tick % 8] = 0;
+  if (tick % 50 == 0) host.rampe = 1;
+  if (tick % 480 == 0)
+    for (int32_t& light : host.lights) light = 0;
+}
+
+void BM_rules_tick_script(benchmark::State& state) {
+  host = Host();
+  scr_rules_host_table = host_rows;
+  scr_rules_context_fields = context_fields;
+  scr_current_program = &scr_programs[4];
+  FILE* file = fopen("/tmp/velloran-bench-rules.txt", "wb");
+  std::string text;
+  for (const char* p = rules; *p; ++p) {
+    if (*p == '\n') text += '\r';
+    text += *p;
+  }
+  fwrite(text.data(), 1, text.size(), file);
+  fclose(file);
+  scr_load_source("/tmp/velloran-bench-rules.txt");
+  if (scr_parse_error_position != 0) state.SkipWithError(scr_parse_error_log);
+  if (!scr_link_program(scr_current_program)) state.SkipWithError("rules did not link");
+  ScriptFunction* loop = scr_current_program->loop_function;
+  state.counters["statements"] = loop ? loop->statement_count : 0;
+  int tick = 0;
+  for (auto _ : state) {
+    next_tick(++tick);
+    scr_run_function(loop, &ball);
+  }
+  benchmark::DoNotOptimize(host.score);
+  if (tick > 1000 && (host.score == 0 || host.var3 == 0)) state.SkipWithError("the rules did not score");
+  state.counters["ticks_per_second"] = benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
+  scr_free_program(scr_current_program);
+}
+
+int lua_teste_lights(lua_State* L) {
+  lua_pushinteger(L, teste_lights(static_cast<int32_t>(luaL_checkinteger(L, 1)),
+                                  static_cast<float>(luaL_checknumber(L, 2))));
+  return 1;
+}
+
+// The host arrays are Lua tables kept in step with the C arrays only where the logic needs it:
+// targets stand up again each tick, lights go out every 480 ticks.
+void BM_rules_tick_lua(benchmark::State& state) {
+  host = Host();
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_register(L, "TESTE_LIGHTS", lua_teste_lights);
+  luaL_dostring(L, "SCORE, VAR1, VAR2, VAR3, RAMPE = 0, 0, 0, 0, 0\nLIGHTS, CIBLES = {}, {}\n"
+                   "for i = 0, 127 do LIGHTS[i] = 0 end\nfor i = 0, 63 do CIBLES[i] = 0 end\n"
+                   "BALLE = {x=0, y=0, Z=0, vx=0, vy=0}");
+  if (luaL_dostring(L, lua_rules) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
+  lua_getglobal(L, "BALLE");
+  int balle = lua_gettop(L);
+  lua_getglobal(L, "CIBLES");
+  int cibles = lua_gettop(L);
+  int tick = 0;
+  for (auto _ : state) {
+    next_tick(++tick);
+    lua_pushnumber(L, ball.x);
+    lua_setfield(L, balle, "x");
+    lua_pushnumber(L, ball.y);
+    lua_setfield(L, balle, "y");
+    lua_pushnumber(L, ball.vx);
+    lua_setfield(L, balle, "vx");
+    lua_pushnumber(L, ball.vy);
+    lua_setfield(L, balle, "vy");
+    lua_pushinteger(L, 0);
+    lua_seti(L, cibles, tick % 8);
+    if (host.rampe) {
+      lua_pushinteger(L, 1);
+      lua_setglobal(L, "RAMPE");
+      host.rampe = 0;
+    }
+    lua_getglobal(L, "LOOP");
+    lua_call(L, 0, 0);
+  }
+  state.counters["ticks_per_second"] = benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
+  lua_close(L);
+}
+
+BENCHMARK(BM_rules_tick_script)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_rules_tick_lua)->Unit(benchmark::kMicrosecond);
+
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rates;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto counter = run.counters.find("ticks_per_second");
+      if (counter != run.counters.end() && !run.error_occurred) rates[run.benchmark_name()] = counter->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double ours = reporter.rates["BM_rules_tick_script"], theirs = reporter.rates["BM_rules_tick_lua"];
+  if (ours > 0 && theirs > 0)
+    std::printf("rules tick: script %.0f ticks/s (%.2f us), Lua 5.4 %.0f ticks/s (%.2f us), ratio %.2f\n",
+                ours, 1e6 / ours, theirs, 1e6 / theirs, ours / theirs);
+  benchmark::Shutdown();
+  return 0;
+}
