@@ -248,6 +248,26 @@ static void scr_carry_next(ScriptBodyParse* parse) {
   parse->has_carried = true;
 }
 
+// A braced body opens at the next '{', so a head standing between this head and that brace
+// ("else if (b) {", "if (a) for (...) {") is skipped as the language defines; the log says so.
+static void scr_warn_swallowed_head(ScriptBodyParse* parse, bool past_else) {
+  TextStream* stream = parse->stream;
+  if (past_else)
+    scr_skip_past_else(stream);
+  else
+    scr_skip_parenthesized(stream);
+  char between[SCR_TEXT_SIZE];
+  int kept = 0;
+  for (int32_t p = stream->position; p < stream->end && stream->data[p] != '{'; ++p)
+    if (kept < SCR_TEXT_SIZE - 1) between[kept++] = stream->data[p];
+  between[kept] = 0;
+  if (strstr(between, "if") || strstr(between, "for") || strstr(between, "while")) {
+    scr_strip_blanks(between);
+    scr_log_statement(parse, between, " skipped before its braces");
+  }
+  scr_stream_to_mark(stream);
+}
+
 // The body of if, for, while and else: one statement without braces, or a braced block.
 static void scr_open_body(ScriptBodyParse* parse, uint8_t closing_kind, const char* saved,
                           bool past_else) {
@@ -259,6 +279,7 @@ static void scr_open_body(ScriptBodyParse* parse, uint8_t closing_kind, const ch
     scr_carry_next(parse);
     scr_push_block(parse, closing_kind, saved, 1);
   } else {
+    scr_warn_swallowed_head(parse, past_else);
     scr_push_block(parse, closing_kind, saved, 0);
     scr_stream_to_mark(parse->stream);
     scr_stream_skip_to('{', parse->stream);

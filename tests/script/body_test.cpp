@@ -51,6 +51,13 @@ TEST(BodyTests, StatementFormsGiveTheirKindSequences) {
   }
 }
 
+TEST(BodyTests, SwallowedHeadsAreNamedInTheLog) {
+  load_loop("if (a) {\nx=1;\n}\nelse if (b) {\ny=2;\n}");
+  EXPECT_NE(parse_log().find("[if(b)] skipped before its braces"), std::string::npos) << parse_log();
+  load_loop("if (a) {\nx=1;\n}");
+  EXPECT_EQ(parse_log(), "");
+}
+
 TEST(BodyTests, StatementTextsHoldTheirPieces) {
   ScriptFunction* f = load_loop("for (i=9; i>=0; i--) x=1;\nreturn(x);\ny += 2 ;\ncase 7:\n")
                           ->loop_function;
