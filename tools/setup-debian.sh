@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libopenjp2-7-dev libvorbis-dev libogg-dev fonts-dejavu-core
   xvfb xauth xdotool
   # Cross-checks in tests and the libraries the benchmarks compare against.
-  zlib1g-dev libpng-dev liblua5.4-dev libxmp-dev
+  zlib1g-dev libpng-dev liblua5.4-dev libxmp-dev libglu1-mesa-dev
 )
 
 missing=()

@@ -22,6 +22,11 @@ const Vector3& tri_position(const MeshVertex* vertices, int32_t index) {
 
 float tri_distance(const Vector3& a, const Vector3& b) { return vec_length(vec_minus(a, b)); }
 
+// Within T2 of each other (compared squared: the predicates test this in their inner loops).
+bool tri_near(const Vector3& a, const Vector3& b) {
+  return vec_length_squared(vec_minus(a, b)) < TRI_T2 * TRI_T2;
+}
+
 Vector3 tri_unit(Vector3 v) {
   vec_normalize(v);
   return v;
@@ -54,6 +59,14 @@ float tri_plane_distance(const PlaneEquation& plane, const Vector3& v) {
   return vec_plane_distance(plane, v.x, v.y, v.z);
 }
 
+// The corner folds back on itself: its two edges leave in nearly the same direction.
+bool tri_is_spike(const MeshVertex* vertices, int32_t index, int32_t previous, int32_t next) {
+  const Vector3& v = tri_position(vertices, index);
+  Vector3 to_previous = tri_unit(vec_minus(tri_position(vertices, previous), v));
+  Vector3 to_next = tri_unit(vec_minus(tri_position(vertices, next), v));
+  return vec_dot3(to_previous, to_next) > SPIKE_COSINE;
+}
+
 bool tri_strictly_opposite(float a, float b) { return (a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f); }
 
 // Does the edge V -> W cross the segment P -> Q? `cut` is the segment's own plane.
@@ -62,26 +75,28 @@ bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEqu
                               bool strict) {
   Vector3 segment = vec_minus(q, p), edge = vec_minus(w, v);
   if (strict) {
-    float lengths = vec_length(edge) * vec_length(segment);
-    float cosine = lengths > 0.0f ? vec_dot3(edge, segment) / lengths : 0.0f;
-    if (std::fabs(cosine) >= 1.0f - TRI_T2) {
+    // |cos| >= 1 - T2 between the edge and the segment, compared squared.
+    float along_dot = vec_dot3(edge, segment);
+    float limit = (1.0f - TRI_T2) * (1.0f - TRI_T2);
+    if (along_dot * along_dot >= limit * vec_length_squared(edge) * vec_length_squared(segment)) {
       // Nearly parallel: does the edge's line pass Q, seen along the segment?
-      float along = vec_dot3(segment, vec_minus(q, v)) / vec_dot3(segment, edge);
+      float along = vec_dot3(segment, vec_minus(q, v)) / along_dot;
       Vector3 x = {v.x + along * edge.x, v.y + along * edge.y, v.z + along * edge.z};
-      return tri_distance(x, q) < TRI_T2;
+      return tri_near(x, q);
     }
   }
   float dv = tri_plane_distance(cut, v), dw = tri_plane_distance(cut, w);
   if (dw == dv) return false;
   if (!strict && !tri_strictly_opposite(dv, dw)) return false;
   float t = -dv / (dw - dv);
+  float t_low = strict ? -TRI_T1 : TRI_T2, t_high = strict ? 1.0f + TRI_T1 : 1.0f - TRI_T2;
+  if (!(t >= t_low && t <= t_high)) return false;
   PlaneEquation side = tri_edge_plane(normal, edge, w);
   float dp = tri_plane_distance(side, p), dq = tri_plane_distance(side, q);
   if (dp == dq) return false;
+  if (!strict && !tri_strictly_opposite(dp, dq)) return false;
   float u = dp / (dp - dq);
-  if (strict) return t >= -TRI_T1 && t <= 1.0f + TRI_T1 && u >= -TRI_T1 && u <= 1.0f + TRI_T1;
-  return t >= TRI_T2 && t <= 1.0f - TRI_T2 && tri_strictly_opposite(dp, dq) && u >= TRI_T2 &&
-         u <= 1.0f - TRI_T2;
+  return u >= t_low && u <= t_high;
 }
 
 }  // namespace
@@ -114,7 +129,7 @@ bool tri_segment_crosses_outline(IntList& outline, const MeshVertex* vertices, V
     if (iv == start || iv == end || iw == start || iw == end) continue;
     const Vector3& v = tri_position(vertices, iv);
     const Vector3& w = tri_position(vertices, iw);
-    if (!(tri_distance(v, w) > TRI_T2)) continue;
+    if (!(vec_length_squared(vec_minus(w, v)) > TRI_T2 * TRI_T2)) continue;
     if (tri_edge_crosses_segment(p, q, cut, normal, v, w, strict)) return true;
   }
   return false;
@@ -136,12 +151,14 @@ bool tri_any_vertex_inside_triangle(const MeshVertex* vertices, IntList& outline
     int32_t index = outline.cursor->value;
     if (index == c || index == a || index == b) continue;
     const Vector3& v = tri_position(vertices, index);
-    bool near_corner = false;
-    for (const Vector3& k : corner) near_corner = near_corner || !(tri_distance(v, k) > TRI_T2);
-    if (near_corner) continue;
     bool inside = true;
     for (const PlaneEquation& side : sides) inside = inside && tri_plane_distance(side, v) <= 0.0f;
-    if (inside) return true;
+    if (!inside) continue;
+    bool near_corner = false;
+    for (const Vector3& k : corner) {
+      near_corner = near_corner || !(vec_length_squared(vec_minus(v, k)) > TRI_T2 * TRI_T2);
+    }
+    if (!near_corner) return true;
   }
   return false;
 }
@@ -151,7 +168,7 @@ int32_t tri_count_near_vertices(int32_t index, const MeshVertex* vertices, IntLi
   int32_t count = 0;
   for (outline.cursor = outline.head; outline.cursor != nullptr;
        outline.cursor = outline.cursor->next) {
-    if (tri_distance(tri_position(vertices, outline.cursor->value), p) < TRI_T2) {
+    if (tri_near(tri_position(vertices, outline.cursor->value), p)) {
       count += outline.cursor == outline.head ? 2 : 1;
     }
   }
@@ -160,11 +177,8 @@ int32_t tri_count_near_vertices(int32_t index, const MeshVertex* vertices, IntLi
 
 bool tri_is_degenerate_corner(int32_t index, const MeshVertex* vertices, IntList& outline,
                               int32_t previous, int32_t next) {
-  if (tri_count_near_vertices(index, vertices, outline) >= 2) return true;
-  const Vector3& v = tri_position(vertices, index);
-  Vector3 to_previous = tri_unit(vec_minus(tri_position(vertices, previous), v));
-  Vector3 to_next = tri_unit(vec_minus(tri_position(vertices, next), v));
-  return vec_dot3(to_previous, to_next) > SPIKE_COSINE;
+  return tri_count_near_vertices(index, vertices, outline) >= 2 ||
+         tri_is_spike(vertices, index, previous, next);
 }
 
 // ---- Outline editing -------------------------------------------------------------------------
@@ -356,19 +370,20 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
   std::vector<int32_t> outer = tri_values(work), h = tri_values(hole);
   int32_t n = static_cast<int32_t>(outer.size()), m = static_cast<int32_t>(h.size());
   std::vector<uint8_t> hole_usable(m);
+  // A degenerate corner is one with two or more near entries or a spike; the near counts of
+  // the work outline are taken once and serve both tests.
   for (int32_t j = 0; j < m; ++j) {
     hole_usable[j] = tri_count_near_vertices(h[j], vertices, work) <= 1 &&
                      tri_count_near_vertices(h[j], vertices, hole) <= 1 &&
-                     !tri_is_degenerate_corner(h[j], vertices, work, h[(j + m - 1) % m],
-                                               h[(j + 1) % m]);
+                     !tri_is_spike(vertices, h[j], h[(j + m - 1) % m], h[(j + 1) % m]);
   }
   float best_length = NO_BRIDGE;
   bool found = false;
   for (int32_t i = 0; i < n; ++i) {
     int32_t o = outer[i];
     if (tri_count_near_vertices(o, vertices, work) > 1 ||
-        tri_count_near_vertices(o, vertices, hole) > 1 ||
-        tri_is_degenerate_corner(o, vertices, work, outer[(i + n - 1) % n], outer[(i + 1) % n])) {
+        tri_is_spike(vertices, o, outer[(i + n - 1) % n], outer[(i + 1) % n]) ||
+        tri_count_near_vertices(o, vertices, hole) > 1) {
       continue;
     }
     for (int32_t j = 0; j < m; ++j) {

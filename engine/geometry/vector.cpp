@@ -89,14 +89,4 @@ void vec_perpendicular(float x, float y, float z, int flag, Vector3& out) {
   out = c;
 }
 
-Vector3 vec_make(float x, float y, float z) { return {x, y, z}; }
-
-Vector3 vec_minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-Vector3 vec_cross(const Vector3& a, const Vector3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float vec_dot3(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 float vec_length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }

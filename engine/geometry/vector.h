@@ -44,9 +44,17 @@ float vec_plane_distance(const PlaneEquation& plane, float x, float y, float z);
 // with a non-zero flag the vector at right angles to both of them instead.
 void vec_perpendicular(float x, float y, float z, int flag, Vector3& out);
 
-// Helpers in the same convention for the rest of the geometry layer.
-Vector3 vec_make(float x, float y, float z);
-Vector3 vec_minus(const Vector3& a, const Vector3& b);
-Vector3 vec_cross(const Vector3& a, const Vector3& b);
-float vec_dot3(const Vector3& a, const Vector3& b);
+// Helpers in the same convention for the rest of the geometry layer, inline because the
+// triangulator's predicates call them in their innermost loops.
+inline Vector3 vec_make(float x, float y, float z) { return {x, y, z}; }
+inline Vector3 vec_minus(const Vector3& a, const Vector3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3 vec_cross(const Vector3& a, const Vector3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float vec_dot3(const Vector3& a, const Vector3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float vec_length_squared(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 float vec_length(const Vector3& v);
