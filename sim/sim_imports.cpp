@@ -1,0 +1,21 @@
+#include "sim/sim_imports.h"
+
+static int32_t sim_default_table_number(int row) { return row; }
+static const int32_t* sim_default_path_flags(int) { return nullptr; }
+static void sim_default_lamp_update() {}
+
+SimImports sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update};
+
+void sim_reset_imports() {
+  sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update};
+}
+
+int32_t sim_table_number(int row) {
+  return sim_imports.table_number ? sim_imports.table_number(row) : 0;
+}
+
+int32_t sim_catalogue_path_flag(int row, int k) {
+  if (k < 0 || k >= 16 || !sim_imports.path_flags) return 0;
+  const int32_t* flags = sim_imports.path_flags(row);
+  return flags ? flags[k] : 0;
+}

@@ -1,0 +1,169 @@
+#include "sim/sim_map.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/image.h"
+#include "platform/numeric.h"
+
+uint8_t* sim_collision_map;
+uint8_t* sim_base_map;
+const uint8_t* sim_height_map;
+float sim_probe_sin[SIM_PROBE_COUNT];
+float sim_probe_cos[SIM_PROBE_COUNT];
+int32_t sim_edge_left[SIM_MAP_HEIGHT];
+int32_t sim_edge_right[SIM_MAP_HEIGHT];
+int32_t sim_span_top = SIM_MAP_HEIGHT, sim_span_bottom = -SIM_MAP_HEIGHT;
+
+void sim_init_direction_tables() {
+  for (int i = 0; i < SIM_PROBE_COUNT; ++i) {
+    const double a = i * 2 * 3.14159 / SIM_PROBE_COUNT;
+    sim_probe_sin[i] = static_cast<float>(std::sin(a));
+    sim_probe_cos[i] = static_cast<float>(std::cos(a));
+  }
+}
+
+// ---- Building from the mask --------------------------------------------------------------
+
+uint8_t sim_code_of_mask_value(uint8_t value) {
+  switch (value) {
+    case 1: return SIM_CODE_ONE_WAY_RIGHT;
+    case 2: return SIM_CODE_WALL;
+    case 3: return SIM_CODE_BUMPER;
+    case 4: return SIM_CODE_ONE_WAY_LEFT;
+    default: return SIM_CODE_FREE;
+  }
+}
+
+static void map_apply_geometry(const uint8_t* geometry_mask) {
+  if (!geometry_mask) return;
+  for (int i = 0; i < SIM_MAP_CELLS; ++i)
+    if (geometry_mask[i] == 255) sim_collision_map[i] = SIM_CODE_WALL;
+}
+
+static bool map_picture_fits(const ImageRecord& picture, const char* name) {
+  if (!picture.pixels) {
+    std::fprintf(stderr, "%s: no collision mask picture\n", name);
+    return false;
+  }
+  if (picture.width != SIM_MAP_WIDTH || picture.height != SIM_MAP_HEIGHT) {
+    std::fprintf(stderr, "%s: collision mask is %d x %d, not %d x %d\n", name, picture.width,
+                 picture.height, SIM_MAP_WIDTH, SIM_MAP_HEIGHT);
+    return false;
+  }
+  if (!picture.is_grey) {
+    std::fprintf(stderr, "%s: collision mask is not an 8-bit grey picture\n", name);
+    return false;
+  }
+  return true;
+}
+
+bool sim_build_collision_map_from_image(const ImageRecord& picture, const uint8_t* geometry_mask,
+                                        const char* name) {
+  if (!sim_collision_map) return false;
+  const bool fits = map_picture_fits(picture, name);
+  for (int i = 0; i < SIM_MAP_CELLS; ++i)
+    sim_collision_map[i] = fits ? sim_code_of_mask_value(picture.pixels[i]) : uint8_t{SIM_CODE_FREE};
+  map_apply_geometry(geometry_mask);
+  return fits;
+}
+
+bool sim_build_collision_map(const char* mask_base, const uint8_t* geometry_mask) {
+  ImageRecord picture = {};
+  img_load_image(&picture, mask_base);
+  const bool used = sim_build_collision_map_from_image(picture, geometry_mask, mask_base);
+  std::free(picture.pixels);
+  return used;
+}
+
+// ---- Scan conversion -----------------------------------------------------------------------
+
+void sim_reset_spans() {
+  sim_span_top = SIM_MAP_HEIGHT;
+  sim_span_bottom = -SIM_MAP_HEIGHT;
+}
+
+void sim_scan_edge(int xa, int ya, int xb, int yb) {
+  if (ya == yb) return;
+  if (ya < sim_span_top) sim_span_top = ya;
+  if (yb < sim_span_top) sim_span_top = yb;
+  if (ya > sim_span_bottom) sim_span_bottom = ya;
+  if (yb > sim_span_bottom) sim_span_bottom = yb;
+  int32_t* edge = ya < yb ? sim_edge_right : sim_edge_left;
+  int x0 = xa, y0 = ya, x1 = xb, y1 = yb;
+  if (ya > yb) {
+    x0 = xb, y0 = yb, x1 = xa, y1 = ya;
+  }
+  // 64-bit fixed point: coordinates come from scripts and data and may be far off the map.
+  const int64_t step = (int64_t{x1 - x0} * 65536) / (y1 - y0);
+  for (int k = 0; k < y1 - y0; ++k) {
+    const int row = y0 + k;
+    if (row < 0) continue;
+    if (row >= SIM_MAP_HEIGHT) break;
+    const int64_t fixed = int64_t{x0} * 65536 + (k + 1) * step;
+    const int64_t x = fixed >> 16;
+    edge[row] = static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);
+  }
+  if (sim_span_top < 0) sim_span_top = 0;
+  if (sim_span_bottom >= SIM_MAP_HEIGHT) sim_span_bottom = SIM_MAP_HEIGHT - 1;
+}
+
+void sim_fill_spans(uint8_t* map, int code) {
+  if (!map) return;
+  for (int row = sim_span_top; row < sim_span_bottom; ++row) {
+    if (row < 0 || row >= SIM_MAP_HEIGHT) continue;
+    // Lock positions are script-writable, so a shape may reach past the columns.
+    const int32_t left = sim_edge_left[row] < 0 ? 0 : sim_edge_left[row];
+    const int32_t right = sim_edge_right[row] > SIM_MAP_WIDTH ? SIM_MAP_WIDTH : sim_edge_right[row];
+    if (right > left)
+      std::memset(map + row * SIM_MAP_WIDTH + left, code, static_cast<size_t>(right - left));
+  }
+}
+
+// ---- Shapes --------------------------------------------------------------------------------
+
+static void map_fill_polygon(const int* xs, const int* ys, int count, int code) {
+  sim_reset_spans();
+  for (int i = 0; i < count; ++i) {
+    const int j = (i + 1) % count;
+    sim_scan_edge(xs[i], ys[i], xs[j], ys[j]);
+  }
+  sim_fill_spans(sim_collision_map, code);
+}
+
+void sim_draw_octagon(int cx, int cy, float radius, int code) {
+  int xs[8], ys[8];
+  for (int i = 0; i < 8; ++i) {
+    // Single precision on purpose: the fill rows depend on it.
+    const float a = static_cast<float>(i) * 6.2831854820251465f * 0.125f;
+    xs[i] = plat_float_to_int(static_cast<float>(cx) + radius * std::cos(a));
+    ys[i] = plat_float_to_int(static_cast<float>(cy) + radius * std::sin(a));
+  }
+  map_fill_polygon(xs, ys, 8, code);
+}
+
+static const float flipper_outline_u[8] = {0, 7, 8.5f, 8.5f, 7, 0, -1.1f, -1.1f};
+static const float flipper_outline_v[8] = {-2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f, 1, -1};
+
+static void map_draw_flipper(int px, int py, int angle, float length, float width, int code,
+                             float sign) {
+  const float a = static_cast<float>(angle) * 2 * 3.14159f / 360;
+  const float c = std::cos(a), s = std::sin(a);
+  int xs[8], ys[8];
+  for (int i = 0; i < 8; ++i) {
+    const float u = sign * flipper_outline_u[i], v = sign * flipper_outline_v[i];
+    xs[i] = plat_float_to_int(px + u * length * c + v * width * s);
+    ys[i] = plat_float_to_int(py + v * width * c - u * length * s);
+  }
+  map_fill_polygon(xs, ys, 8, code);
+}
+
+void sim_draw_left_flipper(int px, int py, int angle, float length, float width, int code) {
+  map_draw_flipper(px, py, angle, length, width, code, 1.0f);
+}
+
+void sim_draw_right_flipper(int px, int py, int angle, float length, float width, int code) {
+  map_draw_flipper(px, py, -angle, length, width, code, -1.0f);
+}
