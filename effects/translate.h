@@ -1,0 +1,19 @@
+// The translation driver: reads a description's sections, records declarations, section texts
+// and render states per technique and pass, chooses the first technique the device can run and
+// generates it pass by pass into the context's line lists.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/compile_context.h"
+
+// Technique requirement bits.
+constexpr uint32_t FXC_REQ_DOT3 = 0x1;
+constexpr uint32_t FXC_REQ_MULTITEXTURE = 0x2;
+constexpr uint32_t FXC_REQ_SHADERS = 0x4;
+constexpr uint32_t FXC_REQ_MODEL2X = 0x8;
+constexpr uint32_t FXC_REQ_MODEL3 = 0x10;
+
+// True when the description translated; the context has been built with fxc_init_context and
+// fxc_reset_context. Only the Direct3D 9 target is produced.
+bool fxc_translate_description(const char* description, EffectCompileContext* context, uint32_t options);
