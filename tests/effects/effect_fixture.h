@@ -9,6 +9,10 @@
 
 #include "effects/compile_context.h"
 #include "effects/effect_text.h"
+#include "effects/prepass.h"
+#include "effects/program_headers.h"
+#include "effects/statements.h"
+#include "effects/symbols.h"
 #include "effects/translate.h"
 
 struct ContextDeleter {
@@ -66,4 +70,32 @@ inline std::vector<std::string> trimmed_lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// A context set up as the driver leaves it before a program's statements: the output form,
+// the register aliases, the vertex header's input aliases for XYZ NORMAL TEX0 and the
+// constants a, b, c (vectors), M (a matrix) and the driver's fixed constants.
+enum ProgramForm { FORM_MODEL1, FORM_MODEL2, FORM_HLSL };
+
+inline ContextPtr program_context(ProgramForm form, bool pixel = false) {
+    ContextPtr context = new_context();
+    EffectCompileContext* c = context.get();
+    c->model2x = form != FORM_MODEL1;
+    c->hlsl = form == FORM_HLSL;
+    c->terminate_statements = form == FORM_HLSL;
+    fxc_set_reserved_registers(form == FORM_HLSL);
+    Translated declarations = translate("[DEFINES] VECTOR a; VECTOR b; VECTOR c; MATRIX M;\n");
+    // translate appends trigo_mod (c7) to trigo_cst4 (c11) behind the declarations.
+    for (int r = 0; r < FXC_CONSTANT_REGISTERS; r++) {
+        if (!declarations.context->vertex_symbol_names[r]) continue;
+        c->vertex_symbol_names[r] = fxc_duplicate(declarations.context->vertex_symbol_names[r]);
+        c->vertex_type_words[r] = declarations.context->vertex_type_words[r];
+    }
+    c->vertex_register_count = declarations.context->vertex_register_count;
+    fxc_write_register_aliases(c, 2);
+    fxc_write_vertex_header(c, 0, FXC_DECL_IN_ASM | FXC_TARGET_D3D9 | 0x4 | 0x8 | 0x40, 0x54);
+    for (EffectLineList* list : {&c->effect_lines, &c->hlsl_globals, &c->hlsl_declarations}) fxc_clear_lines(list);
+    fxc_clear_variables(c);
+    c->pixel_context = pixel;
+    return context;
 }
