@@ -32,7 +32,8 @@ TEST(SdlAudioTest, DiskDriverWritesTheBufferPlayed) {
 
   IDirectSound8* device = nullptr;
   ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
-  const int frames = 4410;  // 100 ms
+  // Half a second, so that a poll delayed by a loaded machine still sees the cursor move.
+  const int frames = 22050;
   WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
   DSBUFFERDESC description = {sizeof description, 0xE2, frames * 2, 0, &format, GUID_NULL};
   IDirectSoundBuffer* effect = nullptr;
