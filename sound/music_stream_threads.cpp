@@ -10,6 +10,7 @@
 #include "sound/music_player.h"
 #include "sound/music_song.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
