@@ -21,9 +21,9 @@ void make_picture(const std::string& path) {
     img_write_png(path.c_str(), &record);
     return;
   }
-  J2kSpec spec = j2k_spec(extension == ".jp2" ? 2 : 3, 2, 3);
-  spec.container = extension == ".jp2";
-  ASSERT_TRUE(make_j2k(path, spec));
+  J2kFixture fixture = j2k_fixture(extension == ".jp2" ? 2 : 3, 2, 3);
+  fixture.container = extension == ".jp2";
+  ASSERT_TRUE(make_j2k(path, fixture));
 }
 
 int loaded_width(const std::string& path) {

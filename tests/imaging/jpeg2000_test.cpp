@@ -11,12 +11,12 @@ namespace {
 using namespace fixtures;
 
 // The bytes the loader must produce: the low 8 bits of each sample, RGBA for 3 and 4 components.
-Bytes expected_pixels(const J2kSpec& spec) {
+Bytes expected_pixels(const J2kFixture& fixture) {
   Bytes out;
-  const size_t count = size_t(spec.width) * spec.height;
+  const size_t count = size_t(fixture.width) * fixture.height;
   for (size_t i = 0; i < count; ++i) {
-    for (int c = 0; c < spec.components; ++c) out.push_back(static_cast<uint8_t>(spec.planes[c][i]));
-    if (spec.components == 3) out.push_back(255);
+    for (int c = 0; c < fixture.components; ++c) out.push_back(static_cast<uint8_t>(fixture.planes[c][i]));
+    if (fixture.components == 3) out.push_back(255);
   }
   return out;
 }
@@ -44,27 +44,27 @@ TEST(Jpeg2000Read, ComponentLayoutsDecodeExactly) {
   TempFolder folder("j2k");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    J2kSpec spec = j2k_spec(c.width, c.height, c.components, c.precision);
-    spec.container = c.container;
+    J2kFixture fixture = j2k_fixture(c.width, c.height, c.components, c.precision);
+    fixture.container = c.container;
     const std::string path = folder / (c.container ? "picture.jp2" : "picture.j2k");
-    ASSERT_TRUE(make_j2k(path, spec));
+    ASSERT_TRUE(make_j2k(path, fixture));
     ImageRecord record = load(path);
     ASSERT_FALSE(is_untouched(record));
     EXPECT_EQ(record.width, int32_t(c.width));
     EXPECT_EQ(record.height, int32_t(c.height));
     EXPECT_EQ(record.is_grey, c.components == 1);
     EXPECT_EQ(record.has_alpha, c.components == 4);
-    EXPECT_EQ(pixels_of(record), expected_pixels(spec));
+    EXPECT_EQ(pixels_of(record), expected_pixels(fixture));
     std::free(record.pixels);
   }
 }
 
 TEST(Jpeg2000Read, TenBitSampleKeepsItsLowEightBits) {
   TempFolder folder("j2k10");
-  J2kSpec spec = j2k_spec(4, 4, 1, 10);
-  spec.planes[0][0] = 0x2FF;
-  spec.planes[0][1] = 0x100;
-  ASSERT_TRUE(make_j2k(folder / "deep.j2k", spec));
+  J2kFixture fixture = j2k_fixture(4, 4, 1, 10);
+  fixture.planes[0][0] = 0x2FF;
+  fixture.planes[0][1] = 0x100;
+  ASSERT_TRUE(make_j2k(folder / "deep.j2k", fixture));
   ImageRecord record = load(folder / "deep.j2k");
   ASSERT_FALSE(is_untouched(record));
   EXPECT_EQ(record.pixels[0], 0xFF);
@@ -74,11 +74,11 @@ TEST(Jpeg2000Read, TenBitSampleKeepsItsLowEightBits) {
 
 TEST(Jpeg2000Read, UnusableFilesLeaveTheRecordUntouched) {
   TempFolder folder("j2kbad");
-  J2kSpec subsampled = j2k_spec(16, 16, 3);
+  J2kFixture subsampled = j2k_fixture(16, 16, 3);
   subsampled.chroma_subsampling = 2;
   ASSERT_TRUE(make_j2k(folder / "subsampled.j2k", subsampled));
-  ASSERT_TRUE(make_j2k(folder / "two.j2k", j2k_spec(8, 8, 2)));
-  ASSERT_TRUE(make_j2k(folder / "five.jp2", j2k_spec(8, 8, 5)));
+  ASSERT_TRUE(make_j2k(folder / "two.j2k", j2k_fixture(8, 8, 2)));
+  ASSERT_TRUE(make_j2k(folder / "five.jp2", j2k_fixture(8, 8, 5)));
   write_file(folder / "garbage.jp2", random_bytes(500, 2));
   write_file(folder / "empty.j2k", {});
   write_file(folder / "marker only.j2k", {0xFF, 0x4F, 0xFF, 0x51});
@@ -92,9 +92,9 @@ TEST(Jpeg2000Read, UnusableFilesLeaveTheRecordUntouched) {
 TEST(Jpeg2000Read, TruncatedAndCorruptedCodestreamsEndCleanly) {
   TempFolder folder("j2kcut");
   ASSERT_TRUE(make_j2k(folder / "whole.jp2", [] {
-    J2kSpec spec = j2k_spec(24, 20, 4);
-    spec.container = true;
-    return spec;
+    J2kFixture fixture = j2k_fixture(24, 20, 4);
+    fixture.container = true;
+    return fixture;
   }()));
   const Bytes whole = read_file(folder / "whole.jp2");
   uint32_t seed = 3;

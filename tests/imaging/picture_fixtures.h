@@ -97,7 +97,7 @@ inline uint8_t paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-// Filters one row as the PNG specification defines; filter types above 4 are filtered as Paeth.
+// Filters one row as the PNG format defines; filter types above 4 are filtered as Paeth.
 inline Bytes filter_row(int type, const Bytes& row, const Bytes& up, int bpp) {
   Bytes out(row.size());
   for (size_t i = 0; i < row.size(); ++i) {
@@ -108,7 +108,7 @@ inline Bytes filter_row(int type, const Bytes& row, const Bytes& up, int bpp) {
   return out;
 }
 
-struct PngSpec {
+struct PngFixture {
   uint32_t width = 0, height = 0;
   int colour_type = 2;
   int bit_depth = 8;
@@ -123,14 +123,14 @@ struct PngSpec {
   int left_out_idat = -1;     // index of an IDAT chunk not written at all
 };
 
-inline Bytes filtered_rows(const PngSpec& spec) {
-  const size_t row_length = spec.width * png_sample_bytes(spec.colour_type);
+inline Bytes filtered_rows(const PngFixture& fixture) {
+  const size_t row_length = fixture.width * png_sample_bytes(fixture.colour_type);
   Bytes out, up(row_length, 0);
-  for (uint32_t y = 0; y < spec.height; ++y) {
-    Bytes row(spec.samples.begin() + y * row_length, spec.samples.begin() + (y + 1) * row_length);
-    const int type = spec.filters[y % spec.filters.size()];
+  for (uint32_t y = 0; y < fixture.height; ++y) {
+    Bytes row(fixture.samples.begin() + y * row_length, fixture.samples.begin() + (y + 1) * row_length);
+    const int type = fixture.filters[y % fixture.filters.size()];
     out.push_back(static_cast<uint8_t>(type));
-    Bytes filtered = filter_row(type, row, up, png_sample_bytes(spec.colour_type));
+    Bytes filtered = filter_row(type, row, up, png_sample_bytes(fixture.colour_type));
     out.insert(out.end(), filtered.begin(), filtered.end());
     up = row;
   }
@@ -145,42 +145,42 @@ inline Bytes zlib_compress(const Bytes& data) {
   return out;
 }
 
-inline Bytes make_png(const PngSpec& spec) {
+inline Bytes make_png(const PngFixture& fixture) {
   Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes header;
-  put_be32(header, spec.width);
-  put_be32(header, spec.height);
-  header.insert(header.end(), {static_cast<uint8_t>(spec.bit_depth), static_cast<uint8_t>(spec.colour_type), 0, 0,
-                               static_cast<uint8_t>(spec.interlace)});
-  put_chunk(file, "IHDR", header, spec.break_ihdr_checksum);
-  for (const auto& [type, data] : spec.ancillary) put_chunk(file, type.c_str(), data);
-  if (!spec.palette.empty()) put_chunk(file, "PLTE", spec.palette);
-  const Bytes stream = zlib_compress(filtered_rows(spec));
-  const size_t piece = (stream.size() + spec.idat_pieces - 1) / spec.idat_pieces;
-  for (int i = 0; i < spec.idat_pieces; ++i) {
+  put_be32(header, fixture.width);
+  put_be32(header, fixture.height);
+  header.insert(header.end(), {static_cast<uint8_t>(fixture.bit_depth), static_cast<uint8_t>(fixture.colour_type), 0, 0,
+                               static_cast<uint8_t>(fixture.interlace)});
+  put_chunk(file, "IHDR", header, fixture.break_ihdr_checksum);
+  for (const auto& [type, data] : fixture.ancillary) put_chunk(file, type.c_str(), data);
+  if (!fixture.palette.empty()) put_chunk(file, "PLTE", fixture.palette);
+  const Bytes stream = zlib_compress(filtered_rows(fixture));
+  const size_t piece = (stream.size() + fixture.idat_pieces - 1) / fixture.idat_pieces;
+  for (int i = 0; i < fixture.idat_pieces; ++i) {
     const size_t begin = std::min(stream.size(), i * piece), end = std::min(stream.size(), (i + 1) * piece);
-    if (i != spec.left_out_idat)
-      put_chunk(file, "IDAT", Bytes(stream.begin() + begin, stream.begin() + end), i == spec.broken_idat);
+    if (i != fixture.left_out_idat)
+      put_chunk(file, "IDAT", Bytes(stream.begin() + begin, stream.begin() + end), i == fixture.broken_idat);
   }
   put_chunk(file, "IEND", {});
   return file;
 }
 
-// The pixels our reader must produce for a PNG of this spec (8-bit, colour types 0, 2, 3 and 6).
-inline Bytes expected_pixels(const PngSpec& spec) {
+// The pixels our reader must produce for a PNG of this fixture (8-bit, colour types 0, 2, 3 and 6).
+inline Bytes expected_pixels(const PngFixture& fixture) {
   Bytes out;
-  const size_t count = size_t(spec.width) * spec.height;
+  const size_t count = size_t(fixture.width) * fixture.height;
   for (size_t i = 0; i < count; ++i) {
-    switch (spec.colour_type) {
-      case 0: out.push_back(spec.samples[i]); break;
-      case 2: out.insert(out.end(), {spec.samples[3 * i], spec.samples[3 * i + 1], spec.samples[3 * i + 2], 255}); break;
+    switch (fixture.colour_type) {
+      case 0: out.push_back(fixture.samples[i]); break;
+      case 2: out.insert(out.end(), {fixture.samples[3 * i], fixture.samples[3 * i + 1], fixture.samples[3 * i + 2], 255}); break;
       case 3: {
-        const size_t entry = 3 * size_t(spec.samples[i]);
-        for (int c = 0; c < 3; ++c) out.push_back(entry + c < spec.palette.size() ? spec.palette[entry + c] : 0);
+        const size_t entry = 3 * size_t(fixture.samples[i]);
+        for (int c = 0; c < 3; ++c) out.push_back(entry + c < fixture.palette.size() ? fixture.palette[entry + c] : 0);
         out.push_back(255);
         break;
       }
-      default: out.insert(out.end(), spec.samples.begin() + 4 * i, spec.samples.begin() + 4 * i + 4); break;
+      default: out.insert(out.end(), fixture.samples.begin() + 4 * i, fixture.samples.begin() + 4 * i + 4); break;
     }
   }
   return out;
@@ -234,7 +234,7 @@ inline Bytes libpng_read_rgb(const std::string& path, uint32_t& width, uint32_t&
 
 // ---- JPEG 2000 through OpenJPEG's encoder -------------------------------------------------------
 
-struct J2kSpec {
+struct J2kFixture {
   uint32_t width = 0, height = 0;
   int components = 3;
   int precision = 8;
@@ -247,56 +247,56 @@ inline uint32_t j2k_component_side(uint32_t side, uint32_t subsampling) {
   return (side + subsampling - 1) / subsampling;
 }
 
-// A spec with deterministic samples filling every component at its own size.
-inline J2kSpec j2k_spec(uint32_t width, uint32_t height, int components, int precision = 8, uint32_t seed = 5) {
-  J2kSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.components = components;
-  spec.precision = precision;
-  spec.planes.resize(components);
+// A fixture with deterministic samples filling every component at its own size.
+inline J2kFixture j2k_fixture(uint32_t width, uint32_t height, int components, int precision = 8, uint32_t seed = 5) {
+  J2kFixture fixture;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.components = components;
+  fixture.precision = precision;
+  fixture.planes.resize(components);
   for (int c = 0; c < components; ++c)
     for (uint32_t i = 0; i < width * height; ++i)
-      spec.planes[c].push_back(static_cast<int32_t>(next_random(seed) % (1u << precision)));
-  return spec;
+      fixture.planes[c].push_back(static_cast<int32_t>(next_random(seed) % (1u << precision)));
+  return fixture;
 }
 
 inline void j2k_quiet(const char*, void*) {}
 
 // Encodes losslessly with OpenJPEG into `path`; false when the encoder refused.
-inline bool make_j2k(const std::string& path, const J2kSpec& spec) {
-  std::vector<opj_image_cmptparm_t> parameters(spec.components);
-  for (int c = 0; c < spec.components; ++c) {
+inline bool make_j2k(const std::string& path, const J2kFixture& fixture) {
+  std::vector<opj_image_cmptparm_t> parameters(fixture.components);
+  for (int c = 0; c < fixture.components; ++c) {
     opj_image_cmptparm_t& p = parameters[c];
     std::memset(&p, 0, sizeof p);
-    const uint32_t sub = c == 0 ? 1 : spec.chroma_subsampling;
+    const uint32_t sub = c == 0 ? 1 : fixture.chroma_subsampling;
     p.dx = p.dy = sub;
-    p.w = j2k_component_side(spec.width, sub);
-    p.h = j2k_component_side(spec.height, sub);
-    p.prec = spec.precision;
+    p.w = j2k_component_side(fixture.width, sub);
+    p.h = j2k_component_side(fixture.height, sub);
+    p.prec = fixture.precision;
     p.sgnd = 0;
   }
-  const OPJ_COLOR_SPACE space = spec.components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY;
-  opj_image_t* image = opj_image_create(spec.components, parameters.data(), space);
+  const OPJ_COLOR_SPACE space = fixture.components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY;
+  opj_image_t* image = opj_image_create(fixture.components, parameters.data(), space);
   if (!image) return false;
   image->x0 = image->y0 = 0;
-  image->x1 = spec.width;
-  image->y1 = spec.height;
-  for (int c = 0; c < spec.components; ++c) {
+  image->x1 = fixture.width;
+  image->y1 = fixture.height;
+  for (int c = 0; c < fixture.components; ++c) {
     const size_t count = size_t(image->comps[c].w) * image->comps[c].h;
-    for (size_t i = 0; i < count; ++i) image->comps[c].data[i] = i < spec.planes[c].size() ? spec.planes[c][i] : 0;
+    for (size_t i = 0; i < count; ++i) image->comps[c].data[i] = i < fixture.planes[c].size() ? fixture.planes[c][i] : 0;
   }
-  if (spec.components == 4) image->comps[3].alpha = 1;
+  if (fixture.components == 4) image->comps[3].alpha = 1;
   opj_cparameters_t settings;
   opj_set_default_encoder_parameters(&settings);
   settings.tcp_numlayers = 1;
   settings.tcp_rates[0] = 0;  // lossless
   settings.cp_disto_alloc = 1;
   settings.numresolution = 1;
-  while (settings.numresolution < 4 && (1u << settings.numresolution) <= std::min(spec.width, spec.height) / 4)
+  while (settings.numresolution < 4 && (1u << settings.numresolution) <= std::min(fixture.width, fixture.height) / 4)
     ++settings.numresolution;
-  settings.tcp_mct = spec.components >= 3 && spec.chroma_subsampling == 1 ? 1 : 0;
-  opj_codec_t* codec = opj_create_compress(spec.container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  settings.tcp_mct = fixture.components >= 3 && fixture.chroma_subsampling == 1 ? 1 : 0;
+  opj_codec_t* codec = opj_create_compress(fixture.container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   opj_set_info_handler(codec, j2k_quiet, nullptr);
   opj_set_warning_handler(codec, j2k_quiet, nullptr);
   opj_set_error_handler(codec, j2k_quiet, nullptr);

@@ -10,14 +10,14 @@ namespace {
 
 using namespace fixtures;
 
-PngSpec picture(uint32_t width, uint32_t height, int colour_type, uint32_t seed = 11) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colour_type = colour_type;
-  spec.samples = random_bytes(size_t(width) * height * png_sample_bytes(colour_type), seed);
-  if (colour_type == 3) spec.palette = random_bytes(3 * 256, seed + 1);
-  return spec;
+PngFixture picture(uint32_t width, uint32_t height, int colour_type, uint32_t seed = 11) {
+  PngFixture fixture;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.colour_type = colour_type;
+  fixture.samples = random_bytes(size_t(width) * height * png_sample_bytes(colour_type), seed);
+  if (colour_type == 3) fixture.palette = random_bytes(3 * 256, seed + 1);
+  return fixture;
 }
 
 // Reads the bytes as a PNG file through img_read_png.
@@ -29,13 +29,13 @@ ImageRecord read_png_bytes(const Bytes& file, const std::string& name = "picture
   return record;
 }
 
-void expect_picture(const ImageRecord& record, const PngSpec& spec) {
+void expect_picture(const ImageRecord& record, const PngFixture& fixture) {
   ASSERT_FALSE(is_untouched(record));
-  EXPECT_EQ(record.width, int32_t(spec.width));
-  EXPECT_EQ(record.height, int32_t(spec.height));
-  EXPECT_EQ(record.is_grey, spec.colour_type == 0);
-  EXPECT_EQ(record.has_alpha, spec.colour_type == 6);
-  EXPECT_EQ(pixels_of(record), expected_pixels(spec));
+  EXPECT_EQ(record.width, int32_t(fixture.width));
+  EXPECT_EQ(record.height, int32_t(fixture.height));
+  EXPECT_EQ(record.is_grey, fixture.colour_type == 0);
+  EXPECT_EQ(record.has_alpha, fixture.colour_type == 6);
+  EXPECT_EQ(pixels_of(record), expected_pixels(fixture));
 }
 
 TEST(PngRead, EveryColourTypeAndFilterTypeDecodesExactly) {
@@ -49,21 +49,21 @@ TEST(PngRead, EveryColourTypeAndFilterTypeDecodesExactly) {
   for (int colour_type : {0, 2, 3, 6}) {
     for (const Filters& filters : filter_sets) {
       SCOPED_TRACE("colour type " + std::to_string(colour_type) + ", " + filters.name);
-      PngSpec spec = picture(13, 9, colour_type);
-      spec.filters = filters.types;
-      ImageRecord record = read_png_bytes(make_png(spec));
-      expect_picture(record, spec);
+      PngFixture fixture = picture(13, 9, colour_type);
+      fixture.filters = filters.types;
+      ImageRecord record = read_png_bytes(make_png(fixture));
+      expect_picture(record, fixture);
       std::free(record.pixels);
     }
   }
 }
 
 TEST(PngRead, GreyUpRowsAreSumsModulo256) {
-  PngSpec spec = picture(4, 2, 0);
-  spec.samples = {10, 200, 255, 0, 250, 100, 1, 7};
-  spec.filters = {2};
-  ImageRecord record = read_png_bytes(make_png(spec));
-  EXPECT_EQ(pixels_of(record), spec.samples);
+  PngFixture fixture = picture(4, 2, 0);
+  fixture.samples = {10, 200, 255, 0, 250, 100, 1, 7};
+  fixture.filters = {2};
+  ImageRecord record = read_png_bytes(make_png(fixture));
+  EXPECT_EQ(pixels_of(record), fixture.samples);
   std::free(record.pixels);
 }
 
@@ -81,29 +81,29 @@ TEST(PngRead, SplitIdatsAndAncillaryChunksReadTheSame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PngSpec spec = picture(31, 17, 6);
-    spec.filters = {1, 4, 2};
-    spec.idat_pieces = c.pieces;
-    spec.ancillary = c.ancillary;
-    ImageRecord record = read_png_bytes(make_png(spec));
-    expect_picture(record, spec);
+    PngFixture fixture = picture(31, 17, 6);
+    fixture.filters = {1, 4, 2};
+    fixture.idat_pieces = c.pieces;
+    fixture.ancillary = c.ancillary;
+    ImageRecord record = read_png_bytes(make_png(fixture));
+    expect_picture(record, fixture);
     std::free(record.pixels);
   }
 }
 
 TEST(PngRead, PaletteGivesOpaqueRgbaEvenWithTrns) {
-  PngSpec spec = picture(5, 4, 3);
-  spec.palette = random_bytes(3 * 16, 3);
-  for (auto& s : spec.samples) s %= 16;
-  spec.ancillary = {{"tRNS", Bytes(16, 0)}};  // every entry transparent: ignored
-  ImageRecord record = read_png_bytes(make_png(spec));
-  expect_picture(record, spec);
+  PngFixture fixture = picture(5, 4, 3);
+  fixture.palette = random_bytes(3 * 16, 3);
+  for (auto& s : fixture.samples) s %= 16;
+  fixture.ancillary = {{"tRNS", Bytes(16, 0)}};  // every entry transparent: ignored
+  ImageRecord record = read_png_bytes(make_png(fixture));
+  expect_picture(record, fixture);
   std::free(record.pixels);
 
   // Indices past a short palette read as black, inside the reader's palette table.
-  spec.palette.resize(3 * 2);
-  record = read_png_bytes(make_png(spec));
-  expect_picture(record, spec);
+  fixture.palette.resize(3 * 2);
+  record = read_png_bytes(make_png(fixture));
+  expect_picture(record, fixture);
   std::free(record.pixels);
 }
 
@@ -111,31 +111,31 @@ TEST(PngRead, PicturesWrittenByLibpngDecodeExactly) {
   TempFolder folder("libpng");
   for (int colour_type : {0, 2, 3, 6}) {
     SCOPED_TRACE(colour_type);
-    PngSpec spec = picture(97, 61, colour_type, 77);
+    PngFixture fixture = picture(97, 61, colour_type, 77);
     // Gradients with noise, so that libpng's filter choice varies over the rows.
-    for (size_t i = 0; i < spec.samples.size(); ++i)
-      spec.samples[i] = static_cast<uint8_t>((i % 97) * 2 + (i / 970) + (spec.samples[i] & 7));
+    for (size_t i = 0; i < fixture.samples.size(); ++i)
+      fixture.samples[i] = static_cast<uint8_t>((i % 97) * 2 + (i / 970) + (fixture.samples[i] & 7));
     const std::string path = folder / ("libpng" + std::to_string(colour_type) + ".png");
-    ASSERT_TRUE(libpng_write(path, spec.width, spec.height, colour_type, spec.samples, spec.palette));
+    ASSERT_TRUE(libpng_write(path, fixture.width, fixture.height, colour_type, fixture.samples, fixture.palette));
     ImageRecord record = untouched_record();
     img_read_png(path.c_str(), &record);
-    expect_picture(record, spec);
+    expect_picture(record, fixture);
     std::free(record.pixels);
   }
 }
 
 TEST(PngRead, BadIdatChecksumLeavesThatChunkOut) {
-  PngSpec spec = picture(40, 30, 2);
-  spec.idat_pieces = 3;
-  PngSpec without = spec;
+  PngFixture fixture = picture(40, 30, 2);
+  fixture.idat_pieces = 3;
+  PngFixture without = fixture;
   without.left_out_idat = 1;
-  spec.broken_idat = 1;
-  ImageRecord broken = read_png_bytes(make_png(spec));
+  fixture.broken_idat = 1;
+  ImageRecord broken = read_png_bytes(make_png(fixture));
   ImageRecord left_out = read_png_bytes(make_png(without));
   ASSERT_FALSE(is_untouched(broken));
   EXPECT_EQ(pixels_of(broken), pixels_of(left_out));
   // The rows held entirely by the first chunk still come out right.
-  const Bytes expected = expected_pixels(spec);
+  const Bytes expected = expected_pixels(fixture);
   EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 40 * 4 * 2, broken.pixels));
   EXPECT_NE(pixels_of(broken), expected);
   std::free(broken.pixels);
@@ -143,9 +143,9 @@ TEST(PngRead, BadIdatChecksumLeavesThatChunkOut) {
 }
 
 TEST(PngRead, BadHeaderChecksumGivesSizeAndFlagsButNoPicture) {
-  PngSpec spec = picture(6, 5, 6);
-  spec.break_ihdr_checksum = true;
-  ImageRecord record = read_png_bytes(make_png(spec));
+  PngFixture fixture = picture(6, 5, 6);
+  fixture.break_ihdr_checksum = true;
+  ImageRecord record = read_png_bytes(make_png(fixture));
   ASSERT_FALSE(is_untouched(record));
   EXPECT_EQ(record.width, 6);
   EXPECT_EQ(record.height, 5);
@@ -182,15 +182,15 @@ TEST(PngRead, RefusedHeadersLeaveTheRecordUntouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PngSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.colour_type = c.colour_type;
-    spec.bit_depth = c.bit_depth;
-    spec.interlace = c.interlace;
-    spec.samples = random_bytes(size_t(8) * 8 * png_sample_bytes(c.colour_type) * 2, 1);
-    if (c.width > 64 || c.height > 64) spec.height = spec.width = 0;  // no rows: the header is what counts
-    Bytes file = make_png(spec);
+    PngFixture fixture;
+    fixture.width = c.width;
+    fixture.height = c.height;
+    fixture.colour_type = c.colour_type;
+    fixture.bit_depth = c.bit_depth;
+    fixture.interlace = c.interlace;
+    fixture.samples = random_bytes(size_t(8) * 8 * png_sample_bytes(c.colour_type) * 2, 1);
+    if (c.width > 64 || c.height > 64) fixture.height = fixture.width = 0;  // no rows: the header is what counts
+    Bytes file = make_png(fixture);
     if (c.width > 64 || c.height > 64) {  // patch the header's sizes and its checksum
       Bytes header;
       put_be32(header, c.width);
@@ -207,11 +207,11 @@ TEST(PngRead, RefusedHeadersLeaveTheRecordUntouched) {
 }
 
 TEST(PngRead, TruncatedAndHostileFilesEndCleanly) {
-  PngSpec spec = picture(23, 19, 6);
-  spec.filters = {4, 3};
-  spec.idat_pieces = 4;
-  const Bytes whole = make_png(spec);
-  const Bytes expected = expected_pixels(spec);
+  PngFixture fixture = picture(23, 19, 6);
+  fixture.filters = {4, 3};
+  fixture.idat_pieces = 4;
+  const Bytes whole = make_png(fixture);
+  const Bytes expected = expected_pixels(fixture);
   TempFolder folder("hostile");
   const std::string path = folder / "cut.png";
   for (size_t cut = 0; cut < whole.size(); cut += 7) {
