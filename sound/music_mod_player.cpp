@@ -144,13 +144,7 @@ void mod_tick_pass(MusicSong* song, int c) {
   if (cell.effect == 0xC) channel->volume = cell.parameter;
   if (cell.effect == 0xA) channel->volume_slide = mus_volume_slide_of(cell.parameter);
   int tick_period = mod_tick_period(channel, cell);
-  int tremolo = 0;
-  if (cell.effect == 0x7) {
-    tremolo = mus_wave_value(channel->tremolo_position, channel->tremolo_depth, 64);
-    channel->tremolo_position = (channel->tremolo_position + channel->tremolo_speed) & 63;
-  }
-  channel->volume += mus_tick == 0 ? channel->fine_volume_slide : channel->volume_slide;
-  channel->volume = std::clamp(channel->volume, 0, 63);
+  int tremolo = mus_tick_volume_effects(channel, cell);
 
   int level = std::clamp(channel->volume + tremolo, 0, 63);
   int scaled = std::clamp(plat_float_to_int(static_cast<float>(level) * mus_volume), 0, 63);

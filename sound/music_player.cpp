@@ -88,6 +88,17 @@ int mus_wave_value(int position, int depth, int divisor) {
   return p >= 32 ? -value : value;
 }
 
+int mus_tick_volume_effects(MusicChannel* channel, const PatternCell& cell) {
+  int tremolo = 0;
+  if (cell.effect == 0x7) {
+    tremolo = mus_wave_value(channel->tremolo_position, channel->tremolo_depth, 64);
+    channel->tremolo_position = (channel->tremolo_position + channel->tremolo_speed) & 63;
+  }
+  channel->volume += mus_tick == 0 ? channel->fine_volume_slide : channel->volume_slide;
+  channel->volume = std::clamp(channel->volume, 0, 63);
+  return tremolo;
+}
+
 static void wrap_order_at_song_end(const MusicSong* song) {
   if (mus_order >= song->song_length) {
     mus_order = 0;

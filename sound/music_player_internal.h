@@ -17,6 +17,9 @@ void mus_advance_position(const MusicSong* song, MusicFormat format);
 int mus_volume_slide_of(int parameter);
 // Sine-wave offset of a vibrato or tremolo position, scaled by depth / divisor.
 int mus_wave_value(int position, int depth, int divisor);
+// Advances the tremolo and applies this tick's volume slide, as both formats do; returns the
+// tremolo offset to add to the channel volume for this tick.
+int mus_tick_volume_effects(MusicChannel* channel, const PatternCell& cell);
 
 // Frames this tick may write into a channel buffer without passing its end.
 int mus_tick_frames();

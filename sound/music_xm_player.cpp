@@ -167,13 +167,7 @@ void xm_tick_pass(const MusicSong* song, int c) {
   if (cell.effect == 0xC) channel->volume = cell.parameter;
   if (cell.effect == 0xA) channel->volume_slide = mus_volume_slide_of(cell.parameter);
   int tick_period = xm_tick_period(channel, cell);
-  int tremolo = 0;
-  if (cell.effect == 0x7) {
-    tremolo = mus_wave_value(channel->tremolo_position, channel->tremolo_depth, 64);
-    channel->tremolo_position = (channel->tremolo_position + channel->tremolo_speed) & 63;
-  }
-  channel->volume += mus_tick == 0 ? channel->fine_volume_slide : channel->volume_slide;
-  channel->volume = std::clamp(channel->volume, 0, 63);
+  int tremolo = mus_tick_volume_effects(channel, cell);
 
   // Vibrato can push a high note's period to 0 or below, where the frequency has no meaning.
   float step = mus_step_of_frequency(mus_amiga_frequency(std::max(tick_period, 1)));
