@@ -3,11 +3,14 @@
 static int32_t sim_default_table_number(int row) { return row; }
 static const int32_t* sim_default_path_flags(int) { return nullptr; }
 static void sim_default_lamp_update() {}
+static const char* sim_default_language_text(int) { return ""; }
 
-SimImports sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update};
+SimImports sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
+                          sim_default_language_text};
 
 void sim_reset_imports() {
-  sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update};
+  sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
+                 sim_default_language_text};
 }
 
 int32_t sim_table_number(int row) {
@@ -18,4 +21,9 @@ int32_t sim_catalogue_path_flag(int row, int k) {
   if (k < 0 || k >= 16 || !sim_imports.path_flags) return 0;
   const int32_t* flags = sim_imports.path_flags(row);
   return flags ? flags[k] : 0;
+}
+
+const char* sim_language_text(int entry) {
+  const char* text = sim_imports.language_text ? sim_imports.language_text(entry) : nullptr;
+  return text ? text : "";
 }

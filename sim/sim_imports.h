@@ -11,12 +11,17 @@ struct SimImports {
   const int32_t* (*path_flags)(int row);
   // Redraws the changed lamps and drop targets (called at every ball end).
   void (*lamp_update_frame)();
+  // The language text of an entry (the display shows entries 19, 20, 24 and 25); null or an
+  // unknown entry reads as an empty text.
+  const char* (*language_text)(int entry);
 };
 
-// Defaults: row n holds table n, no path flags, no lamp update.
+// Defaults: row n holds table n, no path flags, no lamp update, empty language texts.
 extern SimImports sim_imports;
 void sim_reset_imports();
 
 int32_t sim_table_number(int row);
 // The catalogue word of path k for a row (0 without flags).
 int32_t sim_catalogue_path_flag(int row, int k);
+// The language text of an entry, never null.
+const char* sim_language_text(int entry);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tools/demo_data/data_files.h"
+#include "tools/demo_data/shared_writers.h"
 #include "tools/demo_data/table_writers.h"
 
 namespace {
@@ -42,5 +43,6 @@ bool demo_write_data_folder(const std::string& root) {
     std::string table_folder = root + "/data/tables/" + model.folder;
     for (TableWriter write : demo_table_writers) written = write(model, table_folder) && written;
   }
+  written = demo_write_panel_font(root) && written;
   return written;
 }
