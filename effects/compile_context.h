@@ -59,6 +59,7 @@ struct EffectCompileContext {
     int32_t last_lookup_index;
     int32_t last_lookup_register_count;
     int32_t declared_variable_count;
+    int32_t program_serial;  // counts the programs begun, so a record can tell it was bound in this one
 
     EffectLineList effect_lines;  // the working list
     EffectLineList pass_vertex_function[FXC_MAX_PASSES];

@@ -94,6 +94,22 @@ EffectVariableRecord* fxc_append_variable(EffectVariableList* list, const Effect
     return node;
 }
 
+EffectVariableRecord* fxc_prepend_variable(EffectVariableList* list, const EffectVariableRecord* record) {
+    EffectVariableRecord* node =
+        static_cast<EffectVariableRecord*>(std::calloc(1, sizeof(EffectVariableRecord)));
+    *node = *record;
+    node->prev = nullptr;
+    node->next = list->head;
+    if (list->head) {
+        list->head->prev = node;
+    } else {
+        list->tail = node;
+    }
+    list->head = node;
+    list->count++;
+    return node;
+}
+
 EffectVariableRecord* fxc_find_variable(const EffectVariableList* list, const char* name) {
     for (EffectVariableRecord* record = list->head; record; record = record->next) {
         if (std::strcmp(record->name, name) == 0) return record;

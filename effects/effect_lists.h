@@ -28,6 +28,7 @@ struct EffectFunction {
     int32_t return_type;
     int32_t parameter_registers[FXC_MAX_PARAMETERS];
     int32_t bind_word;
+    int32_t bound_program;  // program_serial of the program whose registers the parameters hold
 };
 
 struct EffectFunctionNode {
@@ -99,6 +100,8 @@ void fxc_clear_branch_records(EffectBranchList* list);
 
 // Variable records of the operand resolver.
 EffectVariableRecord* fxc_append_variable(EffectVariableList* list, const EffectVariableRecord* record);
+// Puts a record ahead of every record of the same name, which it hides until it is removed.
+EffectVariableRecord* fxc_prepend_variable(EffectVariableList* list, const EffectVariableRecord* record);
 EffectVariableRecord* fxc_find_variable(const EffectVariableList* list, const char* name);
 void fxc_clear_variables_list(EffectVariableList* list);
 

@@ -254,6 +254,7 @@ void fxc_release_temps(EffectCompileContext* context) {
 }
 
 void fxc_clear_variables(EffectCompileContext* context) {
+    context->program_serial++;
     fxc_clear_variables_list(&context->variables);
     context->declared_variable_count = 0;
     for (int r = 0; r < FXC_TEMPORARY_COUNT; r++) {

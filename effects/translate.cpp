@@ -511,18 +511,20 @@ const char* const skinning_block[] = {
     "WInd.w  = WInd.w / 4.0;",
 };
 
-// Writes the user functions of a table (this pass's and earlier passes') into the pass's list,
-// recording where each begins within it.
-void write_hlsl_user_functions(EffectCompileContext* context, int program, int pass, EffectLineList* target) {
+// Writes the user functions that this pass's section added to a table into the pass's list,
+// recording where each begins within it. Functions of earlier passes stay callable: they are
+// already defined above in the text, and HLSL refuses a function defined twice.
+void write_hlsl_user_functions(EffectCompileContext* context, int program, int pass, int first,
+                               EffectLineList* target) {
     EffectFunction* table = program == 0 ? context->vertex_functions : context->pixel_functions;
     int count = program == 0 ? context->vertex_function_count : context->pixel_function_count;
     int32_t(*lines)[FXC_MAX_PASSES] = program == 0 ? context->vertex_function_lines : context->pixel_function_lines;
-    (program == 0 ? context->pass_vertex_function_count : context->pass_pixel_function_count)[pass] = count;
+    (program == 0 ? context->pass_vertex_function_count : context->pass_pixel_function_count)[pass] = count - first;
     int start = 0;
-    for (int k = 0; k < count; k++) {
+    for (int j = 0; first + j < count; j++) {
         clear_temporary_marks(context);
-        const char* name = fxc_write_user_functions(&table[k], &context->function_scratch, context);
-        char*& kept = context->function_header_texts[program][pass][k];
+        const char* name = fxc_write_user_functions(&table[first + j], &context->function_scratch, context);
+        char*& kept = context->function_header_texts[program][pass][j];
         std::free(kept);
         kept = fxc_duplicate(name);
         EffectLineList function;
@@ -532,7 +534,7 @@ void write_hlsl_user_functions(EffectCompileContext* context, int program, int p
         write_used_temporaries(context, &function);
         move_lines(&context->function_scratch, &function);
         fxc_append_line(&function, "}");
-        lines[k][pass] = start;
+        lines[j][pass] = start;
         start += function.count + 1;
         move_lines(&function, target);
         fxc_append_line(target, "");
@@ -629,11 +631,14 @@ void write_hlsl_pass(Translation& t, int technique, int pass, int32_t outputs) {
     context->pixel_context = 0;
     context->terminate_statements = 1;
     const char* functions = section(t, SECTION_FUNCTIONS, technique, pass);
+    int first_vertex_function = context->vertex_function_count;
     fxc_split_vertex_functions(context, functions);
     for (int32_t& used : context->temp_used) used = 0;
     if (context->skinned) fxc_append_line(&context->hlsl_globals, pass == 0 ? "static int4 WInd;" : "");
     write_hlsl_vertex_function(t, technique, pass, outputs);
-    if (functions) write_hlsl_user_functions(context, 0, pass, &context->pass_vertex_user_functions[pass]);
+    if (functions) {
+        write_hlsl_user_functions(context, 0, pass, first_vertex_function, &context->pass_vertex_user_functions[pass]);
+    }
     const char* shader = section(t, SECTION_SHADER, technique, pass);
     if (!shader) {
         write_vertex_output_structure(context, pass, outputs);
@@ -647,10 +652,13 @@ void write_hlsl_pass(Translation& t, int technique, int pass, int32_t outputs) {
     bool first_pixel_pass = !context->pixel_declarations_written;
     fxc_write_pixel_header(context, pass, outputs);
     const char* pixel_functions = section(t, SECTION_PSFUNCTIONS, technique, pass);
+    int first_pixel_function = context->pixel_function_count;
     fxc_split_pixel_functions(context, pixel_functions);
     if (first_pixel_pass) write_pixel_input_statics(context, outputs);
     write_hlsl_pixel_function(t, shader, pass, outputs);
-    if (pixel_functions) write_hlsl_user_functions(context, 1, pass, &context->pass_pixel_user_functions[pass]);
+    if (pixel_functions) {
+        write_hlsl_user_functions(context, 1, pass, first_pixel_function, &context->pass_pixel_user_functions[pass]);
+    }
     context->pixel_context = 0;
 }
 

@@ -68,11 +68,14 @@ void remove_variable(EffectVariableList* list, const char* name) {
     }
 }
 
+// An assembly routine shares the program's variables, so a program variable may carry a
+// parameter's name (a macro parameter, say); inside the routine the parameter must win, and
+// removing it by name afterwards uncovers the program's variable again.
 void add_parameter_variable(EffectCompileContext* context, const char* name, const char* target) {
     EffectVariableRecord record = {};
     fxc_fill_name_record(&record, FXC_VAR_TEMPORARY, target);
     if (!fxc_copy_text(record.name, sizeof record.name, name)) fxc_refuse(context, name);
-    fxc_append_variable(&context->variables, &record);
+    fxc_prepend_variable(&context->variables, &record);
 }
 
 void clear_parameter_slots(EffectCompileContext* context) {
@@ -225,8 +228,12 @@ void fxc_move_call_arguments(const char* call, EffectFunction* record, EffectCom
                                              "mov %s.xyz,%s.xyz", "mov %s,%s"};
     static const char* const selected_forms[] = {"mov %s,%s", "mov %s.xyzw,%s", "mov %s.xy,%s",
                                                  "mov %s.xyz,%s", "mov %s,%s"};
+    // The routine is written once per program and reads its parameters from fixed registers, so
+    // every call of the function in one program moves its arguments into the same registers.
+    bool bound = record->bound_program == context->program_serial;
+    record->bound_program = context->program_serial;
     for (size_t k = 0; k < parameters.size() && k < FXC_MAX_PARAMETERS; k++) {
-        int r = take_parameter_register(context);
+        int r = bound ? record->parameter_registers[k] : take_parameter_register(context);
         record->parameter_registers[k] = r;
         char* target = fxc_scratch_format(context, "r%d", r);
         std::string argument = k < values.size() ? values[k] : std::string();

@@ -2,11 +2,13 @@
 // technique choice, failure messages and the mapping of compiler lines to description lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "effect_fixture.h"
 #include "effects/compile.h"
@@ -261,6 +263,74 @@ TEST_F(Compile, CreationFailureListsMessageAndNumberedText) {
     Buffer empty;
     EXPECT_EQ(empty.compile(description), "ERROR");
     EXPECT_EQ(empty.flags, 0u);
+}
+
+namespace {
+
+// The lines of a text from the first line holding begin up to the next one holding end, with
+// leading blanks removed.
+std::vector<std::string> lines_between(const std::string& text, const std::string& begin, const std::string& end) {
+    std::vector<std::string> all = trimmed_lines(text), out;
+    bool inside = false;
+    for (const std::string& line : all) {
+        if (!inside && line.find(begin) != std::string::npos) inside = true;
+        else if (inside && line.find(end) != std::string::npos) break;
+        if (inside) out.push_back(line);
+    }
+    return out;
+}
+
+size_t count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+TEST_F(Compile, UserFunctionsAndMacrosInTwoPassesInAssemblyAndHlsl) {
+    std::string description = read_file(data_path("descriptions/user_functions.fx"));
+    const std::string model2 = "[TECHNIQUE]\tMODEL2X";
+    size_t technique = description.find(model2);
+    ASSERT_NE(technique, std::string::npos);
+    std::string model3 = description;
+    model3.replace(technique, model2.size(), "[TECHNIQUE]\tMODEL3");
+    std::string assembly, hlsl;
+    struct Case {
+        const std::string* description;
+        const char* golden;
+        bool hlsl;
+        std::string* text;
+    } cases[] = {{&description, "goldens/user_functions_asm.txt", false, &assembly},
+                 {&model3, "goldens/user_functions_hlsl.txt", true, &hlsl}};
+    for (const Case& c : cases) {
+        std::string golden = read_file(data_path(c.golden));
+        ASSERT_FALSE(golden.empty()) << c.golden;
+        Buffer buffer;  // a device with every capability up to pixel shaders 2.0
+        buffer.target.cap_multitexture = buffer.target.cap_dot3 = true;
+        buffer.target.cap_ps14 = buffer.target.cap_ps20 = true;
+        EXPECT_EQ(buffer.compile(*c.description), "") << c.golden;
+        EXPECT_EQ(factory.text, golden) << c.golden;
+        EXPECT_EQ(buffer.flags, FXC_OWN_EFFECT_FLAG) << c.golden;
+        EXPECT_EQ(buffer.context->hlsl, c.hlsl ? 1 : 0);
+        EXPECT_EQ(buffer.context->model2x, 1);
+        EXPECT_EQ(buffer.context->pass_count, 2);
+        *c.text = factory.text;
+    }
+
+    // What the goldens pin, spelled out. A routine reads its parameters from the registers its
+    // calls filled, even where a macro parameter of the program has the same name (n) ...
+    std::vector<std::string> pass0 = lines_between(assembly, "PASS P0", "PASS P1");
+    EXPECT_EQ(count_of(pass0, "mov r3.xyz,r1.xyz"), 1u);
+    EXPECT_EQ(count_of(pass0, "dp3 r5,r3,r4"), 1u);
+    // ... and every call of a function in one program fills the same registers.
+    std::vector<std::string> pass1 = lines_between(assembly, "PASS P1", "PixelShader");
+    EXPECT_EQ(count_of(pass1, "mov r3.xyz,r1.xyz") + count_of(pass1, "mov r3.xyz,r0.xyz"), 2u);
+    EXPECT_EQ(count_of(pass1, "mov r6.xyzw,r2.x") + count_of(pass1, "mov r6.xyzw,r7.x"), 2u);
+    EXPECT_EQ(count_of(pass1, "label l0"), 1u);
+    EXPECT_EQ(count_of(pass1, "label l1"), 1u);
+    // In HLSL a function is defined once, in the pass that brings it, and later passes call it.
+    std::vector<std::string> functions = trimmed_lines(hlsl);
+    EXPECT_EQ(count_of(functions, "float facing(float3 n,float3 l)"), 1u);
+    EXPECT_EQ(count_of(functions, "r3.x = facing(r0,r1);"), 1u);
 }
 
 TEST(ErrorLines, NumberedListing) {
