@@ -100,3 +100,51 @@ class RulesTest : public SimTest {
     return program;
   }
 };
+
+// A built-in table laid out for the rules: targets in rows of twelve 40 apart (closer than the
+// hit distance to none of their neighbours), lights 1 to 6 in a row above, locks 1 and 3 apart,
+// and a parking place for the ball away from all of them. The targets stand as a reset leaves
+// them.
+class BuiltinTableTest : public RulesTest {
+ protected:
+  static constexpr float kParkX = 560, kParkY = 1040;
+
+  void SetUp() override {
+    RulesTest::SetUp();
+    for (int i = 0; i < RULES_TARGET_COUNT; ++i)
+      place_element(sim_target_records[i], 40 + 40 * (i % 12), 300 + 60 * (i / 12));
+    for (int i = 1; i <= 6; ++i) place_element(sim_light_records[i], 40 * i, 150);
+    place_element(sim_lock1, 500, 900);
+    place_element(sim_lock3, 500, 700);
+    for (int i = 0; i < 12; ++i) rules_cibles[i] = 1;
+    park_ball();
+    sim_pushed_body.x = kParkX;
+    sim_pushed_body.y = kParkY;
+  }
+  static void park_ball() { put_ball(kParkX, kParkY); }
+  static void ball_on(const PlayfieldElement& e) { put_ball(float(e.x), float(e.y)); }
+  // One tick with the ball on target i, then the ball goes back to its parking place.
+  static void tick_on_target(int row, int i) {
+    ball_on(sim_target_records[i]);
+    rules_run_tick(row);
+    park_ball();
+  }
+  static void tick_on_light(int row, int i) {
+    ball_on(sim_light_records[i]);
+    rules_run_tick(row);
+    park_ball();
+  }
+  // One tick in which the ball physics reported a ramp passage.
+  static void tick_with_rampe(int row, int32_t rampe) {
+    rules_rampe = rampe;
+    rules_run_tick(row);
+    rules_rampe = 0;
+  }
+  // What one tick added to the score still to come.
+  template <typename Ticks>
+  static int64_t awarded_by(Ticks&& ticks) {
+    const int64_t before = total_score();
+    ticks();
+    return total_score() - before;
+  }
+};

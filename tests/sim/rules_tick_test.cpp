@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "rules_fixture.h"
@@ -265,6 +266,47 @@ TEST_F(RulesMultiballTest, LoopRunsOncePerBallInPlayWithThatBallsRecord) {
   rules_var1 = 0;
   rules_run_tick(kScriptedRow);
   EXPECT_EQ(rules_var1, 0);
+}
+
+using RulesBuiltinTableTest = BuiltinTableTest;
+
+TEST_F(RulesBuiltinTableTest, RampPassagesRingTheirTablesJingles) {
+  struct Table {
+    int row;
+    std::vector<int> jingle1, jingle2, flip, cave;
+  };
+  const Table tables[] = {{1, {3}, {4}, {-6, -8}, {-7, -9}},
+                          {2, {-5}, {3}, {-6, -8, -9}, {-7, -10}},
+                          {3, {2}, {3}, {-5, -7}, {-6, -8}}};
+  auto in = [](const std::vector<int>& list, int v) {
+    return std::find(list.begin(), list.end(), v) != list.end() ? 1 : 0;
+  };
+  for (const Table& t : tables) {
+    for (int rampe = -11; rampe <= 11; ++rampe) {
+      SCOPED_TRACE(testing::Message() << "table " << t.row << " RAMPE " << rampe);
+      rules_jingle1 = rules_jingle2 = rules_jingleflip = rules_jinglecave = 0;
+      tick_with_rampe(t.row, rampe);
+      EXPECT_EQ(rules_jingle1, in(t.jingle1, rampe));
+      EXPECT_EQ(rules_jingle2, in(t.jingle2, rampe));
+      EXPECT_EQ(rules_jingleflip, in(t.flip, rampe));
+      EXPECT_EQ(rules_jinglecave, in(t.cave, rampe));
+    }
+  }
+}
+
+TEST_F(RulesBuiltinTableTest, AwardsAreMultipliedByEachTablesMultiplier) {
+  const int32_t multipliers[3][6] = {{1, 2, 4, 8, 10, 10}, {1, 2, 4, 6, 10, 10}, {1, 2, 4, 6, 6, 6}};
+  for (int row = 1; row <= 3; ++row) {
+    for (int multi = 0; multi <= 6; ++multi) {
+      SCOPED_TRACE(testing::Message() << "table " << row << " MULTI " << multi);
+      rules_multi = multi;  // 6 is past the table: read as the last entry
+      rules_collisionbumper = 1;
+      const int64_t award = awarded_by([&] { rules_run_tick(row); });
+      EXPECT_EQ(award, 5000 * multipliers[row - 1][multi < 6 ? multi : 5]);
+      EXPECT_EQ(rules_current_multiplier, multipliers[row - 1][multi < 6 ? multi : 5]);
+    }
+  }
+  rules_collisionbumper = 0;
 }
 
 }  // namespace
