@@ -1,6 +1,7 @@
 // WAVE and .snd effect files made by the tests, loaded into effects and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -175,6 +176,49 @@ TEST_F(SoundEffectFileTest, DamagedOggIsNeverReadAsWave) {
     for (int16_t s : samples) ASSERT_EQ(s % 256, 0) << name;
     snd_free_effect(effect);
   }
+}
+
+// The zero crossings of `count` samples from `from`, as many as the effect holds.
+int crossings_in(const std::vector<int16_t>& samples, size_t from, size_t count) {
+  from = std::min(from, samples.size());
+  size_t to = std::min(samples.size(), from + count);
+  return zero_crossings(std::vector<int16_t>(samples.begin() + long(from), samples.begin() + long(to)));
+}
+
+TEST_F(SoundEffectFileTest, DamagedLongOggKeepsWhatDecodedAndIsNeverReadAsWave) {
+  // Four seconds in small pages make about ten audio pages, so the damage falls after good pages
+  // and before others.
+  const int frames = 4 * 44100;
+  size_t headers = 0;
+  std::vector<uint8_t> ogg = ogg_sine(1, 44100, frames, 440, &headers, 512);
+  size_t audio = ogg.size() - headers;
+  std::vector<uint8_t> truncated(ogg.begin(), ogg.begin() + long(headers + audio * 3 / 4));
+  std::vector<uint8_t> garbled = ogg;
+  for (size_t i = headers + audio / 2; i < headers + audio / 2 + 64; i++) garbled[i] ^= 0x5A;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t fewest;  // decoded samples the good pages alone must give
+  } cases[] = {{"truncated.snd", truncated, size_t(frames) / 2}, {"garbled.snd", garbled, size_t(frames) * 3 / 4}};
+  for (const Case& c : cases) {
+    std::string path = write_file(c.name, c.bytes);
+    SoundEffect* effect = snd_load_effect(path.c_str());
+    std::vector<int16_t> samples = contents(effect);
+    snd_free_effect(effect);
+    EXPECT_GE(samples.size(), c.fewest) << c.name;
+    EXPECT_LE(samples.size(), size_t(frames)) << c.name;
+    // The first second is the sine, not a WAVE reading of the page bytes; and decoding went on
+    // past the damage, the pages after a hole following those before it: 880 crossings a second.
+    EXPECT_NEAR(crossings_in(samples, 0, 44100), 880, 20) << c.name;
+    EXPECT_GE(zero_crossings(samples), int(c.fewest * 880 / 44100) - 20) << c.name;
+  }
+  // A stream whose audio pages are all lost is refused, not read as WAVE.
+  std::string path = write_file("headers_only.snd", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(headers)));
+  int64_t total = 0;
+  bool is_vorbis = false;
+  EXPECT_EQ(snd_decode_ogg(path.c_str(), &total, &is_vorbis), nullptr);
+  EXPECT_TRUE(is_vorbis);
+  EXPECT_EQ(snd_load_effect(path.c_str()), nullptr);
 }
 
 }  // namespace

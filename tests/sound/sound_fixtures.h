@@ -67,9 +67,10 @@ inline std::string write_file(const std::string& name, const std::vector<uint8_t
 }
 
 // An Ogg Vorbis stream of `frames` frames of a sine at `hz` (the same on every channel).
-// `header_bytes`, when given, receives where the audio pages begin.
+// `header_bytes`, when given, receives where the audio pages begin. Audio pages close once they
+// hold `page_bytes` (libogg's usual 4096 by default); smaller pages put many in a short stream.
 inline std::vector<uint8_t> ogg_sine(int channels, int rate, int frames, double hz,
-                                     size_t* header_bytes = nullptr) {
+                                     size_t* header_bytes = nullptr, int page_bytes = 4096) {
   vorbis_info info;
   vorbis_info_init(&info);
   EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
@@ -101,7 +102,7 @@ inline std::vector<uint8_t> ogg_sine(int channels, int rate, int frames, double 
       ogg_packet packet;
       while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
         ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page)) append_page();
+        while (ogg_stream_pageout_fill(&stream, &page, page_bytes)) append_page();
       }
     }
   };
