@@ -6,6 +6,7 @@
 #include "script/program.h"
 #include "script/run.h"
 #include "sim/rules_state.h"
+#include "sim/rules_tick.h"
 #include "sim/sim_config.h"
 #include "sim/sim_frame.h"
 #include "sim/sim_imports.h"
@@ -133,6 +134,8 @@ void rules_reset_game(int row) {
   rules_message_value = 0;
   rules_extraball_jingle = 0;
   rules_clear(game_bumper_delays);
+  // The built-in tables' own lamp blinks, ladders and modes (table 2's kicker is armed again).
+  rules_reset_builtin_counters();
 
   rules_reset_table(sim_table_number(row));
 }
