@@ -284,15 +284,31 @@ size_t count_of(const std::vector<std::string>& lines, const std::string& line) 
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-}  // namespace
-
-TEST_F(Compile, UserFunctionsAndMacrosInTwoPassesInAssemblyAndHlsl) {
+// The two-pass description with user functions and macros, as written (a MODEL2X technique,
+// shader assembly) or asking for shader model 3 (HLSL).
+std::string user_functions_description(bool hlsl) {
     std::string description = read_file(data_path("descriptions/user_functions.fx"));
     const std::string model2 = "[TECHNIQUE]\tMODEL2X";
     size_t technique = description.find(model2);
-    ASSERT_NE(technique, std::string::npos);
-    std::string model3 = description;
-    model3.replace(technique, model2.size(), "[TECHNIQUE]\tMODEL3");
+    if (hlsl && technique != std::string::npos) description.replace(technique, model2.size(), "[TECHNIQUE]\tMODEL3");
+    return technique == std::string::npos ? std::string() : description;
+}
+
+// The 0-based number of the first line at or after a line that holds a text, or -1.
+int line_holding(const std::string& text, const std::string& needle, int first = 0) {
+    std::vector<std::string> lines = trimmed_lines(text);
+    for (size_t i = static_cast<size_t>(first); i < lines.size(); i++) {
+        if (lines[i].find(needle) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Compile, UserFunctionsAndMacrosInTwoPassesInAssemblyAndHlsl) {
+    std::string description = user_functions_description(false);
+    std::string model3 = user_functions_description(true);
+    ASSERT_FALSE(description.empty());
     std::string assembly, hlsl;
     struct Case {
         const std::string* description;
@@ -331,6 +347,46 @@ TEST_F(Compile, UserFunctionsAndMacrosInTwoPassesInAssemblyAndHlsl) {
     std::vector<std::string> functions = trimmed_lines(hlsl);
     EXPECT_EQ(count_of(functions, "float facing(float3 n,float3 l)"), 1u);
     EXPECT_EQ(count_of(functions, "r3.x = facing(r0,r1);"), 1u);
+}
+
+TEST_F(Compile, HlslCompilerLinesMapToTheDescriptionLineOfTheirFunctionOrPass) {
+    std::string description = user_functions_description(true);
+    std::string text = read_file(data_path("goldens/user_functions_hlsl.txt"));
+    ASSERT_FALSE(description.empty());
+    struct Case {
+        const char* effect_line;  // the generated line the compiler complains about
+        const char* message;
+        const char* description_line;
+        const char* then_line;  // when set, the first line holding it from description_line on
+    } cases[] = {
+        // A vertex function and the vertex main function of pass 0, the same in pass 1.
+        {"r1.x = dot(n,l);", "error X3004: undeclared identifier", "float facing(", nullptr},
+        {"o.v0 = tint * r2.x;", "error X3004: undeclared identifier", "[PASS0]", nullptr},
+        {"r0 = c * s;", "error X3004: undeclared identifier", "float4 glow(", nullptr},
+        {"o.v1 = glow(tint,r3);", "error X3004: undeclared identifier", "[PASS1]", nullptr},
+        // A pixel function and the pixel main function of pass 1.
+        {"r0 = a * b;", "error X3004: undeclared identifier", "float4 modulate(", nullptr},
+        {"r0 = modulate(r1,i.v0);", "error X3004: undeclared identifier", "[SHADER]", nullptr},
+        // A subscript error names what it found, searched for from the line of the pass on.
+        {"o.v1 = glow(tint,r3);", "error X3018: invalid subscript 'tNorm'", "[PASS1]", "tNorm=iNorm*3WORLD"},
+    };
+    for (const Case& c : cases) {
+        // The compiler counts lines from 1.
+        int reported = line_holding(text, c.effect_line) + 1;
+        ASSERT_GT(reported, 0) << c.effect_line;
+        char message[256];
+        std::snprintf(message, sizeof message, "memory(%d,5): %s", reported, c.message);
+        factory = Factory{};
+        factory.error = message;
+        Buffer buffer;
+        buffer.target.cap_ps20 = true;
+        std::string result = buffer.compile(description);
+        int expected = line_holding(description, c.description_line);
+        if (c.then_line) expected = line_holding(description, c.then_line, expected);
+        ASSERT_EQ(factory.text, text) << result;
+        EXPECT_EQ(result.substr(0, result.find('\n')), "Error in line (owner script) : " + std::to_string(expected))
+            << c.effect_line;
+    }
 }
 
 TEST(ErrorLines, NumberedListing) {
