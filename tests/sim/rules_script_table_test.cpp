@@ -25,6 +25,7 @@ const char* kTableRules =
     "if(HIT==1)\n{\nINCSCORE+=5000;\n}\n"
     "if(RAMPE==2)\n{\nINCSCORE+=25000;\nSET_LOCK_LIGHT(20);\nLOCK1.x=LOCK1.x+5;\n}\n"
     "if(TESTE_LOCK(1,BALLE.x,BALLE.y)==1)\n{\nVAR3=VAR3+1;\n}\n"
+    "if(TESTE_LOCK_LIGHT(20,BALLE.x,BALLE.y)==1)\n{\nENDMSG(0,0,\"X\");\nVAR2=VAR2+1;\n}\n"
     "LIGHTS[7]=CLIGNO;\n"
     "LIGHTS[200]=5;\n"
     "BALLE.vy=BALLE.vy-1;\n"
@@ -98,10 +99,17 @@ TEST_F(RulesScriptTableTest, ScoresThroughIncscoreAndLightsThroughTheHostTable) 
   rules_run_tick(kTable);
   EXPECT_EQ(rules_var3, 1);
 
+  put_ball(320, 310);  // within lock light 20
+  ASSERT_STREQ(rules_message_text, "CIBLE");
+  rules_run_tick(kTable);
+  EXPECT_EQ(rules_var2, 78);
+  EXPECT_STREQ(rules_message_text, "") << "ENDMSG";
+  EXPECT_EQ(rules_message_ticks, 0);
+
   run_ticks(kTable, 400);
   EXPECT_EQ(rules_score, 40000) << "everything rolled in";
   EXPECT_EQ(rules_incscore, 0);
-  EXPECT_EQ(program->globals[1].int_value, 405) << "TICKS";
+  EXPECT_EQ(program->globals[1].int_value, 406) << "TICKS";
 }
 
 }  // namespace
