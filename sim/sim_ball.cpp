@@ -1,0 +1,389 @@
+#include "sim/sim_ball.h"
+
+#include <cmath>
+
+#include "platform/numeric.h"
+#include "sim/sim_config.h"
+#include "sim/sim_map.h"
+
+float sim_flipper_left_position, sim_flipper_right_position;
+float sim_flipper_left_speed, sim_flipper_right_speed;
+float sim_flipper_left_drawn = -1.0f, sim_flipper_right_drawn = -1.0f;
+int32_t sim_substep_counter;
+float sim_flipper_step = 1.0f, sim_speed_factor = 1.0f;
+
+float sim_flipper_length = 7.0f, sim_flipper_width = 3.0f;
+float sim_flipper_c_length = 9.0f, sim_flipper_c_width = 3.5f;
+float sim_flipper_power = 1.0f;
+float sim_flipper_a_rest_angle = 30, sim_flipper_a_swing_angle = 30;
+float sim_flipper_b_rest_angle = 30, sim_flipper_b_swing_angle = 30;
+float sim_flipper_c_rest_angle = 30, sim_flipper_c_swing_angle = 30;
+int32_t sim_flipper3_side, sim_flipper4_side;
+
+float sim_ball_radius = 14.0f, sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
+float sim_bumper_kick = 5.0f;
+float sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
+
+// ---- Flippers ------------------------------------------------------------------------------
+
+struct FlipperShape {
+  int index;  // record of sim_flipper_records
+  int32_t side;
+  float rest, swing, length, width;
+  int code;
+};
+
+static FlipperShape flipper_shape(int index) {
+  switch (index) {
+    case 0:
+      return {0, SIM_SIDE_LEFT, sim_flipper_c_rest_angle, sim_flipper_c_swing_angle,
+              sim_flipper_c_length, sim_flipper_c_width, SIM_CODE_LEFT_FLIPPER};
+    case 1:
+      return {1, SIM_SIDE_RIGHT, sim_flipper_c_rest_angle, sim_flipper_c_swing_angle,
+              sim_flipper_c_length, sim_flipper_c_width, SIM_CODE_RIGHT_FLIPPER};
+    case 2:
+      return {2, sim_flipper3_side, sim_flipper_a_rest_angle, sim_flipper_a_swing_angle,
+              sim_flipper_length, sim_flipper_width, SIM_CODE_FLIPPER3};
+    default:
+      return {3, sim_flipper4_side, sim_flipper_b_rest_angle, sim_flipper_b_swing_angle,
+              sim_flipper_length, sim_flipper_width, SIM_CODE_FLIPPER4};
+  }
+}
+
+static void flipper_draw(const FlipperShape& f, float position, int code) {
+  const PlayfieldElement& pivot = sim_flipper_records[f.index];
+  const int angle = plat_float_to_int(position * f.swing - f.rest);
+  if (f.side == SIM_SIDE_RIGHT)
+    sim_draw_right_flipper(pivot.x, pivot.y, angle, f.length, f.width, code);
+  else
+    sim_draw_left_flipper(pivot.x, pivot.y, angle, f.length, f.width, code);
+}
+
+static void flipper_redraw(int index, float drawn, float position) {
+  const FlipperShape f = flipper_shape(index);
+  if (drawn != -1.0f) flipper_draw(f, drawn, SIM_CODE_FREE);
+  flipper_draw(f, position, f.code);
+}
+
+static void flippers_rasterise() {
+  const bool left_moved = sim_flipper_left_position != sim_flipper_left_drawn;
+  const bool right_moved = sim_flipper_right_position != sim_flipper_right_drawn;
+  if (left_moved) {
+    if (sim_flipper3_side == SIM_SIDE_LEFT)
+      flipper_redraw(2, sim_flipper_left_drawn, sim_flipper_left_position);
+    if (sim_flipper4_side == SIM_SIDE_LEFT)
+      flipper_redraw(3, sim_flipper_left_drawn, sim_flipper_left_position);
+  }
+  if (right_moved) {
+    if (sim_flipper3_side == SIM_SIDE_RIGHT)
+      flipper_redraw(2, sim_flipper_right_drawn, sim_flipper_right_position);
+    if (sim_flipper4_side == SIM_SIDE_RIGHT)
+      flipper_redraw(3, sim_flipper_right_drawn, sim_flipper_right_position);
+  }
+  if (left_moved) flipper_redraw(0, sim_flipper_left_drawn, sim_flipper_left_position);
+  if (right_moved) flipper_redraw(1, sim_flipper_right_drawn, sim_flipper_right_position);
+  sim_flipper_left_drawn = sim_flipper_left_position;
+  sim_flipper_right_drawn = sim_flipper_right_position;
+}
+
+static void flipper_integrate(float* position, float* speed) {
+  *position += *speed * sim_flipper_step * 0.25f;
+  if (*position > 2.0f) {
+    *position = 2.0f;
+    *speed = 0.0f;
+  } else if (*position < 0.0f) {
+    *position = 0.0f;
+    *speed = 0.0f;
+  }
+}
+
+static bool ball_near_extra_flipper(const BallRecord* b, int index, int32_t side) {
+  if (side != SIM_SIDE_LEFT && side != SIM_SIDE_RIGHT) return false;
+  const PlayfieldElement& pivot = sim_flipper_records[index];
+  if (!(b->y > pivot.y - 150 && b->y < pivot.y + 150)) return false;
+  if (side == SIM_SIDE_LEFT) return b->x > pivot.x - 50 && b->x < pivot.x + 150;
+  return b->x > pivot.x - 150 && b->x < pivot.x + 50;
+}
+
+int sim_ball_near_flipper(const BallRecord* b) {
+  if (sim_substep_counter % 3 != 0) return 0;
+  return b->y > 800 || ball_near_extra_flipper(b, 2, sim_flipper3_side) ||
+         ball_near_extra_flipper(b, 3, sim_flipper4_side);
+}
+
+void sim_update_flippers_multiball(int near) {
+  if (near && sim_collision_map) flippers_rasterise();
+  flipper_integrate(&sim_flipper_left_position, &sim_flipper_left_speed);
+  flipper_integrate(&sim_flipper_right_position, &sim_flipper_right_speed);
+  ++sim_substep_counter;
+}
+
+void sim_update_flippers_main(const BallRecord* ball) {
+  sim_update_flippers_multiball(sim_ball_near_flipper(ball));
+}
+
+// ---- Probing -------------------------------------------------------------------------------
+
+enum HitKind { HIT_NONE, HIT_WALL, HIT_BUMPER, HIT_FLIPPER };
+
+// Where a sub-step records its contacts: the globals for the main ball, the record for a
+// multiball ball (the main ball has no wall flag).
+struct Contacts {
+  int32_t* bumper;
+  int32_t* flipper;
+  int32_t* wall;
+};
+
+struct Probe {
+  int hits;
+  int direction_sum;
+  int previous;
+  HitKind kind;
+  int moving_flipper;  // record index of the flipper that moves, -1 none
+};
+
+static uint8_t map_at(int x, int y) { return sim_collision_map[y * SIM_MAP_WIDTH + x]; }
+static int clamp_column(int x) { return x < 0 ? 0 : x >= SIM_MAP_WIDTH ? SIM_MAP_WIDTH - 1 : x; }
+static int clamp_row(int y) { return y < 0 ? 0 : y >= SIM_MAP_HEIGHT ? SIM_MAP_HEIGHT - 1 : y; }
+static int probe_x(float x, int j) { return plat_float_to_int(x + 13 * sim_probe_sin[j]); }
+static int probe_y(float y, int j) { return plat_float_to_int(y - 13 * sim_probe_cos[j]); }
+
+// Hit directions are averaged around the circle: a direction more than half a turn past the
+// last one counted is taken as its negative twin, so hits across direction 0 average near 0.
+static void probe_add(Probe* p, int j) {
+  ++p->hits;
+  if (j - p->previous > SIM_PROBE_COUNT / 2) {
+    p->direction_sum += j - SIM_PROBE_COUNT;
+  } else {
+    p->direction_sum += j;
+    p->previous = j;
+  }
+}
+
+static int moving_flipper_of_code(int code) {
+  if (code == SIM_CODE_LEFT_FLIPPER) return sim_flipper_left_speed != 0 ? 0 : -1;
+  if (code == SIM_CODE_RIGHT_FLIPPER) return sim_flipper_right_speed != 0 ? 1 : -1;
+  const int index = code == SIM_CODE_FLIPPER3 ? 2 : 3;
+  const int32_t side = index == 2 ? sim_flipper3_side : sim_flipper4_side;
+  const float speed = side == SIM_SIDE_RIGHT ? sim_flipper_right_speed : sim_flipper_left_speed;
+  return speed != 0 ? index : -1;
+}
+
+static int height_at_probe(int px, int py) {
+  if (py < 0) return 255;
+  if (py == 0 || py >= SIM_MAP_HEIGHT) return 0;
+  if (px < 0 || px >= SIM_MAP_WIDTH) return 255;
+  return sim_height_map ? sim_height_map[py * SIM_MAP_WIDTH + px] : 0;
+}
+
+static void probe_heights(Probe* p, float x, float y, int h, Contacts c) {
+  for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
+    if (height_at_probe(probe_x(x, j), probe_y(y, j)) <= h + 64) continue;
+    probe_add(p, j);
+    p->kind = HIT_WALL;
+    if (c.wall) *c.wall = 1;
+  }
+}
+
+static bool code_blocks(int code, float vx) {
+  if (code == SIM_CODE_ONE_WAY_RIGHT) return !(vx > 0.5f);
+  if (code == SIM_CODE_ONE_WAY_LEFT) return !(vx < -0.5f);
+  return code != SIM_CODE_FREE;
+}
+
+static void probe_codes(Probe* p, float x, float y, float vx, Contacts c) {
+  for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
+    const int py = probe_y(y, j);
+    int code = SIM_CODE_WALL;  // above the map
+    if (py >= 0) {
+      if (py == 0 || py >= SIM_MAP_HEIGHT) continue;
+      code = map_at(clamp_column(probe_x(x, j)), py);
+    }
+    if (!code_blocks(code, vx)) continue;
+    probe_add(p, j);
+    if (code == SIM_CODE_BUMPER) {
+      p->kind = HIT_BUMPER;
+      *c.bumper = 1;
+    } else if (code == SIM_CODE_WALL || code == SIM_CODE_ONE_WAY_LEFT ||
+               code == SIM_CODE_ONE_WAY_RIGHT) {
+      p->kind = HIT_WALL;
+      if (code == SIM_CODE_WALL && c.wall) *c.wall = 1;
+    } else {
+      p->kind = HIT_FLIPPER;
+      p->moving_flipper = moving_flipper_of_code(code);
+      *c.flipper = 1;
+    }
+  }
+}
+
+// Looks 13 units (the ball's edge) ahead along the move at 14 points; returns the first point that
+// meets an obstacle, 0 for none. A ball that does not move has no direction and nothing to check.
+static int path_check(float ox, float oy, double dx, double dy, int32_t z) {
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0.0)) return 0;
+  const double ux = dx / length, uy = dy / length;
+  for (int k = 1; k <= 14; ++k) {
+    const double along = k * length * 0.0625;
+    const int px = clamp_column(plat_float_to_int(ox + ux * along + 13 * ux));
+    const int py = clamp_row(plat_float_to_int(oy + uy * along + 13 * uy));
+    const int code = map_at(px, py);
+    if (code == SIM_CODE_FREE) continue;
+    if ((code == SIM_CODE_ONE_WAY_LEFT || code == SIM_CODE_ONE_WAY_RIGHT) && z == 0) continue;
+    return k;
+  }
+  return 0;
+}
+
+static bool probe_ring_blocked(float x, float y) {
+  for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
+    const int py = probe_y(y, j);
+    if (py < 1 || py >= SIM_MAP_HEIGHT) continue;
+    if (map_at(clamp_column(probe_x(x, j)), py) != SIM_CODE_FREE) return true;
+  }
+  return false;
+}
+
+// ---- Bounce --------------------------------------------------------------------------------
+
+// Velocity of the flipper surface under the ball: zero unless a moving flipper was hit while it
+// swings into the ball; larger further from the pivot, so the tip pushes hardest.
+static void flipper_surface_velocity(int index, float bx, float by, float ny, float* fx,
+                                     float* fy) {
+  *fx = *fy = 0.0f;
+  if (index < 0) return;
+  const FlipperShape f = flipper_shape(index);
+  const bool right = f.side == SIM_SIDE_RIGHT;
+  const float speed = right ? sim_flipper_right_speed : sim_flipper_left_speed;
+  const float position = right ? sim_flipper_right_position : sim_flipper_left_position;
+  const PlayfieldElement& pivot = sim_flipper_records[index];
+  const float r = std::sqrt((bx - pivot.x) * (bx - pivot.x) + (by - pivot.y) * (by - pivot.y)) / 32;
+  const float sign = speed > 0 && ny > 0 ? 1.0f : speed < 0 && ny < 0 ? -1.0f : 0.0f;
+  const bool main_pair = index < 2;
+  const float power = main_pair ? sim_flipper_power : 1.0f;
+  const float phi = main_pair
+                        ? static_cast<float>(position * 3.14 / 7 - 0.44857142857142857)
+                        : static_cast<float>((position * f.swing - f.rest) * 3.14 / 180);
+  const float k = sim_ball_radius * power * r * sign;
+  if (right) {
+    *fx = std::sin(phi) * k;
+    *fy = -std::cos(phi) * k;
+  } else {
+    *fx = std::sin(phi) * -k;
+    *fy = std::cos(phi) * -k;
+  }
+}
+
+static void ball_bounce(BallRecord* b, const Probe& p, float nx, float ny, Contacts c) {
+  float fx, fy;
+  const int moving = p.kind == HIT_FLIPPER ? p.moving_flipper : -1;
+  flipper_surface_velocity(moving, b->x, b->y, ny, &fx, &fy);
+  const float vn = b->vx * nx + b->vy * ny;
+  const float e = p.kind == HIT_FLIPPER ? sim_flipper_bounce
+                  : p.kind == HIT_WALL  ? sim_wall_bounce
+                                        : 0.5f;
+  if (vn > 0 && p.kind != HIT_FLIPPER) {
+    b->vx -= (1 + e) * vn * nx;
+    b->vy -= (1 + e) * vn * ny;
+    if (p.kind == HIT_BUMPER) {
+      b->vx -= sim_bumper_kick * nx;
+      b->vy -= sim_bumper_kick * ny;
+    }
+  }
+  // A grazing touch is not a contact the rules hear about.
+  if (vn < 2.0f) {
+    *c.flipper = 0;
+    if (c.wall) *c.wall = 0;
+  }
+  if (p.kind == HIT_FLIPPER) {
+    const float vr = (b->vx - fx) * nx + (b->vy - fy) * ny;
+    if (vr > 0) {
+      b->vx -= (1 + e) * vr * nx;
+      b->vy -= (1 + e) * vr * ny;
+    }
+  }
+}
+
+// ---- The sub-step --------------------------------------------------------------------------
+
+static void ball_substep(BallRecord* b, Contacts c) {
+  const double dt = sim_speed_factor / 20.0;
+  const double friction = 1.9999999949504854e-06;
+  b->vx = static_cast<float>(b->vx + (-friction * b->vx));
+  b->vy = static_cast<float>(b->vy + (sim_slope_gravity * dt - friction * b->vy));
+  const float ox = b->x, oy = b->y;
+  float x = static_cast<float>(ox + b->vx * dt), y = static_cast<float>(oy + b->vy * dt);
+
+  const int cx = plat_float_to_int(x), cy = plat_float_to_int(y);
+  int h = 255, code = SIM_CODE_WALL;
+  if (cy >= 1 && cy < SIM_MAP_HEIGHT && cx >= 0 && cx < SIM_MAP_WIDTH) {
+    h = sim_height_map ? sim_height_map[cy * SIM_MAP_WIDTH + cx] : 0;
+    code = map_at(cx, cy);
+  }
+  // On the playfield, or under a high ramp, the ball meets the map's codes; on a raised surface
+  // it meets the height mask's steps.
+  const bool code_mode =
+      code != SIM_CODE_WALL && ((h > 100 && b->z == 0) || (h == 0 && b->z <= 0));
+
+  Probe p = {0, 0, 0, HIT_NONE, -1};
+  int path_hit = 0;
+  if (code_mode) {
+    probe_codes(&p, x, y, b->vx, c);
+    path_hit = path_check(ox, oy, double{x} - ox, double{y} - oy, b->z);
+    if (path_hit) {
+      x = ox, y = oy;
+      if (path_hit < 12) b->vx *= 0.5f, b->vy *= 0.5f;
+    }
+    b->z = 0;
+  } else {
+    probe_heights(&p, x, y, h, c);
+    if (p.hits == 0) b->z = h;
+  }
+
+  if (p.hits > 0) {
+    const double mean = double(p.direction_sum) / p.hits;
+    const double theta = mean * 3.14159 * 2 / SIM_PROBE_COUNT;
+    const float nx = static_cast<float>(std::sin(theta)), ny = static_cast<float>(-std::cos(theta));
+    ball_bounce(b, p, nx, ny, c);
+    x = static_cast<float>(ox + b->vx * dt);
+    y = static_cast<float>(oy + b->vy * dt);
+    const float speed = std::sqrt(b->vx * b->vx + b->vy * b->vy);
+    if (code_mode && !path_hit && speed > 0.01f && probe_ring_blocked(x, y)) {
+      x -= 0.25f * nx;
+      y -= 0.25f * ny;
+    }
+  }
+  b->x = x;
+  b->y = y;
+}
+
+void sim_step_ball(BallRecord* b) {
+  sim_update_flippers_main(b);
+  ball_substep(b, {&rules_collisionbumper, &rules_collisionflipper, nullptr});
+}
+
+void sim_step_multiball_ball(BallRecord* b) {
+  ball_substep(b, {&b->bumper_hit, &b->flipper_hit, &b->wall_hit});
+}
+
+void sim_collide_balls(BallRecord* a, BallRecord* b) {
+  const float dx = a->x - b->x, dy = a->y - b->y;
+  const float distance = std::sqrt(dx * dx + dy * dy);
+  if (!(distance < 26.0f)) return;
+  const bool a_rides = a->ramp >= 0, b_rides = b->ramp >= 0;
+  if (a_rides || b_rides) {
+    if (a_rides && b_rides) {
+      const float speed = a->ramp_speed > b->ramp_speed ? a->ramp_speed : b->ramp_speed;
+      a->ramp_speed = b->ramp_speed = speed;
+    }
+    return;
+  }
+  // Multiball starts from copies of one ball: coincident balls have no line of centres.
+  if (distance < 1e-3f) return;
+  const float nx = dx / distance, ny = dy / distance;
+  const float vr = (b->vx - a->vx) * nx + (b->vy - a->vy) * ny;
+  if (vr > 0) {
+    const float j = 1.5f * vr;
+    a->vx += j * nx, a->vy += j * ny;
+    b->vx -= j * nx, b->vy -= j * ny;
+  }
+}
