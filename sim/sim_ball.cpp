@@ -99,10 +99,12 @@ static void flipper_integrate(float* position, float* speed) {
 
 static bool ball_near_extra_flipper(const BallRecord* b, int index, int32_t side) {
   if (side != SIM_SIDE_LEFT && side != SIM_SIDE_RIGHT) return false;
-  const PlayfieldElement& pivot = sim_flipper_records[index];
-  if (!(b->y > pivot.y - 150 && b->y < pivot.y + 150)) return false;
-  if (side == SIM_SIDE_LEFT) return b->x > pivot.x - 50 && b->x < pivot.x + 150;
-  return b->x > pivot.x - 150 && b->x < pivot.x + 50;
+  // In float: pivots come from the element file and may sit anywhere in the int range.
+  const float px = static_cast<float>(sim_flipper_records[index].x);
+  const float py = static_cast<float>(sim_flipper_records[index].y);
+  if (!(b->y > py - 150 && b->y < py + 150)) return false;
+  if (side == SIM_SIDE_LEFT) return b->x > px - 50 && b->x < px + 150;
+  return b->x > px - 150 && b->x < px + 50;
 }
 
 int sim_ball_near_flipper(const BallRecord* b) {
