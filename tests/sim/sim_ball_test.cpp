@@ -39,6 +39,8 @@ TEST_F(BallTest, BouncesOffWallsBumpersAndStillFlippersByTheirFactors) {
       {"still flipper", SIM_CODE_LEFT_FLIPPER, 3, 0.3f, 0, 0, 1, 0},
       {"grazing flipper", SIM_CODE_LEFT_FLIPPER, 1, 0.3f, 0, 0, 0, 0},
       {"grazing wall", SIM_CODE_WALL, 1, 0.25f, 0, 0, 0, 0},
+      // Crossed the wrong way a one-way wall bounces like a wall, but is no wall contact.
+      {"one-way wall", SIM_CODE_ONE_WAY_LEFT, 3, 0.25f, 0, 0, 0, 0},
   };
   for (const BounceCase& c : cases) {
     SCOPED_TRACE(c.name);
