@@ -2,11 +2,13 @@
 // multiball ball in play, and this file places and releases the multiball balls around it.
 // Every count the script can write (balls in play, captured balls) is bounded before it indexes
 // the 16 multiball records.
+#include <cmath>
 #include <cstring>
 
 #include "platform/numeric.h"
 #include "script/script.h"
 #include "sim/rules_tables.h"
+#include "sim/sim_ball.h"
 #include "sim/sim_map.h"
 
 constexpr int32_t RULES_RELEASE_TICKS = 150;
@@ -147,11 +149,21 @@ static void rules_run_multiball_loops(ScriptProgram* program) {
 
 // ---- The scripted tick ---------------------------------------------------------------------
 
+// A press shows as a change of the flipper's speed by more than 0.075 towards a positive speed;
+// the flag lasts the one tick in which the change is seen.
+static int32_t rules_flipper_press(float speed, float& seen) {
+  if (!(std::fabs(speed - seen) > 0.075)) return 0;
+  seen = speed;
+  return speed > 0 ? 1 : 0;
+}
+
 void rules_run_scripted_tick(int32_t table_number, const RulesTickView& tick) {
   ScriptProgram* program = rules_table_program(table_number);
   // Scripts add their own scores unmultiplied; the display must not scale them by a value a
   // built-in table left behind.
   rules_current_multiplier = 1;
+  rules_flipperdroit = rules_flipper_press(sim_flipper_right_speed, rules_right_speed_seen);
+  rules_flippergauche = rules_flipper_press(sim_flipper_left_speed, rules_left_speed_seen);
   rules_cligno = tick.slow;
   rules_cligno2 = tick.fast;
   for (int32_t& wait : rules_lightlocks)

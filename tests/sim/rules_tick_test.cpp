@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "rules_fixture.h"
+#include "sim/sim_ball.h"
 
 namespace {
 
@@ -121,6 +122,26 @@ TEST_F(RulesTickTest, LockLightCountdownsRunOnlyForScriptedTables) {
   rules_lightlocks[0] = 2;
   run_ticks(1, 1);
   EXPECT_EQ(rules_lightlocks[0], 2);
+}
+
+TEST_F(RulesTickTest, FlipperPressesLastOneTick) {
+  struct Step {
+    float right, left;
+    int32_t droit, gauche;
+  };
+  // The speeds last seen start at -1 (the reset sets them so).
+  const Step steps[] = {{0.5f, -1.0f, 1, 0},   {0.5f, -1.0f, 0, 0},  {0.45f, -0.95f, 0, 0},
+                        {0.44f, -0.9f, 0, 0},  {-0.2f, 0.3f, 0, 1},  {-0.2f, 0.3f, 0, 0},
+                        {0.5f, 0.3f, 1, 0},    {0.0f, 0.0f, 0, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.right << " " << s.left);
+    sim_flipper_right_speed = s.right;
+    sim_flipper_left_speed = s.left;
+    rules_run_tick(kScriptedRow);
+    EXPECT_EQ(rules_flipperdroit, s.droit);
+    EXPECT_EQ(rules_flippergauche, s.gauche);
+  }
+  sim_flipper_right_speed = sim_flipper_left_speed = 0.0f;
 }
 
 class RulesMultiballTest : public RulesTest {
