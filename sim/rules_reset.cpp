@@ -6,6 +6,7 @@
 #include "script/program.h"
 #include "script/run.h"
 #include "sim/rules_state.h"
+#include "sim/sim_ball.h"
 #include "sim/rules_tick.h"
 #include "sim/sim_config.h"
 #include "sim/sim_frame.h"
@@ -152,6 +153,7 @@ void rules_reset_ball() {
   rules_clear(sim_ramp_armed);
   sim_ramp_direction = 1.0f;
   rules_serve_point();
+  sim_flipper_left_position = sim_flipper_right_position = 0.0f;
   rules_lancer_balle = 1;
   game_ball_lost_flag = 0;
   rules_balle_bloquee = 0;

@@ -5,6 +5,7 @@
 #include "sim/rules_host.h"
 #include "sim/rules_reset.h"
 #include "sim/rules_state.h"
+#include "sim/sim_ball.h"
 #include "sim/sim_frame.h"
 #include "tests/sim/sim_fixture.h"
 
@@ -170,8 +171,12 @@ TEST_F(RulesResetTest, BallResetPutsTheBallAtTheStartOfTheLaunchLane) {
   sim_ramp_direction = -1.0f;
   for (int32_t& armed : sim_ramp_armed) armed = -1;
   rules_lancer_balle = 0;
+  sim_flipper_left_position = 2.0f;
+  sim_flipper_right_position = 1.5f;
   game_ball_lost_flag = rules_balle_bloquee = rules_attente_balle_bloquee = 1;
   rules_reset_ball();
+  EXPECT_FLOAT_EQ(sim_flipper_left_position, 0.0f);
+  EXPECT_FLOAT_EQ(sim_flipper_right_position, 0.0f);
   EXPECT_FLOAT_EQ(sim_main_ball.x, 40.0f);
   EXPECT_FLOAT_EQ(sim_main_ball.y, 900.0f);
   EXPECT_FLOAT_EQ(sim_ramp_entry_x, 40.0f);
