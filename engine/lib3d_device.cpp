@@ -3,11 +3,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
 #include "engine/lib3d_transform.h"
 #include "engine/lib3d_render_textures.h"
+#include "platform/d3dx9_effect.h"
 #include "platform/win32_time.h"
 
 uint8_t lib3d_cap_multitexture = 0;
@@ -98,11 +100,20 @@ bool create_new_device(EngineContext& c) {
   return true;
 }
 
+// A reset asked for by the game (new size or presentation interval). Every default-pool object
+// goes before Reset, which the device refuses otherwise; the order of the notices is the one
+// the own effects and the built-in ones expect on this path.
 bool reset_existing_device(EngineContext& c) {
   if (c.device->TestCooperativeLevel() != D3D_OK) return false;
+  lib3d_effects_lost(c.device);
+  if (lib3d_hw_vertex_processing) lib3d_release_device_buffers(c.device);
   release(c.back_buffer);
   lib3d_release_render_textures(c);
+  lib3d_builtin_effects_lost(c);
   c.device->Reset(&c.present_parameters);
+  if (lib3d_hw_vertex_processing) lib3d_restore_device_buffers(c.device);
+  lib3d_effects_reset(c.device);
+  lib3d_builtin_effects_reset(c);
   lib3d_reapply_lights(c);
   return true;
 }
@@ -207,10 +218,26 @@ void lib3d_set_full_viewport(EngineContext& c) {
   c.device->GetViewport(&c.viewport);
 }
 
+void lib3d_builtin_effects_lost(EngineContext& c) {
+  for (ID3DXEffect* effect : c.effects) {
+    if (effect) effect->OnLostDevice();
+  }
+}
+
+void lib3d_builtin_effects_reset(EngineContext& c) {
+  for (ID3DXEffect* effect : c.effects) {
+    if (effect) effect->OnResetDevice();
+  }
+}
+
 void lib3d_shutdown(EngineContext& c) {
   release(c.black_texture);
   release(c.white_texture);
-  for (ID3DXEffect*& effect : c.effects) effect = nullptr;  // none is made yet
+  if (c.device) {
+    lib3d_release_device_buffers(c.device);
+    lib3d_unregister_device_buffer(c.device);
+  }
+  for (ID3DXEffect*& effect : c.effects) release(effect);
   lib3d_texmgr_free_all(c.textures_second);
   lib3d_texmgr_free_all(c.textures);
   release(c.face_buffer_textured);

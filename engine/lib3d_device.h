@@ -36,5 +36,8 @@ void lib3d_end_frame(EngineContext& context);
 void lib3d_present(EngineContext& context);
 void lib3d_save_screenshot(EngineContext& context, const char* prefix);
 void lib3d_shutdown(EngineContext& context);
+// The notices around a reset to the built-in effects, each slot that holds one.
+void lib3d_builtin_effects_lost(EngineContext& context);
+void lib3d_builtin_effects_reset(EngineContext& context);
 // The file name of screenshot number n for a prefix (n below 10 gets three zeros, and so on).
 void lib3d_screenshot_name(char* out, size_t size, const char* prefix, int32_t n);

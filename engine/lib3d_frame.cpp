@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_device.h"
 #include "engine/lib3d_render_textures.h"
@@ -22,15 +23,22 @@ int64_t read_counter() {
 }
 
 // Everything made in the default pool goes before Reset; the device refuses to reset otherwise.
+// The effects hear of the loss before their buffers go and of the reset once the device is back.
 void recover_device(EngineContext& c) {
+  lib3d_builtin_effects_lost(c);
+  lib3d_effects_lost(c.device);
+  if (lib3d_hw_vertex_processing) lib3d_release_device_buffers(c.device);
   if (c.back_buffer) c.back_buffer->Release();
   c.back_buffer = nullptr;
   lib3d_release_render_textures(c);
   c.device->Reset(&c.present_parameters);
+  lib3d_builtin_effects_reset(c);
   c.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &c.back_buffer);
   c.device->SetRenderState(D3DRS_LIGHTING, FALSE);
   c.device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
   c.device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  if (lib3d_hw_vertex_processing) lib3d_restore_device_buffers(c.device);
+  lib3d_effects_reset(c.device);
   if (c.render_to_texture == 1) lib3d_remake_render_textures(c);
   lib3d_reapply_lights(c);
 }

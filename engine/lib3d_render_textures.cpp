@@ -64,9 +64,9 @@ void release(T*& object) {
 
 void lib3d_release_render_textures(EngineContext& c) {
   for (int i = 0; i < LIB3D_RENDER_TEXTURES; ++i) {
-    release(c.render_depth_surfaces[i]);
-    release(c.render_surfaces[i]);
     release(c.render_textures[i]);
+    release(c.render_surfaces[i]);
+    release(c.render_depth_surfaces[i]);
   }
 }
 

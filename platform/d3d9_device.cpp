@@ -166,6 +166,7 @@ void d3d9_hook_script_loss(IDirect3DDevice9* device, int lost_calls) {
 }
 
 HRESULT IDirect3DDevice9::TestCooperativeLevel() {
+  D3D9_LOG_CALL("TestCooperativeLevel()");
   D3D9Device* device = d3d9_device(this);
   if (device->coop == D3D9_COOP_LOST) {
     if (device->lost_calls_left > 0) {
@@ -178,6 +179,7 @@ HRESULT IDirect3DDevice9::TestCooperativeLevel() {
 }
 
 HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
+  D3D9_LOG_CALL("Reset()");
   D3D9Device* device = d3d9_device(this);
   if (device->coop == D3D9_COOP_LOST) return D3DERR_DEVICELOST;
   if (!parameters || !parameters_valid(*parameters)) return D3DERR_INVALIDCALL;
@@ -209,6 +211,7 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
 // Frame
 // ---------------------------------------------------------------------------------------------
 HRESULT IDirect3DDevice9::BeginScene() {
+  D3D9_LOG_CALL("BeginScene()");
   D3D9Device* device = d3d9_device(this);
   if (device->state.in_scene) return D3DERR_INVALIDCALL;
   device->state.in_scene = true;
@@ -216,6 +219,7 @@ HRESULT IDirect3DDevice9::BeginScene() {
 }
 
 HRESULT IDirect3DDevice9::EndScene() {
+  D3D9_LOG_CALL("EndScene()");
   D3D9Device* device = d3d9_device(this);
   if (!device->state.in_scene) return D3DERR_INVALIDCALL;
   device->state.in_scene = false;
@@ -223,6 +227,7 @@ HRESULT IDirect3DDevice9::EndScene() {
 }
 
 HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
+  D3D9_LOG_CALL("Present()");
   D3D9Device* device = d3d9_device(this);
   if (device->coop != D3D9_COOP_OK) return D3DERR_DEVICELOST;
   return device->backend->present(device);
@@ -230,6 +235,7 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
 
 HRESULT IDirect3DDevice9::Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour,
                                 float z, DWORD stencil) {
+  D3D9_LOG_CALL("Clear(0x%X, 0x%08X, %g, %u)", flags, colour, z, stencil);
   D3D9Device* device = d3d9_device(this);
   const D3D9DeviceState& state = device->state;
   if (count != 0 || rects) return D3DERR_INVALIDCALL;  // only whole-viewport clears are made
@@ -250,6 +256,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const RECT* rects, DWORD flags, D3D
 // ---------------------------------------------------------------------------------------------
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                                         IDirect3DSurface9** out) {
+  D3D9_LOG_CALL("GetBackBuffer()");
   D3D9Device* device = d3d9_device(this);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -258,6 +265,7 @@ HRESULT IDirect3DDevice9::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFF
 }
 
 HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out) {
+  D3D9_LOG_CALL("GetRenderTarget(%u)", index);
   D3D9Device* device = d3d9_device(this);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -266,6 +274,7 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out) 
 }
 
 HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
+  D3D9_LOG_CALL("SetRenderTarget(%s)", d3d9_surface_role(surface));
   D3D9Device* device = d3d9_device(this);
   if (index != 0 || !surface || !is_render_target(d3d9_surface(surface)))
     return D3DERR_INVALIDCALL;
@@ -281,12 +290,14 @@ HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surfac
 }
 
 HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** out) {
+  D3D9_LOG_CALL("GetDepthStencilSurface()");
   D3D9Device* device = d3d9_device(this);
   if (!out) return D3DERR_INVALIDCALL;
   return hand_out(d3d9_surface(device->state.depth_stencil), out);
 }
 
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
+  D3D9_LOG_CALL("SetDepthStencilSurface(%s)", d3d9_surface_role(surface));
   D3D9Device* device = d3d9_device(this);
   if (surface && !d3d9_surface(surface)->is_depth) return D3DERR_INVALIDCALL;
   IDirect3DSurface9* old = device->state.depth_stencil;
@@ -299,6 +310,9 @@ HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
 }
 
 HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
+  if (viewport)
+    D3D9_LOG_CALL("SetViewport(%u, %u, %u, %u)", viewport->X, viewport->Y, viewport->Width,
+                  viewport->Height);
   D3D9Device* device = d3d9_device(this);
   if (!viewport) return D3DERR_INVALIDCALL;
   const D3D9Surface* target = d3d9_surface(device->state.render_target);

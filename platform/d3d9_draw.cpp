@@ -75,6 +75,7 @@ UINT d3d9_fvf_stride(DWORD fvf) {
 
 HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex,
                                         UINT primitive_count) {
+  D3D9_LOG_CALL("DrawPrimitive(%u, %u, %u)", type, start_vertex, primitive_count);
   D3D9Device* device = d3d9_device(this);
   const D3D9DeviceState& state = device->state;
   D3D9Draw draw = {};
@@ -90,6 +91,8 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex,
                                                UINT min_index, UINT vertex_count,
                                                UINT start_index, UINT primitive_count) {
+  D3D9_LOG_CALL("DrawIndexedPrimitive(%u, %d, %u, %u, %u, %u)", type, base_vertex, min_index,
+                vertex_count, start_index, primitive_count);
   D3D9Device* device = d3d9_device(this);
   const D3D9DeviceState& state = device->state;
   D3D9Draw draw = {};
@@ -111,6 +114,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_v
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
                                           const void* vertices, UINT stride) {
+  D3D9_LOG_CALL("DrawPrimitiveUP(%u, %u, %u)", type, primitive_count, stride);
   D3D9Device* device = d3d9_device(this);
   D3D9Draw draw = {};
   if (!vertex_count_for(type, primitive_count, &draw.vertex_count) || !vertices ||
@@ -122,6 +126,6 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_
   draw.user_stride = stride;
   HRESULT result = submit(device, draw);
   // Direct3D leaves stream 0 unset after a draw from user memory.
-  SetStreamSource(0, nullptr, 0, 0);
+  d3d9_set_stream(device, nullptr, 0, 0);
   return result;
 }

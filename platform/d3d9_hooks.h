@@ -5,6 +5,9 @@
 
 #include "platform/d3d9.h"
 
+#include <string>
+#include <vector>
+
 enum D3D9BackendKind {
   D3D9_BACKEND_FROM_ENVIRONMENT = 0,  // VELLORAN_VIDEO: "headless", "null", else the SDL2 window
   D3D9_BACKEND_NULL,                  // keeps every state, draws no pixel
@@ -31,6 +34,17 @@ void d3d9_hook_refuse_format(D3DFORMAT format, bool refused);
 // Answers of the Direct3D object: adapter count and capabilities (null restores the defaults).
 void d3d9_hook_set_adapter_count(UINT count);
 void d3d9_hook_override_caps(const D3DCAPS9* caps);
+// The call log, for tests that check the order of a sequence of calls. While on, the layer
+// appends one line per device call that tests the cooperative level, resets, begins or ends a
+// scene, presents, clears, draws, changes a state, a target or the viewport, makes an object,
+// hands one out or frees one, and per lock and unlock of a resource: "Reset()",
+// "SetRenderState(137, 0)", "SetRenderTarget(back buffer)", "VertexBuffer::Lock(0, 0, 0xA000)".
+// Flags, usages and vertex formats are written in hex, everything else in decimal. Turning the
+// log on empties it.
+void d3d9_hook_log_calls(bool on);
+const std::vector<std::string>& d3d9_call_log();
+// A line of the test's own, so that its fakes (effects) share one sequence with the device.
+void d3d9_call_log_note(const std::string& line);
 // Restores every hook to its default.
 void d3d9_hooks_reset();
 

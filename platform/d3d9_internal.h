@@ -204,6 +204,21 @@ void d3d9_destroy_implicit_surface(D3D9Surface* surface);
 void d3d9_set_default_states(D3D9Device* device);
 void d3d9_unbind_all(D3D9Device* device);
 
+// The call log of d3d9_hooks.h (d3d9_object.cpp): one formatted line per logged call, written
+// only while a test has the log on, so the game pays one test of a flag per call.
+extern bool d3d9_call_logging;
+void d3d9_log_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#define D3D9_LOG_CALL(...)                          \
+  do {                                              \
+    if (d3d9_call_logging) d3d9_log_call(__VA_ARGS__); \
+  } while (0)
+// How a log line names a surface: "back buffer", "auto depth", "depth surface", "texture level"
+// or "null".
+const char* d3d9_surface_role(IDirect3DSurface9* surface);
+
+// Stream 0 without a log line, for the layer's own use after a draw from user memory.
+void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride);
+
 // Vertex formats (d3d9_draw.cpp).
 UINT d3d9_fvf_stride(DWORD fvf);
 UINT d3d9_fvf_texture_sets(DWORD fvf);

@@ -3,6 +3,7 @@
 #include "platform/d3d9_internal.h"
 #include "platform/win32_window.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ struct D3D9Hooks {
 
 D3D9Hooks hooks = {};
 int live_objects = 0;
+std::vector<std::string> call_log;
 
 const DWORD TEXTURE_OP_CAPS = 0x1u | 0x2u | 0x4u | 0x8u | 0x10u | 0x40u | 0x80u | 0x100u | 0x200u |
                               D3DTEXOPCAPS_DOTPRODUCT3;
@@ -71,6 +73,7 @@ bool depth_format_accepted(D3DFORMAT format) {
 void d3d9_hooks_reset() {
   hooks = {};
   hooks.adapter_count = 1;
+  d3d9_hook_log_calls(false);
 }
 
 namespace {
@@ -99,6 +102,39 @@ bool d3d9_creation_fails() {
 }
 
 void d3d9_count_object(int delta) { live_objects += delta; }
+
+// ---------------------------------------------------------------------------------------------
+// Call log
+// ---------------------------------------------------------------------------------------------
+bool d3d9_call_logging = false;
+
+void d3d9_hook_log_calls(bool on) {
+  d3d9_call_logging = on;
+  call_log.clear();
+}
+
+const std::vector<std::string>& d3d9_call_log() { return call_log; }
+
+void d3d9_call_log_note(const std::string& line) {
+  if (d3d9_call_logging) call_log.push_back(line);
+}
+
+void d3d9_log_call(const char* format, ...) {
+  char line[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  call_log.emplace_back(line);
+}
+
+const char* d3d9_surface_role(IDirect3DSurface9* surface) {
+  if (!surface) return "null";
+  const D3D9Surface* s = d3d9_surface(surface);
+  if (s->is_back_buffer) return "back buffer";
+  if (s->is_depth) return s->owned_by_device ? "auto depth" : "depth surface";
+  return s->container ? "texture level" : "surface";
+}
 int d3d9_live_object_count() { return live_objects; }
 
 UINT d3d9_format_bytes(D3DFORMAT format) {

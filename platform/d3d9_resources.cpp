@@ -240,6 +240,8 @@ void d3d9_destroy_implicit_surface(D3D9Surface* surface) {
 HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                         D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DTexture9** out, void*) {
+  D3D9_LOG_CALL("CreateTexture(%u, %u, %u, 0x%X, %u, %u)", width, height, levels, usage, format,
+                pool);
   D3D9Device* device = d3d9_device(this);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -289,6 +291,7 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
 HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                                     D3DMULTISAMPLE_TYPE multisample, DWORD,
                                                     BOOL, IDirect3DSurface9** out, void*) {
+  D3D9_LOG_CALL("CreateDepthStencilSurface(%u, %u, %u)", width, height, format);
   D3D9Device* device = d3d9_device(this);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -315,6 +318,7 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
 
 HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                              IDirect3DVertexBuffer9** out, void*) {
+  D3D9_LOG_CALL("CreateVertexBuffer(%u, 0x%X, 0x%X, %u)", length, usage, fvf, pool);
   if (fvf != 0 && (!d3d9_fvf_supported(fvf) || length < d3d9_fvf_stride(fvf))) {
     if (out) *out = nullptr;
     return D3DERR_INVALIDCALL;
@@ -328,6 +332,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, IDirect3DIndexBuffer9** out, void*) {
+  D3D9_LOG_CALL("CreateIndexBuffer(%u, 0x%X, %u, %u)", length, usage, format, pool);
   if (format != D3DFMT_INDEX32) {
     if (out) *out = nullptr;
     return D3DERR_INVALIDCALL;
@@ -343,11 +348,15 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
 // Textures
 // ---------------------------------------------------------------------------------------------
 ULONG IDirect3DBaseTexture9::AddRef() { return ++d3d9_texture(this)->refs; }
-ULONG IDirect3DBaseTexture9::Release() { return release_object(d3d9_texture(this)); }
+ULONG IDirect3DBaseTexture9::Release() {
+  D3D9_LOG_CALL("Texture::Release()");
+  return release_object(d3d9_texture(this));
+}
 
 HRESULT IDirect3DTexture9::LockRect(UINT index, D3DLOCKED_RECT* locked, const RECT* rect,
                                     DWORD flags) {
   D3D9Texture* texture = d3d9_texture(this);
+  D3D9_LOG_CALL("Texture::LockRect(%u, 0x%X)", index, flags);
   if (!locked || index >= texture->levels || texture->pool != D3DPOOL_MANAGED)
     return D3DERR_INVALIDCALL;
   D3D9TextureLevel& level = texture->level[index];
@@ -364,6 +373,7 @@ HRESULT IDirect3DTexture9::LockRect(UINT index, D3DLOCKED_RECT* locked, const RE
 }
 
 HRESULT IDirect3DTexture9::UnlockRect(UINT index) {
+  D3D9_LOG_CALL("Texture::UnlockRect(%u)", index);
   D3D9Texture* texture = d3d9_texture(this);
   if (index >= texture->levels || !texture->level[index].locked) return D3DERR_INVALIDCALL;
   D3D9TextureLevel& level = texture->level[index];
@@ -374,6 +384,7 @@ HRESULT IDirect3DTexture9::UnlockRect(UINT index) {
 }
 
 HRESULT IDirect3DTexture9::AddDirtyRect(const RECT* rect) {
+  D3D9_LOG_CALL("Texture::AddDirtyRect()");
   D3D9Texture* texture = d3d9_texture(this);
   RECT area = rect ? *rect
                    : RECT{0, 0, static_cast<LONG>(texture->width), static_cast<LONG>(texture->height)};
@@ -391,6 +402,7 @@ HRESULT IDirect3DTexture9::AddDirtyRect(const RECT* rect) {
 }
 
 HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT index, IDirect3DSurface9** out) {
+  D3D9_LOG_CALL("Texture::GetSurfaceLevel(%u)", index);
   D3D9Texture* texture = d3d9_texture(this);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -428,6 +440,7 @@ ULONG IDirect3DSurface9::AddRef() {
 
 ULONG IDirect3DSurface9::Release() {
   D3D9Surface* surface = d3d9_surface(this);
+  D3D9_LOG_CALL("Surface::Release(%s)", d3d9_surface_role(this));
   return release_object(d3d9_surface_owner(surface));
 }
 
@@ -435,6 +448,7 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DW
   D3D9Surface* surface = d3d9_surface(this);
   if (surface->container)
     return surface->container->LockRect(surface->level, locked, rect, flags);
+  D3D9_LOG_CALL("Surface::LockRect(0x%X)", flags);
   // Only the lockable back buffer can be locked, and only to read it.
   if (!locked || !surface->lockable || surface->locked || !(flags & D3DLOCK_READONLY))
     return D3DERR_INVALIDCALL;
@@ -451,6 +465,7 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DW
 HRESULT IDirect3DSurface9::UnlockRect() {
   D3D9Surface* surface = d3d9_surface(this);
   if (surface->container) return surface->container->UnlockRect(surface->level);
+  D3D9_LOG_CALL("Surface::UnlockRect()");
   if (!surface->locked) return D3DERR_INVALIDCALL;
   surface->locked = false;
   return D3D_OK;
@@ -460,15 +475,29 @@ HRESULT IDirect3DSurface9::UnlockRect() {
 // Buffers
 // ---------------------------------------------------------------------------------------------
 ULONG IDirect3DVertexBuffer9::AddRef() { return ++d3d9_vertex_buffer(this)->refs; }
-ULONG IDirect3DVertexBuffer9::Release() { return release_object(d3d9_vertex_buffer(this)); }
+ULONG IDirect3DVertexBuffer9::Release() {
+  D3D9_LOG_CALL("VertexBuffer::Release()");
+  return release_object(d3d9_vertex_buffer(this));
+}
 HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+  D3D9_LOG_CALL("VertexBuffer::Lock(%u, %u, 0x%X)", offset, size, flags);
   return lock_buffer(d3d9_vertex_buffer(this), offset, size, data, flags);
 }
-HRESULT IDirect3DVertexBuffer9::Unlock() { return unlock_buffer(d3d9_vertex_buffer(this)); }
+HRESULT IDirect3DVertexBuffer9::Unlock() {
+  D3D9_LOG_CALL("VertexBuffer::Unlock()");
+  return unlock_buffer(d3d9_vertex_buffer(this));
+}
 
 ULONG IDirect3DIndexBuffer9::AddRef() { return ++d3d9_index_buffer(this)->refs; }
-ULONG IDirect3DIndexBuffer9::Release() { return release_object(d3d9_index_buffer(this)); }
+ULONG IDirect3DIndexBuffer9::Release() {
+  D3D9_LOG_CALL("IndexBuffer::Release()");
+  return release_object(d3d9_index_buffer(this));
+}
 HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+  D3D9_LOG_CALL("IndexBuffer::Lock(%u, %u, 0x%X)", offset, size, flags);
   return lock_buffer(d3d9_index_buffer(this), offset, size, data, flags);
 }
-HRESULT IDirect3DIndexBuffer9::Unlock() { return unlock_buffer(d3d9_index_buffer(this)); }
+HRESULT IDirect3DIndexBuffer9::Unlock() {
+  D3D9_LOG_CALL("IndexBuffer::Unlock()");
+  return unlock_buffer(d3d9_index_buffer(this));
+}

@@ -149,6 +149,7 @@ void d3d9_unbind_all(D3D9Device* device) {
 }
 
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+  D3D9_LOG_CALL("SetRenderState(%u, %u)", state, value);
   D3D9Device* device = usable(this);
   if (!render_state_known(state)) return D3DERR_INVALIDCALL;
   device->state.render_states[state] = value;
@@ -158,6 +159,7 @@ HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) 
 
 HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                                DWORD value) {
+  D3D9_LOG_CALL("SetTextureStageState(%u, %u, %u)", stage, type, value);
   D3D9Device* device = usable(this);
   if (stage >= D3D9_STAGE_COUNT || !stage_state_known(type)) return D3DERR_INVALIDCALL;
   device->state.stage_states[stage][type] = value;
@@ -166,6 +168,7 @@ HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 }
 
 HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+  D3D9_LOG_CALL("SetSamplerState(%u, %u, %u)", sampler, type, value);
   D3D9Device* device = usable(this);
   if (sampler >= D3D9_STAGE_COUNT || !sampler_state_known(type)) return D3DERR_INVALIDCALL;
   device->state.sampler_states[sampler][type] = value;
@@ -174,6 +177,7 @@ HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 }
 
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
+  D3D9_LOG_CALL("SetTransform(%u)", type);
   D3D9Device* device = usable(this);
   if (!matrix) return D3DERR_INVALIDCALL;
   switch (type) {
@@ -200,6 +204,7 @@ HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* ma
 }
 
 HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
+  D3D9_LOG_CALL("SetMaterial()");
   D3D9Device* device = usable(this);
   if (!material) return D3DERR_INVALIDCALL;
   device->state.material = *material;
@@ -208,6 +213,7 @@ HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
 }
 
 HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light) {
+  D3D9_LOG_CALL("SetLight(%u)", index);
   D3D9Device* device = usable(this);
   if (index >= D3D9_LIGHT_SLOTS || !light || !light_valid(*light)) return D3DERR_INVALIDCALL;
   D3D9LightSlot& slot = device->state.lights[index];
@@ -218,6 +224,7 @@ HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light) {
 }
 
 HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable) {
+  D3D9_LOG_CALL("LightEnable(%u, %d)", index, enable);
   D3D9Device* device = usable(this);
   if (index >= D3D9_LIGHT_SLOTS) return D3DERR_INVALIDCALL;
   D3D9LightSlot& slot = device->state.lights[index];
@@ -232,6 +239,7 @@ HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable) {
 }
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+  D3D9_LOG_CALL("SetTexture(%u, %s)", stage, texture ? "texture" : "null");
   D3D9Device* device = usable(this);
   if (stage >= D3D9_STAGE_COUNT) return D3DERR_INVALIDCALL;
   IDirect3DBaseTexture9*& slot = device->state.textures[stage];
@@ -253,6 +261,7 @@ HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** textur
 }
 
 HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
+  D3D9_LOG_CALL("SetFVF(0x%X)", fvf);
   D3D9Device* device = usable(this);
   if (fvf != 0 && !d3d9_fvf_supported(fvf)) return D3DERR_INVALIDCALL;
   device->state.fvf = fvf;
@@ -261,15 +270,24 @@ HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
 }
 
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+  D3D9_LOG_CALL("SetVertexDeclaration(%s)", declaration ? "declaration" : "null");
   // Declarations are never made: null (use the FVF) is the only value there is.
   return declaration ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                           UINT stride) {
+  D3D9_LOG_CALL("SetStreamSource(%u, %s, %u, %u)", stream, buffer ? "buffer" : "null", offset,
+                stride);
   D3D9Device* device = usable(this);
   if (stream != 0) return D3DERR_INVALIDCALL;
   if (buffer && offset >= d3d9_vertex_buffer(buffer)->length) return D3DERR_INVALIDCALL;
+  d3d9_set_stream(device, buffer, offset, stride);
+  return D3D_OK;
+}
+
+void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset,
+                     UINT stride) {
   D3D9DeviceState& state = device->state;
   IDirect3DVertexBuffer9* old = state.stream_buffer;
   if (buffer) d3d9_bind(d3d9_vertex_buffer(buffer));
@@ -278,10 +296,10 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* b
   state.stream_stride = buffer ? stride : 0;
   if (old) d3d9_unbind(d3d9_vertex_buffer(old));
   device->dirty |= D3D9_DIRTY_INPUT;
-  return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* buffer) {
+  D3D9_LOG_CALL("SetIndices(%s)", buffer ? "buffer" : "null");
   D3D9Device* device = usable(this);
   D3D9DeviceState& state = device->state;
   if (state.indices == buffer) return D3D_OK;

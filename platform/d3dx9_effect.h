@@ -1,5 +1,6 @@
-// The D3DX 9 effect interfaces the effect compiler calls: creating an effect from effect text,
-// the error buffer of a failed creation, and selecting the created effect's technique.
+// The D3DX 9 effect interfaces the engine and the effect compiler call: creating an effect from
+// effect text, the error buffer of a failed creation, selecting a technique (by name or the first
+// one the device validates), and the notices around a device reset.
 // Declarations only; the effect runtime that implements them is a separate part of the layer.
 #pragma once
 
@@ -32,6 +33,12 @@ protected:
 struct ID3DXEffect {
     virtual D3DXHANDLE GetTechniqueByName(LPCSTR name) = 0;
     virtual HRESULT SetTechnique(D3DXHANDLE technique) = 0;
+    // The first technique after `technique` (null: from the start) that the device can run.
+    virtual HRESULT FindNextValidTechnique(D3DXHANDLE technique, D3DXHANDLE* next) = 0;
+    // Before a device reset the effect lets go of its default-pool objects; after it, it makes
+    // them again.
+    virtual HRESULT OnLostDevice() = 0;
+    virtual HRESULT OnResetDevice() = 0;
     virtual ULONG Release() = 0;
 
 protected:

@@ -43,6 +43,12 @@ struct FakeEffect : ID3DXEffect {
         selected = technique ? technique : "";
         return S_OK;
     }
+    HRESULT FindNextValidTechnique(D3DXHANDLE, D3DXHANDLE* next) override {
+        *next = "T0";
+        return S_OK;
+    }
+    HRESULT OnLostDevice() override { return S_OK; }
+    HRESULT OnResetDevice() override { return S_OK; }
     ULONG Release() override {
         delete this;
         return 0;

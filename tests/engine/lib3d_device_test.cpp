@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_context.h"
+#include "engine/lib3d_rbuf.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
 #include "engine/lib3d_transform.h"
 #include "imaging/png.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3d9_internal.h"
+#include "tests/support/recording_effect.h"
 
 namespace {
 
@@ -252,6 +258,237 @@ TEST_F(EngineDeviceTest, ScreenshotNamesCountFromTheFirstFreeNumber) {
     EXPECT_STREQ(name, expected);
   }
 }
+
+// ---- Recovery of effects and render buffers, checked call by call ------------------------------
+
+template <typename... Args>
+std::string call(const char* format, Args... args) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, args...);
+  return line;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+  to.insert(to.end(), lines.begin(), lines.end());
+}
+
+// With hardware vertex processing (parameter true) and without: one render texture, a lit and an
+// unlit light, a built-in effect in slot 7 and a registered buffer with an own effect.
+class EngineRecoveryTest : public EngineDeviceTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  static constexpr int32_t kVertices = 4;
+  static constexpr int32_t kIndices = 6;
+
+  void SetUp() override {
+    EngineDeviceTest::SetUp();
+    while (lib3d_buffer_registry.count > 0) lib3d_registry_remove_head();
+    hardware = GetParam();
+    D3DCAPS9 caps = {};
+    caps.MaxTextureWidth = 128;
+    caps.MaxSimultaneousTextures = 2;
+    caps.VertexShaderVersion = hardware ? D3DVS_VERSION(2, 0) : D3DVS_VERSION(1, 1);
+    d3d9_hook_override_caps(&caps);
+    lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 38);
+    ASSERT_EQ(lib3d_create_device(c), 1);
+    ASSERT_EQ(lib3d_hw_vertex_processing, hardware ? 1 : 0);
+    ASSERT_EQ(c.render_to_texture, 1);
+    lib3d_set_point_light(c, 3, 1, 2, 3, 1.0f, 0.5f, 0.25f, 0.1f, 50.0f);
+    c.lights[3].enabled = 1;
+    c.device->LightEnable(3, TRUE);
+    lib3d_set_directional_light(c, 5, 0, 0, 2, 1, 1, 1);
+    lib3d_disable_light(c, 5);
+    c.effects[7] = &builtin;
+    make_buffer();
+  }
+
+  void TearDown() override {
+    EngineDeviceTest::TearDown();
+    EXPECT_EQ(builtin.releases, 1);  // the shutdown releases the built-in slots
+    EXPECT_EQ(c.effects[7], nullptr);
+    std::free(buffer.system_vertices);
+    std::free(buffer.system_indices);
+    while (lib3d_buffer_registry.count > 0) lib3d_registry_remove_head();
+  }
+
+  // Made as render-buffer creation makes it: system copies only under hardware vertex
+  // processing, whose buffers then live in the default pool.
+  void make_buffer() {
+    buffer.flags = 0x87 | RB_FLAG_OWN_EFFECT;
+    buffer.vertex_type = 3;
+    buffer.stride = 24;
+    buffer.vertex_capacity = buffer.vertex_count = kVertices;
+    buffer.index_capacity = buffer.index_count = kIndices;
+    buffer.device = c.device;
+    buffer.context = &c;
+    buffer.effect = &own;
+    for (int32_t i = 0; i < kVertices * 24; ++i) vertices[i] = static_cast<uint8_t>(i * 7 + 1);
+    const uint32_t indices[kIndices] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(this->indices, indices, sizeof indices);
+    if (hardware) {
+      buffer.system_vertices = static_cast<uint8_t*>(std::malloc(sizeof vertices));
+      buffer.system_indices = static_cast<uint32_t*>(std::malloc(sizeof indices));
+      std::memcpy(buffer.system_vertices, vertices, sizeof vertices);
+      std::memcpy(buffer.system_indices, indices, sizeof indices);
+    }
+    lib3d_register_render_buffer(buffer);
+    ASSERT_TRUE(lib3d_rbuf_create_vertex_buffer(c.device, 3, kVertices, &buffer.vertex_buffer,
+                                                hardware));
+    ASSERT_EQ(c.device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX32,
+                                          hardware ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED,
+                                          &buffer.index_buffer, nullptr),
+              D3D_OK);
+    lib3d_rbuf_lock(buffer);
+    ASSERT_NE(buffer.locked_vertices, nullptr);
+    std::memcpy(buffer.locked_vertices, vertices, sizeof vertices);
+    buffer.vertex_buffer->Unlock();
+    buffer.locked_vertices = nullptr;
+    void* memory = nullptr;
+    ASSERT_EQ(buffer.index_buffer->Lock(0, 0, &memory, 0), D3D_OK);
+    std::memcpy(memory, indices, sizeof indices);
+    buffer.index_buffer->Unlock();
+  }
+
+  std::vector<std::string> release_buffer_calls() {
+    if (!hardware) return {};
+    return {"IndexBuffer::Release()", "VertexBuffer::Release()"};
+  }
+  std::vector<std::string> restore_buffer_calls() {
+    if (!hardware) return {};
+    return {call("CreateVertexBuffer(%u, 0x%X, 0x%X, %u)", kVertices * 24,
+                 D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0x142u, D3DPOOL_DEFAULT),
+            call("CreateIndexBuffer(%u, 0x0, %u, %u)", kIndices * 4, D3DFMT_INDEX32,
+                 D3DPOOL_DEFAULT),
+            call("VertexBuffer::Lock(0, 0, 0x%X)", D3DLOCK_DISCARD | D3DLOCK_NO_DIRTY_UPDATE),
+            "VertexBuffer::Unlock()", "IndexBuffer::Lock(0, 0, 0x0)", "IndexBuffer::Unlock()"};
+  }
+  std::vector<std::string> release_render_texture_calls() {
+    return {"Texture::Release()", "Surface::Release(texture level)",
+            "Surface::Release(depth surface)"};
+  }
+  std::vector<std::string> make_render_texture_calls() {
+    return {call("CreateTexture(128, 128, 1, 0x%X, %u, %u)", D3DUSAGE_RENDERTARGET,
+                 D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT),
+            "Texture::GetSurfaceLevel(0)",
+            call("CreateDepthStencilSurface(128, 128, %u)", D3DFMT_D24S8)};
+  }
+  std::vector<std::string> own_effect_reset_calls() {
+    return {"own OnResetDevice()", "own FindNextValidTechnique(null)", "own SetTechnique(T1)"};
+  }
+  std::vector<std::string> light_calls() {
+    return {"SetLight(3)", "LightEnable(3, 1)", "SetLight(5)", "SetLight(5)", "LightEnable(5, 0)"};
+  }
+
+  // The next frame draws the buffer from the device buffers the recovery left, which hold what
+  // was written before the loss.
+  void expect_next_frame_draws_the_buffer() {
+    ASSERT_TRUE(lib3d_begin_frame(c));
+    EXPECT_TRUE(state().in_scene);
+    ASSERT_NE(buffer.vertex_buffer, nullptr);
+    ASSERT_NE(buffer.index_buffer, nullptr);
+    void* memory = nullptr;
+    ASSERT_EQ(buffer.vertex_buffer->Lock(0, 0, &memory, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(memory, vertices, sizeof vertices), 0);
+    buffer.vertex_buffer->Unlock();
+    ASSERT_EQ(buffer.index_buffer->Lock(0, 0, &memory, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(memory, indices, sizeof indices), 0);
+    buffer.index_buffer->Unlock();
+    const uint64_t draws = d3d9_draw_count(c.device);
+    c.device->SetFVF(0x142);
+    c.device->SetStreamSource(0, buffer.vertex_buffer, 0, 24);
+    c.device->SetIndices(buffer.index_buffer);
+    EXPECT_EQ(c.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kVertices, 0, 2), D3D_OK);
+    EXPECT_EQ(d3d9_draw_count(c.device), draws + 1);
+    c.device->SetStreamSource(0, nullptr, 0, 0);
+    c.device->SetIndices(nullptr);
+    lib3d_end_frame(c);
+  }
+
+  bool hardware = false;
+  RecordingEffect builtin{"builtin"};
+  RecordingEffect own{"own", {"T1"}};
+  RenderBuffer buffer;
+  uint8_t vertices[kVertices * 24];
+  uint32_t indices[kIndices];
+};
+
+TEST_P(EngineRecoveryTest, LostFramesTouchNothingThenRecoveryRunsInOrderAndTheNextFrameDraws) {
+  const int lost_frames = 3;
+  d3d9_hook_script_loss(c.device, lost_frames);
+  d3d9_hook_log_calls(true);
+  for (int frame = 0; frame < lost_frames; ++frame) EXPECT_FALSE(lib3d_begin_frame(c));
+  EXPECT_EQ(d3d9_call_log(), std::vector<std::string>(lost_frames, "TestCooperativeLevel()"));
+  EXPECT_TRUE(builtin.calls.empty());
+  EXPECT_TRUE(own.calls.empty());
+
+  d3d9_hook_log_calls(true);
+  EXPECT_FALSE(lib3d_begin_frame(c));
+  std::vector<std::string> expected = {"TestCooperativeLevel()", "builtin OnLostDevice()",
+                                       "own OnLostDevice()"};
+  append(expected, release_buffer_calls());
+  append(expected, {"Surface::Release(back buffer)"});
+  append(expected, release_render_texture_calls());
+  append(expected,
+         {"Reset()", "builtin OnResetDevice()", "GetBackBuffer()",
+          call("SetRenderState(%u, 0)", D3DRS_LIGHTING),
+          call("SetSamplerState(0, %u, %u)", D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+          call("SetSamplerState(0, %u, %u)", D3DSAMP_MINFILTER, D3DTEXF_LINEAR)});
+  append(expected, restore_buffer_calls());
+  append(expected, own_effect_reset_calls());
+  append(expected, make_render_texture_calls());
+  // Render texture 0 is selected, its depth switched on and cleared, then the back buffer again.
+  append(expected, {"GetRenderTarget(0)", "GetDepthStencilSurface()",
+                    "SetRenderTarget(texture level)", "SetDepthStencilSurface(depth surface)",
+                    "SetViewport(0, 0, 128, 128)", call("SetRenderState(%u, 1)", D3DRS_ZENABLE),
+                    call("SetRenderState(%u, 1)", D3DRS_ZWRITEENABLE),
+                    call("Clear(0x%X, 0x00000000, 1, 0)", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER),
+                    "SetRenderTarget(back buffer)", "SetDepthStencilSurface(auto depth)",
+                    "SetViewport(0, 0, 64, 48)", "Surface::Release(back buffer)",
+                    "Surface::Release(auto depth)"});
+  append(expected, light_calls());
+  EXPECT_EQ(d3d9_call_log(), expected);
+  EXPECT_EQ(c.device->TestCooperativeLevel(), D3D_OK);  // every default-pool object went first
+  EXPECT_EQ(own.selected, "T1");
+  EXPECT_EQ(c.render_target, LIB3D_TARGET_BACK_BUFFER);
+  EXPECT_EQ(state().render_target, c.back_buffer);
+  EXPECT_EQ(c.saved_target, nullptr);
+  EXPECT_EQ(c.saved_depth, nullptr);
+  EXPECT_EQ(lib3d_buffer_registry.count, 1);
+  expect_next_frame_draws_the_buffer();
+}
+
+TEST_P(EngineRecoveryTest, ASecondCreationResetsInItsOwnOrderAndTheNextFrameDraws) {
+  c.width = 80;
+  c.height = 60;
+  d3d9_hook_log_calls(true);
+  ASSERT_EQ(lib3d_create_device(c), 1);
+  std::vector<std::string> expected = {"TestCooperativeLevel()", "own OnLostDevice()"};
+  append(expected, release_buffer_calls());
+  append(expected, {"Surface::Release(back buffer)"});
+  append(expected, release_render_texture_calls());
+  append(expected, {"builtin OnLostDevice()", "Reset()"});
+  append(expected, restore_buffer_calls());
+  append(expected, own_effect_reset_calls());
+  append(expected, {"builtin OnResetDevice()"});
+  append(expected, light_calls());
+  append(expected, make_render_texture_calls());
+  append(expected, {"GetBackBuffer()", call("SetRenderState(%u, 0)", D3DRS_LIGHTING)});
+  for (DWORD sampler = 0; sampler < 2; ++sampler) {
+    append(expected,
+           {call("SetSamplerState(%u, %u, %u)", sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+            call("SetSamplerState(%u, %u, %u)", sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR),
+            call("SetSamplerState(%u, %u, %u)", sampler, D3DSAMP_MIPFILTER, D3DTEXF_NONE)});
+  }
+  EXPECT_EQ(d3d9_call_log(), expected);
+  EXPECT_EQ(c.viewport.Width, 80u);
+  EXPECT_EQ(c.present_parameters.BackBufferHeight, 60u);
+  EXPECT_EQ(own.selected, "T1");
+  expect_next_frame_draws_the_buffer();
+}
+
+INSTANTIATE_TEST_SUITE_P(VertexProcessing, EngineRecoveryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Hardware" : "Software";
+                         });
 
 class EngineScreenshotTest : public EngineDeviceTest {};
 

@@ -299,6 +299,41 @@ TEST_F(NullDeviceTest, TextureLocksAddressTheirRectangleAtThePitch) {
   texture->Release();
 }
 
+TEST_F(NullDeviceTest, CallLogRecordsCallsInOrderOnlyWhileOn) {
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d3d9_call_log_note("not kept");
+  EXPECT_TRUE(d3d9_call_log().empty());
+
+  d3d9_hook_log_calls(true);
+  device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_MANAGED, &buffer, nullptr);
+  d3d9_call_log_note("test's own line");
+  device->SetStreamSource(0, buffer, 0, 12);
+  device->BeginScene();
+  const float triangle[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  device->SetFVF(D3DFVF_XYZ);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 12);  // unsets stream 0 unlogged
+  device->EndScene();
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  device->SetRenderTarget(0, back);
+  back->Release();
+  buffer->Release();
+  EXPECT_EQ(d3d9_call_log(),
+            (std::vector<std::string>{"CreateVertexBuffer(64, 0x8, 0x2, 1)", "test's own line",
+                                      "SetStreamSource(0, buffer, 0, 12)", "BeginScene()",
+                                      "SetFVF(0x2)", "DrawPrimitiveUP(4, 1, 12)", "EndScene()",
+                                      "GetBackBuffer()", "SetRenderTarget(back buffer)",
+                                      "Surface::Release(back buffer)", "VertexBuffer::Release()"}));
+  EXPECT_EQ(state().stream_buffer, nullptr);
+
+  d3d9_hook_log_calls(true);
+  EXPECT_TRUE(d3d9_call_log().empty()) << "turning the log on starts it empty";
+  d3d9_hook_log_calls(false);
+  device->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(d3d9_call_log().empty());
+}
+
 TEST(Direct3DObjectTest, AnswersAsTheDesignSays) {
   d3d9_hooks_reset();
   d3d9_hook_select_backend(D3D9_BACKEND_NULL);

@@ -1,0 +1,69 @@
+// The render buffer, the engine's unit of drawing: one vertex buffer in a format chosen by its
+// flags word, one buffer of 32-bit indices, primitive groups drawn texture by texture, an optional
+// effect of its own, and, under hardware vertex processing, system-memory copies of both buffers
+// from which the device buffers are rebuilt after a reset. The creator owns the record.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/geometry/list.h"
+#include "platform/d3d9.h"
+
+struct EngineContext;
+struct EffectCompileContext;
+struct ID3DXEffect;
+
+constexpr uint32_t RB_FLAG_BASE = 0x1;
+constexpr uint32_t RB_FLAG_COLOURS = 0x2;
+constexpr uint32_t RB_FLAG_UV = 0x4;
+constexpr uint32_t RB_FLAG_NORMALS = 0x8;
+constexpr uint32_t RB_FLAG_VERTEX_UV = 0x80;
+constexpr uint32_t RB_FLAG_TWO_UV = 0x200;
+constexpr uint32_t RB_FLAG_THREE_UV = 0x400;
+constexpr uint32_t RB_FLAG_SHADOW_VOLUME = 0x1000;
+constexpr uint32_t RB_FLAG_OWN_EFFECT = 0x4000;
+
+constexpr int LIB3D_RBUF_HELD_TEXTURES = 6;
+
+// The member initialisers give the state of a freshly initialised record: nothing made, no
+// light, the write stream at -1.
+struct RenderBuffer {
+  uint32_t flags = 0;
+  int32_t vertex_capacity = 0;
+  int32_t index_capacity = 0;
+  int32_t stride = 0;
+  uint8_t grouped = 0;
+  int32_t vertex_count = 0;
+  int32_t index_count = 0;
+  int32_t vertex_type = 0;
+  ListHeader<DrawGroupNode> groups;
+  int32_t shadow_light = -1;
+  float shadow_length = 0.0f;
+  EffectCompileContext* effect_context = nullptr;
+  EngineContext* context = nullptr;
+  int32_t write_stream = -1;
+  ID3DXEffect* effect = nullptr;
+  int32_t held_texture_count = 0;
+  IDirect3DBaseTexture9* held_textures[LIB3D_RBUF_HELD_TEXTURES] = {};
+  uint8_t* locked_vertices = nullptr;
+  uint32_t* locked_indices = nullptr;
+  uint8_t* system_vertices = nullptr;
+  uint32_t* system_indices = nullptr;
+  IDirect3DVertexBuffer9* vertex_buffer = nullptr;
+  IDirect3DIndexBuffer9* index_buffer = nullptr;
+  IDirect3DDevice9* device = nullptr;
+};
+
+// Bytes per vertex of a vertex type (1, 2, 3, 5 or 7); 0 for a type no flags word produces.
+int32_t lib3d_rbuf_stride(int32_t vertex_type);
+
+// Creates the vertex buffer of the type's format for `vertex_capacity` vertices into *out. With a
+// system copy the buffer lives in the default pool as a dynamic buffer (rebuilt after every
+// reset), else in the managed pool. True when the buffer was made; *out is null otherwise.
+bool lib3d_rbuf_create_vertex_buffer(IDirect3DDevice9* device, int32_t vertex_type,
+                                     int32_t vertex_capacity, IDirect3DVertexBuffer9** out,
+                                     bool system_copy);
+// Locks the whole vertex buffer into `locked_vertices`. Under hardware vertex processing the lock
+// discards the old contents and the whole system copy is copied in, so callers change only the
+// vertices they set. A buffer whose vertex buffer could not be made is left unlocked.
+void lib3d_rbuf_lock(RenderBuffer& buffer);
