@@ -97,6 +97,7 @@ EngineContext* lib3d_construct_context() {
   list_init(c.atlas_entries);
   for (LightRecord& light : c.lights) light.enabled = 0;
   std::memset(c.light_defined, 0, sizeof c.light_defined);
+  c.builtin_shadow_buffer = RenderBuffer{};
   c.shadow_buffer = nullptr;
   c.current_render_buffer = nullptr;
   c.render_texture_size[0] = 128;

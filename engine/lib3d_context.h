@@ -8,6 +8,7 @@
 
 #include "engine/geometry/list.h"
 #include "engine/geometry/matrix.h"
+#include "engine/lib3d_rbuf.h"
 #include "platform/d3d9.h"
 
 constexpr int32_t LIB3D_OPTION_ABSENT = -666;
@@ -18,7 +19,6 @@ constexpr int LIB3D_EFFECT_SLOTS = 19;
 constexpr int LIB3D_TEXTURE_SLOTS = 2048;
 
 struct TextureManager;
-struct RenderBuffer;
 struct ID3DXEffect;
 
 struct CameraParams {
@@ -85,6 +85,7 @@ struct EngineContext {
   LightRecord lights[LIB3D_LIGHT_SLOTS];
   RenderBuffer* current_render_buffer;
   RenderBuffer* shadow_buffer;
+  RenderBuffer builtin_shadow_buffer;  // the record shadow_buffer points at once it is made
   int32_t bound_slot[4];
   float ambient[3];
 };
