@@ -17,6 +17,8 @@ constexpr int LIB3D_LIGHT_SLOTS = 1024;
 constexpr int LIB3D_RENDER_TEXTURES = 10;
 constexpr int LIB3D_EFFECT_SLOTS = 19;
 constexpr int LIB3D_TEXTURE_SLOTS = 2048;
+// Vertices and indices of the built-in shadow buffer that every projected shadow is drawn from.
+constexpr int32_t LIB3D_SHADOW_BUFFER_SIZE = 20000;
 
 struct TextureManager;
 struct ID3DXEffect;

@@ -207,7 +207,11 @@ void lib3d_init_device_objects(EngineContext& c) {
   for (int32_t& size : c.render_texture_size) {
     if (size > largest) size = largest;
   }
-  // The built-in shadow render buffer is made by the render-buffer code once it exists.
+  c.builtin_shadow_buffer.flags = RB_FLAG_BASE | RB_FLAG_COLOURS | RB_FLAG_UV | RB_FLAG_VERTEX_UV;
+  c.builtin_shadow_buffer.context = &c;
+  c.builtin_shadow_buffer.device = c.device;
+  lib3d_rbuf_create(c.builtin_shadow_buffer, LIB3D_SHADOW_BUFFER_SIZE, LIB3D_SHADOW_BUFFER_SIZE);
+  c.shadow_buffer = &c.builtin_shadow_buffer;
   create_small_textures(c);
 }
 
@@ -231,6 +235,8 @@ void lib3d_builtin_effects_reset(EngineContext& c) {
 }
 
 void lib3d_shutdown(EngineContext& c) {
+  lib3d_rbuf_destroy(c.builtin_shadow_buffer);
+  c.shadow_buffer = nullptr;
   release(c.black_texture);
   release(c.white_texture);
   if (c.device) {

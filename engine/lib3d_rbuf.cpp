@@ -1,9 +1,14 @@
 #include "engine/lib3d_rbuf.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
+#include "effects/compile_context.h"
+#include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_device.h"
+#include "platform/d3dx9_effect.h"
+#include "platform/numeric.h"
 
 namespace {
 
@@ -18,7 +23,66 @@ DWORD vertex_format(int32_t vertex_type) {
   }
 }
 
+uint32_t pack_colour(float r, float g, float b, float a) {
+  auto channel = [](float value) { return static_cast<uint32_t>(plat_float_to_int(value * 255.0f)) & 0xFF; };
+  return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+// Writes one vertex component into the locked vertices and into the system copy.
+void write_component(RenderBuffer& buffer, int32_t vertex, int32_t offset, const void* bytes,
+                     size_t size) {
+  if (!buffer.locked_vertices || vertex < 0 || vertex >= buffer.vertex_capacity) return;
+  const size_t at = static_cast<size_t>(vertex) * static_cast<size_t>(buffer.stride) +
+                    static_cast<size_t>(offset);
+  std::memcpy(buffer.locked_vertices + at, bytes, size);
+  if (buffer.system_vertices) std::memcpy(buffer.system_vertices + at, bytes, size);
+}
+
+void make_index_buffer(RenderBuffer& buffer) {
+  const int64_t length = static_cast<int64_t>(buffer.index_capacity) * 4;
+  if (length <= 0 || length > UINT_MAX) return;
+  const D3DPOOL pool = lib3d_hw_vertex_processing ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+  if (buffer.device->CreateIndexBuffer(static_cast<UINT>(length), 0, D3DFMT_INDEX32, pool,
+                                       &buffer.index_buffer, nullptr) != D3D_OK) {
+    buffer.index_buffer = nullptr;
+  }
+}
+
+// Vertices with a colour start white; the other components are the caller's to fill.
+void whiten_vertices(RenderBuffer& buffer) {
+  lib3d_rbuf_lock(buffer);
+  if (!buffer.locked_vertices) return;
+  if (buffer.vertex_type != 5) {
+    for (int32_t i = 0; i < buffer.vertex_capacity; ++i) lib3d_rbuf_set_colour(buffer, i, 1, 1, 1);
+  }
+  buffer.vertex_buffer->Unlock();
+  buffer.locked_vertices = nullptr;
+  buffer.write_stream = -1;
+}
+
+void release_own_effect(RenderBuffer& buffer) {
+  if (buffer.flags & RB_FLAG_OWN_EFFECT) {
+    if (buffer.effect) buffer.effect->Release();
+    if (buffer.effect_context) {
+      // The compiler allocates its context with malloc.
+      fxc_free_context(buffer.effect_context);
+      std::free(buffer.effect_context);
+      buffer.effect_context = nullptr;
+    }
+  }
+  buffer.effect = nullptr;
+}
+
 }  // namespace
+
+int32_t lib3d_rbuf_vertex_type(uint32_t flags) {
+  int32_t type = 0;
+  if (flags & RB_FLAG_COLOURS) type = 2;
+  if (flags & RB_FLAG_UV) type += 1;
+  if (flags & RB_FLAG_NORMALS) type = 5;
+  if (flags & RB_FLAG_THREE_UV) type = 7;
+  return type;
+}
 
 int32_t lib3d_rbuf_stride(int32_t vertex_type) {
   switch (vertex_type) {
@@ -60,4 +124,53 @@ void lib3d_rbuf_lock(RenderBuffer& buffer) {
     std::memcpy(memory, buffer.system_vertices,
                 static_cast<size_t>(buffer.vertex_capacity) * static_cast<size_t>(buffer.stride));
   }
+}
+
+void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t index_capacity) {
+  if (!buffer.context) buffer.context = lib3d_default_context;
+  if (!buffer.device) buffer.device = lib3d_default_device;
+  buffer.vertex_capacity = buffer.vertex_count = vertex_capacity;
+  buffer.index_capacity = buffer.index_count = index_capacity;
+  buffer.locked_vertices = nullptr;
+  buffer.locked_indices = nullptr;
+  buffer.grouped = 0;
+  buffer.vertex_type = lib3d_rbuf_vertex_type(buffer.flags);
+  buffer.stride = lib3d_rbuf_stride(buffer.vertex_type);
+  // Under hardware vertex processing the device buffers live in the default pool and die with
+  // every reset; these copies are what they are rebuilt from.
+  const bool system_copy = lib3d_hw_vertex_processing && vertex_capacity > 0 && index_capacity > 0;
+  if (system_copy) {
+    buffer.system_vertices = static_cast<uint8_t*>(
+        std::malloc(static_cast<size_t>(vertex_capacity) * static_cast<size_t>(buffer.stride)));
+    buffer.system_indices =
+        static_cast<uint32_t*>(std::malloc(static_cast<size_t>(index_capacity) * 4));
+  }
+  lib3d_register_render_buffer(buffer);
+  if (!buffer.device) return;
+  lib3d_rbuf_create_vertex_buffer(buffer.device, buffer.vertex_type, vertex_capacity,
+                                  &buffer.vertex_buffer, buffer.system_vertices != nullptr);
+  make_index_buffer(buffer);
+  whiten_vertices(buffer);
+}
+
+void lib3d_rbuf_destroy(RenderBuffer& buffer) {
+  release_own_effect(buffer);
+  if (buffer.vertex_buffer) buffer.vertex_buffer->Release();
+  if (buffer.index_buffer) buffer.index_buffer->Release();
+  buffer.vertex_buffer = nullptr;
+  buffer.index_buffer = nullptr;
+  std::free(buffer.system_vertices);
+  std::free(buffer.system_indices);
+  buffer.system_vertices = nullptr;
+  buffer.system_indices = nullptr;
+  buffer.locked_vertices = nullptr;
+  buffer.locked_indices = nullptr;
+  lib3d_unregister_render_buffer(buffer);
+  list_free_nodes(buffer.groups);
+}
+
+void lib3d_rbuf_set_colour(RenderBuffer& buffer, int32_t vertex, float r, float g, float b) {
+  if (buffer.vertex_type == 5) return;
+  const uint32_t colour = pack_colour(r, g, b, 1.0f);
+  write_component(buffer, vertex, 12, &colour, sizeof colour);
 }

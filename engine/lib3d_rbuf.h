@@ -54,6 +54,9 @@ struct RenderBuffer {
   IDirect3DDevice9* device = nullptr;
 };
 
+// The vertex type a flags word gives: colours 2, texture coordinates add 1, normals 5, three
+// coordinate sets 7; each later rule replaces the earlier result.
+int32_t lib3d_rbuf_vertex_type(uint32_t flags);
 // Bytes per vertex of a vertex type (1, 2, 3, 5 or 7); 0 for a type no flags word produces.
 int32_t lib3d_rbuf_stride(int32_t vertex_type);
 
@@ -67,3 +70,16 @@ bool lib3d_rbuf_create_vertex_buffer(IDirect3DDevice9* device, int32_t vertex_ty
 // discards the old contents and the whole system copy is copied in, so callers change only the
 // vertices they set. A buffer whose vertex buffer could not be made is left unlocked.
 void lib3d_rbuf_lock(RenderBuffer& buffer);
+
+// Makes the buffer's device buffers for the capacities given, with the flags word the caller set
+// (a null context or device becomes the default one). The buffer is registered, so it is rebuilt
+// after a device reset; every vertex that has a colour starts white. A device buffer that cannot
+// be made is left null, as the drawing code expects.
+void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t index_capacity);
+// Releases everything the record points to, its own effect included, and unregisters it; the
+// record itself stays with its owner and may be created again. Destroying twice is harmless.
+void lib3d_rbuf_destroy(RenderBuffer& buffer);
+
+// The vertex colour, alpha 255; nothing for a vertex type without colours. The vertex buffer
+// must be locked; the system copy, when there is one, gets the same bytes.
+void lib3d_rbuf_set_colour(RenderBuffer& buffer, int32_t vertex, float r, float g, float b);

@@ -147,8 +147,9 @@ TEST_F(EngineDeviceTest, DefaultRenderTextureSizesHalveTheFirst) {
 
 TEST_F(EngineDeviceTest, AFailedRenderTextureSwitchesTheFeatureOffAndReleasesAll) {
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 40);
-  // Creations: two face buffers, black and white textures, then texture 0, depth 0, texture 1.
-  d3d9_hook_fail_nth_creation(7);
+  // Creations: two face buffers, the shadow buffer's vertex and index buffers, black and white
+  // textures, then texture 0, depth 0, texture 1.
+  d3d9_hook_fail_nth_creation(9);
   ASSERT_EQ(lib3d_create_device(c), 1);
   EXPECT_EQ(c.render_to_texture, 0);
   for (int i = 0; i < 3; ++i) {
@@ -158,6 +159,27 @@ TEST_F(EngineDeviceTest, AFailedRenderTextureSwitchesTheFeatureOffAndReleasesAll
   }
   EXPECT_EQ(lib3d_set_state(LIB3D_STATE_TARGET, c, 38), 0);
   EXPECT_EQ(c.render_target, LIB3D_TARGET_BACK_BUFFER);
+}
+
+TEST_F(EngineDeviceTest, TheShadowBufferIsMadeWithTheDeviceAndDestroyedAtShutdown) {
+  while (lib3d_buffer_registry.count > 0) lib3d_registry_remove_head();
+  ASSERT_EQ(lib3d_create_device(c), 1);
+  ASSERT_EQ(c.shadow_buffer, &c.builtin_shadow_buffer);
+  const RenderBuffer& shadow = *c.shadow_buffer;
+  EXPECT_EQ(shadow.flags, 0x87u);
+  EXPECT_EQ(shadow.vertex_type, 3);
+  EXPECT_EQ(shadow.vertex_capacity, LIB3D_SHADOW_BUFFER_SIZE);
+  EXPECT_EQ(shadow.index_capacity, LIB3D_SHADOW_BUFFER_SIZE);
+  EXPECT_EQ(shadow.device, c.device);
+  EXPECT_EQ(shadow.context, &c);
+  EXPECT_NE(shadow.vertex_buffer, nullptr);
+  EXPECT_NE(shadow.index_buffer, nullptr);
+  ASSERT_EQ(lib3d_buffer_registry.count, 1);
+  EXPECT_EQ(lib3d_buffer_registry.head->buffer, &c.builtin_shadow_buffer);
+  lib3d_shutdown(c);
+  EXPECT_EQ(c.shadow_buffer, nullptr);
+  EXPECT_EQ(c.builtin_shadow_buffer.vertex_buffer, nullptr);
+  EXPECT_EQ(lib3d_buffer_registry.count, 0);
 }
 
 TEST_F(EngineDeviceTest, LostDeviceIsLeftAloneThenRecoveredAndTheNextFrameDraws) {
@@ -348,18 +370,25 @@ class EngineRecoveryTest : public EngineDeviceTest, public ::testing::WithParamI
     buffer.index_buffer->Unlock();
   }
 
+  // The device's own shadow buffer was registered first, at creation; the test's buffer follows.
   std::vector<std::string> release_buffer_calls() {
     if (!hardware) return {};
-    return {"IndexBuffer::Release()", "VertexBuffer::Release()"};
+    return {"IndexBuffer::Release()", "VertexBuffer::Release()", "IndexBuffer::Release()",
+            "VertexBuffer::Release()"};
   }
-  std::vector<std::string> restore_buffer_calls() {
-    if (!hardware) return {};
-    return {call("CreateVertexBuffer(%u, 0x%X, 0x%X, %u)", kVertices * 24,
+  static std::vector<std::string> restore_calls(int32_t vertices, int32_t indices) {
+    return {call("CreateVertexBuffer(%u, 0x%X, 0x%X, %u)", vertices * 24,
                  D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0x142u, D3DPOOL_DEFAULT),
-            call("CreateIndexBuffer(%u, 0x0, %u, %u)", kIndices * 4, D3DFMT_INDEX32,
+            call("CreateIndexBuffer(%u, 0x0, %u, %u)", indices * 4, D3DFMT_INDEX32,
                  D3DPOOL_DEFAULT),
             call("VertexBuffer::Lock(0, 0, 0x%X)", D3DLOCK_DISCARD | D3DLOCK_NO_DIRTY_UPDATE),
             "VertexBuffer::Unlock()", "IndexBuffer::Lock(0, 0, 0x0)", "IndexBuffer::Unlock()"};
+  }
+  std::vector<std::string> restore_buffer_calls() {
+    if (!hardware) return {};
+    std::vector<std::string> calls = restore_calls(LIB3D_SHADOW_BUFFER_SIZE, LIB3D_SHADOW_BUFFER_SIZE);
+    append(calls, restore_calls(kVertices, kIndices));
+    return calls;
   }
   std::vector<std::string> release_render_texture_calls() {
     return {"Texture::Release()", "Surface::Release(texture level)",
@@ -452,7 +481,7 @@ TEST_P(EngineRecoveryTest, LostFramesTouchNothingThenRecoveryRunsInOrderAndTheNe
   EXPECT_EQ(state().render_target, c.back_buffer);
   EXPECT_EQ(c.saved_target, nullptr);
   EXPECT_EQ(c.saved_depth, nullptr);
-  EXPECT_EQ(lib3d_buffer_registry.count, 1);
+  EXPECT_EQ(lib3d_buffer_registry.count, 2);  // the shadow buffer and the test's
   expect_next_frame_draws_the_buffer();
 }
 

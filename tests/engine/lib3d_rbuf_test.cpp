@@ -1,0 +1,168 @@
+// Render buffer creation and destruction on the null backend: the vertex type a flags word gives,
+// the pools and system copies of each vertex-processing mode, white vertices, the registry, and
+// destroying twice.
+#include "engine/lib3d_rbuf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/lib3d_buffer_registry.h"
+#include "engine/lib3d_device.h"
+#include "platform/d3d9_hooks.h"
+#include "tests/support/recording_effect.h"
+
+namespace {
+
+class RenderBufferTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
+    while (lib3d_buffer_registry.count > 0) lib3d_registry_remove_head();
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p = {};
+    p.Windowed = TRUE;
+    p.SwapEffect = D3DSWAPEFFECT_FLIP;
+    p.BackBufferWidth = p.BackBufferHeight = 16;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &p,
+                                &device),
+              D3D_OK);
+    hardware_before = lib3d_hw_vertex_processing;
+    lib3d_hw_vertex_processing = GetParam() ? 1 : 0;
+  }
+  void TearDown() override {
+    while (lib3d_buffer_registry.count > 0) lib3d_registry_remove_head();
+    device->Release();
+    d3d->Release();
+    EXPECT_EQ(d3d9_live_object_count(), 0);
+    lib3d_hw_vertex_processing = hardware_before;
+    d3d9_hooks_reset();
+  }
+
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  uint8_t hardware_before = 0;
+};
+
+TEST(RenderBufferTypes, FlagsGiveTheVertexTypeAndStride) {
+  struct Case {
+    uint32_t flags;
+    int32_t type;
+    int32_t stride;
+  };
+  // 0x8D: texture coordinates first give 1, then normals replace it with 5; 0x400 overrides 0x200.
+  const Case cases[] = {{0x3, 2, 16},   {0x83, 2, 16},  {0x85, 1, 24},   {0x7, 3, 24},
+                        {0x87, 3, 24},  {0x8D, 5, 32},  {0x100D, 5, 32}, {0x687, 7, 40},
+                        {0x4087, 3, 24}, {0x1, 0, 0}};
+  for (const Case& test : cases) {
+    EXPECT_EQ(lib3d_rbuf_vertex_type(test.flags), test.type) << std::hex << test.flags;
+    EXPECT_EQ(lib3d_rbuf_stride(lib3d_rbuf_vertex_type(test.flags)), test.stride)
+        << std::hex << test.flags;
+  }
+}
+
+TEST_P(RenderBufferTest, CreationRegistersAndWhitensColouredVerticesInThePoolOfTheMode) {
+  const bool hardware = GetParam();
+  RenderBuffer buffer;
+  buffer.flags = 0x83;
+  buffer.device = device;
+  d3d9_hook_log_calls(true);
+  lib3d_rbuf_create(buffer, 5, 9);
+  EXPECT_EQ(buffer.vertex_type, 2);
+  EXPECT_EQ(buffer.stride, 16);
+  EXPECT_EQ(buffer.vertex_count, 5);
+  EXPECT_EQ(buffer.index_count, 9);
+  EXPECT_EQ(buffer.locked_vertices, nullptr);
+  EXPECT_EQ(buffer.write_stream, -1);
+  ASSERT_NE(buffer.vertex_buffer, nullptr);
+  ASSERT_NE(buffer.index_buffer, nullptr);
+  ASSERT_EQ(lib3d_buffer_registry.count, 1);
+  EXPECT_EQ(lib3d_buffer_registry.head->buffer, &buffer);
+  // Only hardware vertex processing keeps system copies, and its buffers die with a reset.
+  EXPECT_EQ(buffer.system_vertices != nullptr, hardware);
+  EXPECT_EQ(buffer.system_indices != nullptr, hardware);
+  const D3DPOOL pool = hardware ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+  const std::vector<std::string>& log = d3d9_call_log();
+  ASSERT_GE(log.size(), 2u);
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "CreateIndexBuffer(36, 0x0, %u, %u)", D3DFMT_INDEX32, pool);
+  EXPECT_EQ(log[1], expected);
+
+  void* memory = nullptr;
+  ASSERT_EQ(buffer.vertex_buffer->Lock(0, 0, &memory, D3DLOCK_READONLY), D3D_OK);
+  for (int i = 0; i < 5; ++i) {
+    uint32_t colour = 0;
+    std::memcpy(&colour, static_cast<uint8_t*>(memory) + i * 16 + 12, 4);
+    EXPECT_EQ(colour, 0xFFFFFFFFu) << i;
+    if (hardware) {
+      std::memcpy(&colour, buffer.system_vertices + i * 16 + 12, 4);
+      EXPECT_EQ(colour, 0xFFFFFFFFu) << "system copy " << i;
+    }
+  }
+  buffer.vertex_buffer->Unlock();
+  lib3d_rbuf_destroy(buffer);
+}
+
+TEST_P(RenderBufferTest, ColourPackingAndVerticesWithoutColours) {
+  RenderBuffer coloured;
+  coloured.flags = 0x87;
+  coloured.device = device;
+  lib3d_rbuf_create(coloured, 2, 3);
+  lib3d_rbuf_lock(coloured);
+  ASSERT_NE(coloured.locked_vertices, nullptr);
+  lib3d_rbuf_set_colour(coloured, 1, 1.0f, 0.5f, 0.0f);
+  lib3d_rbuf_set_colour(coloured, 2, 0.0f, 0.0f, 0.0f);  // past the capacity: ignored
+  uint32_t colour = 0;
+  std::memcpy(&colour, coloured.locked_vertices + 24 + 12, 4);
+  EXPECT_EQ(colour, 0xFFFF7F00u);  // 0.5 x 255 truncates to 127
+  coloured.vertex_buffer->Unlock();
+  coloured.locked_vertices = nullptr;
+
+  // Type 5 has a normal where others keep their colour: the colour setter leaves it alone.
+  RenderBuffer lit;
+  lit.flags = 0x8D;
+  lit.device = device;
+  lib3d_rbuf_create(lit, 2, 3);
+  lib3d_rbuf_lock(lit);
+  ASSERT_NE(lit.locked_vertices, nullptr);
+  std::memset(lit.locked_vertices, 0xAB, 64);
+  lib3d_rbuf_set_colour(lit, 0, 0.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(lit.locked_vertices[i], 0xAB) << i;
+  lit.vertex_buffer->Unlock();
+  lit.locked_vertices = nullptr;
+  lib3d_rbuf_destroy(lit);
+  lib3d_rbuf_destroy(coloured);
+}
+
+TEST_P(RenderBufferTest, DestroyReleasesItsOwnEffectUnregistersAndIsHarmlessTwice) {
+  RecordingEffect own{"own"};
+  RenderBuffer buffer;
+  buffer.flags = 0x87;
+  buffer.device = device;
+  const int live_before = d3d9_live_object_count();
+  lib3d_rbuf_create(buffer, 4, 6);
+  buffer.flags |= RB_FLAG_OWN_EFFECT;
+  buffer.effect = &own;
+  list_append_draw_group(buffer.groups, DrawGroup{});
+  lib3d_rbuf_destroy(buffer);
+  EXPECT_EQ(own.releases, 1);
+  EXPECT_EQ(buffer.effect, nullptr);
+  EXPECT_EQ(buffer.vertex_buffer, nullptr);
+  EXPECT_EQ(buffer.index_buffer, nullptr);
+  EXPECT_EQ(buffer.system_vertices, nullptr);
+  EXPECT_EQ(buffer.groups.count, 0);
+  EXPECT_EQ(lib3d_buffer_registry.count, 0);
+  EXPECT_EQ(buffer.vertex_type, 3);  // what the record was stays for a later creation
+  lib3d_rbuf_destroy(buffer);
+  EXPECT_EQ(own.releases, 1);
+  EXPECT_EQ(d3d9_live_object_count(), live_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(VertexProcessing, RenderBufferTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Hardware" : "Software";
+                         });
+
+}  // namespace
