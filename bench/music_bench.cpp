@@ -4,6 +4,7 @@
 // plain sum of the channel buffers, standing in for the streamer's mixer.
 #include "sound/music_player.h"
 #include "sound/music_period.h"
+#include "bench/rate_reporter.h"
 #include "sound/writer/module_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -143,19 +144,6 @@ void BM_libxmp_xm(benchmark::State& state) {
 
 BENCHMARK(BM_velloran_xm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libxmp_xm)->Unit(benchmark::kMillisecond);
-
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> frames_per_second;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto counter = run.counters.find("items_per_second");
-      if (counter != run.counters.end() && !run.error_occurred)
-        frames_per_second[run.benchmark_name()] = counter->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

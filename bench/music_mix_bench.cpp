@@ -7,6 +7,7 @@
 #include "sound/music_player.h"
 #include "sound/music_song.h"
 #include "sound/music_stream.h"
+#include "bench/rate_reporter.h"
 #include "sound/writer/module_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -231,19 +232,6 @@ void BM_libxmp(benchmark::State& state) {
 
 BENCHMARK(BM_velloran_stream)->Arg(SONG_MOD)->Arg(SONG_XM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libxmp)->Arg(SONG_MOD)->Arg(SONG_XM)->Unit(benchmark::kMillisecond);
-
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> frames_per_second;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto counter = run.counters.find("items_per_second");
-      if (counter != run.counters.end() && !run.error_occurred)
-        frames_per_second[run.benchmark_name()] = counter->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 void print_song(const RateReporter& reporter, BenchSong which, const char* title) {
   const std::string arg = "/" + std::to_string(static_cast<int>(which));
