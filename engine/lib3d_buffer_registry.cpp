@@ -81,11 +81,8 @@ bool restore_buffers(RenderBuffer& buffer) {
   if (!lib3d_rbuf_create_vertex_buffer(device, buffer.vertex_type, buffer.vertex_capacity,
                                        &buffer.vertex_buffer, true))
     return false;
-  const int64_t length = static_cast<int64_t>(buffer.index_capacity) * 4;
-  if (length <= 0 || length > UINT32_MAX ||
-      device->CreateIndexBuffer(static_cast<UINT>(length), 0, D3DFMT_INDEX32, D3DPOOL_DEFAULT,
-                                &buffer.index_buffer, nullptr) != D3D_OK)
-    buffer.index_buffer = nullptr;
+  lib3d_rbuf_create_index_buffer(device, buffer.index_capacity, D3DPOOL_DEFAULT,
+                                 &buffer.index_buffer);
   refill_vertices(buffer);
   // A lost index buffer is not fatal to the buffer: it keeps its vertices and draws nothing
   // indexed until it is made again.

@@ -38,16 +38,6 @@ void write_component(RenderBuffer& buffer, int32_t vertex, int32_t offset, const
   if (buffer.system_vertices) std::memcpy(buffer.system_vertices + at, bytes, size);
 }
 
-void make_index_buffer(RenderBuffer& buffer) {
-  const int64_t length = static_cast<int64_t>(buffer.index_capacity) * 4;
-  if (length <= 0 || length > UINT_MAX) return;
-  const D3DPOOL pool = lib3d_hw_vertex_processing ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
-  if (buffer.device->CreateIndexBuffer(static_cast<UINT>(length), 0, D3DFMT_INDEX32, pool,
-                                       &buffer.index_buffer, nullptr) != D3D_OK) {
-    buffer.index_buffer = nullptr;
-  }
-}
-
 // Vertices with a colour start white; the other components are the caller's to fill.
 void whiten_vertices(RenderBuffer& buffer) {
   lib3d_rbuf_lock(buffer);
@@ -111,6 +101,19 @@ bool lib3d_rbuf_create_vertex_buffer(IDirect3DDevice9* device, int32_t vertex_ty
   return true;
 }
 
+bool lib3d_rbuf_create_index_buffer(IDirect3DDevice9* device, int32_t index_capacity, D3DPOOL pool,
+                                    IDirect3DIndexBuffer9** out) {
+  *out = nullptr;
+  const int64_t length = static_cast<int64_t>(index_capacity) * 4;
+  if (!device || length <= 0 || length > UINT_MAX) return false;
+  if (device->CreateIndexBuffer(static_cast<UINT>(length), 0, D3DFMT_INDEX32, pool, out, nullptr) !=
+      D3D_OK) {
+    *out = nullptr;
+    return false;
+  }
+  return true;
+}
+
 void lib3d_rbuf_lock(RenderBuffer& buffer) {
   buffer.write_stream = -1;
   buffer.locked_vertices = nullptr;
@@ -149,7 +152,9 @@ void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t in
   if (!buffer.device) return;
   lib3d_rbuf_create_vertex_buffer(buffer.device, buffer.vertex_type, vertex_capacity,
                                   &buffer.vertex_buffer, buffer.system_vertices != nullptr);
-  make_index_buffer(buffer);
+  lib3d_rbuf_create_index_buffer(buffer.device, index_capacity,
+                                 lib3d_hw_vertex_processing ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED,
+                                 &buffer.index_buffer);
   whiten_vertices(buffer);
 }
 

@@ -66,6 +66,10 @@ int32_t lib3d_rbuf_stride(int32_t vertex_type);
 bool lib3d_rbuf_create_vertex_buffer(IDirect3DDevice9* device, int32_t vertex_type,
                                      int32_t vertex_capacity, IDirect3DVertexBuffer9** out,
                                      bool system_copy);
+// Creates a buffer of `index_capacity` 32-bit indices in `pool` into *out; true when it was made,
+// *out is null otherwise.
+bool lib3d_rbuf_create_index_buffer(IDirect3DDevice9* device, int32_t index_capacity, D3DPOOL pool,
+                                    IDirect3DIndexBuffer9** out);
 // Locks the whole vertex buffer into `locked_vertices`. Under hardware vertex processing the lock
 // discards the old contents and the whole system copy is copied in, so callers change only the
 // vertices they set. A buffer whose vertex buffer could not be made is left unlocked.
