@@ -242,8 +242,12 @@ struct Reference {
     display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
     eglBindAPI(EGL_OPENGL_API);
-    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                           EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                           3,
+                           EGL_CONTEXT_MINOR_VERSION,
+                           3,
+                           EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                           EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                            EGL_NONE};
     context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) return false;
@@ -259,7 +263,8 @@ struct Reference {
     }
     glLinkProgram(program);
     glUseProgram(program);
-    glUniform4f(glGetUniformLocation(program, "u_screen"), 2.0f / WIDTH, 2.0f / HEIGHT, -0.49f, -0.49f);
+    glUniform4f(glGetUniformLocation(program, "u_screen"), 2.0f / WIDTH, 2.0f / HEIGHT, -0.49f,
+                -0.49f);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &stream);
@@ -339,14 +344,18 @@ void BM_reference_small_draws(benchmark::State& state) {
       if (i % GROUP == 0) {
         int group = i / GROUP;
         glBindTexture(GL_TEXTURE_2D, gl.textures[group & 1]);
-        if ((group >> 1) & 1) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
-        if (group & 2) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if ((group >> 1) & 1)
+          glEnable(GL_BLEND);
+        else
+          glDisable(GL_BLEND);
+        if (group & 2)
+          glDisable(GL_CULL_FACE);
+        else
+          glEnable(GL_CULL_FACE);
       }
-      void* target = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), bytes,
-                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
-                                          GL_MAP_UNSYNCHRONIZED_BIT);
+      void* target = glMapBufferRange(
+          GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), bytes,
+          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
       memcpy(target, &triangles[i * 3], bytes);
       glUnmapBuffer(GL_ARRAY_BUFFER);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / sizeof(SpriteVertex)), 3);
@@ -368,7 +377,8 @@ void BM_reference_big_buffer(benchmark::State& state) {
   GLuint buffers[2];
   glGenBuffers(2, buffers);
   glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-  glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(MeshVertex), vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(MeshVertex), vertices.data(),
+               GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 4, indices.data(), GL_STATIC_DRAW);
   glUniform1i(glGetUniformLocation(gl.program, "u_pretransformed"), 0);

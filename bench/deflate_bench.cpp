@@ -1,5 +1,6 @@
-// Inflating the same raw DEFLATE stream (8 MB of mixed text and binary, deflated by zlib at level 6)
-// with pack_inflate and with zlib's inflate, in one run; prints both throughputs and their ratio.
+// Inflating the same raw DEFLATE stream (8 MB of mixed text and binary, deflated by zlib at level
+// 6) with pack_inflate and with zlib's inflate, in one run; prints both throughputs and their
+// ratio.
 #include "imaging/deflate.h"
 
 #include <benchmark/benchmark.h>
@@ -20,14 +21,16 @@ uint32_t next_random(uint32_t& state) {
   return state >> 8;
 }
 
-// Alternating stretches of text (words of a 400-word vocabulary, numbers, CR LF lines), little-endian
-// tables of slowly changing values, RGBA pixels with gradients and noise, and incompressible bytes.
+// Alternating stretches of text (words of a 400-word vocabulary, numbers, CR LF lines),
+// little-endian tables of slowly changing values, RGBA pixels with gradients and noise, and
+// incompressible bytes.
 Bytes mixed_input(size_t size) {
   uint32_t seed = 2024;
   std::vector<std::string> vocabulary;
   for (int w = 0; w < 400; ++w) {
     std::string word;
-    for (uint32_t n = 2 + next_random(seed) % 9; n > 0; --n) word += static_cast<char>('a' + next_random(seed) % 26);
+    for (uint32_t n = 2 + next_random(seed) % 9; n > 0; --n)
+      word += static_cast<char>('a' + next_random(seed) % 26);
     vocabulary.push_back(word);
   }
   Bytes out;
@@ -47,7 +50,8 @@ Bytes mixed_input(size_t size) {
       int32_t value = 0;
       while (out.size() < end) {
         value += static_cast<int32_t>(next_random(seed) % 65) - 32;
-        for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+          out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * b)));
       }
     } else if (kind == 6) {
       for (size_t i = 0; out.size() < end; ++i) {
@@ -93,7 +97,8 @@ Fixture& fixture() {
 
 void check_output(benchmark::State& state, size_t written) {
   Fixture& f = fixture();
-  if (written != f.input.size() || f.output != f.input) state.SkipWithError("inflated bytes differ");
+  if (written != f.input.size() || f.output != f.input)
+    state.SkipWithError("inflated bytes differ");
 }
 
 void BM_pack_inflate(benchmark::State& state) {
@@ -151,14 +156,15 @@ class ThroughputReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Fixture& f = fixture();
-  std::printf("input %zu bytes, zlib level 6 raw stream %zu bytes\n", f.input.size(), f.stream.size());
+  std::printf("input %zu bytes, zlib level 6 raw stream %zu bytes\n", f.input.size(),
+              f.stream.size());
   ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.bytes_per_second["BM_pack_inflate"];
   const double theirs = reporter.bytes_per_second["BM_zlib_inflate"];
   if (ours > 0 && theirs > 0)
-    std::printf("pack_inflate %.1f MB/s, zlib inflate %.1f MB/s, ratio %.2f\n", ours / 1e6, theirs / 1e6,
-                ours / theirs);
+    std::printf("pack_inflate %.1f MB/s, zlib inflate %.1f MB/s, ratio %.2f\n", ours / 1e6,
+                theirs / 1e6, ours / theirs);
   benchmark::Shutdown();
   return 0;
 }

@@ -2,9 +2,9 @@
 // every row, vibrato, slides and arpeggio) with our player and with libxmp (linear interpolation),
 // in one run; prints both speeds as multiples of real time and their ratio. Our figure includes a
 // plain sum of the channel buffers, standing in for the streamer's mixer.
-#include "sound/music_player.h"
-#include "sound/music_period.h"
 #include "bench/rate_reporter.h"
+#include "sound/music_period.h"
+#include "sound/music_player.h"
 #include "sound/writer/module_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +49,8 @@ std::vector<uint8_t> generated_song() {
     ModwXmSample sample;
     sample.sixteen_bit = true;
     for (int k = 0; k < 512; k++) {
-      double wave = std::sin(2 * M_PI * k / 64.0) * (i == 0 ? 1.0 : 0.5) + (i == 1 ? std::sin(2 * M_PI * k / 16.0) * 0.3 : 0);
+      double wave = std::sin(2 * M_PI * k / 64.0) * (i == 0 ? 1.0 : 0.5) +
+                    (i == 1 ? std::sin(2 * M_PI * k / 16.0) * 0.3 : 0);
       sample.data.push_back(static_cast<int16_t>(wave * 12000));
     }
     sample.loop_type = 1;
@@ -89,8 +90,8 @@ void render_block(MusicSong* song, int16_t* out) {
   }
   int left_over = 2 * (mus_buffered_frames - BLOCK_FRAMES);
   for (int c = 0; c < mus_channel_count; c++) {
-    std::copy(mus_channel_buffers[c] + 2 * BLOCK_FRAMES, mus_channel_buffers[c] + 2 * BLOCK_FRAMES + left_over,
-              mus_channel_buffers[c]);
+    std::copy(mus_channel_buffers[c] + 2 * BLOCK_FRAMES,
+              mus_channel_buffers[c] + 2 * BLOCK_FRAMES + left_over, mus_channel_buffers[c]);
   }
   mus_buffered_frames -= BLOCK_FRAMES;
 }
@@ -154,8 +155,8 @@ int main(int argc, char** argv) {
   const double ours = reporter.frames_per_second["BM_velloran_xm"];
   const double theirs = reporter.frames_per_second["BM_libxmp_xm"];
   if (ours > 0 && theirs > 0)
-    std::printf("velloran XM player %.0fx real time, libxmp %.0fx real time, ratio %.2f\n", ours / RATE,
-                theirs / RATE, ours / theirs);
+    std::printf("velloran XM player %.0fx real time, libxmp %.0fx real time, ratio %.2f\n",
+                ours / RATE, theirs / RATE, ours / theirs);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,10 +4,10 @@
 // the queue, a fade-in under a volume ceiling, blocks of 3528 frames summed through the clip
 // table, the song restarted at its end. Each song lasts 30.72 s, so both renderers loop it once.
 // Prints both speeds as multiples of real time, and their ratio, for each song.
+#include "bench/rate_reporter.h"
 #include "sound/music_player.h"
 #include "sound/music_song.h"
 #include "sound/music_stream.h"
-#include "bench/rate_reporter.h"
 #include "sound/writer/module_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +31,8 @@ enum BenchSong { SONG_MOD = 0, SONG_XM = 1 };
 
 // Effect and parameter pairs that keep every channel busy: vibrato, volume slide up and down,
 // arpeggio, portamento up, tone portamento.
-constexpr int MOVES[6][2] = {{0x4, 0x46}, {0xA, 0x01}, {0x0, 0x37}, {0xA, 0x10}, {0x1, 0x01}, {0x3, 0x08}};
+constexpr int MOVES[6][2] = {{0x4, 0x46}, {0xA, 0x01}, {0x0, 0x37},
+                             {0xA, 0x10}, {0x1, 0x01}, {0x3, 0x08}};
 
 std::vector<int8_t> mod_wave(int kind) {
   std::vector<int8_t> wave;
@@ -237,7 +238,8 @@ void print_song(const RateReporter& reporter, BenchSong which, const char* title
   const std::string arg = "/" + std::to_string(static_cast<int>(which));
   auto ours = reporter.frames_per_second.find("BM_velloran_stream" + arg);
   auto theirs = reporter.frames_per_second.find("BM_libxmp" + arg);
-  if (ours == reporter.frames_per_second.end() || theirs == reporter.frames_per_second.end()) return;
+  if (ours == reporter.frames_per_second.end() || theirs == reporter.frames_per_second.end())
+    return;
   std::printf("%s: velloran stream %.0fx real time, libxmp %.0fx real time, ratio %.2f\n", title,
               ours->second / RATE, theirs->second / RATE, ours->second / theirs->second);
 }

@@ -1,6 +1,6 @@
-// Decoding one 576 x 1050 RGBA playfield-like picture (gradients, shapes and noise), written once by
-// libpng at its default settings, with img_load_image and with libpng, in one run; prints both times
-// and their ratio.
+// Decoding one 576 x 1050 RGBA playfield-like picture (gradients, shapes and noise), written once
+// by libpng at its default settings, with img_load_image and with libpng, in one run; prints both
+// times and their ratio.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
@@ -25,7 +25,9 @@ uint32_t next_random(uint32_t& state) {
   return state >> 8;
 }
 
-uint8_t clamp_byte(double value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+uint8_t clamp_byte(double value) {
+  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
 
 // A playfield: a vertical colour gradient, lit discs (lamps and bumpers), lanes, and sensor noise.
 std::vector<uint8_t> playfield_picture() {
@@ -37,11 +39,12 @@ std::vector<uint8_t> playfield_picture() {
   std::vector<Disc> discs;
   for (int i = 0; i < 40; ++i)
     discs.push_back({double(next_random(seed) % WIDTH), double(next_random(seed) % HEIGHT),
-                     8.0 + next_random(seed) % 40, double(next_random(seed) % 256), double(next_random(seed) % 256),
-                     double(next_random(seed) % 256)});
+                     8.0 + next_random(seed) % 40, double(next_random(seed) % 256),
+                     double(next_random(seed) % 256), double(next_random(seed) % 256)});
   for (int y = 0; y < HEIGHT; ++y) {
     for (int x = 0; x < WIDTH; ++x) {
-      double r = 30 + 120.0 * y / HEIGHT, g = 20 + 60.0 * x / WIDTH, b = 90 + 80 * std::sin(y * 0.01);
+      double r = 30 + 120.0 * y / HEIGHT, g = 20 + 60.0 * x / WIDTH,
+             b = 90 + 80 * std::sin(y * 0.01);
       for (const Disc& d : discs) {
         const double distance = std::hypot(x - d.x, y - d.y);
         if (distance < d.radius) {
@@ -74,8 +77,8 @@ bool libpng_write_rgba(const std::string& path, const std::vector<uint8_t>& pixe
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, WIDTH, HEIGHT, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, WIDTH, HEIGHT, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < HEIGHT; ++y) png_write_row(png, &pixels[size_t(y) * WIDTH * 4]);
   png_write_end(png, info);
@@ -180,7 +183,8 @@ int main(int argc, char** argv) {
   const double ours = reporter.milliseconds["BM_img_load_image"];
   const double theirs = reporter.milliseconds["BM_libpng_read"];
   if (ours > 0 && theirs > 0)
-    std::printf("img_load_image %.2f ms, libpng %.2f ms, time ratio ours / libpng %.2f\n", ours, theirs, ours / theirs);
+    std::printf("img_load_image %.2f ms, libpng %.2f ms, time ratio ours / libpng %.2f\n", ours,
+                theirs, ours / theirs);
   benchmark::Shutdown();
   return 0;
 }

@@ -62,7 +62,8 @@ const char* rules =
     "PROG\n{\nint ticks=0;\nint bonus=0;\nint timer=0;\nint combo=0;\nvector pos;\nvector vel;\n"
     "matrix tilt;\nfloat dist;\n"
     "void LOOP()\n{\nint i;\nticks++;\n"
-    "for (i=0; i<16; i++)\n{\nif (TESTE_LIGHTS(i, BALLE.x, BALLE.y) == 1)\n{\nSCORE += 1000;\ncombo++;\n}\n}\n"
+    "for (i=0; i<16; i++)\n{\nif (TESTE_LIGHTS(i, BALLE.x, BALLE.y) == 1)\n{\nSCORE += "
+    "1000;\ncombo++;\n}\n}\n"
     "for (i=0; i<8; i++)\n{\nif (CIBLES[i] == 0)\n{\nbonus += 500;\nCIBLES[i] = 1;\n}\n}\n"
     "if (combo > 5)\n{\nSCORE += combo * 100;\ncombo = 0;\n}\n"
     "if (timer > 0)\n{\ntimer--;\n}\nelse\n{\ntimer = 60;\nLIGHTS[ticks % 128] = 1;\n}\n"
@@ -143,8 +144,10 @@ void BM_rules_tick_script(benchmark::State& state) {
     scr_run_function(loop, &ball);
   }
   benchmark::DoNotOptimize(host.score);
-  if (tick > 1000 && (host.score == 0 || host.var3 == 0)) state.SkipWithError("the rules did not score");
-  state.counters["ticks_per_second"] = benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
+  if (tick > 1000 && (host.score == 0 || host.var3 == 0))
+    state.SkipWithError("the rules did not score");
+  state.counters["ticks_per_second"] =
+      benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
   scr_free_program(scr_current_program);
 }
 
@@ -161,9 +164,10 @@ void BM_rules_tick_lua(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   lua_register(L, "TESTE_LIGHTS", lua_teste_lights);
-  luaL_dostring(L, "SCORE, VAR1, VAR2, VAR3, RAMPE = 0, 0, 0, 0, 0\nLIGHTS, CIBLES = {}, {}\n"
-                   "for i = 0, 127 do LIGHTS[i] = 0 end\nfor i = 0, 63 do CIBLES[i] = 0 end\n"
-                   "BALLE = {x=0, y=0, Z=0, vx=0, vy=0}");
+  luaL_dostring(L,
+                "SCORE, VAR1, VAR2, VAR3, RAMPE = 0, 0, 0, 0, 0\nLIGHTS, CIBLES = {}, {}\n"
+                "for i = 0, 127 do LIGHTS[i] = 0 end\nfor i = 0, 63 do CIBLES[i] = 0 end\n"
+                "BALLE = {x=0, y=0, Z=0, vx=0, vy=0}");
   if (luaL_dostring(L, lua_rules) != LUA_OK) state.SkipWithError(lua_tostring(L, -1));
   lua_getglobal(L, "BALLE");
   int balle = lua_gettop(L);
@@ -190,7 +194,8 @@ void BM_rules_tick_lua(benchmark::State& state) {
     lua_getglobal(L, "LOOP");
     lua_call(L, 0, 0);
   }
-  state.counters["ticks_per_second"] = benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
+  state.counters["ticks_per_second"] =
+      benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
   lua_close(L);
 }
 
@@ -203,7 +208,8 @@ class RateReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       auto counter = run.counters.find("ticks_per_second");
-      if (counter != run.counters.end() && !run.error_occurred) rates[run.benchmark_name()] = counter->second.value;
+      if (counter != run.counters.end() && !run.error_occurred)
+        rates[run.benchmark_name()] = counter->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -215,10 +221,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = reporter.rates["BM_rules_tick_script"], theirs = reporter.rates["BM_rules_tick_lua"];
+  double ours = reporter.rates["BM_rules_tick_script"],
+         theirs = reporter.rates["BM_rules_tick_lua"];
   if (ours > 0 && theirs > 0)
-    std::printf("rules tick: script %.0f ticks/s (%.2f us), Lua 5.4 %.0f ticks/s (%.2f us), ratio %.2f\n",
-                ours, 1e6 / ours, theirs, 1e6 / theirs, ours / theirs);
+    std::printf(
+        "rules tick: script %.0f ticks/s (%.2f us), Lua 5.4 %.0f ticks/s (%.2f us), ratio %.2f\n",
+        ours, 1e6 / ours, theirs, 1e6 / theirs, ours / theirs);
   benchmark::Shutdown();
   return 0;
 }

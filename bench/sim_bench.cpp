@@ -96,7 +96,8 @@ void BM_MultiballFrame16(benchmark::State& state) {
   std::mt19937 random(7);
   rules_nbredebillesenjeu = SIM_MULTIBALL_COUNT;
   for (int i = 0; i < SIM_MULTIBALL_COUNT; ++i)
-    sim_multiball_balls[i] = dropped_ball(60.0f + 30.0f * i, 150.0f + 20.0f * (i % 4), 0.5f * (i % 3));
+    sim_multiball_balls[i] =
+        dropped_ball(60.0f + 30.0f * i, 150.0f + 20.0f * (i % 4), 0.5f * (i % 3));
   const Clock::time_point started = Clock::now();
   for (auto _ : state) {
     press_flippers_at_random(random);

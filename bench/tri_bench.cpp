@@ -42,7 +42,8 @@ void BM_tri_triangulate(benchmark::State& state) {
     int32_t vertex_count = 0;
     triangles = 0;
     ok = tri_triangulate(f.vertices.data(), set, {0, 0, 1}, out_vertices.data(),
-                         out_triangles.data(), vertex_count, triangles) && ok;
+                         out_triangles.data(), vertex_count, triangles) &&
+         ok;
     benchmark::DoNotOptimize(out_triangles.data());
   }
   if (!ok || triangles != int32_t(fixture_points()) + 2) state.SkipWithError("bad triangulation");

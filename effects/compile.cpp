@@ -22,289 +22,298 @@ constexpr uint32_t FXC_COMPILE_OPTIONS = FXC_TARGET_D3D9 | FXC_DECL_IN_ASM;
 char* heap_text(const std::string& text) { return fxc_duplicate(text.c_str()); }
 
 std::string format_text(const char* format, int number, const char* text) {
-    int length = std::snprintf(nullptr, 0, format, number, text);
-    std::string out(static_cast<size_t>(length), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, number, text);
-    return out;
+  int length = std::snprintf(nullptr, 0, format, number, text);
+  std::string out(static_cast<size_t>(length), '\0');
+  std::snprintf(out.data(), out.size() + 1, format, number, text);
+  return out;
 }
 
 // A description line as the searches compare it: blanks removed, upper case, cut at '#'.
 std::string searchable(const char* line) {
-    std::string out;
-    for (const char* p = line; *p && *p != '#'; p++) {
-        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') continue;
-        out += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
-    }
-    return out;
+  std::string out;
+  for (const char* p = line; *p && *p != '#'; p++) {
+    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') continue;
+    out += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
+  }
+  return out;
 }
 
 std::string upper(const char* text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
 }
 
 bool contains(const std::string& haystack, const std::string& needle) {
-    return !needle.empty() && haystack.find(needle) != std::string::npos;
+  return !needle.empty() && haystack.find(needle) != std::string::npos;
 }
 
 // The statement as it is searched for: upper case, and its compact increment form.
 void search_forms(const char* statement, std::string* plain, std::string* compact) {
-    *plain = upper(statement);
-    char buffer[FXC_STATEMENT_TEXT_LENGTH * 2];
-    fxc_copy_text(buffer, sizeof buffer, plain->c_str());
-    fxc_normalize_increment(plain->c_str(), buffer, sizeof buffer);
-    *compact = buffer;
+  *plain = upper(statement);
+  char buffer[FXC_STATEMENT_TEXT_LENGTH * 2];
+  fxc_copy_text(buffer, sizeof buffer, plain->c_str());
+  fxc_normalize_increment(plain->c_str(), buffer, sizeof buffer);
+  *compact = buffer;
 }
 
 char* translation_failure(EffectCompileContext* context, const char* description) {
-    context->error_line = fxc_find_script_line(context->failing_statement, description);
-    const char* format = context->syntax_error ? "Syntax error in line : %d : \"%s\""
-                                               : "Syntax error on modifiers in line : %d : \"%s\"";
-    return heap_text(format_text(format, context->error_line, context->failing_statement));
+  context->error_line = fxc_find_script_line(context->failing_statement, description);
+  const char* format = context->syntax_error ? "Syntax error in line : %d : \"%s\""
+                                             : "Syntax error on modifiers in line : %d : \"%s\"";
+  return heap_text(format_text(format, context->error_line, context->failing_statement));
 }
 
 std::string error_buffer_text(ID3DXBuffer* errors) {
-    if (!errors) return std::string();
-    const char* bytes = static_cast<const char*>(errors->GetBufferPointer());
-    DWORD size = errors->GetBufferSize();
-    if (!bytes) return std::string();
-    std::string text(bytes, size);
-    size_t end = text.find('\0');
-    if (end != std::string::npos) text.resize(end);
-    return text;
+  if (!errors) return std::string();
+  const char* bytes = static_cast<const char*>(errors->GetBufferPointer());
+  DWORD size = errors->GetBufferSize();
+  if (!bytes) return std::string();
+  std::string text(bytes, size);
+  size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
+  return text;
 }
 
-char* creation_failure(EffectCompileContext* context, const char* description, const char* effect_text,
-                       const std::string& message) {
-    int mapped = fxc_map_effect_line(description, fxc_parse_error_line(message.c_str()), effect_text, context);
-    int line = mapped;
-    if (message.find("subscript") != std::string::npos) {
-        if (const char* quoted = txt_inside_quotes(message.c_str())) {
-            std::string name = quoted;
-            line = fxc_find_script_line_after(name.c_str(), description, mapped);
-        }
+char* creation_failure(EffectCompileContext* context, const char* description,
+                       const char* effect_text, const std::string& message) {
+  int mapped =
+      fxc_map_effect_line(description, fxc_parse_error_line(message.c_str()), effect_text, context);
+  int line = mapped;
+  if (message.find("subscript") != std::string::npos) {
+    if (const char* quoted = txt_inside_quotes(message.c_str())) {
+      std::string name = quoted;
+      line = fxc_find_script_line_after(name.c_str(), description, mapped);
     }
-    context->error_line = line;
-    char* converted = fxc_number_lines(message.c_str(), false);
-    char* listing = fxc_number_lines(effect_text, true);
-    std::string result = format_text("Error in line (owner script) : %d\n%s", line, "");
-    result += std::string(converted) + "\n" + listing + "\n";
-    std::free(converted);
-    std::free(listing);
-    return heap_text(result);
+  }
+  context->error_line = line;
+  char* converted = fxc_number_lines(message.c_str(), false);
+  char* listing = fxc_number_lines(effect_text, true);
+  std::string result = format_text("Error in line (owner script) : %d\n%s", line, "");
+  result += std::string(converted) + "\n" + listing + "\n";
+  std::free(converted);
+  std::free(listing);
+  return heap_text(result);
 }
 
 uint32_t capability_bits(const FxcEffectTarget* target) {
-    uint32_t bits = 0;
-    if (target->cap_multitexture) bits |= FXC_CAP_MULTITEXTURE;
-    if (target->cap_dot3) bits |= FXC_CAP_DOT3;
-    if (target->cap_ps14) bits |= FXC_CAP_PS14;
-    if (target->cap_ps20) bits |= FXC_CAP_PS20;
-    return bits;
+  uint32_t bits = 0;
+  if (target->cap_multitexture) bits |= FXC_CAP_MULTITEXTURE;
+  if (target->cap_dot3) bits |= FXC_CAP_DOT3;
+  if (target->cap_ps14) bits |= FXC_CAP_PS14;
+  if (target->cap_ps20) bits |= FXC_CAP_PS20;
+  return bits;
 }
 
 // Calls visit(line) for each LF-separated line of a text; a final LF ends the last line.
 template <typename Visit>
 void for_each_line(const char* text, Visit visit) {
-    const char* p = text;
-    while (*p) {
-        const char* end = std::strchr(p, '\n');
-        if (!end) {
-            visit(std::string(p));
-            return;
-        }
-        visit(std::string(p, static_cast<size_t>(end - p)));
-        p = end + 1;
+  const char* p = text;
+  while (*p) {
+    const char* end = std::strchr(p, '\n');
+    if (!end) {
+      visit(std::string(p));
+      return;
     }
+    visit(std::string(p, static_cast<size_t>(end - p)));
+    p = end + 1;
+  }
 }
 
 }  // namespace
 
 char* fxc_compile_effect(FxcEffectTarget* target, const char* description) {
-    if (*target->effect_context) {
-        *target->flags |= FXC_OWN_EFFECT_FLAG;
-        return nullptr;
-    }
-    EffectCompileContext* context = static_cast<EffectCompileContext*>(std::malloc(sizeof(EffectCompileContext)));
-    fxc_init_context(context);
-    *target->effect_context = context;
-    fxc_reset_context(context);
-    if (!fxc_translate_description(description, context, FXC_COMPILE_OPTIONS | capability_bits(target))) {
-        return translation_failure(context, description);
-    }
-    char* text = fxc_join_effect_text(context);
-    *target->effect = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    HRESULT result = E_FAIL;
-    if (fxc_effect_factory) {
-        result = fxc_effect_factory(target->device, text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr,
-                                    static_cast<DWORD>(context->flow_control) << 10, nullptr, target->effect,
-                                    &errors);
-    }
-    std::string message = fxc_effect_factory ? error_buffer_text(errors) : "no effect runtime";
-    if (errors) errors->Release();
-    if (FAILED(result)) {
-        char* failure = creation_failure(context, description, text, message);
-        std::free(text);
-        return failure;
-    }
-    std::free(text);
-    if (!*target->effect) return heap_text("ERROR");
-    ID3DXEffect* effect = *target->effect;
-    effect->SetTechnique(effect->GetTechniqueByName("T0"));
+  if (*target->effect_context) {
     *target->flags |= FXC_OWN_EFFECT_FLAG;
     return nullptr;
+  }
+  EffectCompileContext* context =
+      static_cast<EffectCompileContext*>(std::malloc(sizeof(EffectCompileContext)));
+  fxc_init_context(context);
+  *target->effect_context = context;
+  fxc_reset_context(context);
+  if (!fxc_translate_description(description, context,
+                                 FXC_COMPILE_OPTIONS | capability_bits(target))) {
+    return translation_failure(context, description);
+  }
+  char* text = fxc_join_effect_text(context);
+  *target->effect = nullptr;
+  ID3DXBuffer* errors = nullptr;
+  HRESULT result = E_FAIL;
+  if (fxc_effect_factory) {
+    result = fxc_effect_factory(target->device, text, static_cast<UINT>(std::strlen(text)), nullptr,
+                                nullptr, static_cast<DWORD>(context->flow_control) << 10, nullptr,
+                                target->effect, &errors);
+  }
+  std::string message = fxc_effect_factory ? error_buffer_text(errors) : "no effect runtime";
+  if (errors) errors->Release();
+  if (FAILED(result)) {
+    char* failure = creation_failure(context, description, text, message);
+    std::free(text);
+    return failure;
+  }
+  std::free(text);
+  if (!*target->effect) return heap_text("ERROR");
+  ID3DXEffect* effect = *target->effect;
+  effect->SetTechnique(effect->GetTechniqueByName("T0"));
+  *target->flags |= FXC_OWN_EFFECT_FLAG;
+  return nullptr;
 }
 
 char* fxc_read_line(const char* text, int* position) {
-    static char line[1024];
-    if (!text[*position]) return nullptr;
-    const char* start = text + *position;
-    const char* end = std::strchr(start, '\n');
-    size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
-    fxc_copy_text(line, sizeof line, std::string(start, length).c_str());
-    *position += static_cast<int>(length) + (end ? 1 : 0);
-    return line;
+  static char line[1024];
+  if (!text[*position]) return nullptr;
+  const char* start = text + *position;
+  const char* end = std::strchr(start, '\n');
+  size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
+  fxc_copy_text(line, sizeof line, std::string(start, length).c_str());
+  *position += static_cast<int>(length) + (end ? 1 : 0);
+  return line;
 }
 
 char* fxc_number_lines(const char* text, bool numbering) {
-    std::string out;
-    int number = 1;
-    for_each_line(text, [&](const std::string& line) {
-        if (numbering) {
-            char prefix[16];
-            std::snprintf(prefix, sizeof prefix, "%04d\t", number++);
-            out += prefix;
-        }
-        out += line + "\r\n";
-    });
-    return heap_text(out);
+  std::string out;
+  int number = 1;
+  for_each_line(text, [&](const std::string& line) {
+    if (numbering) {
+      char prefix[16];
+      std::snprintf(prefix, sizeof prefix, "%04d\t", number++);
+      out += prefix;
+    }
+    out += line + "\r\n";
+  });
+  return heap_text(out);
 }
 
 void fxc_normalize_increment(const char* statement, char* output, int capacity) {
-    std::string text = statement;
-    size_t equals = text.find('=');
-    if (equals == std::string::npos) return;
-    size_t op = text.find_first_of("+-", equals + 1);
-    if (op == std::string::npos) return;
-    std::string target = text.substr(0, equals);
-    if (text.compare(equals + 1, op - equals - 1, target) != 0 || op - equals - 1 != target.size()) return;
-    std::string compact = target + text[op] + "=" + text.substr(op + 1);
-    fxc_copy_text(output, capacity, compact.c_str());
+  std::string text = statement;
+  size_t equals = text.find('=');
+  if (equals == std::string::npos) return;
+  size_t op = text.find_first_of("+-", equals + 1);
+  if (op == std::string::npos) return;
+  std::string target = text.substr(0, equals);
+  if (text.compare(equals + 1, op - equals - 1, target) != 0 || op - equals - 1 != target.size())
+    return;
+  std::string compact = target + text[op] + "=" + text.substr(op + 1);
+  fxc_copy_text(output, capacity, compact.c_str());
 }
 
 int fxc_count_lines(const char* text) {
-    int count = 0, position = 0;
-    while (txt_next_line(text, &position)) count++;
-    return count;
+  int count = 0, position = 0;
+  while (txt_next_line(text, &position)) count++;
+  return count;
 }
 
 int fxc_find_block_end(const char* text, int line) {
-    int number = 0, last = 0, found = -1;
-    for_each_line(text, [&](const std::string& piece) {
-        number++;
-        last = number;
-        if (found < 0 && number > line && piece.find('}') != std::string::npos) found = number;
-    });
-    return found >= 0 ? found : last;
+  int number = 0, last = 0, found = -1;
+  for_each_line(text, [&](const std::string& piece) {
+    number++;
+    last = number;
+    if (found < 0 && number > line && piece.find('}') != std::string::npos) found = number;
+  });
+  return found >= 0 ? found : last;
 }
 
 int fxc_find_script_line(const char* statement, const char* description) {
-    std::string a, b;
-    search_forms(statement, &a, &b);
-    txt_line_count = 0;
-    std::string joined;
-    int span = 1, position = 0;
-    while (const char* raw = txt_next_line(description, &position)) {
-        std::string line = searchable(raw);
-        if (contains(line, a) || contains(line, b)) return txt_line_count - 1;
-        if (contains(joined + line, a)) return txt_line_count - span - 1;
-        if (!line.empty()) {
-            joined = line;
-            span = 1;
-        } else {
-            span++;
-        }
+  std::string a, b;
+  search_forms(statement, &a, &b);
+  txt_line_count = 0;
+  std::string joined;
+  int span = 1, position = 0;
+  while (const char* raw = txt_next_line(description, &position)) {
+    std::string line = searchable(raw);
+    if (contains(line, a) || contains(line, b)) return txt_line_count - 1;
+    if (contains(joined + line, a)) return txt_line_count - span - 1;
+    if (!line.empty()) {
+      joined = line;
+      span = 1;
+    } else {
+      span++;
     }
-    return -1;
+  }
+  return -1;
 }
 
 int fxc_find_script_line_after(const char* text, const char* description, int first_line) {
-    std::string a, b;
-    search_forms(text, &a, &b);
-    int number = 0, found = -1;
-    for_each_line(description, [&](const std::string& raw) {
-        std::string line = searchable(raw.c_str());
-        if (found < 0 && number >= first_line && (contains(line, a) || contains(line, b))) found = number;
-        number++;
-    });
-    return found;
+  std::string a, b;
+  search_forms(text, &a, &b);
+  int number = 0, found = -1;
+  for_each_line(description, [&](const std::string& raw) {
+    std::string line = searchable(raw.c_str());
+    if (found < 0 && number >= first_line && (contains(line, a) || contains(line, b)))
+      found = number;
+    number++;
+  });
+  return found;
 }
 
 int fxc_find_line_in_pass(const char* text, const char* description, int pass) {
-    std::string needle = upper(text);
-    int number = 0, passes = -1, found = -1;
-    for_each_line(description, [&](const std::string& raw) {
-        std::string line = searchable(raw.c_str());
-        if (line.find("PASS") != std::string::npos) passes++;
-        size_t equals = line.find('=');
-        if (equals != std::string::npos) line.resize(equals);
-        if (found < 0 && passes == pass && contains(line, needle)) found = number;
-        number++;
-    });
-    return found;
+  std::string needle = upper(text);
+  int number = 0, passes = -1, found = -1;
+  for_each_line(description, [&](const std::string& raw) {
+    std::string line = searchable(raw.c_str());
+    if (line.find("PASS") != std::string::npos) passes++;
+    size_t equals = line.find('=');
+    if (equals != std::string::npos) line.resize(equals);
+    if (found < 0 && passes == pass && contains(line, needle)) found = number;
+    number++;
+  });
+  return found;
 }
 
 int fxc_parse_error_line(const char* message) {
-    const char* open = std::strchr(message, '(');
-    const char* comma = std::strchr(message, ',');
-    if (!open || !comma || comma < open) return -1;
-    return std::atoi(open + 1);
+  const char* open = std::strchr(message, '(');
+  const char* comma = std::strchr(message, ',');
+  if (!open || !comma || comma < open) return -1;
+  return std::atoi(open + 1);
 }
 
 int fxc_map_effect_line(const char* description, int effect_line, const char* effect_text,
                         EffectCompileContext* context) {
-    auto& v = context->vertex_function_lines;
-    auto& p = context->pixel_function_lines;
-    auto& main_lines = context->pass_function_lines;
-    int total = fxc_count_lines(effect_text);
-    int passes = context->pass_count < FXC_MAX_PASSES ? context->pass_count : FXC_MAX_PASSES;
-    auto set_sentinels = [&](int i) {
-        v[context->pass_vertex_function_count[i]][i] = main_lines[i][0];
-        p[context->pass_pixel_function_count[i]][i] = main_lines[i][1];
-    };
-    for (int i = 0; i < passes; i++) set_sentinels(i);
-    int c = context->pass_vertex_function_count[0] > 0 ? v[0][0] : main_lines[0][0];
-    const int l = effect_line;
-    for (int i = 0; i < passes; i++) {
-        // In HLSL a pass's lines run up to the first line of the next pass: its first vertex
-        // function, or its vertex main function (the sentinel v[0] holds it then). The first
-        // closing brace after the pass's first block would end the pass inside that block.
-        // Assembly records no lines, and there the first closing brace is all there is to go by.
-        int e = i == passes - 1 ? total : context->hlsl ? v[0][i + 1] : fxc_find_block_end(effect_text, c);
-        if (main_lines[i][1] < main_lines[i][0]) main_lines[i][1] = e;
-        set_sentinels(i);
-        c = e;
-        if (l <= v[0][i]) continue;
-        if (l < main_lines[i][0]) {
-            for (int j = 0; j < context->pass_vertex_function_count[i]; j++) {
-                const char* name = context->function_header_texts[0][i][j];
-                if (v[j][i] < l && l < v[j + 1][i] && name) return fxc_find_line_in_pass(name, description, i);
-            }
-        } else if (l < p[0][i]) {
-            char header[32];
-            std::snprintf(header, sizeof header, "[PASS%d]", i);
-            return fxc_find_line_in_pass(header, description, i);
-        } else if (l < main_lines[i][1]) {
-            for (int j = 0; j < context->pass_pixel_function_count[i]; j++) {
-                const char* name = context->function_header_texts[1][i][j];
-                if (p[j][i] < l && l < p[j + 1][i] && name) return fxc_find_line_in_pass(name, description, i);
-            }
-        }
-        if (l < e) return fxc_find_line_in_pass("[SHADER]", description, i);
+  auto& v = context->vertex_function_lines;
+  auto& p = context->pixel_function_lines;
+  auto& main_lines = context->pass_function_lines;
+  int total = fxc_count_lines(effect_text);
+  int passes = context->pass_count < FXC_MAX_PASSES ? context->pass_count : FXC_MAX_PASSES;
+  auto set_sentinels = [&](int i) {
+    v[context->pass_vertex_function_count[i]][i] = main_lines[i][0];
+    p[context->pass_pixel_function_count[i]][i] = main_lines[i][1];
+  };
+  for (int i = 0; i < passes; i++) set_sentinels(i);
+  int c = context->pass_vertex_function_count[0] > 0 ? v[0][0] : main_lines[0][0];
+  const int l = effect_line;
+  for (int i = 0; i < passes; i++) {
+    // In HLSL a pass's lines run up to the first line of the next pass: its first vertex
+    // function, or its vertex main function (the sentinel v[0] holds it then). The first
+    // closing brace after the pass's first block would end the pass inside that block.
+    // Assembly records no lines, and there the first closing brace is all there is to go by.
+    int e = i == passes - 1 ? total
+            : context->hlsl ? v[0][i + 1]
+                            : fxc_find_block_end(effect_text, c);
+    if (main_lines[i][1] < main_lines[i][0]) main_lines[i][1] = e;
+    set_sentinels(i);
+    c = e;
+    if (l <= v[0][i]) continue;
+    if (l < main_lines[i][0]) {
+      for (int j = 0; j < context->pass_vertex_function_count[i]; j++) {
+        const char* name = context->function_header_texts[0][i][j];
+        if (v[j][i] < l && l < v[j + 1][i] && name)
+          return fxc_find_line_in_pass(name, description, i);
+      }
+    } else if (l < p[0][i]) {
+      char header[32];
+      std::snprintf(header, sizeof header, "[PASS%d]", i);
+      return fxc_find_line_in_pass(header, description, i);
+    } else if (l < main_lines[i][1]) {
+      for (int j = 0; j < context->pass_pixel_function_count[i]; j++) {
+        const char* name = context->function_header_texts[1][i][j];
+        if (p[j][i] < l && l < p[j + 1][i] && name)
+          return fxc_find_line_in_pass(name, description, i);
+      }
     }
-    return -1;
+    if (l < e) return fxc_find_line_in_pass("[SHADER]", description, i);
+  }
+  return -1;
 }

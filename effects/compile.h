@@ -14,14 +14,14 @@ constexpr uint32_t FXC_OWN_EFFECT_FLAG = 0x4000;
 // What the compiler reads and writes of a render buffer: its device, its flags word, its effect
 // and translation context, and the capabilities of the device.
 struct FxcEffectTarget {
-    IDirect3DDevice9* device;
-    uint32_t* flags;
-    ID3DXEffect** effect;
-    EffectCompileContext** effect_context;
-    bool cap_multitexture;
-    bool cap_dot3;
-    bool cap_ps14;
-    bool cap_ps20;
+  IDirect3DDevice9* device;
+  uint32_t* flags;
+  ID3DXEffect** effect;
+  EffectCompileContext** effect_context;
+  bool cap_multitexture;
+  bool cap_dot3;
+  bool cap_ps14;
+  bool cap_ps20;
 };
 
 // The effect framework's creation call; tests put a recording factory in its place. Null until

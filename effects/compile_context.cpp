@@ -10,109 +10,109 @@ namespace {
 
 template <typename Visit>
 void for_each_line_list(EffectCompileContext* context, Visit visit) {
-    visit(&context->effect_lines);
-    for (int pass = 0; pass < FXC_MAX_PASSES; pass++) {
-        visit(&context->pass_vertex_function[pass]);
-        visit(&context->pass_vertex_user_functions[pass]);
-        visit(&context->pass_pixel_function[pass]);
-        visit(&context->pass_pixel_user_functions[pass]);
-        visit(&context->pass_states[pass]);
-    }
-    visit(&context->hlsl_globals);
-    visit(&context->function_scratch);
-    visit(&context->hlsl_structs);
-    visit(&context->hlsl_declarations);
+  visit(&context->effect_lines);
+  for (int pass = 0; pass < FXC_MAX_PASSES; pass++) {
+    visit(&context->pass_vertex_function[pass]);
+    visit(&context->pass_vertex_user_functions[pass]);
+    visit(&context->pass_pixel_function[pass]);
+    visit(&context->pass_pixel_user_functions[pass]);
+    visit(&context->pass_states[pass]);
+  }
+  visit(&context->hlsl_globals);
+  visit(&context->function_scratch);
+  visit(&context->hlsl_structs);
+  visit(&context->hlsl_declarations);
 }
 
 void release_text(char*& text) {
-    std::free(text);
-    text = nullptr;
+  std::free(text);
+  text = nullptr;
 }
 
 void release_symbol_texts(EffectCompileContext* context) {
-    for (int i = 0; i < FXC_CONSTANT_REGISTERS; i++) {
-        release_text(context->vertex_symbol_names[i]);
-        release_text(context->vertex_value_texts[i]);
-        context->vertex_type_words[i] = 0;
+  for (int i = 0; i < FXC_CONSTANT_REGISTERS; i++) {
+    release_text(context->vertex_symbol_names[i]);
+    release_text(context->vertex_value_texts[i]);
+    context->vertex_type_words[i] = 0;
+  }
+  for (int i = 0; i < FXC_PIXEL_CONSTANTS; i++) {
+    release_text(context->pixel_constant_names[i]);
+    release_text(context->pixel_constant_values[i]);
+    context->pixel_constant_kinds[i] = 0;
+  }
+  for (char*& name : context->texture_names) release_text(name);
+  for (auto& program : context->function_header_texts) {
+    for (auto& pass : program) {
+      for (char*& text : pass) release_text(text);
     }
-    for (int i = 0; i < FXC_PIXEL_CONSTANTS; i++) {
-        release_text(context->pixel_constant_names[i]);
-        release_text(context->pixel_constant_values[i]);
-        context->pixel_constant_kinds[i] = 0;
-    }
-    for (char*& name : context->texture_names) release_text(name);
-    for (auto& program : context->function_header_texts) {
-        for (auto& pass : program) {
-            for (char*& text : pass) release_text(text);
-        }
-    }
-    context->vertex_register_count = 0;
-    context->pixel_constant_count = 0;
-    context->texture_count = 0;
+  }
+  context->vertex_register_count = 0;
+  context->pixel_constant_count = 0;
+  context->texture_count = 0;
 }
 
 void clear_line_tables(EffectCompileContext* context) {
-    for (auto& row : context->vertex_function_lines) {
-        for (int32_t& line : row) line = 0;
-    }
-    for (auto& row : context->pixel_function_lines) {
-        for (int32_t& line : row) line = 0;
-    }
-    for (auto& pass : context->pass_function_lines) pass[0] = pass[1] = 0;
-    for (int pass = 0; pass < FXC_MAX_PASSES; pass++) {
-        context->pass_vertex_function_count[pass] = 0;
-        context->pass_pixel_function_count[pass] = 0;
-    }
+  for (auto& row : context->vertex_function_lines) {
+    for (int32_t& line : row) line = 0;
+  }
+  for (auto& row : context->pixel_function_lines) {
+    for (int32_t& line : row) line = 0;
+  }
+  for (auto& pass : context->pass_function_lines) pass[0] = pass[1] = 0;
+  for (int pass = 0; pass < FXC_MAX_PASSES; pass++) {
+    context->pass_vertex_function_count[pass] = 0;
+    context->pass_pixel_function_count[pass] = 0;
+  }
 }
 
 }  // namespace
 
 void fxc_init_context(EffectCompileContext* context) {
-    std::memset(static_cast<void*>(context), 0, sizeof *context);
-    for_each_line_list(context, [](EffectLineList* list) { list_init(*list); });
-    list_init(context->macros);
-    context->flow_control = 1;
-    context->last_lookup_index = 0;
+  std::memset(static_cast<void*>(context), 0, sizeof *context);
+  for_each_line_list(context, [](EffectLineList* list) { list_init(*list); });
+  list_init(context->macros);
+  context->flow_control = 1;
+  context->last_lookup_index = 0;
 }
 
 void fxc_reset_context(EffectCompileContext* context) {
-    context->syntax_error = 0;
-    context->modifier_error = 0;
-    context->colour_or_depth = 0;
-    context->vertex_function_count = 0;
-    context->pixel_function_count = 0;
-    for (int i = 0; i < FXC_FUNCTION_TABLE_SIZE; i++) {
-        context->vertex_functions[i].name[0] = 0;
-        context->pixel_functions[i].name[0] = 0;
-    }
-    clear_line_tables(context);
-    fxc_clear_variables(context);
-    fxc_clear_variables_list(&context->local_variables);
-    for_each_line_list(context, [](EffectLineList* list) { fxc_clear_lines(list); });
-    fxc_clear_function_records(&context->macros);
-    context->input_aliases.count = 0;
-    context->output_aliases.count = 0;
-    context->function_aliases.count = 0;
-    context->declared_variable_count = 0;
-    fxc_reset_state_values(&fxc_state_slots);
-    for (RenderStateSet& block : context->state_blocks) fxc_reset_state_values(&block);
-    release_symbol_texts(context);
-    context->failing_statement[0] = 0;
-    context->render_state_error_text[0] = 0;
-    context->error_line = 0;
+  context->syntax_error = 0;
+  context->modifier_error = 0;
+  context->colour_or_depth = 0;
+  context->vertex_function_count = 0;
+  context->pixel_function_count = 0;
+  for (int i = 0; i < FXC_FUNCTION_TABLE_SIZE; i++) {
+    context->vertex_functions[i].name[0] = 0;
+    context->pixel_functions[i].name[0] = 0;
+  }
+  clear_line_tables(context);
+  fxc_clear_variables(context);
+  fxc_clear_variables_list(&context->local_variables);
+  for_each_line_list(context, [](EffectLineList* list) { fxc_clear_lines(list); });
+  fxc_clear_function_records(&context->macros);
+  context->input_aliases.count = 0;
+  context->output_aliases.count = 0;
+  context->function_aliases.count = 0;
+  context->declared_variable_count = 0;
+  fxc_reset_state_values(&fxc_state_slots);
+  for (RenderStateSet& block : context->state_blocks) fxc_reset_state_values(&block);
+  release_symbol_texts(context);
+  context->failing_statement[0] = 0;
+  context->render_state_error_text[0] = 0;
+  context->error_line = 0;
 }
 
 void fxc_free_context(EffectCompileContext* context) {
-    release_symbol_texts(context);
-    fxc_clear_function_records(&context->macros);
-    fxc_clear_variables_list(&context->variables);
-    fxc_clear_variables_list(&context->local_variables);
-    for_each_line_list(context, [](EffectLineList* list) { fxc_clear_lines(list); });
+  release_symbol_texts(context);
+  fxc_clear_function_records(&context->macros);
+  fxc_clear_variables_list(&context->variables);
+  fxc_clear_variables_list(&context->local_variables);
+  for_each_line_list(context, [](EffectLineList* list) { fxc_clear_lines(list); });
 }
 
 void fxc_refuse(EffectCompileContext* context, const char* what) {
-    if (!context->syntax_error && !context->modifier_error && !context->statement_active) {
-        fxc_copy_text(context->failing_statement, FXC_STATEMENT_TEXT_LENGTH, what);
-    }
-    context->syntax_error = 1;
+  if (!context->syntax_error && !context->modifier_error && !context->statement_active) {
+    fxc_copy_text(context->failing_statement, FXC_STATEMENT_TEXT_LENGTH, what);
+  }
+  context->syntax_error = 1;
 }

@@ -9,7 +9,7 @@
 #include "effects/effect_lists.h"
 #include "effects/render_states.h"
 
-constexpr int FXC_MAX_PASSES = 8;           // pass slots of the context (passes 0-3 are used)
+constexpr int FXC_MAX_PASSES = 8;  // pass slots of the context (passes 0-3 are used)
 constexpr int FXC_MAX_TECHNIQUES = 4;
 constexpr int FXC_PASSES_PER_TECHNIQUE = 4;
 constexpr int FXC_STATE_BLOCKS = FXC_MAX_TECHNIQUES * FXC_PASSES_PER_TECHNIQUE;
@@ -38,121 +38,122 @@ constexpr uint32_t FXC_CAP_PS20 = 0x40000;
 
 // Vertex symbol type codes (low 16 bits of a type word; the high 16 bits hold an array length).
 enum FxcSymbolType : int32_t {
-    FXC_SYM_NONE = 0,
-    FXC_SYM_MATRIX = 1,
-    FXC_SYM_VECTOR = 2,
-    FXC_SYM_DWORD = 3,
+  FXC_SYM_NONE = 0,
+  FXC_SYM_MATRIX = 1,
+  FXC_SYM_VECTOR = 2,
+  FXC_SYM_DWORD = 3,
 };
 
 struct FxcRegisterAlias {
-    const char* script_name;
-    const char* target;
+  const char* script_name;
+  const char* target;
 };
 
 struct FxcAliasTable {
-    FxcRegisterAlias entries[FXC_ALIAS_CAPACITY];
-    int32_t count;
+  FxcRegisterAlias entries[FXC_ALIAS_CAPACITY];
+  int32_t count;
 };
 
 struct EffectCompileContext {
-    int32_t api;  // 0 Direct3D, 1 OpenGL, 2 CPU
-    int32_t last_lookup_index;
-    int32_t last_lookup_register_count;
-    int32_t declared_variable_count;
-    int32_t program_serial;  // counts the programs begun, so a record can tell it was bound in this one
+  int32_t api;  // 0 Direct3D, 1 OpenGL, 2 CPU
+  int32_t last_lookup_index;
+  int32_t last_lookup_register_count;
+  int32_t declared_variable_count;
+  int32_t
+      program_serial;  // counts the programs begun, so a record can tell it was bound in this one
 
-    EffectLineList effect_lines;  // the working list
-    EffectLineList pass_vertex_function[FXC_MAX_PASSES];
-    EffectLineList pass_vertex_user_functions[FXC_MAX_PASSES];
-    EffectLineList pass_pixel_function[FXC_MAX_PASSES];
-    EffectLineList pass_pixel_user_functions[FXC_MAX_PASSES];
-    EffectLineList pass_states[FXC_MAX_PASSES];
-    EffectLineList hlsl_globals;
-    EffectLineList function_scratch;
-    EffectLineList hlsl_structs;
-    EffectLineList hlsl_declarations;
+  EffectLineList effect_lines;  // the working list
+  EffectLineList pass_vertex_function[FXC_MAX_PASSES];
+  EffectLineList pass_vertex_user_functions[FXC_MAX_PASSES];
+  EffectLineList pass_pixel_function[FXC_MAX_PASSES];
+  EffectLineList pass_pixel_user_functions[FXC_MAX_PASSES];
+  EffectLineList pass_states[FXC_MAX_PASSES];
+  EffectLineList hlsl_globals;
+  EffectLineList function_scratch;
+  EffectLineList hlsl_structs;
+  EffectLineList hlsl_declarations;
 
-    int32_t pass_count;
-    int32_t temporary_register_count;
-    int32_t pass_outputs[FXC_MAX_PASSES];
-    int32_t vertex_format;
-    uint8_t binding;  // call arguments are being bound (macro expansion)
+  int32_t pass_count;
+  int32_t temporary_register_count;
+  int32_t pass_outputs[FXC_MAX_PASSES];
+  int32_t vertex_format;
+  uint8_t binding;  // call arguments are being bound (macro expansion)
 
-    // Pixel constants in declaration order; entry i is pixel constant register c i.
-    char* pixel_constant_names[FXC_PIXEL_CONSTANTS];
-    uint8_t pixel_constant_kinds[FXC_PIXEL_CONSTANTS];  // 1 vector, 4 matrix
-    char* pixel_constant_values[FXC_PIXEL_CONSTANTS];
-    int32_t pixel_constant_count;
+  // Pixel constants in declaration order; entry i is pixel constant register c i.
+  char* pixel_constant_names[FXC_PIXEL_CONSTANTS];
+  uint8_t pixel_constant_kinds[FXC_PIXEL_CONSTANTS];  // 1 vector, 4 matrix
+  char* pixel_constant_values[FXC_PIXEL_CONSTANTS];
+  int32_t pixel_constant_count;
 
-    // Vertex constants by constant register.
-    char* vertex_value_texts[FXC_CONSTANT_REGISTERS];
-    char* vertex_symbol_names[FXC_CONSTANT_REGISTERS];
-    int32_t vertex_type_words[FXC_CONSTANT_REGISTERS];
-    int32_t vertex_register_count;
+  // Vertex constants by constant register.
+  char* vertex_value_texts[FXC_CONSTANT_REGISTERS];
+  char* vertex_symbol_names[FXC_CONSTANT_REGISTERS];
+  int32_t vertex_type_words[FXC_CONSTANT_REGISTERS];
+  int32_t vertex_register_count;
 
-    char* texture_names[FXC_STAGE_COUNT];
-    int32_t texture_count;
+  char* texture_names[FXC_STAGE_COUNT];
+  int32_t texture_count;
 
-    FxcAliasTable input_aliases;
-    FxcAliasTable output_aliases;
-    FxcAliasTable function_aliases;
+  FxcAliasTable input_aliases;
+  FxcAliasTable output_aliases;
+  FxcAliasTable function_aliases;
 
-    EffectVariableList variables;        // the program's names
-    EffectVariableList local_variables;  // a macro's parameters while its call is bound
+  EffectVariableList variables;        // the program's names
+  EffectVariableList local_variables;  // a macro's parameters while its call is bound
 
-    RenderStateSet state_blocks[FXC_STATE_BLOCKS];  // technique x 4 + pass
-    EffectLineList* output_list;
-    int32_t selected_technique;
-    char render_state_error_text[FXC_RENDER_STATE_ERROR_LENGTH];
+  RenderStateSet state_blocks[FXC_STATE_BLOCKS];  // technique x 4 + pass
+  EffectLineList* output_list;
+  int32_t selected_technique;
+  char render_state_error_text[FXC_RENDER_STATE_ERROR_LENGTH];
 
-    EffectFunctionList macros;  // EffectFunctionNode
-    EffectFunction vertex_functions[FXC_FUNCTION_TABLE_SIZE];
-    EffectFunction pixel_functions[FXC_FUNCTION_TABLE_SIZE];
-    int32_t vertex_function_count;
-    int32_t pixel_function_count;
-    int32_t pass_vertex_function_count[FXC_MAX_PASSES];
-    int32_t pass_pixel_function_count[FXC_MAX_PASSES];
+  EffectFunctionList macros;  // EffectFunctionNode
+  EffectFunction vertex_functions[FXC_FUNCTION_TABLE_SIZE];
+  EffectFunction pixel_functions[FXC_FUNCTION_TABLE_SIZE];
+  int32_t vertex_function_count;
+  int32_t pixel_function_count;
+  int32_t pass_vertex_function_count[FXC_MAX_PASSES];
+  int32_t pass_pixel_function_count[FXC_MAX_PASSES];
 
-    uint8_t phase_emitted;
-    uint8_t pixel_context;
-    int32_t pixel_instruction_count;
-    uint8_t destination_read;
-    uint8_t uses_pixel_shader;
-    uint8_t model2x;
-    uint8_t hlsl;
-    uint8_t skinned;
-    uint8_t morphed;
-    uint8_t d3d10;
-    uint8_t terminate_statements;
-    uint8_t colour_or_depth;
-    uint8_t pixel_declarations_written;  // PS_OUTPUT and the samplers are in the HLSL text
+  uint8_t phase_emitted;
+  uint8_t pixel_context;
+  int32_t pixel_instruction_count;
+  uint8_t destination_read;
+  uint8_t uses_pixel_shader;
+  uint8_t model2x;
+  uint8_t hlsl;
+  uint8_t skinned;
+  uint8_t morphed;
+  uint8_t d3d10;
+  uint8_t terminate_statements;
+  uint8_t colour_or_depth;
+  uint8_t pixel_declarations_written;  // PS_OUTPUT and the samplers are in the HLSL text
 
-    int32_t temp_held[FXC_TEMPORARY_COUNT];
-    int32_t temp_taken[FXC_TEMPORARY_COUNT];
-    int32_t temp_used[FXC_TEMPORARY_COUNT];
-    uint8_t in_user_function;
-    int32_t loop_depth;
+  int32_t temp_held[FXC_TEMPORARY_COUNT];
+  int32_t temp_taken[FXC_TEMPORARY_COUNT];
+  int32_t temp_used[FXC_TEMPORARY_COUNT];
+  uint8_t in_user_function;
+  int32_t loop_depth;
 
-    int32_t flow_control;  // shifted left by 10 it is the D3DX compile flags
-    int32_t depth_output;
+  int32_t flow_control;  // shifted left by 10 it is the D3DX compile flags
+  int32_t depth_output;
 
-    char failing_statement[FXC_STATEMENT_TEXT_LENGTH];
-    uint8_t statement_active;  // a statement is being translated: its text names any error
-    uint8_t syntax_error;
-    uint8_t modifier_error;
-    int32_t error_line;
+  char failing_statement[FXC_STATEMENT_TEXT_LENGTH];
+  uint8_t statement_active;  // a statement is being translated: its text names any error
+  uint8_t syntax_error;
+  uint8_t modifier_error;
+  int32_t error_line;
 
-    // Error mapping: first effect-text line of user function j in pass slot i, per program,
-    // and the lines of the vertex (0) and pixel (1) main function heads per pass slot.
-    int32_t vertex_function_lines[FXC_FUNCTION_TABLE_SIZE + 1][FXC_MAX_PASSES];
-    int32_t pixel_function_lines[FXC_FUNCTION_TABLE_SIZE + 1][FXC_MAX_PASSES];
-    int32_t pass_function_lines[FXC_MAX_PASSES][2];
-    char* function_header_texts[2][FXC_MAX_PASSES][FXC_FUNCTION_TABLE_SIZE];
+  // Error mapping: first effect-text line of user function j in pass slot i, per program,
+  // and the lines of the vertex (0) and pixel (1) main function heads per pass slot.
+  int32_t vertex_function_lines[FXC_FUNCTION_TABLE_SIZE + 1][FXC_MAX_PASSES];
+  int32_t pixel_function_lines[FXC_FUNCTION_TABLE_SIZE + 1][FXC_MAX_PASSES];
+  int32_t pass_function_lines[FXC_MAX_PASSES][2];
+  char* function_header_texts[2][FXC_MAX_PASSES][FXC_FUNCTION_TABLE_SIZE];
 
-    // The HLSL user function being written: its signature and parameters.
-    char function_signature[FXC_LINE_LENGTH];
-    char parameter_names[FXC_MAX_PARAMETERS][FXC_PARAMETER_NAME_LENGTH];
-    int32_t parameter_types[FXC_MAX_PARAMETERS];
+  // The HLSL user function being written: its signature and parameters.
+  char function_signature[FXC_LINE_LENGTH];
+  char parameter_names[FXC_MAX_PARAMETERS][FXC_PARAMETER_NAME_LENGTH];
+  int32_t parameter_types[FXC_MAX_PARAMETERS];
 };
 
 void fxc_init_context(EffectCompileContext* context);

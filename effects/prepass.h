@@ -19,6 +19,7 @@ char* fxc_expand_increments(const char* gathered);
 char* fxc_brace_branches(const char* gathered);
 char* fxc_flatten_branches(const char* gathered);
 
-void fxc_record_branch_statement(const char* statement, EffectBranchList* branches, int branch_flag);
+void fxc_record_branch_statement(const char* statement, EffectBranchList* branches,
+                                 int branch_flag);
 void fxc_set_then_value(EffectBranchRecord* record, const char* expression);
 void fxc_set_else_value(EffectBranchRecord* record, const char* expression);

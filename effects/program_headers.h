@@ -23,5 +23,6 @@ constexpr int32_t FXC_OUTPUT_SPECULAR = 0x20;
 extern const int32_t fxc_mapping_output_bits[8];
 
 void fxc_write_register_aliases(EffectCompileContext* context, int target);
-void fxc_write_vertex_header(EffectCompileContext* context, int pass, int32_t format, int32_t outputs);
+void fxc_write_vertex_header(EffectCompileContext* context, int pass, int32_t format,
+                             int32_t outputs);
 void fxc_write_pixel_header(EffectCompileContext* context, int pass, int32_t outputs);

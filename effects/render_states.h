@@ -18,33 +18,33 @@ constexpr int FXC_RENDER_STATE_ERROR_LENGTH = 1024;
 
 // Slots of the states that other parts of the compiler read by name.
 enum FxcStateSlot : int {
-    FXC_SLOT_BLEND = 68,
-    FXC_SLOT_ALPHATEST = 76,
-    FXC_SLOT_ALPHAREF = 77,
-    FXC_SLOT_ALPHAFUNC = 78,
-    FXC_SLOT_CULL = 80,
-    FXC_SLOT_RENDERTARGET = 81,
-    FXC_SLOT_STENCIL = 82,
+  FXC_SLOT_BLEND = 68,
+  FXC_SLOT_ALPHATEST = 76,
+  FXC_SLOT_ALPHAREF = 77,
+  FXC_SLOT_ALPHAFUNC = 78,
+  FXC_SLOT_CULL = 80,
+  FXC_SLOT_RENDERTARGET = 81,
+  FXC_SLOT_STENCIL = 82,
 };
 
 // 83 state values (500 = undefined, 501 and up a value word, 0-255 a raw number), then the
 // texture bound to each stage (a name owned by the compile context, or null).
 struct RenderStateSet {
-    int32_t values[FXC_STATE_VALUE_SLOTS];
-    const char* textures[FXC_STAGE_COUNT];
+  int32_t values[FXC_STATE_VALUE_SLOTS];
+  const char* textures[FXC_STAGE_COUNT];
 };
 
 struct RenderStateRow {
-    const char* keyword;
-    int slot;
-    const char* effect_name;  // null for RENDERTARGET and STENCIL
-    bool in_hlsl;
+  const char* keyword;
+  int slot;
+  const char* effect_name;  // null for RENDERTARGET and STENCIL
+  bool in_hlsl;
 };
 
 struct RenderStateValue {
-    const char* word;
-    int code;
-    const char* effect_name;  // empty for the words of the stencil and render-target groups
+  const char* word;
+  int code;
+  const char* effect_name;  // empty for the words of the stencil and render-target groups
 };
 
 extern const RenderStateRow fxc_state_table[FXC_STATE_ROW_COUNT];

@@ -16,9 +16,10 @@ char* fxc_scratch_format(EffectCompileContext* context, const char* format, ...)
 // Appends to a scratch string in place; a text that would not fit refuses the description.
 void fxc_scratch_append(EffectCompileContext* context, char* scratch, const char* suffix);
 
-void fxc_translate_section(const char* section, EffectLineList* list, EffectCompileContext* context);
-void fxc_translate_statement(const char* statement, EffectLineList* list, EffectCompileContext* context,
-                             int last_statement);
+void fxc_translate_section(const char* section, EffectLineList* list,
+                           EffectCompileContext* context);
+void fxc_translate_statement(const char* statement, EffectLineList* list,
+                             EffectCompileContext* context, int last_statement);
 void fxc_declare_left_side(EffectCompileContext* context, const char* statement);
 
 int fxc_alloc_temp(EffectCompileContext* context);
@@ -27,7 +28,8 @@ void fxc_release_temps(EffectCompileContext* context);
 void fxc_clear_variables(EffectCompileContext* context);
 
 const FxcRegisterAlias* fxc_find_input_alias(const EffectCompileContext* context, const char* name);
-const FxcRegisterAlias* fxc_find_output_alias(const EffectCompileContext* context, const char* name);
+const FxcRegisterAlias* fxc_find_output_alias(const EffectCompileContext* context,
+                                              const char* name);
 void fxc_add_alias(EffectCompileContext* context, FxcAliasTable* table, const char* script_name,
                    const char* target);
 

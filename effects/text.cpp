@@ -154,7 +154,8 @@ char* txt_next_line(const char* text, int* position) {
 }
 
 char* txt_next_until(char terminator, const char* text, int* position) {
-  return txt_read_piece(text, position, txt_piece, [terminator](char c) { return c == terminator; });
+  return txt_read_piece(text, position, txt_piece,
+                        [terminator](char c) { return c == terminator; });
 }
 
 char* txt_next_argument(const char* text, int* position) {

@@ -16,4 +16,5 @@ constexpr uint32_t FXC_REQ_MODEL3 = 0x10;
 
 // True when the description translated; the context has been built with fxc_init_context and
 // fxc_reset_context. Only the Direct3D 9 target is produced.
-bool fxc_translate_description(const char* description, EffectCompileContext* context, uint32_t options);
+bool fxc_translate_description(const char* description, EffectCompileContext* context,
+                               uint32_t options);

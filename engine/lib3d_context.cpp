@@ -16,7 +16,7 @@ struct DefaultOption {
 
 // In creation order; `g` is deliberately absent until its render-state category sets it.
 constexpr DefaultOption kDefaultOptions[] = {
-    {"h", 20}, {"f", 1}, {"H", 1}, {"J", 13}, {"K", 1}, {"L", 1}, {"M", 1},
+    {"h", 20}, {"f", 1}, {"H", 1}, {"J", 13}, {"K", 1}, {"L", 1},   {"M", 1},
     {"N", 0},  {"R", 1}, {"W", 0}, {"X", 0},  {"Y", 0}, {"D", 256}, {"a", 0},
     {"c", 0},  {"b", 0}, {"E", 1}, {"F", 0},  {"d", 1}, {"e", 1},
 };

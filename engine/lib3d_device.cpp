@@ -5,10 +5,10 @@
 
 #include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_context.h"
+#include "engine/lib3d_render_textures.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
 #include "engine/lib3d_transform.h"
-#include "engine/lib3d_render_textures.h"
 #include "platform/d3dx9_effect.h"
 #include "platform/win32_time.h"
 
@@ -35,8 +35,7 @@ UINT choose_adapter(IDirect3D9* d3d) {
   const UINT count = d3d->GetAdapterCount();
   if (count <= 1) return 0;
   for (UINT i = 0; i < count; ++i) {
-    if (d3d->CheckDeviceType(i, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE) ==
-        D3D_OK)
+    if (d3d->CheckDeviceType(i, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE) == D3D_OK)
       return i;
   }
   return 0;
@@ -45,8 +44,8 @@ UINT choose_adapter(IDirect3D9* d3d) {
 // The back buffer's depth buffer never has a stencil part.
 D3DFORMAT choose_depth_format(IDirect3D9* d3d, D3DFORMAT display) {
   for (D3DFORMAT format : {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
-    if (d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, D3DUSAGE_DEPTHSTENCIL,
-                               D3DRTYPE_SURFACE, format) == D3D_OK &&
+    if (d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                               format) == D3D_OK &&
         d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, display, display, format) == D3D_OK)
       return format;
   }
@@ -74,8 +73,8 @@ void read_caps(EngineContext& c) {
 bool create_new_device(EngineContext& c) {
   lib3d_texmgr_free_all(c.textures);
   read_caps(c);
-  const bool hardware = lib3d_option_switch_on(c, "R") &&
-                        D3DSHADER_VERSION_MAJOR(c.caps.VertexShaderVersion) >= 2;
+  const bool hardware =
+      lib3d_option_switch_on(c, "R") && D3DSHADER_VERSION_MAJOR(c.caps.VertexShaderVersion) >= 2;
   lib3d_hw_vertex_processing = hardware ? 1 : 0;
   const DWORD flags = D3DCREATE_FPU_PRESERVE | (hardware ? D3DCREATE_MIXED_VERTEXPROCESSING
                                                          : D3DCREATE_SOFTWARE_VERTEXPROCESSING);
@@ -93,8 +92,8 @@ bool create_new_device(EngineContext& c) {
   if (!lib3d_default_device) lib3d_default_device = c.device;
   c.device->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
                                D3DPOOL_MANAGED, &c.face_buffer_textured, nullptr);
-  c.device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE,
-                               D3DPOOL_MANAGED, &c.face_buffer_coloured, nullptr);
+  c.device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED,
+                               &c.face_buffer_coloured, nullptr);
   lib3d_init_device_objects(c);
   std::memset(c.light_defined, 0, sizeof c.light_defined);
   return true;
@@ -122,8 +121,8 @@ void fill_texture(IDirect3DTexture9* texture, uint16_t value) {
   D3DLOCKED_RECT locked;
   if (!texture || texture->LockRect(0, &locked, nullptr, 0) != D3D_OK) return;
   for (int y = 0; y < 16; ++y) {
-    uint16_t* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) +
-                                                y * locked.Pitch);
+    uint16_t* row =
+        reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
     for (int x = 0; x < 16; ++x) row[x] = value;
   }
   texture->UnlockRect(0);
@@ -131,14 +130,14 @@ void fill_texture(IDirect3DTexture9* texture, uint16_t value) {
 
 void create_small_textures(EngineContext& c) {
   for (D3DFORMAT format : {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A4R4G4B4}) {
-    if (c.d3d->CheckDeviceFormat(static_cast<UINT>(c.adapter), D3DDEVTYPE_HAL, c.display_format,
-                                 0, D3DRTYPE_TEXTURE, format) != D3D_OK)
+    if (c.d3d->CheckDeviceFormat(static_cast<UINT>(c.adapter), D3DDEVTYPE_HAL, c.display_format, 0,
+                                 D3DRTYPE_TEXTURE, format) != D3D_OK)
       continue;
-    if (c.device->CreateTexture(16, 16, 1, 0, format, D3DPOOL_MANAGED, &c.black_texture,
-                                nullptr) != D3D_OK)
+    if (c.device->CreateTexture(16, 16, 1, 0, format, D3DPOOL_MANAGED, &c.black_texture, nullptr) !=
+        D3D_OK)
       c.black_texture = nullptr;
-    if (c.device->CreateTexture(16, 16, 1, 0, format, D3DPOOL_MANAGED, &c.white_texture,
-                                nullptr) != D3D_OK)
+    if (c.device->CreateTexture(16, 16, 1, 0, format, D3DPOOL_MANAGED, &c.white_texture, nullptr) !=
+        D3D_OK)
       c.white_texture = nullptr;
     fill_texture(c.black_texture, 0);
     fill_texture(c.white_texture, 0xFFFF);
@@ -216,8 +215,8 @@ void lib3d_init_device_objects(EngineContext& c) {
 }
 
 void lib3d_set_full_viewport(EngineContext& c) {
-  const D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height),
-                                 0.0f, 1.0f};
+  const D3DVIEWPORT9 viewport = {
+      0, 0, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height), 0.0f, 1.0f};
   c.device->SetViewport(&viewport);
   c.device->GetViewport(&c.viewport);
 }

@@ -65,18 +65,14 @@ void convert_pixel(D3DFORMAT format, const uint8_t* source, uint8_t* out) {
   const uint16_t v = static_cast<uint16_t>(source[0] | source[1] << 8);
   switch (format) {
     case D3DFMT_X8R8G8B8:
-    case D3DFMT_A8R8G8B8:
-      out[0] = source[2], out[1] = source[1], out[2] = source[0];
-      break;
+    case D3DFMT_A8R8G8B8: out[0] = source[2], out[1] = source[1], out[2] = source[0]; break;
     case D3DFMT_R5G6B5:
       out[0] = (v >> 8) & 0xF8, out[1] = (v >> 3) & 0xFC, out[2] = (v & 0x1F) << 3;
       break;
     case D3DFMT_X1R5G5B5:
       out[0] = (v >> 7) & 0xF8, out[1] = (v >> 2) & 0xF8, out[2] = (v & 0x1F) << 3;
       break;
-    default:
-      out[0] = out[1] = out[2] = 0;
-      break;
+    default: out[0] = out[1] = out[2] = 0; break;
   }
 }
 
@@ -131,8 +127,10 @@ void lib3d_present(EngineContext& c) {
 }
 
 void lib3d_screenshot_name(char* out, size_t size, const char* prefix, int32_t n) {
-  const char* format = n < 10 ? "%s000%d.png" : n < 100 ? "%s00%d.png" : n < 1000 ? "%s0%d.png"
-                                                                                 : "%s%d.png";
+  const char* format = n < 10     ? "%s000%d.png"
+                       : n < 100  ? "%s00%d.png"
+                       : n < 1000 ? "%s0%d.png"
+                                  : "%s%d.png";
   std::snprintf(out, size, format, prefix, n);
 }
 

@@ -24,7 +24,9 @@ DWORD vertex_format(int32_t vertex_type) {
 }
 
 uint32_t pack_colour(float r, float g, float b, float a) {
-  auto channel = [](float value) { return static_cast<uint32_t>(plat_float_to_int(value * 255.0f)) & 0xFF; };
+  auto channel = [](float value) {
+    return static_cast<uint32_t>(plat_float_to_int(value * 255.0f)) & 0xFF;
+  };
   return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
@@ -93,8 +95,8 @@ bool lib3d_rbuf_create_vertex_buffer(IDirect3DDevice9* device, int32_t vertex_ty
   if (!device || length <= 0 || length > UINT_MAX) return false;
   const DWORD usage = D3DUSAGE_WRITEONLY | (system_copy ? D3DUSAGE_DYNAMIC : 0);
   const D3DPOOL pool = system_copy ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
-  if (device->CreateVertexBuffer(static_cast<UINT>(length), usage, vertex_format(vertex_type),
-                                 pool, out, nullptr) != D3D_OK) {
+  if (device->CreateVertexBuffer(static_cast<UINT>(length), usage, vertex_format(vertex_type), pool,
+                                 out, nullptr) != D3D_OK) {
     *out = nullptr;
     return false;
   }

@@ -19,8 +19,7 @@ D3DFORMAT choose_texture_format(EngineContext& c) {
 D3DFORMAT choose_depth_format(EngineContext& c) {
   for (D3DFORMAT format : {D3DFMT_D24S8, D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16}) {
     if (c.d3d->CheckDepthStencilMatch(static_cast<UINT>(c.adapter), D3DDEVTYPE_HAL,
-                                      c.display_format, c.render_texture_format,
-                                      format) == D3D_OK)
+                                      c.display_format, c.render_texture_format, format) == D3D_OK)
       return format;
   }
   return D3DFMT_UNKNOWN;
@@ -38,8 +37,8 @@ bool make_one(EngineContext& c, int i) {
     return false;
   }
   if (c.device->CreateDepthStencilSurface(size, size, c.render_texture_depth_format,
-                                          D3DMULTISAMPLE_NONE, 0, TRUE,
-                                          &c.render_depth_surfaces[i], nullptr) != D3D_OK) {
+                                          D3DMULTISAMPLE_NONE, 0, TRUE, &c.render_depth_surfaces[i],
+                                          nullptr) != D3D_OK) {
     c.render_depth_surfaces[i] = nullptr;
     return false;
   }

@@ -63,10 +63,14 @@ bool set_depth(EngineContext& c, int32_t value) {
 }
 
 bool set_cull(EngineContext& c, int32_t value) {
-  if (value == 0) rs(c, D3DRS_CULLMODE, D3DCULL_NONE);
-  else if (value == 4) rs(c, D3DRS_CULLMODE, D3DCULL_CW);
-  else if (value == 5) rs(c, D3DRS_CULLMODE, D3DCULL_CCW);
-  else return false;
+  if (value == 0)
+    rs(c, D3DRS_CULLMODE, D3DCULL_NONE);
+  else if (value == 4)
+    rs(c, D3DRS_CULLMODE, D3DCULL_CW);
+  else if (value == 5)
+    rs(c, D3DRS_CULLMODE, D3DCULL_CCW);
+  else
+    return false;
   return true;
 }
 
@@ -108,8 +112,7 @@ bool set_stage0(EngineContext& c, int32_t value) {
       rs(c, D3DRS_WRAP0, 0);
       rs(c, D3DRS_WRAP1, 0);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -119,9 +122,11 @@ bool set_blend(EngineContext& c, int32_t value) {
     DWORD source, destination;
   };
   static constexpr Blend kBlends[] = {
-      {1, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {18, 2, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+      {1, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+      {18, 2, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
       {49, 3, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
-      {58, 4, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA}, {89, 5, D3DBLEND_ONE, D3DBLEND_ONE},
+      {58, 4, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA},
+      {89, 5, D3DBLEND_ONE, D3DBLEND_ONE},
   };
   if (value == 0) {
     rs(c, D3DRS_ALPHABLENDENABLE, FALSE);
@@ -147,21 +152,36 @@ struct OptionSetting {
 };
 
 constexpr OptionSetting kOptionSettings[] = {
-    {LIB3D_STATE_TOGGLE, 8, "Y", 1},   {LIB3D_STATE_TOGGLE, 9, "Y", 0},
-    {LIB3D_STATE_TOGGLE, 15, "X", 1},  {LIB3D_STATE_TOGGLE, 16, "X", 0},
-    {LIB3D_STATE_TOGGLE, 66, "W", 0},  {LIB3D_STATE_TOGGLE, 67, "W", 1},
-    {LIB3D_STATE_RENDER_TEXTURES, 36, "M", 1}, {LIB3D_STATE_RENDER_TEXTURES, 37, "M", 0},
-    {16, 51, "K", 1},                  {16, 50, "K", 0},
-    {LIB3D_STATE_SHADOWS, 52, "E", 1}, {LIB3D_STATE_SHADOWS, 53, "E", 0},
-    {18, 52, "d", 1},                  {18, 53, "d", 0},
-    {18, 54, "d", 2},                  {LIB3D_STATE_HW_VERTEX_PROCESSING, 0, "R", 0},
-    {LIB3D_STATE_HW_VERTEX_PROCESSING, 1, "R", 1}, {24, 63, "F", 1},
-    {24, 64, "F", 2},                  {24, 73, "F", 0},
-    {24, 79, "H", 1},                  {24, 80, "H", 0},
-    {LIB3D_STATE_PRESENT_INTERVAL, 68, "L", 1}, {LIB3D_STATE_PRESENT_INTERVAL, 69, "L", 0},
-    {LIB3D_STATE_PRESENT_INTERVAL, 73, "L", 2}, {LIB3D_STATE_PRESENT_INTERVAL, 74, "L", 3},
-    {30, 0, "g", 0},                   {30, 1, "g", 1},
-    {LIB3D_STATE_MIP_FILTER, 264, "f", 1}, {LIB3D_STATE_MIP_FILTER, 265, "f", 0},
+    {LIB3D_STATE_TOGGLE, 8, "Y", 1},
+    {LIB3D_STATE_TOGGLE, 9, "Y", 0},
+    {LIB3D_STATE_TOGGLE, 15, "X", 1},
+    {LIB3D_STATE_TOGGLE, 16, "X", 0},
+    {LIB3D_STATE_TOGGLE, 66, "W", 0},
+    {LIB3D_STATE_TOGGLE, 67, "W", 1},
+    {LIB3D_STATE_RENDER_TEXTURES, 36, "M", 1},
+    {LIB3D_STATE_RENDER_TEXTURES, 37, "M", 0},
+    {16, 51, "K", 1},
+    {16, 50, "K", 0},
+    {LIB3D_STATE_SHADOWS, 52, "E", 1},
+    {LIB3D_STATE_SHADOWS, 53, "E", 0},
+    {18, 52, "d", 1},
+    {18, 53, "d", 0},
+    {18, 54, "d", 2},
+    {LIB3D_STATE_HW_VERTEX_PROCESSING, 0, "R", 0},
+    {LIB3D_STATE_HW_VERTEX_PROCESSING, 1, "R", 1},
+    {24, 63, "F", 1},
+    {24, 64, "F", 2},
+    {24, 73, "F", 0},
+    {24, 79, "H", 1},
+    {24, 80, "H", 0},
+    {LIB3D_STATE_PRESENT_INTERVAL, 68, "L", 1},
+    {LIB3D_STATE_PRESENT_INTERVAL, 69, "L", 0},
+    {LIB3D_STATE_PRESENT_INTERVAL, 73, "L", 2},
+    {LIB3D_STATE_PRESENT_INTERVAL, 74, "L", 3},
+    {30, 0, "g", 0},
+    {30, 1, "g", 1},
+    {LIB3D_STATE_MIP_FILTER, 264, "f", 1},
+    {LIB3D_STATE_MIP_FILTER, 265, "f", 0},
 };
 
 bool set_option_only(EngineContext& c, int32_t category, int32_t value) {
@@ -275,8 +295,7 @@ bool set_stage1(EngineContext& c, int32_t value) {
       c.stage_operation[1] = static_cast<int32_t>(op);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -298,11 +317,16 @@ void set_specular(EngineContext& c, int32_t value) {
 
 bool set_alpha_test(EngineContext& c, int32_t value) {
   DWORD function;
-  if (value >= 0 && value <= 255) rs(c, D3DRS_ALPHAREF, static_cast<DWORD>(value));
-  else if (compare_function(value, true, false, function)) rs(c, D3DRS_ALPHAFUNC, function);
-  else if (value == 264) rs(c, D3DRS_ALPHATESTENABLE, TRUE);
-  else if (value == 265) rs(c, D3DRS_ALPHATESTENABLE, FALSE);
-  else return false;
+  if (value >= 0 && value <= 255)
+    rs(c, D3DRS_ALPHAREF, static_cast<DWORD>(value));
+  else if (compare_function(value, true, false, function))
+    rs(c, D3DRS_ALPHAFUNC, function);
+  else if (value == 264)
+    rs(c, D3DRS_ALPHATESTENABLE, TRUE);
+  else if (value == 265)
+    rs(c, D3DRS_ALPHATESTENABLE, FALSE);
+  else
+    return false;
   return true;
 }
 
@@ -369,9 +393,12 @@ bool set_device_state(EngineContext& c, int32_t category, int32_t value) {
     case LIB3D_STATE_AA_LINES: return set_boolean(c, D3DRS_ANTIALIASEDLINEENABLE, value);
     case LIB3D_STATE_SAMPLER_FILTER: return set_sampler_filter(c, value);
     case LIB3D_STATE_FILL_MODE:
-      if (value == 333) rs(c, D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-      else if (value == 334) rs(c, D3DRS_FILLMODE, D3DFILL_SOLID);
-      else return false;
+      if (value == 333)
+        rs(c, D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+      else if (value == 334)
+        rs(c, D3DRS_FILLMODE, D3DFILL_SOLID);
+      else
+        return false;
       return true;
     default: return false;
   }

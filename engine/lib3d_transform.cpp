@@ -94,8 +94,7 @@ void lib3d_set_ambient(EngineContext& c, float red, float green, float blue) {
   const auto channel = [](float v) {
     return static_cast<uint32_t>(plat_float_to_int(v * 255.0f)) & 0xFFu;
   };
-  c.device->SetRenderState(D3DRS_AMBIENT,
-                           channel(red) << 16 | channel(green) << 8 | channel(blue));
+  c.device->SetRenderState(D3DRS_AMBIENT, channel(red) << 16 | channel(green) << 8 | channel(blue));
 }
 
 void lib3d_set_point_light(EngineContext& c, int32_t slot, float x, float y, float z, float red,
@@ -144,7 +143,9 @@ void lib3d_reapply_lights(EngineContext& c) {
     if (!c.light_defined[slot]) continue;
     LightRecord& r = c.lights[slot];
     apply_light(c, slot, r.current_colour);
-    if (r.enabled) c.device->LightEnable(static_cast<DWORD>(slot), TRUE);
-    else lib3d_disable_light(c, slot);
+    if (r.enabled)
+      c.device->LightEnable(static_cast<DWORD>(slot), TRUE);
+    else
+      lib3d_disable_light(c, slot);
   }
 }

@@ -29,13 +29,14 @@ constexpr int LAST_LENGTH_SYMBOL = 285;
 constexpr int LAST_DISTANCE_SYMBOL = 29;
 
 // Length symbols 257..285; the encoder's extra 259 bounds the last range.
-constexpr uint16_t LENGTH_BASE[30] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 259};
+constexpr uint16_t LENGTH_BASE[30] = {3,  4,  5,  6,   7,   8,   9,   10,  11,  13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51,  59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258, 259};
 constexpr uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t DISTANCE_BASE[30] = {1,   2,   3,   4,    5,    7,    9,    13,   17,    25,
-                                        33,  49,  65,  97,   129,  193,  257,  385,  513,   769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint16_t DISTANCE_BASE[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr uint8_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -218,7 +219,8 @@ inline uint64_t pack_peek_bits(const PackBitReader& reader) {
     std::memcpy(&word, reader.data + byte, 8);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   } else {
-    for (size_t i = 0; byte + i < reader.size; ++i) word |= uint64_t{reader.data[byte + i]} << (8 * i);
+    for (size_t i = 0; byte + i < reader.size; ++i)
+      word |= uint64_t{reader.data[byte + i]} << (8 * i);
   }
   return word >> (reader.position & 7);
 }
@@ -241,7 +243,8 @@ bool pack_inflate_stored(PackBitReader& reader, PackOutput& out) {
   if (start + 4 > reader.size) return false;
   uint32_t length = reader.data[start] | (reader.data[start + 1] << 8);
   start += 4;
-  uint32_t available = static_cast<uint32_t>(reader.size - start < length ? reader.size - start : length);
+  uint32_t available =
+      static_cast<uint32_t>(reader.size - start < length ? reader.size - start : length);
   uint32_t room = out.limit - out.written;
   uint32_t count = available < room ? available : room;
   std::memcpy(out.bytes + out.written, reader.data + start, count);
@@ -252,7 +255,8 @@ bool pack_inflate_stored(PackBitReader& reader, PackOutput& out) {
 
 void pack_use_fixed_codes() {
   uint8_t lengths[LITERAL_SYMBOLS];
-  for (int s = 0; s < LITERAL_SYMBOLS; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  for (int s = 0; s < LITERAL_SYMBOLS; ++s)
+    lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
   pack_set_lengths(pack_literal_codes, LITERAL_SYMBOLS, lengths, LITERAL_SYMBOLS);
   uint8_t distance_lengths[DISTANCE_SYMBOLS];
   std::memset(distance_lengths, 5, sizeof distance_lengths);
@@ -280,7 +284,8 @@ bool pack_read_dynamic_codes(PackBitReader& reader) {
   reader.position += 14;
   uint8_t code_lengths[CODE_LENGTH_SYMBOLS] = {};
   for (int i = 0; i < length_code_count; ++i) {
-    code_lengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(pack_low_bits(pack_peek_bits(reader), 3));
+    code_lengths[CODE_LENGTH_ORDER[i]] =
+        static_cast<uint8_t>(pack_low_bits(pack_peek_bits(reader), 3));
     reader.position += 3;
   }
   if (!pack_set_lengths(pack_length_codes, CODE_LENGTH_SYMBOLS, code_lengths, CODE_LENGTH_SYMBOLS))
@@ -321,7 +326,8 @@ bool pack_read_dynamic_codes(PackBitReader& reader) {
   }
   if (reader.position > reader.end) return false;
   return pack_set_lengths(pack_literal_codes, LITERAL_SYMBOLS, lengths, literal_count) &&
-         pack_set_lengths(pack_distance_codes, DISTANCE_SYMBOLS, lengths + literal_count, distance_count);
+         pack_set_lengths(pack_distance_codes, DISTANCE_SYMBOLS, lengths + literal_count,
+                          distance_count);
 }
 
 // Copies `length` bytes from `distance` back, as a byte-by-byte copy would (overlaps repeat).
@@ -369,7 +375,8 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
       break;
     }
     const int length_index = symbol - 257;
-    uint32_t length = LENGTH_BASE[length_index] + pack_low_bits(bits >> used, LENGTH_EXTRA[length_index]);
+    uint32_t length =
+        LENGTH_BASE[length_index] + pack_low_bits(bits >> used, LENGTH_EXTRA[length_index]);
     used += LENGTH_EXTRA[length_index];
     int distance_used = 0;
     const int distance_symbol = pack_tree_lookup(pack_distance_tree, bits >> used, distance_used);
@@ -378,8 +385,8 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
       break;
     }
     used += distance_used;
-    const uint32_t distance =
-        DISTANCE_BASE[distance_symbol] + pack_low_bits(bits >> used, DISTANCE_EXTRA[distance_symbol]);
+    const uint32_t distance = DISTANCE_BASE[distance_symbol] +
+                              pack_low_bits(bits >> used, DISTANCE_EXTRA[distance_symbol]);
     used += DISTANCE_EXTRA[distance_symbol];
     if (reader.position + used > reader.end || distance > written) {
       ended_cleanly = false;
@@ -434,7 +441,8 @@ uint32_t pack_inflate(const uint8_t* data, size_t data_size, uint8_t* output) {
 namespace {
 
 void pack_undo_delta(uint8_t* bytes, size_t size, size_t distance) {
-  for (size_t k = distance; k < size; ++k) bytes[k] = static_cast<uint8_t>(bytes[k] + bytes[k - distance]);
+  for (size_t k = distance; k < size; ++k)
+    bytes[k] = static_cast<uint8_t>(bytes[k] + bytes[k - distance]);
 }
 
 // Two byte planes: the first ceil(n/2) bytes go to the even positions, the rest to the odd ones.
@@ -453,7 +461,8 @@ uint8_t* pack_unpack_block(const PackedBlock& block, uint32_t* inflated) {
   const size_t size = static_cast<size_t>(block.unpacked_size);
   uint8_t* work = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
   if (!work) return nullptr;
-  const size_t packed_size = block.data && block.packed_size > 0 ? static_cast<size_t>(block.packed_size) : 0;
+  const size_t packed_size =
+      block.data && block.packed_size > 0 ? static_cast<size_t>(block.packed_size) : 0;
   pack_inflate_size = static_cast<uint32_t>(size);
   pack_node_count = 0;
   const uint32_t produced = pack_inflate(block.data, packed_size, work);
@@ -498,10 +507,19 @@ constexpr PackFixedCodes pack_make_fixed_codes() {
   for (int s = 0; s < LITERAL_SYMBOLS; ++s) {
     uint32_t code = 0;
     int length = 0;
-    if (s < 144) { code = 48 + s; length = 8; }
-    else if (s < 256) { code = 400 + (s - 144); length = 9; }
-    else if (s < 280) { code = s - 256; length = 7; }
-    else { code = 192 + (s - 280); length = 8; }
+    if (s < 144) {
+      code = 48 + s;
+      length = 8;
+    } else if (s < 256) {
+      code = 400 + (s - 144);
+      length = 9;
+    } else if (s < 280) {
+      code = s - 256;
+      length = 7;
+    } else {
+      code = 192 + (s - 280);
+      length = 8;
+    }
     fixed.reversed[s] = pack_reverse_bits(code, length);
     fixed.length[s] = static_cast<uint8_t>(length);
   }
@@ -541,7 +559,8 @@ PackMatch pack_find_match(const uint8_t* input, size_t size, size_t p) {
   for (size_t candidate = p - 1; candidate > lower; --candidate) {
     if (std::memcmp(input + candidate, input + p, MATCH_MIN) != 0) continue;
     int length = MATCH_MIN;
-    while (length < MATCH_MAX && p + length + 1 < size && input[p + length] == input[candidate + length])
+    while (length < MATCH_MAX && p + length + 1 < size &&
+           input[p + length] == input[candidate + length])
       ++length;
     if (length > best.length) {
       best = {length, static_cast<int>(p - candidate)};
@@ -603,10 +622,12 @@ uint64_t pack_write_block(const int* items, int count, uint8_t* output, uint64_t
     if (symbol <= END_OF_BLOCK) continue;
     if (i + 3 >= count) break;
     const int length_index = symbol - 257;
-    if (length_index < 29) pack_put_bits(output, bit_position, items[i + 2], LENGTH_EXTRA[length_index]);
+    if (length_index < 29)
+      pack_put_bits(output, bit_position, items[i + 2], LENGTH_EXTRA[length_index]);
     const int distance_symbol = items[i + 1] & 31;
     pack_put_bits(output, bit_position, pack_reverse_bits(distance_symbol, 5), 5);
-    if (distance_symbol < 30) pack_put_bits(output, bit_position, items[i + 3], DISTANCE_EXTRA[distance_symbol]);
+    if (distance_symbol < 30)
+      pack_put_bits(output, bit_position, items[i + 3], DISTANCE_EXTRA[distance_symbol]);
     i += 3;
   }
   pack_put_bits(output, bit_position, fixed.reversed[END_OF_BLOCK], fixed.length[END_OF_BLOCK]);
@@ -655,11 +676,13 @@ uint8_t* pack_deflate(const uint8_t* input, size_t size) {
     }
     if (items->item_count == PACK_BLOCK_ITEMS) {
       wrote_final = p >= size;
-      bit_position = pack_write_block(items->ints, items->int_count, output, bit_position, wrote_final);
+      bit_position =
+          pack_write_block(items->ints, items->int_count, output, bit_position, wrote_final);
       items->int_count = items->item_count = 0;
     }
   }
-  if (!wrote_final) bit_position = pack_write_block(items->ints, items->int_count, output, bit_position, true);
+  if (!wrote_final)
+    bit_position = pack_write_block(items->ints, items->int_count, output, bit_position, true);
   std::free(seen.bits);
   std::free(items);
   pack_deflate_size = static_cast<int32_t>((bit_position + 7) / 8);

@@ -20,7 +20,7 @@ extern int32_t pack_deflate_size;
 extern uint8_t pack_fixed_codes_only;
 
 constexpr int PACK_NODE_POOL_SIZE = 32768;
-constexpr int PACK_BLOCK_ITEMS = 2048;      // items (literals and matches) per deflated block
+constexpr int PACK_BLOCK_ITEMS = 2048;  // items (literals and matches) per deflated block
 constexpr int PACK_ITEM_BUFFER_INTS = 16384;
 
 // Byte filters a packed block may carry, undone after inflating.
@@ -56,7 +56,8 @@ uint8_t* pack_unpack_block(const PackedBlock& block, uint32_t* inflated = nullpt
 uint8_t* pack_deflate(const uint8_t* input, size_t size);
 
 // Writes `count` ints of items (a literal is one int; a match four: length symbol, distance symbol,
-// length extra, distance extra) as one fixed-code block at bit position `bit_position` of the zero-filled
-// `output`, with the final-block bit when `final_block`. Returns the bit position after the block.
+// length extra, distance extra) as one fixed-code block at bit position `bit_position` of the
+// zero-filled `output`, with the final-block bit when `final_block`. Returns the bit position after
+// the block.
 uint64_t pack_write_block(const int* items, int count, uint8_t* output, uint64_t bit_position,
                           bool final_block);

@@ -23,7 +23,8 @@ uint8_t* img_read_file(const char* path, size_t* size) {
   if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
   if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
     bytes = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
-    if (bytes && std::fread(bytes, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
+    if (bytes &&
+        std::fread(bytes, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
       std::free(bytes);
       bytes = nullptr;
     }

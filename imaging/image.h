@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct ImageRecord {
-  uint8_t* pixels;    // rows top to bottom; R, G, B, A per pixel, or 1 byte when is_grey; malloc'd,
-                      // owned and freed (free) by the caller
+  uint8_t* pixels;  // rows top to bottom; R, G, B, A per pixel, or 1 byte when is_grey; malloc'd,
+                    // owned and freed (free) by the caller
   int32_t width;
   int32_t height;
   int32_t has_alpha;  // 1 when the source carried its own alpha channel
@@ -23,7 +23,8 @@ constexpr int64_t IMG_MAX_PIXELS = int64_t{16384} * 4096;
 constexpr int IMG_PATH_CAPACITY = 512;
 
 // Fills `record` from the first of "<name>.png", "<name>.jp2" and "<name>.j2k" that opens, where
-// <name> is `path` with its extension cut. Paths too long for the 512-byte name buffers are refused.
+// <name> is `path` with its extension cut. Paths too long for the 512-byte name buffers are
+// refused.
 void img_load_image(ImageRecord* record, const char* path);
 
 // True when a picture of this size may be allocated (positive sides within the limits).

@@ -31,7 +31,8 @@ OPJ_SIZE_T img_j2k_read(void* buffer, OPJ_SIZE_T count, void* user) {
 OPJ_OFF_T img_j2k_skip(OPJ_OFF_T count, void* user) {
   MemoryStream& stream = *static_cast<MemoryStream*>(user);
   if (count < 0) {
-    const size_t back = static_cast<size_t>(-count) < stream.position ? static_cast<size_t>(-count) : stream.position;
+    const size_t back = static_cast<size_t>(-count) < stream.position ? static_cast<size_t>(-count)
+                                                                      : stream.position;
     stream.position -= back;
     return -static_cast<OPJ_OFF_T>(back);
   }
@@ -52,7 +53,8 @@ void img_j2k_quiet(const char*, void*) {}
 
 const uint8_t* img_find_codestream(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i + sizeof J2K_CODESTREAM_START <= size; ++i)
-    if (std::memcmp(bytes + i, J2K_CODESTREAM_START, sizeof J2K_CODESTREAM_START) == 0) return bytes + i;
+    if (std::memcmp(bytes + i, J2K_CODESTREAM_START, sizeof J2K_CODESTREAM_START) == 0)
+      return bytes + i;
   return nullptr;
 }
 
@@ -92,10 +94,12 @@ int64_t img_sampled_span(uint32_t low, uint32_t high, uint32_t factor) {
 }
 
 // Copies the low 8 bits of every sample; component c of pixel i lands at byte i * stride + c.
-void img_j2k_copy_planes(const opj_image_t* image, int components, int stride, uint8_t* out, size_t count) {
+void img_j2k_copy_planes(const opj_image_t* image, int components, int stride, uint8_t* out,
+                         size_t count) {
   for (int c = 0; c < components; ++c) {
     const OPJ_INT32* plane = image->comps[c].data;
-    for (size_t i = 0; i < count; ++i) out[i * stride + c] = static_cast<uint8_t>(static_cast<uint32_t>(plane[i]));
+    for (size_t i = 0; i < count; ++i)
+      out[i * stride + c] = static_cast<uint8_t>(static_cast<uint32_t>(plane[i]));
   }
   if (stride == 4 && components == 3)
     for (size_t i = 0; i < count; ++i) out[i * 4 + 3] = 255;

@@ -1,5 +1,6 @@
-// JPEG 2000 pictures through OpenJPEG: the codestream is found in the file by its start-of-codestream
-// and SIZ markers (so a .jp2 container is read by skipping its boxes) and decoded from memory.
+// JPEG 2000 pictures through OpenJPEG: the codestream is found in the file by its
+// start-of-codestream and SIZ markers (so a .jp2 container is read by skipping its boxes) and
+// decoded from memory.
 #pragma once
 
 #include "imaging/image.h"

@@ -31,7 +31,8 @@ void img_make_crc_table() {
   }
   for (uint32_t n = 0; n < 256; ++n)
     for (int t = 1; t < 8; ++t)
-      img_crc_table[t][n] = img_crc_table[0][img_crc_table[t - 1][n] & 0xFF] ^ (img_crc_table[t - 1][n] >> 8);
+      img_crc_table[t][n] =
+          img_crc_table[0][img_crc_table[t - 1][n] & 0xFF] ^ (img_crc_table[t - 1][n] >> 8);
   img_crc_table_ready = true;
 }
 
@@ -40,7 +41,8 @@ uint32_t img_crc32(const uint8_t* bytes, size_t size) {
   const auto& t = img_crc_table;
   uint32_t c = 0xFFFFFFFFu;
   for (; size >= 8; size -= 8, bytes += 8) {
-    const uint32_t low = c ^ (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24));
+    const uint32_t low =
+        c ^ (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24));
     c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
         t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
   }
@@ -112,11 +114,14 @@ bool img_png_chunk_at(const uint8_t* file, size_t size, size_t offset, PngChunk&
   if (chunk.length > size - offset - 12) return false;
   chunk.type = file + offset + 4;
   chunk.data = chunk.type + 4;
-  chunk.checksum_holds = ~img_crc32(chunk.type, chunk.length + 4) == img_be32(chunk.data + chunk.length);
+  chunk.checksum_holds =
+      ~img_crc32(chunk.type, chunk.length + 4) == img_be32(chunk.data + chunk.length);
   return true;
 }
 
-bool img_png_chunk_is(const PngChunk& chunk, const char* type) { return std::memcmp(chunk.type, type, 4) == 0; }
+bool img_png_chunk_is(const PngChunk& chunk, const char* type) {
+  return std::memcmp(chunk.type, type, 4) == 0;
+}
 
 struct PngStream {
   uint8_t* idat;  // joined IDAT data
@@ -129,16 +134,19 @@ struct PngStream {
 bool img_png_gather(const uint8_t* file, size_t size, PngStream& stream) {
   size_t total = 0;
   PngChunk chunk;
-  for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk); offset += chunk.length + 12) {
+  for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk);
+       offset += chunk.length + 12) {
     if (img_png_chunk_is(chunk, "IDAT") && chunk.checksum_holds) total += chunk.length;
     if (img_png_chunk_is(chunk, "IEND")) break;
   }
   stream.idat = static_cast<uint8_t*>(std::malloc(total + 16));
   if (!stream.idat) return false;
   stream.idat_size = 0;
-  for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk); offset += chunk.length + 12) {
+  for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk);
+       offset += chunk.length + 12) {
     if (img_png_chunk_is(chunk, "PLTE")) {
-      const uint32_t entries = chunk.length / 3 < PNG_PALETTE_ENTRIES ? chunk.length / 3 : PNG_PALETTE_ENTRIES;
+      const uint32_t entries =
+          chunk.length / 3 < PNG_PALETTE_ENTRIES ? chunk.length / 3 : PNG_PALETTE_ENTRIES;
       std::memcpy(stream.palette, chunk.data, entries * 3);
     } else if (img_png_chunk_is(chunk, "IDAT") && chunk.checksum_holds) {
       std::memcpy(stream.idat + stream.idat_size, chunk.data, chunk.length);
@@ -162,8 +170,9 @@ inline uint8_t img_paeth(int left, int up, int up_left) {
 
 // The four filters for rows of BPP-byte pixels. Each reads the filtered row `in` and writes the
 // unfiltered row to `out`, which is `in` itself or lies before it (rows are moved down over their
-// filter bytes while they are undone); a forward loop reads every byte before it can be overwritten.
-// `up` is the previous unfiltered row (zeros for row 0); the left neighbour of the first pixel is 0.
+// filter bytes while they are undone); a forward loop reads every byte before it can be
+// overwritten. `up` is the previous unfiltered row (zeros for row 0); the left neighbour of the
+// first pixel is 0.
 template <int BPP>
 void img_unfilter_none(uint8_t* out, const uint8_t* in, size_t length) {
   if (out != in) std::memmove(out, in, length);
@@ -182,8 +191,10 @@ void img_unfilter_up(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t 
 
 template <int BPP>
 void img_unfilter_average(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
-  for (size_t i = 0; i < BPP && i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + (up[i] >> 1));
-  for (size_t i = BPP; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + ((out[i - BPP] + up[i]) >> 1));
+  for (size_t i = 0; i < BPP && i < length; ++i)
+    out[i] = static_cast<uint8_t>(in[i] + (up[i] >> 1));
+  for (size_t i = BPP; i < length; ++i)
+    out[i] = static_cast<uint8_t>(in[i] + ((out[i - BPP] + up[i]) >> 1));
 }
 
 template <int BPP>
@@ -194,7 +205,8 @@ void img_unfilter_paeth(uint8_t* out, const uint8_t* in, const uint8_t* up, size
 }
 
 template <int BPP>
-void img_unfilter_row(uint8_t filter, uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
+void img_unfilter_row(uint8_t filter, uint8_t* out, const uint8_t* in, const uint8_t* up,
+                      size_t length) {
   switch (filter) {
     case 0: img_unfilter_none<BPP>(out, in, length); break;
     case 1: img_unfilter_sub<BPP>(out, in, length); break;
@@ -204,8 +216,8 @@ void img_unfilter_row(uint8_t filter, uint8_t* out, const uint8_t* in, const uin
   }
 }
 
-void img_unfilter_row(int bytes_per_pixel, uint8_t filter, uint8_t* out, const uint8_t* in, const uint8_t* up,
-                      size_t length) {
+void img_unfilter_row(int bytes_per_pixel, uint8_t filter, uint8_t* out, const uint8_t* in,
+                      const uint8_t* up, size_t length) {
   switch (bytes_per_pixel) {
     case 1: img_unfilter_row<1>(filter, out, in, up, length); break;
     case 3: img_unfilter_row<3>(filter, out, in, up, length); break;
@@ -214,7 +226,8 @@ void img_unfilter_row(int bytes_per_pixel, uint8_t filter, uint8_t* out, const u
 }
 
 // RGB and palette rows widened to RGBA (a tRNS chunk is not read: every palette entry is opaque).
-void img_widen_row(uint8_t colour_type, const uint8_t* row, uint32_t width, const uint8_t* palette, uint8_t* out) {
+void img_widen_row(uint8_t colour_type, const uint8_t* row, uint32_t width, const uint8_t* palette,
+                   uint8_t* out) {
   for (uint32_t x = 0; x < width; ++x, out += 4) {
     const uint8_t* source = colour_type == PNG_RGB ? row + 3 * x : palette + 3 * row[x];
     out[0] = source[0];
@@ -240,13 +253,15 @@ void img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filtered
 // Decodes the rows into a new pixel buffer. Grey and RGBA rows already have the pixel layout: they
 // are inflated into the pixel buffer itself (height bytes longer than the picture) and each row is
 // undone into its final place. RGB and palette rows go through a separate buffer and are widened.
-uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height, uint8_t colour_type) {
+uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height,
+                             uint8_t colour_type) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
   const bool in_place = colour_type == PNG_GREY || colour_type == PNG_RGBA;
   uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
-  uint8_t* pixels = in_place ? filtered : static_cast<uint8_t*>(std::malloc(size_t{width} * height * 4));
+  uint8_t* pixels =
+      in_place ? filtered : static_cast<uint8_t*>(std::malloc(size_t{width} * height * 4));
   uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(row_length, 1));
   if (!filtered || !pixels || !zero_row) {
     if (pixels != filtered) std::free(pixels);
@@ -260,7 +275,8 @@ uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t h
     uint8_t* row = filtered + y * (row_length + 1);
     uint8_t* out = in_place ? pixels + y * row_length : row + 1;
     img_unfilter_row(bytes_per_pixel, row[0], out, row + 1, up, row_length);
-    if (!in_place) img_widen_row(colour_type, out, width, stream.palette, pixels + y * size_t{width} * 4);
+    if (!in_place)
+      img_widen_row(colour_type, out, width, stream.palette, pixels + y * size_t{width} * 4);
     up = out;
   }
   if (!in_place) std::free(filtered);
@@ -277,7 +293,8 @@ void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record) {
       img_png_bytes_per_pixel(colour_type) == 0)
     return;
   const bool grey = colour_type == PNG_GREY;
-  const bool header_holds = size >= IHDR_END && ~img_crc32(file + 12, 4 + IHDR_DATA_SIZE) == img_be32(ihdr + 13);
+  const bool header_holds =
+      size >= IHDR_END && ~img_crc32(file + 12, 4 + IHDR_DATA_SIZE) == img_be32(ihdr + 13);
   uint8_t* pixels = nullptr;
   if (header_holds) {
     PngStream stream = {};
@@ -323,7 +340,8 @@ uint8_t* img_sub_filter_rows(const ImageRecord* record, size_t& size) {
     *out++ = 1;
     for (int c = 0; c < 3; ++c) out[c] = in[c];
     for (size_t x = 1; x < width; ++x)
-      for (int c = 0; c < 3; ++c) out[3 * x + c] = static_cast<uint8_t>(in[4 * x + c] - in[4 * (x - 1) + c]);
+      for (int c = 0; c < 3; ++c)
+        out[3 * x + c] = static_cast<uint8_t>(in[4 * x + c] - in[4 * (x - 1) + c]);
   }
   return rows;
 }
@@ -364,8 +382,8 @@ void img_write_png(const char* path, const ImageRecord* record) {
     uint8_t header[IHDR_DATA_SIZE] = {};
     img_put_be32(header, static_cast<uint32_t>(record->width));
     img_put_be32(header + 4, static_cast<uint32_t>(record->height));
-    header[8] = 8;         // bit depth
-    header[9] = PNG_RGB;   // compression, filter and interlace methods stay 0
+    header[8] = 8;        // bit depth
+    header[9] = PNG_RGB;  // compression, filter and interlace methods stay 0
     std::memcpy(file, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
     uint8_t* at = img_put_chunk(file + sizeof PNG_SIGNATURE, "IHDR", header, sizeof header);
     at = img_put_chunk(at, "IDAT", zlib, zlib_size);

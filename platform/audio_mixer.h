@@ -13,10 +13,10 @@ struct PlatVoice {
   std::vector<uint8_t> data;  // 16-bit little-endian PCM, interleaved when stereo
   int channels = 1;
   DWORD frame_bytes = 2;
-  DWORD playable_bytes = 0;   // whole frames only
+  DWORD playable_bytes = 0;  // whole frames only
   bool playing = false;
   bool looping = false;
-  DWORD position = 0;         // byte offset of the next frame to play
+  DWORD position = 0;  // byte offset of the next frame to play
 };
 
 std::mutex& plat_mixer_lock();

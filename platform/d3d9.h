@@ -235,7 +235,7 @@ enum D3DTEXTUREFILTERTYPE : uint32_t {
 #define D3DPS_VERSION(major, minor) (0xFFFF0000u | ((major) << 8) | (minor))
 #define D3DVS_VERSION(major, minor) (0xFFFE0000u | ((major) << 8) | (minor))
 #define D3DSHADER_VERSION_MAJOR(version) (((version) >> 8) & 0xFFu)
-#define D3DSHADER_VERSION_MINOR(version) ((version) & 0xFFu)
+#define D3DSHADER_VERSION_MINOR(version) ((version)&0xFFu)
 
 // ---------------------------------------------------------------------------------------------
 // Records
@@ -376,8 +376,8 @@ struct IDirect3DDevice9 {
   HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
   HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
   HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                    D3DMULTISAMPLE_TYPE multisample, DWORD quality,
-                                    BOOL discard, IDirect3DSurface9** surface, void* shared);
+                                    D3DMULTISAMPLE_TYPE multisample, DWORD quality, BOOL discard,
+                                    IDirect3DSurface9** surface, void* shared);
   HRESULT SetViewport(const D3DVIEWPORT9* viewport);
   HRESULT GetViewport(D3DVIEWPORT9* viewport);
 

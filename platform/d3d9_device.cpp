@@ -81,7 +81,8 @@ bool default_pool_object_alive(D3D9Device* device) {
 }
 
 bool is_render_target(const D3D9Surface* surface) {
-  return !surface->is_depth && (surface->is_back_buffer || (surface->usage & D3DUSAGE_RENDERTARGET));
+  return !surface->is_depth &&
+         (surface->is_back_buffer || (surface->usage & D3DUSAGE_RENDERTARGET));
 }
 
 HRESULT hand_out(D3D9Surface* surface, IDirect3DSurface9** out) {
@@ -276,8 +277,7 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** out) 
 HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   D3D9_LOG_CALL("SetRenderTarget(%s)", d3d9_surface_role(surface));
   D3D9Device* device = d3d9_device(this);
-  if (index != 0 || !surface || !is_render_target(d3d9_surface(surface)))
-    return D3DERR_INVALIDCALL;
+  if (index != 0 || !surface || !is_render_target(d3d9_surface(surface))) return D3DERR_INVALIDCALL;
   D3D9Surface* target = d3d9_surface(surface);
   IDirect3DSurface9* old = device->state.render_target;
   d3d9_bind(d3d9_surface_owner(target));

@@ -20,8 +20,8 @@ bool vertex_count_for(D3DPRIMITIVETYPE type, UINT primitives, UINT* vertices) {
 // True when vertices first .. first + count - 1 lie inside the stream's buffer.
 bool stream_holds(const D3D9DeviceState& state, uint64_t first, uint64_t count) {
   const D3D9VertexBuffer* buffer = d3d9_vertex_buffer(state.stream_buffer);
-  uint64_t end = state.stream_offset + (first + count - 1) * state.stream_stride +
-                 d3d9_fvf_stride(state.fvf);
+  uint64_t end =
+      state.stream_offset + (first + count - 1) * state.stream_stride + d3d9_fvf_stride(state.fvf);
   return end <= buffer->length;
 }
 
@@ -89,8 +89,8 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex,
-                                               UINT min_index, UINT vertex_count,
-                                               UINT start_index, UINT primitive_count) {
+                                               UINT min_index, UINT vertex_count, UINT start_index,
+                                               UINT primitive_count) {
   D3D9_LOG_CALL("DrawIndexedPrimitive(%u, %d, %u, %u, %u, %u)", type, base_vertex, min_index,
                 vertex_count, start_index, primitive_count);
   D3D9Device* device = d3d9_device(this);

@@ -48,10 +48,11 @@ struct D3D9Surface : IDirect3DSurface9, D3D9Object {
   bool is_back_buffer;
   bool lockable;
   bool owned_by_device;  // back buffer and automatic depth: freed by the device, not by Release
-  uint8_t* pixels;  // colour surfaces: rows top-down at `pitch` (a level surface shares its level's)
+  uint8_t*
+      pixels;  // colour surfaces: rows top-down at `pitch` (a level surface shares its level's)
   INT pitch;
   bool locked;
-  unsigned gl_framebuffer;      // framebuffer drawing into this colour surface
+  unsigned gl_framebuffer;     // framebuffer drawing into this colour surface
   uint64_t gl_attached_depth;  // serial of the depth surface attached to gl_framebuffer
 };
 
@@ -96,7 +97,7 @@ enum : uint32_t {
   D3D9_DIRTY_TEXTURES = 1u << 5,
   D3D9_DIRTY_TARGET = 1u << 6,
   D3D9_DIRTY_VIEWPORT = 1u << 7,
-  D3D9_DIRTY_INPUT = 1u << 8,  // FVF, stream source, indices
+  D3D9_DIRTY_INPUT = 1u << 8,     // FVF, stream source, indices
   D3D9_DIRTY_MATERIAL = 1u << 9,  // material and ambient colour
   D3D9_DIRTY_ALL = 0x3FFu,
 };
@@ -108,7 +109,7 @@ struct D3D9Draw {
   UINT primitive_count;
   bool indexed;
   INT base_vertex;
-  UINT start;  // first vertex, or first index when indexed
+  UINT start;                 // first vertex, or first index when indexed
   const void* user_vertices;  // DrawPrimitiveUP data, else null
   UINT user_stride;
 };
@@ -162,7 +163,9 @@ struct D3D9Device : IDirect3DDevice9 {
 // ---------------------------------------------------------------------------------------------
 // Shared helpers of the layer's files
 // ---------------------------------------------------------------------------------------------
-inline D3D9Device* d3d9_device(IDirect3DDevice9* device) { return static_cast<D3D9Device*>(device); }
+inline D3D9Device* d3d9_device(IDirect3DDevice9* device) {
+  return static_cast<D3D9Device*>(device);
+}
 inline D3D9Texture* d3d9_texture(IDirect3DBaseTexture9* texture) {
   return static_cast<D3D9Texture*>(static_cast<IDirect3DTexture9*>(texture));
 }
@@ -197,7 +200,7 @@ void d3d9_bind(D3D9Object* object);    // the device keeps `object` alive while 
 void d3d9_unbind(D3D9Object* object);  // may destroy it
 D3D9Object* d3d9_object_of_texture(IDirect3DBaseTexture9* texture);
 D3D9Surface* d3d9_make_implicit_surface(D3D9Device* device, UINT width, UINT height,
-                                       D3DFORMAT format, bool depth);
+                                        D3DFORMAT format, bool depth);
 void d3d9_destroy_implicit_surface(D3D9Surface* surface);
 
 // States (d3d9_states.cpp).
@@ -208,8 +211,8 @@ void d3d9_unbind_all(D3D9Device* device);
 // only while a test has the log on, so the game pays one test of a flag per call.
 extern bool d3d9_call_logging;
 void d3d9_log_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
-#define D3D9_LOG_CALL(...)                          \
-  do {                                              \
+#define D3D9_LOG_CALL(...)                             \
+  do {                                                 \
     if (d3d9_call_logging) d3d9_log_call(__VA_ARGS__); \
   } while (0)
 // How a log line names a surface: "back buffer", "auto depth", "depth surface", "texture level"

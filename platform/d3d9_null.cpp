@@ -33,9 +33,8 @@ void clear_null(D3D9Device* device, DWORD flags, D3DCOLOR colour, float, DWORD) 
 }  // namespace
 
 const D3D9Backend d3d9_null_backend = {
-    D3D9_BACKEND_NULL,   open_null,          close_null,        create_texture_null,
+    D3D9_BACKEND_NULL,   open_null,           close_null,         create_texture_null,
     upload_texture_null, create_surface_null, create_buffer_null, upload_buffer_null,
-    destroy_null,        clear_null,         draw_null,          read_back_null,
+    destroy_null,        clear_null,          draw_null,          read_back_null,
     present_null,
 };
-

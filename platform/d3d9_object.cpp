@@ -25,8 +25,8 @@ D3D9Hooks hooks = {};
 int live_objects = 0;
 std::vector<std::string> call_log;
 
-const DWORD TEXTURE_OP_CAPS = 0x1u | 0x2u | 0x4u | 0x8u | 0x10u | 0x40u | 0x80u | 0x100u | 0x200u |
-                              D3DTEXOPCAPS_DOTPRODUCT3;
+const DWORD TEXTURE_OP_CAPS =
+    0x1u | 0x2u | 0x4u | 0x8u | 0x10u | 0x40u | 0x80u | 0x100u | 0x200u | D3DTEXOPCAPS_DOTPRODUCT3;
 
 D3DCAPS9 default_caps() {
   D3DCAPS9 caps = {};
@@ -41,9 +41,12 @@ D3DCAPS9 default_caps() {
 const D3D9Backend* backend_for(D3D9BackendKind kind) {
   if (kind == D3D9_BACKEND_FROM_ENVIRONMENT) {
     const char* video = getenv("VELLORAN_VIDEO");
-    if (video && strcmp(video, "headless") == 0) kind = D3D9_BACKEND_HEADLESS_GL;
-    else if (video && strcmp(video, "null") == 0) kind = D3D9_BACKEND_NULL;
-    else kind = D3D9_BACKEND_WINDOW_GL;
+    if (video && strcmp(video, "headless") == 0)
+      kind = D3D9_BACKEND_HEADLESS_GL;
+    else if (video && strcmp(video, "null") == 0)
+      kind = D3D9_BACKEND_NULL;
+    else
+      kind = D3D9_BACKEND_WINDOW_GL;
   }
   switch (kind) {
     case D3D9_BACKEND_NULL: return &d3d9_null_backend;
@@ -233,10 +236,8 @@ HRESULT IDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT a
   return accepted ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT IDirect3D9::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type,
-                                           D3DFORMAT adapter_format,
-                                           D3DFORMAT render_target_format,
-                                           D3DFORMAT depth_format) {
+HRESULT IDirect3D9::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapter_format,
+                                           D3DFORMAT render_target_format, D3DFORMAT depth_format) {
   if (!adapter_valid(adapter) || !device_type_valid(type)) return D3DERR_INVALIDCALL;
   if (adapter_format != D3DFMT_X8R8G8B8 || d3d9_format_refused(depth_format) ||
       d3d9_format_refused(render_target_format))

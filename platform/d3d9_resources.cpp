@@ -148,8 +148,10 @@ void d3d9_link_object(D3D9Device* device, D3D9Object* object) {
 void d3d9_destroy_object(D3D9Object* object) {
   D3D9Device* device = object->device;
   device->backend->destroy(object);
-  if (object->prev) object->prev->next = object->next;
-  else device->resources = object->next;
+  if (object->prev)
+    object->prev->next = object->next;
+  else
+    device->resources = object->next;
   if (object->next) object->next->prev = object->prev;
   d3d9_count_object(-1);
   switch (object->kind) {
@@ -184,8 +186,8 @@ void d3d9_bind(D3D9Object* object) {
 void d3d9_unbind(D3D9Object* object) {
   if (!object || object->binds == 0) return;
   if (--object->binds == 0 && object->refs == 0) {
-    bool keep = object->kind == D3D9_KIND_SURFACE &&
-                static_cast<D3D9Surface*>(object)->owned_by_device;
+    bool keep =
+        object->kind == D3D9_KIND_SURFACE && static_cast<D3D9Surface*>(object)->owned_by_device;
     if (!keep) d3d9_destroy_object(object);
   }
 }
@@ -201,11 +203,11 @@ D3D9Object* d3d9_surface_owner(D3D9Surface* surface) {
 }
 
 D3D9Surface* d3d9_make_implicit_surface(D3D9Device* device, UINT width, UINT height,
-                                       D3DFORMAT format, bool depth) {
+                                        D3DFORMAT format, bool depth) {
   D3D9Surface* surface = new (std::nothrow) D3D9Surface();
   if (!surface) return nullptr;
-  init_object(surface, D3D9_KIND_SURFACE, D3DPOOL_DEFAULT, depth ? D3DUSAGE_DEPTHSTENCIL
-                                                                   : D3DUSAGE_RENDERTARGET);
+  init_object(surface, D3D9_KIND_SURFACE, D3DPOOL_DEFAULT,
+              depth ? D3DUSAGE_DEPTHSTENCIL : D3DUSAGE_RENDERTARGET);
   surface->refs = 0;
   surface->owned_by_device = true;
   surface->width = width;
@@ -216,7 +218,8 @@ D3D9Surface* d3d9_make_implicit_surface(D3D9Device* device, UINT width, UINT hei
   surface->lockable = !depth && (device->parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
   if (!depth) {
     surface->pitch = padded_pitch(width, 4);
-    surface->pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(surface->pitch) * height, 1));
+    surface->pixels =
+        static_cast<uint8_t*>(calloc(static_cast<size_t>(surface->pitch) * height, 1));
     if (!surface->pixels) {
       delete surface;
       return nullptr;
@@ -238,8 +241,8 @@ void d3d9_destroy_implicit_surface(D3D9Surface* surface) {
 // Creation
 // ---------------------------------------------------------------------------------------------
 HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                        D3DFORMAT format, D3DPOOL pool,
-                                        IDirect3DTexture9** out, void*) {
+                                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out,
+                                        void*) {
   D3D9_LOG_CALL("CreateTexture(%u, %u, %u, 0x%X, %u, %u)", width, height, levels, usage, format,
                 pool);
   D3D9Device* device = d3d9_device(this);
@@ -271,7 +274,8 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
     level.width = width >> i ? width >> i : 1;
     level.height = height >> i ? height >> i : 1;
     level.pitch = padded_pitch(level.width, bytes);
-    level.pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(level.pitch) * level.height, 1));
+    level.pixels =
+        static_cast<uint8_t*>(calloc(static_cast<size_t>(level.pitch) * level.height, 1));
     if (!level.pixels) {
       texture->levels = i;
       free_texture_storage(texture);
@@ -289,8 +293,8 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
 }
 
 HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                                    D3DMULTISAMPLE_TYPE multisample, DWORD,
-                                                    BOOL, IDirect3DSurface9** out, void*) {
+                                                    D3DMULTISAMPLE_TYPE multisample, DWORD, BOOL,
+                                                    IDirect3DSurface9** out, void*) {
   D3D9_LOG_CALL("CreateDepthStencilSurface(%u, %u, %u)", width, height, format);
   D3D9Device* device = d3d9_device(this);
   if (!out) return D3DERR_INVALIDCALL;
@@ -324,8 +328,8 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
     return D3DERR_INVALIDCALL;
   }
   D3D9VertexBuffer* buffer = nullptr;
-  HRESULT result = create_buffer(d3d9_device(this), D3D9_KIND_VERTEX_BUFFER, length, usage, fvf,
-                                 pool, &buffer);
+  HRESULT result =
+      create_buffer(d3d9_device(this), D3D9_KIND_VERTEX_BUFFER, length, usage, fvf, pool, &buffer);
   if (out) *out = buffer;
   return result;
 }
@@ -386,8 +390,9 @@ HRESULT IDirect3DTexture9::UnlockRect(UINT index) {
 HRESULT IDirect3DTexture9::AddDirtyRect(const RECT* rect) {
   D3D9_LOG_CALL("Texture::AddDirtyRect()");
   D3D9Texture* texture = d3d9_texture(this);
-  RECT area = rect ? *rect
-                   : RECT{0, 0, static_cast<LONG>(texture->width), static_cast<LONG>(texture->height)};
+  RECT area =
+      rect ? *rect
+           : RECT{0, 0, static_cast<LONG>(texture->width), static_cast<LONG>(texture->height)};
   if (!rect_inside(area, texture->width, texture->height)) return D3DERR_INVALIDCALL;
   // The region of level 0 and the matching region of every smaller level.
   for (UINT i = 0; i < texture->levels; i++) {
@@ -446,8 +451,7 @@ ULONG IDirect3DSurface9::Release() {
 
 HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   D3D9Surface* surface = d3d9_surface(this);
-  if (surface->container)
-    return surface->container->LockRect(surface->level, locked, rect, flags);
+  if (surface->container) return surface->container->LockRect(surface->level, locked, rect, flags);
   D3D9_LOG_CALL("Surface::LockRect(0x%X)", flags);
   // Only the lockable back buffer can be locked, and only to read it.
   if (!locked || !surface->lockable || surface->locked || !(flags & D3DLOCK_READONLY))

@@ -11,15 +11,43 @@ const D3DMATRIX IDENTITY = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
 // The render states the engine and its effects set; any other number is refused.
 const D3DRENDERSTATETYPE KNOWN_RENDER_STATES[] = {
-    D3DRS_ZENABLE, D3DRS_FILLMODE, D3DRS_SHADEMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
-    D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_CULLMODE, D3DRS_ZFUNC, D3DRS_ALPHAREF,
-    D3DRS_ALPHAFUNC, D3DRS_DITHERENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SPECULARENABLE,
-    D3DRS_STENCILENABLE, D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS,
-    D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK, D3DRS_STENCILWRITEMASK, D3DRS_WRAP0,
-    D3DRS_WRAP1, D3DRS_CLIPPING, D3DRS_LIGHTING, D3DRS_AMBIENT, D3DRS_VERTEXBLEND,
-    D3DRS_CLIPPLANEENABLE, D3DRS_SLOPESCALEDEPTHBIAS, D3DRS_ANTIALIASEDLINEENABLE,
-    D3DRS_TWOSIDEDSTENCILMODE, D3DRS_CCW_STENCILFAIL, D3DRS_CCW_STENCILZFAIL,
-    D3DRS_CCW_STENCILPASS, D3DRS_CCW_STENCILFUNC, D3DRS_DEPTHBIAS,
+    D3DRS_ZENABLE,
+    D3DRS_FILLMODE,
+    D3DRS_SHADEMODE,
+    D3DRS_ZWRITEENABLE,
+    D3DRS_ALPHATESTENABLE,
+    D3DRS_SRCBLEND,
+    D3DRS_DESTBLEND,
+    D3DRS_CULLMODE,
+    D3DRS_ZFUNC,
+    D3DRS_ALPHAREF,
+    D3DRS_ALPHAFUNC,
+    D3DRS_DITHERENABLE,
+    D3DRS_ALPHABLENDENABLE,
+    D3DRS_SPECULARENABLE,
+    D3DRS_STENCILENABLE,
+    D3DRS_STENCILFAIL,
+    D3DRS_STENCILZFAIL,
+    D3DRS_STENCILPASS,
+    D3DRS_STENCILFUNC,
+    D3DRS_STENCILREF,
+    D3DRS_STENCILMASK,
+    D3DRS_STENCILWRITEMASK,
+    D3DRS_WRAP0,
+    D3DRS_WRAP1,
+    D3DRS_CLIPPING,
+    D3DRS_LIGHTING,
+    D3DRS_AMBIENT,
+    D3DRS_VERTEXBLEND,
+    D3DRS_CLIPPLANEENABLE,
+    D3DRS_SLOPESCALEDEPTHBIAS,
+    D3DRS_ANTIALIASEDLINEENABLE,
+    D3DRS_TWOSIDEDSTENCILMODE,
+    D3DRS_CCW_STENCILFAIL,
+    D3DRS_CCW_STENCILZFAIL,
+    D3DRS_CCW_STENCILPASS,
+    D3DRS_CCW_STENCILFUNC,
+    D3DRS_DEPTHBIAS,
 };
 
 bool render_state_known(D3DRENDERSTATETYPE state) {
@@ -131,10 +159,10 @@ void d3d9_unbind_all(D3D9Device* device) {
   }
   D3D9Object* stream = state.stream_buffer ? d3d9_vertex_buffer(state.stream_buffer) : nullptr;
   D3D9Object* indices = state.indices ? d3d9_index_buffer(state.indices) : nullptr;
-  D3D9Object* target = d3d9_surface_owner(state.render_target ? d3d9_surface(state.render_target)
-                                                              : nullptr);
-  D3D9Object* depth = d3d9_surface_owner(state.depth_stencil ? d3d9_surface(state.depth_stencil)
-                                                             : nullptr);
+  D3D9Object* target =
+      d3d9_surface_owner(state.render_target ? d3d9_surface(state.render_target) : nullptr);
+  D3D9Object* depth =
+      d3d9_surface_owner(state.depth_stencil ? d3d9_surface(state.depth_stencil) : nullptr);
   state.stream_buffer = nullptr;
   state.stream_offset = 0;
   state.stream_stride = 0;
@@ -186,8 +214,8 @@ HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATR
     case D3DTS_PROJECTION: device->state.projection = *matrix; break;
     default: return D3DERR_INVALIDCALL;
   }
-  device->dirty |= type == D3DTS_VIEW ? D3D9_DIRTY_TRANSFORMS | D3D9_DIRTY_LIGHTING
-                                      : D3D9_DIRTY_TRANSFORMS;
+  device->dirty |=
+      type == D3DTS_VIEW ? D3D9_DIRTY_TRANSFORMS | D3D9_DIRTY_LIGHTING : D3D9_DIRTY_TRANSFORMS;
   return D3D_OK;
 }
 
@@ -286,8 +314,7 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* b
   return D3D_OK;
 }
 
-void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset,
-                     UINT stride) {
+void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   D3D9DeviceState& state = device->state;
   IDirect3DVertexBuffer9* old = state.stream_buffer;
   if (buffer) d3d9_bind(d3d9_vertex_buffer(buffer));

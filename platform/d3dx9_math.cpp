@@ -66,6 +66,7 @@ D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* out, float* determinant, const D3DXMAT
   r[3][2] = (-a[3][0] * s3 + a[3][1] * s1 - a[3][2] * s0) * inv;
   r[3][3] = (a[2][0] * s3 - a[2][1] * s1 + a[2][2] * s0) * inv;
   for (int row = 0; row < 4; row++)
-    for (int column = 0; column < 4; column++) out->m[row][column] = static_cast<float>(r[row][column]);
+    for (int column = 0; column < 4; column++)
+      out->m[row][column] = static_cast<float>(r[row][column]);
   return out;
 }

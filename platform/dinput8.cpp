@@ -19,11 +19,13 @@ namespace {
 constexpr std::array<DIOBJECTDATAFORMAT, 256> plat_keyboard_objects() {
   std::array<DIOBJECTDATAFORMAT, 256> objects{};
   for (DWORD i = 0; i < 256; i++) {
-    objects[i] = DIOBJECTDATAFORMAT{&GUID_Key, i, DIDFT_BUTTON | DIDFT_OPTIONAL | DIDFT_MAKEINSTANCE(i), 0};
+    objects[i] =
+        DIOBJECTDATAFORMAT{&GUID_Key, i, DIDFT_BUTTON | DIDFT_OPTIONAL | DIDFT_MAKEINSTANCE(i), 0};
   }
   return objects;
 }
-constexpr std::array<DIOBJECTDATAFORMAT, 256> plat_keyboard_format_objects = plat_keyboard_objects();
+constexpr std::array<DIOBJECTDATAFORMAT, 256> plat_keyboard_format_objects =
+    plat_keyboard_objects();
 
 struct PlatKeyboard;
 std::vector<PlatKeyboard*> plat_keyboards;
@@ -202,8 +204,12 @@ struct PlatDirectInput final : IDirectInput8A {
 
 }  // namespace
 
-const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT),
-                                     DIDF_RELAXIS, 256, 256, plat_keyboard_format_objects.data()};
+const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT),
+                                     sizeof(DIOBJECTDATAFORMAT),
+                                     DIDF_RELAXIS,
+                                     256,
+                                     256,
+                                     plat_keyboard_format_objects.data()};
 
 // COM needs no set-up here: the layer's objects are plain C++ objects.
 HRESULT CoInitialize(LPVOID) { return S_OK; }

@@ -2,9 +2,9 @@
 #include "platform/dsound.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <cstddef>
 
 #include "platform/audio_mixer.h"
 #include "platform/audio_output.h"
@@ -205,7 +205,8 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context) {
   char names[16][128];
   int count = plat_audio_output()->count_devices(names, 16);
   for (int i = 0; i < count; i++) {
-    GUID guid = {0x56454C4C, 0x534F, static_cast<uint16_t>(i + 1), {0x55, 0x4E, 0x44, 0, 0, 0, 0, 0}};
+    GUID guid = {
+        0x56454C4C, 0x534F, static_cast<uint16_t>(i + 1), {0x55, 0x4E, 0x44, 0, 0, 0, 0, 0}};
     if (!callback(&guid, names[i], "velloran", context)) break;
   }
   return DS_OK;

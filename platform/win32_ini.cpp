@@ -50,7 +50,8 @@ bool plat_ini_find(FILE* file, const char* section, const char* key, std::string
     if (text.empty() || text[0] == ';') continue;
     if (text[0] == '[') {
       size_t close = text.find(']');
-      std::string name = plat_trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      std::string name =
+          plat_trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       in_section = strcasecmp(name.c_str(), section) == 0;
       continue;
     }

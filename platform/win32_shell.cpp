@@ -54,7 +54,8 @@ std::string plat_document_path(const char* file, const char* directory) {
 HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR directory, INT) {
   if (!file || !*file) return plat_shell_result(SE_ERR_FNF);
   if (operation && strcasecmp(operation, "open") != 0) return plat_shell_result(SE_ERR_NOASSOC);
-  std::string target = plat_is_address(file) ? std::string(file) : plat_document_path(file, directory);
+  std::string target =
+      plat_is_address(file) ? std::string(file) : plat_document_path(file, directory);
   if (target.empty()) return plat_shell_result(SE_ERR_FNF);
   if (!plat_has_desktop()) return plat_shell_result(SE_ERR_NOASSOC);
 
@@ -64,8 +65,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR dire
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   const char* argv[] = {"xdg-open", target.c_str(), nullptr};
   pid_t pid = -1;
-  int failed = posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv),
-                            environ);
+  int failed =
+      posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed) return plat_shell_result(SE_ERR_NOASSOC);
   // The opener runs on by itself; a detached waiter collects it so that it leaves no zombie.

@@ -13,7 +13,6 @@
 
 #include "platform/win32_instance.h"
 
-
 namespace {
 
 std::mutex plat_system_lock;
@@ -39,9 +38,10 @@ bool plat_read_machine_serial(const char* path, DWORD* serial) {
   DWORD value = 0;
   for (char c : std::string(digits, 8)) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 16 + static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c))
-                                                ? c - '0'
-                                                : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    value = value * 16 +
+            static_cast<DWORD>(std::isdigit(static_cast<unsigned char>(c))
+                                   ? c - '0'
+                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
   }
   *serial = value;
   return true;

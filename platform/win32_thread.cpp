@@ -85,7 +85,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stack_size, LPTHREAD_START_ROU
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  if (stack_size >= static_cast<SIZE_T>(PTHREAD_STACK_MIN)) pthread_attr_setstacksize(&attributes, stack_size);
+  if (stack_size >= static_cast<SIZE_T>(PTHREAD_STACK_MIN))
+    pthread_attr_setstacksize(&attributes, stack_size);
   pthread_t system_thread;
   int failed = pthread_create(&system_thread, &attributes, plat_thread_main, thread);
   pthread_attr_destroy(&attributes);

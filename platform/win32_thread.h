@@ -21,14 +21,13 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 // Thread handles stay valid for the life of the process (the game never closes them).
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size,
-                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                    LPDWORD thread_id);
+                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD thread_id);
 // Best effort: Linux lets only privileged processes raise a thread's priority. The value is
 // kept whether or not the system applied it.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
-DWORD SuspendThread(HANDLE thread);   // the previous count, or (DWORD)-1
-DWORD ResumeThread(HANDLE thread);    // the previous count, or (DWORD)-1
+DWORD SuspendThread(HANDLE thread);  // the previous count, or (DWORD)-1
+DWORD ResumeThread(HANDLE thread);   // the previous count, or (DWORD)-1
 [[noreturn]] void ExitThread(DWORD exit_code);
 
 // Blocks the calling thread while its suspend count is above 0. Every Sleep, and the layer's

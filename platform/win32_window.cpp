@@ -141,12 +141,8 @@ void plat_deliver(const PlatInputEvent& event) {
   PlatWindow* window = plat_game_window();
   if (!window) return;
   switch (event.kind) {
-    case PLAT_INPUT_KEY:
-      plat_deliver_key(window, event);
-      break;
-    case PLAT_INPUT_MOUSE_BUTTON:
-      plat_deliver_button(window, event);
-      break;
+    case PLAT_INPUT_KEY: plat_deliver_key(window, event); break;
+    case PLAT_INPUT_MOUSE_BUTTON: plat_deliver_button(window, event); break;
     case PLAT_INPUT_MOUSE_ENTER:
       plat_post(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), event.time);
@@ -237,7 +233,9 @@ void plat_window_shutdown() {
 
 void plat_window_set_input_sink(PlatInputSink sink) { plat_layer.sink = sink; }
 
-void* plat_window_native(HWND window) { return plat_window_valid(window) ? window->native : nullptr; }
+void* plat_window_native(HWND window) {
+  return plat_window_valid(window) ? window->native : nullptr;
+}
 
 bool plat_app_is_active() { return plat_app_active.load(); }
 
@@ -359,8 +357,8 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT
   // A posted quit is seen once the queue holds nothing else.
   if (plat_layer.quit_pending && plat_layer.queue.empty() &&
       (filter_min == 0 || (filter_min <= WM_QUIT && WM_QUIT <= filter_max))) {
-    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(plat_layer.quit_code), 0, plat_tick_ms(),
-               plat_cursor_point()};
+    *msg = MSG{nullptr, WM_QUIT,        static_cast<WPARAM>(plat_layer.quit_code),
+               0,       plat_tick_ms(), plat_cursor_point()};
     if (remove & PM_REMOVE) plat_layer.quit_pending = false;
     return TRUE;
   }
@@ -405,13 +403,9 @@ void PostQuitMessage(int exit_code) {
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
   switch (message) {
-    case WM_CLOSE:
-      plat_destroy_window(window);
-      return 0;
-    case WM_SETCURSOR:
-      return FALSE;
-    default:
-      return 0;
+    case WM_CLOSE: plat_destroy_window(window); return 0;
+    case WM_SETCURSOR: return FALSE;
+    default: return 0;
   }
 }
 

@@ -16,13 +16,13 @@ enum PlatMouseButton { PLAT_MOUSE_LEFT, PLAT_MOUSE_RIGHT, PLAT_MOUSE_MIDDLE };
 
 struct PlatInputEvent {
   PlatInputKind kind;
-  int down;      // 1 press / activation gained, 0 release / activation lost
-  int repeat;    // an auto-repeated key-down
-  uint8_t dik;   // DirectInput scan code of the key, 0 when it has none
-  UINT vk;       // virtual-key code of the key, 0 when it has none
-  int button;    // PlatMouseButton
-  int x, y;      // pointer position in client pixels
-  DWORD time;    // milliseconds of the layer's tick clock
+  int down;     // 1 press / activation gained, 0 release / activation lost
+  int repeat;   // an auto-repeated key-down
+  uint8_t dik;  // DirectInput scan code of the key, 0 when it has none
+  UINT vk;      // virtual-key code of the key, 0 when it has none
+  int button;   // PlatMouseButton
+  int x, y;     // pointer position in client pixels
+  DWORD time;   // milliseconds of the layer's tick clock
 };
 
 struct PlatWindowBackend {
@@ -33,8 +33,8 @@ struct PlatWindowBackend {
   void (*destroy)(void* native);
   void (*show)(void* native, bool visible);
   void (*client_size)(void* native, int* width, int* height);
-  bool (*poll)(PlatInputEvent* event);   // takes the next pending event
-  void (*wait)(int timeout_ms);          // returns when an event may be pending
+  bool (*poll)(PlatInputEvent* event);  // takes the next pending event
+  void (*wait)(int timeout_ms);         // returns when an event may be pending
   void (*show_cursor)(bool visible);
   void (*cursor_pos)(int* x, int* y);
 };

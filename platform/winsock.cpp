@@ -152,7 +152,8 @@ int send(SOCKET s, const char* data, int length, int flags) {
   if (length < 0 || (!data && length > 0)) return plat_socket_failed(EFAULT);
   ssize_t sent;
   do {
-    sent = ::send(fd, static_cast<const void*>(data), static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+    sent = ::send(fd, static_cast<const void*>(data), static_cast<size_t>(length),
+                  flags | MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) {
     if ((errno == EAGAIN || errno == EWOULDBLOCK) && plat_is_nonblocking(fd)) {

@@ -1,9 +1,9 @@
 // Winsock 1.1 as the score upload uses it, over POSIX sockets.
 // The address records, byte-order helpers and name lookups are the POSIX ones (Winsock took
-// them from there), and so is socket. A SOCKET is its own type, so the calls below, and not the POSIX calls of the
-// same names, are chosen for it: connect and send carry time-outs (plat_socket_set_timeout_ms,
-// 5 seconds unless changed) so that a dead server never freezes the game, and send never raises
-// SIGPIPE on a closed connection.
+// them from there), and so is socket. A SOCKET is its own type, so the calls below, and not the
+// POSIX calls of the same names, are chosen for it: connect and send carry time-outs
+// (plat_socket_set_timeout_ms, 5 seconds unless changed) so that a dead server never freezes the
+// game, and send never raises SIGPIPE on a closed connection.
 #pragma once
 
 #include <arpa/inet.h>

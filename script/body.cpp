@@ -61,7 +61,10 @@ bool scr_body_is_single_statement(TextStream* stream) {
     if (c == '(') depth++;
     if (c == ')') depth--;
     if (depth != 0) continue;
-    if (c == ';') { single = true; break; }
+    if (c == ';') {
+      single = true;
+      break;
+    }
     if (c == '{') break;
   }
   return single;
@@ -81,7 +84,8 @@ void scr_skip_parenthesized(TextStream* stream) {
 void scr_skip_past_else(TextStream* stream) {
   scr_stream_to_mark(stream);
   while (scr_stream_has_text(stream)) {
-    if (stream->end - stream->position >= 4 && memcmp(stream->data + stream->position, "else", 4) == 0) {
+    if (stream->end - stream->position >= 4 &&
+        memcmp(stream->data + stream->position, "else", 4) == 0) {
       stream->position += 4;
       return;
     }
@@ -165,8 +169,8 @@ char* scr_assignment_value(const char* text) {
   return scr_copy_range_text(text, start, static_cast<int>(strcspn(text + start, ";")));
 }
 
-bool scr_append_statement(ScriptFunction* function, const char* text1, int kind,
-                          const char* text2, const char* text3) {
+bool scr_append_statement(ScriptFunction* function, const char* text1, int kind, const char* text2,
+                          const char* text3) {
   if (function->statement_count >= SCR_MAX_STATEMENTS) return false;
   ScriptStatement& statement = function->statements[function->statement_count++];
   memset(&statement, 0, sizeof statement);
@@ -344,7 +348,8 @@ static void scr_parse_for(ScriptBodyParse* parse, const char* text) {
     return;
   }
   if (!scr_append(parse, step, TYPE_FOR, variable, start)) return;
-  parse->function->statements[parse->function->statement_count - 1].text4 = scr_copy_text(condition);
+  parse->function->statements[parse->function->statement_count - 1].text4 =
+      scr_copy_text(condition);
   scr_open_body(parse, TYPE_NEXT, variable, false);
 }
 

@@ -34,7 +34,8 @@ void scr_free_function_trees(ScriptFunction* function) {
 }
 
 static ScriptExprNode* scr_bound_tree(ScriptFunction* f, const char* text) {
-  ScriptExprNode* tree = scr_build_expression_tree(f, text, 0, text ? static_cast<int>(strlen(text)) : 0);
+  ScriptExprNode* tree =
+      scr_build_expression_tree(f, text, 0, text ? static_cast<int>(strlen(text)) : 0);
   scr_bind_tree(f, tree);
   return tree;
 }
@@ -72,8 +73,10 @@ ScriptExprNode* scr_build_argument_nodes(const char* text, ScriptFunction* funct
     } else if (kind == SCR_KIND_STRUCT) {
       node->text = strdup(piece);
     }
-    if (last) last->sub = node;
-    else first = node;
+    if (last)
+      last->sub = node;
+    else
+      first = node;
     last = node;
     if (comma < 0) break;
     piece += comma + 1;
@@ -157,7 +160,8 @@ static void scr_compile_action(ScriptFunction* f, ScriptStatement& s) {
     snprintf(code, sizeof code, "%s", scr_translate_argument_list(arguments, f));
     char high[2] = {static_cast<char>(index / 127 + 128), 0};
     char low[2] = {static_cast<char>(index % 127 + 128), 0};
-    char* call = scr_concat(scr_concat(scr_concat("F", high), scr_concat(low, "(")), scr_concat(code, ")"));
+    char* call =
+        scr_concat(scr_concat(scr_concat("F", high), scr_concat(low, "(")), scr_concat(code, ")"));
     s.tree1 = scr_new_node();
     s.tree1->kind = SCR_NODE_CALL;
     s.tree1->index = index;
@@ -169,8 +173,9 @@ static void scr_compile_action(ScriptFunction* f, ScriptStatement& s) {
   int memory = scr_classify_memory_builtin(name);
   if (memory >= 0) {
     char digit[2] = {static_cast<char>('0' + memory), 0};
-    char* code = scr_concat(scr_concat("X", digit),
-                            scr_concat(scr_concat("(", scr_translate_argument_list(arguments, f)), ")"));
+    char* code =
+        scr_concat(scr_concat("X", digit),
+                   scr_concat(scr_concat("(", scr_translate_argument_list(arguments, f)), ")"));
     scr_write_back(s.text2, code);
     return;
   }
@@ -197,9 +202,7 @@ static void scr_make_inert(ScriptStatement& s) {
 static void scr_compile_statement(ScriptFunction* f, int i) {
   ScriptStatement& s = f->statements[i];
   switch (s.kind) {
-    case TYPE_OPERATION:
-      scr_compile_operation(f, s);
-      break;
+    case TYPE_OPERATION: scr_compile_operation(f, s); break;
     case TYPE_CONDITION: {
       scr_compile_condition_text(f, s.text2, &s.tree1);
       int else_at = -1;
@@ -207,12 +210,8 @@ static void scr_compile_statement(ScriptFunction* f, int i) {
       s.jump = static_cast<int16_t>((else_at >= 0 ? else_at : end) + 1);
       break;
     }
-    case TYPE_RETOUR:
-      scr_write_back(s.text3, scr_translate_expression(f, s.text3));
-      break;
-    case TYPE_ACTION:
-      scr_compile_action(f, s);
-      break;
+    case TYPE_RETOUR: scr_write_back(s.text3, scr_translate_expression(f, s.text3)); break;
+    case TYPE_ACTION: scr_compile_action(f, s); break;
     case TYPE_FOR:
       scr_compile_condition_text(f, s.text4, &s.tree3);
       scr_write_back(s.text3, scr_translate_expression(f, s.text3));
@@ -222,23 +221,21 @@ static void scr_compile_statement(ScriptFunction* f, int i) {
       s.for_step = static_cast<int16_t>(s.text1 && s.text1[0] == '+' ? 1 : -1);
       s.jump = static_cast<int16_t>(scr_scan_block(f, i, TYPE_FOR, TYPE_NEXT, nullptr) + 1);
       break;
-    case TYPE_NEXT:
-      scr_write_back(s.text2, scr_translate_expression(f, s.text2));
-      break;
+    case TYPE_NEXT: scr_write_back(s.text2, scr_translate_expression(f, s.text2)); break;
     case TYPE_SWITCH:
     case TYPE_CASE:
       scr_write_back(s.text2, scr_translate_expression(f, s.text2));
       s.tree1 = scr_bound_tree(f, s.text2);
       break;
     case TYPE_ELSE:
-      s.jump = static_cast<int16_t>(scr_scan_block(f, i, TYPE_CONDITION, TYPE_FINCONDITION, nullptr) + 1);
+      s.jump = static_cast<int16_t>(
+          scr_scan_block(f, i, TYPE_CONDITION, TYPE_FINCONDITION, nullptr) + 1);
       break;
     case TYPE_WHILE:
       scr_compile_condition_text(f, s.text2, &s.tree1);
       s.jump = static_cast<int16_t>(scr_scan_block(f, i, TYPE_WHILE, TYPE_ENDWHILE, nullptr) + 1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -302,12 +299,15 @@ bool scr_link_program(ScriptProgram* program) {
   scr_compile_function(program->open_function);
   scr_compile_function(program->close_function);
   int index = 0;
-  for (ScriptFunction* f = program->function_list; f && index < SCR_FUNCTION_TABLE_SIZE; f = f->next)
+  for (ScriptFunction* f = program->function_list; f && index < SCR_FUNCTION_TABLE_SIZE;
+       f = f->next)
     program->function_table[index++] = f;
   for (int k = 0; k < index; ++k) scr_compile_function(program->function_table[k]);
-  ScriptFunction* entries[] = {program->open_function, program->loop_function, program->close_function};
+  ScriptFunction* entries[] = {program->open_function, program->loop_function,
+                               program->close_function};
   for (ScriptFunction* entry : entries)
-    if (entry) memcpy(entry->function_table, program->function_table, sizeof program->function_table);
+    if (entry)
+      memcpy(entry->function_table, program->function_table, sizeof program->function_table);
   for (int k = 0; k < index; ++k)
     memcpy(program->function_table[k]->function_table, program->function_table,
            sizeof program->function_table);

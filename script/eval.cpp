@@ -134,21 +134,24 @@ ScriptCell scr_variable_cell(ScriptFunction* f, const ScriptVariable* v, bool su
   }
   switch (v->kind) {
     case SCR_KIND_INT_ARRAY:
-      return scr_in_range(element, v->element_count) ? scr_cell(SCR_CELL_INT, &v->int_array[element])
-                                                     : ScriptCell{SCR_CELL_NONE, nullptr};
+      return scr_in_range(element, v->element_count)
+                 ? scr_cell(SCR_CELL_INT, &v->int_array[element])
+                 : ScriptCell{SCR_CELL_NONE, nullptr};
     case SCR_KIND_FLOAT_ARRAY:
-      return scr_in_range(element, v->element_count) ? scr_cell(SCR_CELL_FLOAT, &v->float_array[element])
-                                                     : ScriptCell{SCR_CELL_NONE, nullptr};
+      return scr_in_range(element, v->element_count)
+                 ? scr_cell(SCR_CELL_FLOAT, &v->float_array[element])
+                 : ScriptCell{SCR_CELL_NONE, nullptr};
     case SCR_KIND_STRING:
-      return scr_in_range(element, v->string_size) ? scr_cell(SCR_CELL_BYTE, &v->string_value[element])
-                                                   : ScriptCell{SCR_CELL_NONE, nullptr};
-    default:
-      return {SCR_CELL_NONE, nullptr};
+      return scr_in_range(element, v->string_size)
+                 ? scr_cell(SCR_CELL_BYTE, &v->string_value[element])
+                 : ScriptCell{SCR_CELL_NONE, nullptr};
+    default: return {SCR_CELL_NONE, nullptr};
   }
 }
 
 ScriptCell scr_host_cell(ScriptFunction* f, int index, bool subscripted, int32_t element) {
-  if (!f->host_table || !scr_in_range(index, f->host_variable_count)) return {SCR_CELL_NONE, nullptr};
+  if (!f->host_table || !scr_in_range(index, f->host_variable_count))
+    return {SCR_CELL_NONE, nullptr};
   const ScriptHostEntry& row = f->host_table[index];
   if (subscripted) {
     if (!scr_in_range(element, row.element_count)) return {SCR_CELL_NONE, nullptr};
@@ -163,7 +166,8 @@ ScriptCell scr_host_cell(ScriptFunction* f, int index, bool subscripted, int32_t
 ScriptCell scr_context_cell(ScriptFunction* f, int index) {
   if (!f->host_record || !f->context_fields || !scr_in_range(index, f->context_field_count))
     return {SCR_CELL_NONE, nullptr};
-  if (f->context_fields[index].kind == SCR_KIND_INT) return scr_cell(SCR_CELL_INT, &f->host_ints[index]);
+  if (f->context_fields[index].kind == SCR_KIND_INT)
+    return scr_cell(SCR_CELL_INT, &f->host_ints[index]);
   return scr_cell(SCR_CELL_FLOAT, &f->host_floats[index]);
 }
 
@@ -182,15 +186,19 @@ float scr_cell_float(ScriptCell cell) {
 }
 
 void scr_cell_store_float(ScriptCell cell, float value) {
-  if (cell.type == SCR_CELL_FLOAT) *static_cast<float*>(cell.address) = value;
-  else scr_cell_store_int(cell, plat_float_to_int(value));
+  if (cell.type == SCR_CELL_FLOAT)
+    *static_cast<float*>(cell.address) = value;
+  else
+    scr_cell_store_int(cell, plat_float_to_int(value));
 }
 
 void scr_cell_store_int(ScriptCell cell, int32_t value) {
   switch (cell.type) {
     case SCR_CELL_INT: *static_cast<int32_t*>(cell.address) = value; break;
     case SCR_CELL_FLOAT: *static_cast<float*>(cell.address) = static_cast<float>(value); break;
-    case SCR_CELL_BYTE: *static_cast<unsigned char*>(cell.address) = static_cast<unsigned char>(value); break;
+    case SCR_CELL_BYTE:
+      *static_cast<unsigned char*>(cell.address) = static_cast<unsigned char>(value);
+      break;
     default: break;
   }
 }
@@ -225,7 +233,8 @@ void scr_parse_operand_ref(const char* text, int start, int length, ScriptOperan
 ScriptCell scr_operand_cell(ScriptFunction* f, const char* text, const ScriptOperandRef& ref,
                             bool force_subscript) {
   bool subscripted = ref.has_subscript || force_subscript;
-  int32_t element = ref.has_subscript ? scr_eval_int(f, text, ref.subscript_start, ref.subscript_length) : 0;
+  int32_t element =
+      ref.has_subscript ? scr_eval_int(f, text, ref.subscript_start, ref.subscript_length) : 0;
   switch (ref.letter) {
     case SCR_OP_CONTEXT: return scr_context_cell(f, ref.index);
     case SCR_OP_HOST: return scr_host_cell(f, ref.index, subscripted, element);
@@ -273,13 +282,17 @@ static T scr_eval(ScriptFunction* f, const char* text, int start, int length);
 
 template <typename T>
 static T scr_add(T a, T b) {
-  if constexpr (std::is_same_v<T, float>) return a + b;
-  else return plat_wrap_add(a, b);
+  if constexpr (std::is_same_v<T, float>)
+    return a + b;
+  else
+    return plat_wrap_add(a, b);
 }
 template <typename T>
 static T scr_sub(T a, T b) {
-  if constexpr (std::is_same_v<T, float>) return a - b;
-  else return plat_wrap_sub(a, b);
+  if constexpr (std::is_same_v<T, float>)
+    return a - b;
+  else
+    return plat_wrap_sub(a, b);
 }
 
 template <typename T>
@@ -298,8 +311,10 @@ static T scr_eval_call(ScriptFunction* f, const char* text, int start, int lengt
     arguments[count] = 0;
   }
   scr_bind_arguments_from_text(f, arguments, callee);
-  if constexpr (std::is_same_v<T, float>) return scr_run_function_float(callee, f->host_record);
-  else return scr_run_function(callee, f->host_record);
+  if constexpr (std::is_same_v<T, float>)
+    return scr_run_function_float(callee, f->host_record);
+  else
+    return scr_run_function(callee, f->host_record);
 }
 
 template <typename T>
@@ -319,8 +334,10 @@ static T scr_eval_operand(ScriptFunction* f, const char* text, int start, int le
   ScriptOperandRef ref;
   scr_parse_operand_ref(text, start, length, &ref);
   ScriptCell cell = scr_operand_cell(f, text, ref, force);
-  if constexpr (std::is_same_v<T, float>) return scr_cell_float(cell);
-  else return scr_cell_int(cell);
+  if constexpr (std::is_same_v<T, float>)
+    return scr_cell_float(cell);
+  else
+    return scr_cell_int(cell);
 }
 
 template <typename T>
@@ -372,7 +389,8 @@ static T scr_eval_multiplicative(ScriptFunction* f, const char* text, int start,
       return left / scr_eval<float>(f, text, right_start, right_length);
     }
     int32_t left = scr_eval<int32_t>(f, text, start, left_length);
-    return static_cast<float>(scr_int_remainder(left, scr_eval<int32_t>(f, text, right_start, right_length)));
+    return static_cast<float>(
+        scr_int_remainder(left, scr_eval<int32_t>(f, text, right_start, right_length)));
   } else {
     if (op == '*') {
       int32_t left = scr_eval<int32_t>(f, text, start, left_length);

@@ -31,7 +31,7 @@ int32_t scr_parse_digits(int count, const char* text, int start);
 float scr_parse_decimal(int start, int count, const char* text);
 float scr_abs_float(float x);
 int scr_matching_paren(const char* text, int open, int end);  // its ')' or end when unclosed
-int scr_find_additive(const char* text, int from, int end);    // first '+'/'-' at depth 0, or -1
+int scr_find_additive(const char* text, int from, int end);   // first '+'/'-' at depth 0, or -1
 
 // ---- places ----
 

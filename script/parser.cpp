@@ -93,8 +93,8 @@ static ScriptVariable* scr_make_struct(ScriptVariable* slot, const ScriptStructT
 }
 
 ScriptVariable* scr_add_local(ScriptFunction* function, char* name, int32_t kind) {
-  ScriptVariable* slot =
-      scr_take_slot(function->locals, &function->local_count, SCR_MAX_LOCALS, name, "too many locals");
+  ScriptVariable* slot = scr_take_slot(function->locals, &function->local_count, SCR_MAX_LOCALS,
+                                       name, "too many locals");
   if (slot) slot->kind = kind;
   return slot;
 }
@@ -140,16 +140,16 @@ static ScriptVariable* scr_add_struct(ScriptVariable* slots, int32_t* slot_count
 
 ScriptVariable* scr_add_struct_local(ScriptFunction* function, char* name, const char* type_name,
                                      int32_t count) {
-  return scr_add_struct(function->locals, &function->local_count, SCR_MAX_LOCALS,
-                        "too many locals", function->struct_types, *function->struct_type_count,
-                        name, type_name, count);
+  return scr_add_struct(function->locals, &function->local_count, SCR_MAX_LOCALS, "too many locals",
+                        function->struct_types, *function->struct_type_count, name, type_name,
+                        count);
 }
 
 ScriptVariable* scr_add_struct_global(ScriptProgram* program, char* name, const char* type_name,
                                       int32_t count) {
   return scr_add_struct(program->globals, &program->global_count, SCR_MAX_GLOBALS,
-                        "too many globals", program->struct_types, program->struct_type_count,
-                        name, type_name, count);
+                        "too many globals", program->struct_types, program->struct_type_count, name,
+                        type_name, count);
 }
 
 // ---- structure types ----
@@ -240,7 +240,13 @@ bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program
 // ---- declarations ----
 
 // The type words of a declaration line, in the order they add variables.
-enum ScriptTypeWord { SCR_WORD_VECTOR, SCR_WORD_MATRIX, SCR_WORD_FLOAT, SCR_WORD_INT, SCR_WORD_TEXT };
+enum ScriptTypeWord {
+  SCR_WORD_VECTOR,
+  SCR_WORD_MATRIX,
+  SCR_WORD_FLOAT,
+  SCR_WORD_INT,
+  SCR_WORD_TEXT
+};
 
 static int scr_type_words(const char* line, int* words) {
   int count = 0;
@@ -285,9 +291,8 @@ static ScriptVariable* scr_declare(ScriptDeclarationHolder holder, int word, con
 }
 
 // Array initialiser: the items between '{' and '}' from the mark, over several lines if need be.
-static void scr_read_array_initialiser(TextStream* stream, ScriptVariable* variable,
-                                       bool floats, ScriptDeclarationHolder holder,
-                                       const char* line) {
+static void scr_read_array_initialiser(TextStream* stream, ScriptVariable* variable, bool floats,
+                                       ScriptDeclarationHolder holder, const char* line) {
   scr_stream_to_mark(stream);
   scr_stream_skip_to('{', stream);
   scr_stream_get_char(stream);
@@ -295,7 +300,8 @@ static void scr_read_array_initialiser(TextStream* stream, ScriptVariable* varia
   char item[SCR_LINE_LIMIT];
   bool more = scr_stream_has_text(stream);
   while (more) {
-    more = scr_stream_read_until(item, sizeof item, stream, ',', '}') && scr_stream_has_text(stream);
+    more =
+        scr_stream_read_until(item, sizeof item, stream, ',', '}') && scr_stream_has_text(stream);
     bool empty = true;
     for (const char* p = item; *p; ++p)
       if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') empty = false;
@@ -311,17 +317,19 @@ static void scr_read_array_initialiser(TextStream* stream, ScriptVariable* varia
   char rest[SCR_DECLARATION_LIMIT];
   scr_stream_read_line(stream, rest, sizeof rest);
   if (!holder.function) return;
-  if (items != variable->element_count) scr_report_error(line, "number of data do not match definition...");
+  if (items != variable->element_count)
+    scr_report_error(line, "number of data do not match definition...");
   int32_t kept = items < variable->element_count ? items : variable->element_count;
   variable->initial_size = 4 * kept;
   variable->initial_data = malloc(static_cast<size_t>(kept ? kept : 1) * 4);
-  memcpy(variable->initial_data, floats ? static_cast<void*>(variable->float_array)
-                                        : static_cast<void*>(variable->int_array),
-         static_cast<size_t>(kept) * 4);
+  memcpy(
+      variable->initial_data,
+      floats ? static_cast<void*>(variable->float_array) : static_cast<void*>(variable->int_array),
+      static_cast<size_t>(kept) * 4);
 }
 
-static void scr_read_initialiser(TextStream* stream, ScriptVariable* variable, int word,
-                                 bool array, ScriptDeclarationHolder holder, const char* line) {
+static void scr_read_initialiser(TextStream* stream, ScriptVariable* variable, int word, bool array,
+                                 ScriptDeclarationHolder holder, const char* line) {
   if (!variable) return;
   if (word == SCR_WORD_TEXT) {
     if (char* text = scr_inside_quotes(line)) {
@@ -331,7 +339,8 @@ static void scr_read_initialiser(TextStream* stream, ScriptVariable* variable, i
     return;
   }
   if ((word == SCR_WORD_FLOAT || word == SCR_WORD_INT) && array)
-    return scr_read_array_initialiser(stream, variable, strstr(line, "float ") != nullptr, holder, line);
+    return scr_read_array_initialiser(stream, variable, strstr(line, "float ") != nullptr, holder,
+                                      line);
   if (word == SCR_WORD_FLOAT || word == SCR_WORD_INT) {
     const char* value = strchr(line, '=') + 1;
     char text[SCR_LINE_LIMIT];
@@ -425,12 +434,17 @@ int scr_parse_parameters(ScriptFunction* function, const char* text) {
     char piece[SCR_EDIT_SIZE];
     snprintf(piece, sizeof piece, "%.*s", length, text + position);
     int32_t kind = 0, struct_type = -1;
-    if (strstr(piece, "int ")) kind = SCR_KIND_INT;
+    if (strstr(piece, "int "))
+      kind = SCR_KIND_INT;
     else if (strstr(piece, "char* ") || strstr(piece, "char * ") || strstr(piece, "char *") ||
-             strstr(piece, "char*")) kind = SCR_KIND_STRING;
-    else if (strstr(piece, "float ")) kind = SCR_KIND_FLOAT;
-    else if (strstr(piece, "vector ")) kind = SCR_KIND_STRUCT, struct_type = 0;
-    else if (strstr(piece, "matrix ")) kind = SCR_KIND_STRUCT, struct_type = 1;
+             strstr(piece, "char*"))
+      kind = SCR_KIND_STRING;
+    else if (strstr(piece, "float "))
+      kind = SCR_KIND_FLOAT;
+    else if (strstr(piece, "vector "))
+      kind = SCR_KIND_STRUCT, struct_type = 0;
+    else if (strstr(piece, "matrix "))
+      kind = SCR_KIND_STRUCT, struct_type = 1;
     if (!kind) return 0;
     if (function->param_count >= SCR_MAX_PARAMS) {
       scr_log_refusal("too many parameters", function->name);
@@ -471,13 +485,16 @@ static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, c
   int32_t return_type = scr_head_return_type(line);
   if (strstr(line, "LOOP"))
     return scr_parse_function_body(
-        stream, nullptr, scr_make_entry_function(program, &program->loop_function, "LOOP", return_type));
+        stream, nullptr,
+        scr_make_entry_function(program, &program->loop_function, "LOOP", return_type));
   if (strstr(line, "OPEN"))
     return scr_parse_function_body(
-        stream, nullptr, scr_make_entry_function(program, &program->open_function, "OPEN", return_type));
+        stream, nullptr,
+        scr_make_entry_function(program, &program->open_function, "OPEN", return_type));
   if (strstr(line, "CLOSE"))
     return scr_parse_function_body(
-        stream, nullptr, scr_make_entry_function(program, &program->close_function, "CLOSE", return_type));
+        stream, nullptr,
+        scr_make_entry_function(program, &program->close_function, "CLOSE", return_type));
   scr_tabs_to_spaces(line);
   int open = static_cast<int>(strchr(line, '(') - line);
   int start = scr_name_start_at(line, open);

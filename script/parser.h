@@ -22,8 +22,7 @@ int scr_find_member(const ScriptStructType* type, const char* name);
 int scr_define_global(TextStream* stream, ScriptProgram* program);
 bool scr_define_local(ScriptFunction* function, TextStream* stream);
 int scr_parse_parameters(ScriptFunction* function, const char* text);
-bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program,
-                                const char* line);
+bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program, const char* line);
 void scr_add_parse_error(const char* message);
 void scr_set_log_function(const char* name);
 void scr_report_error(const char* statement, const char* note);
@@ -56,5 +55,5 @@ int scr_assignment_operator(const char* text);
 int scr_assignment_operator_outside_quotes(const char* text);
 char* scr_assignment_target(const char* text);
 char* scr_assignment_value(const char* text);
-bool scr_append_statement(ScriptFunction* function, const char* text1, int kind,
-                          const char* text2, const char* text3);
+bool scr_append_statement(ScriptFunction* function, const char* text1, int kind, const char* text2,
+                          const char* text3);

@@ -61,7 +61,8 @@ void scr_init_program(ScriptProgram* program) {
 }
 
 void scr_destroy_program(ScriptProgram* program) {
-  for (int i = 0; i < program->struct_type_count; ++i) scr_free_struct_type(&program->struct_types[i]);
+  for (int i = 0; i < program->struct_type_count; ++i)
+    scr_free_struct_type(&program->struct_types[i]);
   program->struct_type_count = 0;
   free(program->globals);
   program->globals = nullptr;
@@ -82,7 +83,8 @@ void scr_free_program(ScriptProgram* program) {
   program->host_table = nullptr;
   program->context_fields = nullptr;
   memset(program->function_table, 0, sizeof program->function_table);
-  for (int i = 2; i < program->struct_type_count; ++i) scr_free_struct_type(&program->struct_types[i]);
+  for (int i = 2; i < program->struct_type_count; ++i)
+    scr_free_struct_type(&program->struct_types[i]);
   if (program->struct_type_count > 2) program->struct_type_count = 2;
   if (program->globals)
     for (int i = 0; i < program->global_count; ++i) scr_clear_variable(&program->globals[i]);
@@ -130,7 +132,8 @@ void scr_free_variable(ScriptVariable* variable) {
   free(variable->name);
   free(variable->string_value);
   free(variable->initial_data);
-  if (variable->float_array != reinterpret_cast<float*>(variable->int_array)) free(variable->float_array);
+  if (variable->float_array != reinterpret_cast<float*>(variable->int_array))
+    free(variable->float_array);
   free(variable->int_array);
   variable->name = variable->string_value = nullptr;
   variable->initial_data = nullptr;

@@ -138,8 +138,8 @@ struct ScriptFunction {
   int32_t* host_ints;
   float* host_floats;
   void* host_record;
-  int32_t context_field_count;   // words of the host record the context table describes
-  int32_t host_variable_count;   // rows of the host table's variable section
+  int32_t context_field_count;  // words of the host record the context table describes
+  int32_t host_variable_count;  // rows of the host table's variable section
   ScriptFunction* next;
   ScriptFunction* function_list;
   ScriptFunction* function_table[SCR_FUNCTION_TABLE_SIZE];

@@ -64,7 +64,8 @@ static void scr_copy_work_string(ScriptVariable* param, const char* text) {
   param->string_size = SCR_WORK_STRING_SIZE;
 }
 
-static void scr_assign_arguments(ScriptFunction* callee, const ScriptArgument* arguments, int count) {
+static void scr_assign_arguments(ScriptFunction* callee, const ScriptArgument* arguments,
+                                 int count) {
   scr_clear_parameters(callee);
   for (int i = 0; i < count; ++i) {
     ScriptVariable& param = callee->params[i];
@@ -101,7 +102,8 @@ static const char* scr_string_argument(ScriptFunction* caller, const char* code)
 void scr_bind_arguments(ScriptExprNode* list, ScriptFunction* callee, ScriptFunction* caller) {
   ScriptArgument arguments[SCR_MAX_PARAMS] = {};
   int count = 0;
-  for (ScriptExprNode* node = list; node && count < callee->param_count; node = node->sub, ++count) {
+  for (ScriptExprNode* node = list; node && count < callee->param_count;
+       node = node->sub, ++count) {
     ScriptArgument& argument = arguments[count];
     switch (callee->params[count].kind) {
       case SCR_KIND_INT: argument.int_value = scr_eval_tree_int(caller, node->right); break;
@@ -116,7 +118,8 @@ void scr_bind_arguments(ScriptExprNode* list, ScriptFunction* callee, ScriptFunc
   scr_assign_arguments(callee, arguments, count);
 }
 
-void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text, ScriptFunction* callee) {
+void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text,
+                                  ScriptFunction* callee) {
   ScriptArgument arguments[SCR_MAX_PARAMS] = {};
   char texts[SCR_MAX_PARAMS][SCR_WORK_STRING_SIZE];
   char rest[SCR_EDIT_SIZE];
@@ -213,10 +216,22 @@ void scr_call_memory_builtin(ScriptFunction* f, int code, const char* text) {
 static void scr_rotation(const float* angles, float* m) {
   float a = angles[0], b = angles[1], c = angles[2];
   float ca = cosf(a), sa = sinf(a), cb = cosf(b), sb = sinf(b), cc = cosf(c), sc = sinf(c);
-  const float rows[16] = {cc * cb, -cb * sc, sb, 0,
-                          sc * ca + cc * sb * sa, cc * ca - sc * sb * sa, -sa * cb, 0,
-                          sc * sa - cc * sb * ca, cc * sa + sc * sb * ca, cb * ca, 0,
-                          0, 0, 0, 1};
+  const float rows[16] = {cc * cb,
+                          -cb * sc,
+                          sb,
+                          0,
+                          sc * ca + cc * sb * sa,
+                          cc * ca - sc * sb * sa,
+                          -sa * cb,
+                          0,
+                          sc * sa - cc * sb * ca,
+                          cc * sa + sc * sb * ca,
+                          cb * ca,
+                          0,
+                          0,
+                          0,
+                          0,
+                          1};
   memcpy(m, rows, sizeof rows);
 }
 
@@ -254,12 +269,15 @@ static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) 
       default: return;
     }
   } else {
-    if (method == 1) memcpy(members, values, 3 * sizeof(float));
-    else if (method != 0) return;
+    if (method == 1)
+      memcpy(members, values, 3 * sizeof(float));
+    else if (method != 0)
+      return;
   }
   char target[SCR_EDIT_SIZE];
   for (int k = 0; k < count; ++k) {
-    snprintf(target, sizeof target, "%.*s~%c", object_end - 3, text + 3, static_cast<char>(128 + k));
+    snprintf(target, sizeof target, "%.*s~%c", object_end - 3, text + 3,
+             static_cast<char>(128 + k));
     scr_store_float(target, f, members[k]);
   }
 }
@@ -283,10 +301,13 @@ static void scr_reset_locals(ScriptFunction* f) {
     if (local.kind == SCR_KIND_INT) local.int_value = local.initial_int;
     if (local.kind == SCR_KIND_FLOAT) local.float_value = local.initial_float;
     size_t bytes = static_cast<size_t>(local.initial_size);
-    if (bytes > static_cast<size_t>(local.element_count) * 4) bytes = static_cast<size_t>(local.element_count) * 4;
+    if (bytes > static_cast<size_t>(local.element_count) * 4)
+      bytes = static_cast<size_t>(local.element_count) * 4;
     if (!local.initial_data || !bytes) continue;
-    if (local.kind == SCR_KIND_INT_ARRAY && local.int_array) memcpy(local.int_array, local.initial_data, bytes);
-    if (local.kind == SCR_KIND_FLOAT_ARRAY && local.float_array) memcpy(local.float_array, local.initial_data, bytes);
+    if (local.kind == SCR_KIND_INT_ARRAY && local.int_array)
+      memcpy(local.int_array, local.initial_data, bytes);
+    if (local.kind == SCR_KIND_FLOAT_ARRAY && local.float_array)
+      memcpy(local.float_array, local.initial_data, bytes);
   }
 }
 
@@ -307,7 +328,8 @@ static void scr_run_operation(ScriptFunction* f, ScriptStatement& s) {
       scr_store_value(s.text1, f, value);
     } else {
       int32_t size = 0;
-      char* block = scr_eval_malloc(s.text3, f, s.text3 ? static_cast<int>(strlen(s.text3)) : 0, &size);
+      char* block =
+          scr_eval_malloc(s.text3, f, s.text3 ? static_cast<int>(strlen(s.text3)) : 0, &size);
       if (block) scr_store_pointer(s.text1, block, size, f);
     }
   } else if (strcmp(op, "+=") == 0) {
@@ -328,8 +350,10 @@ static void scr_run_action(ScriptFunction* f, ScriptStatement& s, bool float_run
     int index = scr_call_index(text[1], text[2]);
     ScriptFunction* callee = index < SCR_FUNCTION_TABLE_SIZE ? f->function_table[index] : nullptr;
     if (!callee) return;
-    if (s.tree1 && s.tree1->sub) scr_bind_arguments(s.tree1->sub, callee, f);
-    else scr_clear_parameters(callee);
+    if (s.tree1 && s.tree1->sub)
+      scr_bind_arguments(s.tree1->sub, callee, f);
+    else
+      scr_clear_parameters(callee);
     scr_run_function(callee, f->host_record);
   } else if (text[0] == SCR_OP_MEMORY && text[1]) {
     scr_call_memory_builtin(f, text[1] - '0', text + 2);
@@ -362,8 +386,10 @@ static void scr_run_statement(ScriptFunction* f, ScriptRunState& run, bool float
     case TYPE_ACTION: scr_run_action(f, s, float_run); break;
     case TYPE_FOR:
       scr_assign_tree_int(f, s.tree1, scr_eval_tree_int(f, s.tree2));
-      if (!scr_eval_tree_condition(f, s.tree3)) next = s.jump;
-      else scr_push(run.for_stack, &run.for_depth, SCR_FOR_STACK_SIZE, run.index, f);
+      if (!scr_eval_tree_condition(f, s.tree3))
+        next = s.jump;
+      else
+        scr_push(run.for_stack, &run.for_depth, SCR_FOR_STACK_SIZE, run.index, f);
       break;
     case TYPE_NEXT: {
       if (run.for_depth == 0) break;
@@ -406,8 +432,10 @@ static void scr_run_statement(ScriptFunction* f, ScriptRunState& run, bool float
     case TYPE_ENDSWITCH: run.switch_mark = 0; break;
     case TYPE_ELSE: next = s.jump; break;
     case TYPE_WHILE:
-      if (!scr_eval_tree_condition(f, s.tree1)) next = s.jump;
-      else scr_push(run.while_stack, &run.while_depth, SCR_WHILE_STACK_SIZE, run.index, f);
+      if (!scr_eval_tree_condition(f, s.tree1))
+        next = s.jump;
+      else
+        scr_push(run.while_stack, &run.while_depth, SCR_WHILE_STACK_SIZE, run.index, f);
       break;
     case TYPE_ENDWHILE: {
       if (run.while_depth == 0) break;
@@ -450,7 +478,8 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
     return result;
   }
   if (!f->compiled || scr_runs_aborted || scr_call_depth >= SCR_MAX_CALL_DEPTH) {
-    if (f->compiled && scr_call_depth >= SCR_MAX_CALL_DEPTH) scr_abort_runs("calls nested too deep", f);
+    if (f->compiled && scr_call_depth >= SCR_MAX_CALL_DEPTH)
+      scr_abort_runs("calls nested too deep", f);
     scr_release_parameters(f);
     return 0;
   }

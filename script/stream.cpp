@@ -42,7 +42,8 @@ static char* scr_read_file(const char* path, long* size, const char** why) {
   }
   char* data = nullptr;
   *why = "cannot be read";
-  if (fseek(file, 0, SEEK_END) == 0 && (*size = ftell(file)) >= 0 && fseek(file, 0, SEEK_SET) == 0) {
+  if (fseek(file, 0, SEEK_END) == 0 && (*size = ftell(file)) >= 0 &&
+      fseek(file, 0, SEEK_SET) == 0) {
     if (static_cast<unsigned long>(*size) > SCR_MAX_RULES_SIZE) {
       *why = "is too large";
     } else {

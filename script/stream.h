@@ -36,9 +36,7 @@ bool scr_stream_read_until(char* destination, int size, TextStream* stream, char
                            char second);
 bool scr_stream_read_delimited(char closing, char opening, TextStream* stream, char* destination,
                                int size);
-inline bool scr_stream_has_text(const TextStream* stream) {
-  return stream->position < stream->end;
-}
+inline bool scr_stream_has_text(const TextStream* stream) { return stream->position < stream->end; }
 inline void scr_stream_set_mark(TextStream* stream) {
   stream->mark = stream->position;
   stream->mark_line = stream->line;

@@ -104,7 +104,8 @@ char* scr_inside_quotes(const char* text) {
 
 char* scr_next_comma_item(const char* text, int* position) {
   size_t length = strlen(text);
-  if (*position < 0 || static_cast<size_t>(*position) > length) *position = static_cast<int>(length);
+  if (*position < 0 || static_cast<size_t>(*position) > length)
+    *position = static_cast<int>(length);
   const char* start = text + *position;
   const char* comma = strchr(start, ',');
   size_t count = comma ? static_cast<size_t>(comma - start) : strlen(start);

@@ -99,7 +99,8 @@ int scr_find_parameter(const ScriptFunction* function, const char* name) {
   return scr_find_variable(function->params, function->param_count, name);
 }
 int scr_find_global(const ScriptFunction* function, const char* name) {
-  return function->globals ? scr_find_variable(function->globals, function->global_count, name) : -1;
+  return function->globals ? scr_find_variable(function->globals, function->global_count, name)
+                           : -1;
 }
 
 int scr_find_function(const ScriptFunction* function, const char* name) {
@@ -255,7 +256,8 @@ static char* scr_maths_form(ScriptFunction* f, char letter, const char* text, bo
   char argument[SCR_EDIT_SIZE];
   snprintf(argument, sizeof argument, "%s", inside);
   char letter_text[2] = {letter, 0};
-  return scr_wrap(scr_join({letter_text, "(", scr_translate_expression(f, argument), ")"}), wrapped);
+  return scr_wrap(scr_join({letter_text, "(", scr_translate_expression(f, argument), ")"}),
+                  wrapped);
 }
 
 // The name before the first '(' of a text, or an empty name.
@@ -287,7 +289,8 @@ static char* scr_translate_operand(ScriptFunction* f, const char* text, bool wra
   if (host >= 0) return scr_variable_form(SCR_OP_HOST, host, operand.subscript, nullptr);
   if (local < 0 && global < 0 && function < 0) {
     if (context >= 0) return scr_variable_form(SCR_OP_CONTEXT, context, nullptr, nullptr);
-    if (param >= 0) return scr_variable_form(SCR_OP_PARAM, param, operand.subscript, operand.member);
+    if (param >= 0)
+      return scr_variable_form(SCR_OP_PARAM, param, operand.subscript, operand.member);
     if (char letter = scr_maths_letter_within(text))
       if (char* form = scr_maths_form(f, letter, text, wrapped)) return form;
     if (!number) scr_report_error(text, "unknown operand or variable not initialized...");
@@ -329,7 +332,8 @@ static char* scr_translate_bracketed(ScriptFunction* f, const char* text, bool w
   if (!operand.subscript) return scr_wrap(text, wrapped);
   int global = scr_find_global(f, operand.name), local = scr_find_local(f, operand.name),
       param = scr_find_parameter(f, operand.name), host = scr_find_host_variable(f, operand.name);
-  if (global >= 0) return scr_variable_form(SCR_OP_GLOBAL, global, operand.subscript, operand.member);
+  if (global >= 0)
+    return scr_variable_form(SCR_OP_GLOBAL, global, operand.subscript, operand.member);
   if (local >= 0) return scr_variable_form(SCR_OP_LOCAL, local, operand.subscript, operand.member);
   if (param >= 0) return scr_variable_form(SCR_OP_PARAM, param, operand.subscript, nullptr);
   if (host >= 0) return scr_variable_form(SCR_OP_HOST, host, operand.subscript, nullptr);
@@ -340,7 +344,8 @@ static char* scr_translate_bracketed(ScriptFunction* f, const char* text, bool w
 static bool scr_unwrap(char* text) {
   if (!scr_is_parenthesized(text)) return false;
   size_t length = strlen(text);
-  if (length >= 2 && text[length - 1] == ')' && scr_find_top_level_char(')', text) == static_cast<int>(length) - 1)
+  if (length >= 2 && text[length - 1] == ')' &&
+      scr_find_top_level_char(')', text) == static_cast<int>(length) - 1)
     text[length - 1] = 0;
   memmove(text, text + 1, strlen(text));
   return true;
@@ -392,8 +397,10 @@ char* scr_translate_condition(ScriptFunction* function, const char* text) {
   int length = static_cast<int>(strlen(source));
   for (int i = 0; i + 1 < length; ++i) {
     char connective = 0;
-    if (source[i] == '|' && source[i + 1] == '|') connective = '|';
-    else if (source[i] == '&' && source[i + 1] == '&') connective = '&';
+    if (source[i] == '|' && source[i + 1] == '|')
+      connective = '|';
+    else if (source[i] == '&' && source[i + 1] == '&')
+      connective = '&';
     if (!connective || !scr_is_balanced_text(source, i) ||
         !scr_is_balanced_text(source + i + 2, length - i - 2))
       continue;
@@ -419,7 +426,8 @@ char* scr_translate_argument_list(const char* text, ScriptFunction* function) {
       int comma = scr_find_argument_comma(piece);
       if (comma >= 0) piece[comma] = 0;
       const char* code = scr_translate_expression(function, piece);
-      if (strlen(result) + strlen(code) + 2 > sizeof result) scr_translation_failed = true;
+      if (strlen(result) + strlen(code) + 2 > sizeof result)
+        scr_translation_failed = true;
       else {
         strcat(result, code);
         if (comma >= 0) strcat(result, ",");
@@ -491,7 +499,8 @@ void scr_replace_char_literals(char* text, int size) {
     char inner[SCR_EDIT_SIZE];
     snprintf(inner, sizeof inner, "%.*s", static_cast<int>(close - text - i - 1), text + i + 1);
     printf(">>>%s<<<\n", inner);
-    kept += snprintf(out + kept, sizeof out - static_cast<size_t>(kept), "%d", scr_char_literal_code(inner));
+    kept += snprintf(out + kept, sizeof out - static_cast<size_t>(kept), "%d",
+                     scr_char_literal_code(inner));
     i = static_cast<int>(close - text) + 1;
   }
   out[kept] = 0;

@@ -13,9 +13,8 @@ constexpr int SCR_STRING_LITERAL_INDEX = -666;  // argument index of a char * li
 
 // Letters of the encoded form.
 constexpr char SCR_OP_HOST = 'T', SCR_OP_CONTEXT = 'C', SCR_OP_LOCAL = 'V', SCR_OP_PARAM = 'P',
-               SCR_OP_GLOBAL = 'G', SCR_OP_CALL = 'F', SCR_OP_SUBSCRIPT = ':',
-               SCR_OP_MEMBER = '~', SCR_OP_MEMORY = 'X', SCR_OP_MATRIX_METHOD = 'M',
-               SCR_OP_VECTOR_METHOD = 'N';
+               SCR_OP_GLOBAL = 'G', SCR_OP_CALL = 'F', SCR_OP_SUBSCRIPT = ':', SCR_OP_MEMBER = '~',
+               SCR_OP_MEMORY = 'X', SCR_OP_MATRIX_METHOD = 'M', SCR_OP_VECTOR_METHOD = 'N';
 
 extern bool scr_translation_failed;
 

@@ -88,8 +88,10 @@ static void scr_build_operand(ScriptFunction* f, ScriptExprNode* node, const cha
     const ScriptHostEntry* row =
         ref.index >= 0 && ref.index < f->host_variable_count ? &f->host_table[ref.index] : nullptr;
     if (!row) return;
-    if (subscripted) node->kind = row->kind == SCR_HOST_INT_ARRAY ? 22 : 40;
-    else node->kind = row->kind == SCR_HOST_INT ? 8 : 17;
+    if (subscripted)
+      node->kind = row->kind == SCR_HOST_INT_ARRAY ? 22 : 40;
+    else
+      node->kind = row->kind == SCR_HOST_INT ? 8 : 17;
   } else if (ref.letter == SCR_OP_CONTEXT) {
     if (forced || ref.index < 0 || ref.index >= f->context_field_count) return;
     node->kind = f->context_fields[ref.index].kind == SCR_KIND_INT ? 10 : 19;
@@ -164,7 +166,8 @@ static int scr_find_multiplicative(const char* text, int start, int end) {
   return -1;
 }
 
-ScriptExprNode* scr_build_expression_tree(ScriptFunction* f, const char* text, int start, int length) {
+ScriptExprNode* scr_build_expression_tree(ScriptFunction* f, const char* text, int start,
+                                          int length) {
   ScriptExprNode* node = scr_new_node();
   if (!text || length <= 0) {
     node->kind = SCR_NODE_INT_CONSTANT;
@@ -191,7 +194,9 @@ ScriptExprNode* scr_build_expression_tree(ScriptFunction* f, const char* text, i
     } else if (additive >= 0) {
       scr_build_subtraction(f, node, text, start, additive, end);
     } else if (int at = scr_find_multiplicative(text, start, end); at >= 0) {
-      node->kind = text[at] == '*' ? SCR_NODE_MULTIPLY : text[at] == '/' ? SCR_NODE_DIVIDE : SCR_NODE_MODULO;
+      node->kind = text[at] == '*'   ? SCR_NODE_MULTIPLY
+                   : text[at] == '/' ? SCR_NODE_DIVIDE
+                                     : SCR_NODE_MODULO;
       node->left = scr_build(f, text, start, at - start);
       node->right = scr_build(f, text, at + 1, end - at - 1);
     } else if (first == SCR_OP_CALL) {  // calls and maths are known by their first letter
@@ -223,7 +228,8 @@ ScriptExprNode* scr_build_expression_tree(ScriptFunction* f, const char* text, i
   return node;
 }
 
-ScriptExprNode* scr_build_condition_tree(ScriptFunction* f, const char* text, int start, int length) {
+ScriptExprNode* scr_build_condition_tree(ScriptFunction* f, const char* text, int start,
+                                         int length) {
   if (!text) return nullptr;
   ScriptExprNode* node = scr_new_node();
   int mask = scr_scan_connectives(start, text, length);
@@ -264,10 +270,14 @@ void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
   if (!node) return;
   ScriptVariable* v = nullptr;
   switch (node->kind) {
-    case 6: case 15: v = scr_operand_variable(f, SCR_OP_LOCAL, node->index); break;
-    case 9: case 18: v = scr_operand_variable(f, SCR_OP_PARAM, node->index); break;
-    case 7: case 16: v = scr_operand_variable(f, SCR_OP_GLOBAL, node->index); break;
-    case 8: case 17:
+    case 6:
+    case 15: v = scr_operand_variable(f, SCR_OP_LOCAL, node->index); break;
+    case 9:
+    case 18: v = scr_operand_variable(f, SCR_OP_PARAM, node->index); break;
+    case 7:
+    case 16: v = scr_operand_variable(f, SCR_OP_GLOBAL, node->index); break;
+    case 8:
+    case 17:
       if (node->index >= 0 && node->index < f->host_variable_count) {
         node->int_ref = node->kind == 8 ? f->host_table[node->index].int_address : nullptr;
         node->float_ref = node->kind == 17 ? f->host_table[node->index].float_address : nullptr;
@@ -279,8 +289,10 @@ void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
   }
   if (v) {
     bool is_int = node->kind == 6 || node->kind == 9 || node->kind == 7;
-    if (is_int) node->int_ref = &v->int_value;
-    else node->float_ref = &v->float_value;
+    if (is_int)
+      node->int_ref = &v->int_value;
+    else
+      node->float_ref = &v->float_value;
     return;
   }
   scr_bind_tree(f, node->left);
@@ -293,11 +305,39 @@ void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
 
 static char scr_letter_of_kind(int32_t kind) {
   switch (kind) {
-    case 6: case 15: case 20: case 38: case 25: case 48: case 49: case 50: case 51: return SCR_OP_LOCAL;
-    case 9: case 18: case 23: case 41: case 28: case 52: case 53: case 54: case 55: return SCR_OP_PARAM;
-    case 7: case 16: case 21: case 39: case 26: case 44: case 45: case 46: case 47: return SCR_OP_GLOBAL;
-    case 8: case 17: case 22: case 40: return SCR_OP_HOST;
-    case 10: case 19: return SCR_OP_CONTEXT;
+    case 6:
+    case 15:
+    case 20:
+    case 38:
+    case 25:
+    case 48:
+    case 49:
+    case 50:
+    case 51: return SCR_OP_LOCAL;
+    case 9:
+    case 18:
+    case 23:
+    case 41:
+    case 28:
+    case 52:
+    case 53:
+    case 54:
+    case 55: return SCR_OP_PARAM;
+    case 7:
+    case 16:
+    case 21:
+    case 39:
+    case 26:
+    case 44:
+    case 45:
+    case 46:
+    case 47: return SCR_OP_GLOBAL;
+    case 8:
+    case 17:
+    case 22:
+    case 40: return SCR_OP_HOST;
+    case 10:
+    case 19: return SCR_OP_CONTEXT;
     default: return 0;
   }
 }
@@ -341,8 +381,9 @@ static ScriptFunction* scr_callee(ScriptFunction* f, int32_t index) {
 }
 
 template <typename T>
-static T scr_eval_chain(ScriptFunction* f, ScriptExprNode* head, T (*eval)(ScriptFunction*, ScriptExprNode*),
-                        T (*sub)(T, T), T (*add)(T, T)) {
+static T scr_eval_chain(ScriptFunction* f, ScriptExprNode* head,
+                        T (*eval)(ScriptFunction*, ScriptExprNode*), T (*sub)(T, T),
+                        T (*add)(T, T)) {
   T value = eval(f, head->left);
   ScriptExprNode* node = head;
   while (node->sub) {
@@ -388,8 +429,7 @@ float scr_eval_tree_float(ScriptFunction* f, ScriptExprNode* node) {
     }
     case SCR_NODE_MATHS:
       return scr_apply_maths(node->text ? node->text[0] : 0, scr_eval_tree_float(f, node->sub));
-    default:
-      return scr_letter_of_kind(node->kind) ? scr_cell_float(scr_node_cell(f, node)) : 0.0f;
+    default: return scr_letter_of_kind(node->kind) ? scr_cell_float(scr_node_cell(f, node)) : 0.0f;
   }
 }
 
@@ -436,8 +476,7 @@ int32_t scr_eval_tree_int(ScriptFunction* f, ScriptExprNode* node) {
       }
       return plat_float_to_int(scr_apply_maths(letter, scr_eval_tree_float(f, node->sub)));
     }
-    default:
-      return scr_letter_of_kind(node->kind) ? scr_cell_int(scr_node_cell(f, node)) : 0;
+    default: return scr_letter_of_kind(node->kind) ? scr_cell_int(scr_node_cell(f, node)) : 0;
   }
 }
 
@@ -455,7 +494,10 @@ bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
       int32_t right = plat_float_to_int(scr_eval_tree_float(f, node->right));
       return node->kind == SCR_NODE_EQUAL ? left == right : left != right;
     }
-    case 33: case 34: case 35: case 36: {
+    case 33:
+    case 34:
+    case 35:
+    case 36: {
       float left = scr_eval_tree_float(f, node->left);
       float right = scr_eval_tree_float(f, node->right);
       if (node->kind == 33) return left >= right;
@@ -463,8 +505,7 @@ bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
       if (node->kind == 35) return left > right;
       return left < right;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

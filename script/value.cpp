@@ -97,7 +97,8 @@ static ScriptValue scr_value_operand(ScriptFunction* f, const char* text, int st
   scr_parse_operand_ref(text, start, length, &ref);
   ScriptVariable* v = scr_operand_variable(f, letter, ref.index);
   if (v && v->kind == SCR_KIND_STRUCT && !ref.has_member) {
-    int32_t element = ref.has_subscript ? scr_eval_int(f, text, ref.subscript_start, ref.subscript_length) : 0;
+    int32_t element =
+        ref.has_subscript ? scr_eval_int(f, text, ref.subscript_start, ref.subscript_length) : 0;
     return scr_read_whole(f, v, element);
   }
   return scr_scalar_value(scr_cell_float(scr_operand_cell(f, text, ref, false)));
@@ -157,15 +158,19 @@ static ScriptValue scr_value_of(ScriptFunction* f, const char* text, int start, 
       ScriptValue left = scr_value_of(f, text, start, product - start);
       ScriptValue right = scr_value_of(f, text, product + 1, end - product - 1);
       ScriptValue out = scr_scalar_value(0.0f);
-      if (text[product] == '*') scr_value_combine(&out, left, right);
-      else if (text[product] == '^') scr_value_cross(&out, left, right);
-      else out = scr_scalar_value(left.x * right.x + left.y * right.y + left.z * right.z);
+      if (text[product] == '*')
+        scr_value_combine(&out, left, right);
+      else if (text[product] == '^')
+        scr_value_cross(&out, left, right);
+      else
+        out = scr_scalar_value(left.x * right.x + left.y * right.y + left.z * right.z);
       return out;
     }
     // Operators only inside a group: a maths function, a call or a subscripted operand.
     if (scr_is_maths(first) || first == SCR_OP_CALL)
       return scr_scalar_value(scr_eval_float(f, text, start, length));
-    if (scr_find_in_range(':', text, start, length) >= 0) return scr_value_operand(f, text, start, length);
+    if (scr_find_in_range(':', text, start, length) >= 0)
+      return scr_value_operand(f, text, start, length);
     return scr_scalar_value(0.0f);
   }
   if (scr_is_maths(first)) return scr_scalar_value(scr_eval_float(f, text, start, length));
@@ -190,7 +195,9 @@ void scr_store_value(const char* target, ScriptFunction* function, const ScriptV
     v->int_value = plat_float_to_int(value.scalar);
     return;
   }
-  int32_t element = ref.has_subscript ? scr_eval_int(function, target, ref.subscript_start, ref.subscript_length) : 0;
+  int32_t element = ref.has_subscript
+                        ? scr_eval_int(function, target, ref.subscript_start, ref.subscript_length)
+                        : 0;
   int words = scr_words_from(function, v, element);
   int per_element = scr_element_words(function, v);
   if (per_element && words > per_element) words = per_element;

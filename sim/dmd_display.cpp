@@ -88,7 +88,7 @@ void dmd_choose_line(char* line) {
   } else if (rules_multiplier_message_ticks != 0) {
     dmd_count_down(&rules_multiplier_message_ticks);
     dmd_format(line, "%s %d", sim_language_text(DMD_TEXT_MULTIPLIER),
-             rules_multipliers[rules_multi_index()]);
+               rules_multipliers[rules_multi_index()]);
   } else if (rules_extraball_message_ticks != 0) {
     dmd_count_down(&rules_extraball_message_ticks);
     dmd_format(line, "%s", sim_language_text(DMD_TEXT_EXTRA_BALL));

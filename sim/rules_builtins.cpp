@@ -59,7 +59,8 @@ int32_t TESTE_CIBLES(ScriptVariable* p) {
   if (n < 0 || n >= RULES_TARGET_COUNT) return 0;
   if (rules_attente_cibles[n] > 0) --rules_attente_cibles[n];
   if (rules_cibles[n] == 1 && rules_la_balle_suit_trajec == -1 && rules_attente_cibles[n] == 0 &&
-      builtin_squared_distance(sim_target_records[n], p[1].float_value, p[2].float_value) < 547.56) {
+      builtin_squared_distance(sim_target_records[n], p[1].float_value, p[2].float_value) <
+          547.56) {
     rules_attente_cibles[n] = 100;
     rules_cibles[n] = 0;
     return 1;

@@ -4,11 +4,16 @@
 #include "sim/rules_state.h"
 #include "sim/sim_config.h"
 
-#define HOST_INT(name, var) {SCR_HOST_INT, name, &(var), nullptr, nullptr, nullptr, 0}
-#define HOST_FLOAT(name, var) {SCR_HOST_FLOAT, name, nullptr, &(var), nullptr, nullptr, 0}
-#define HOST_ARRAY(name, var, n) {SCR_HOST_INT_ARRAY, name, (var), nullptr, nullptr, nullptr, (n)}
-#define HOST_BUILTIN(text, fn) {SCR_HOST_BUILTIN, text, nullptr, nullptr, (fn), nullptr, 0}
-#define HOST_END {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0}
+#define HOST_INT(name, var) \
+  { SCR_HOST_INT, name, &(var), nullptr, nullptr, nullptr, 0 }
+#define HOST_FLOAT(name, var) \
+  { SCR_HOST_FLOAT, name, nullptr, &(var), nullptr, nullptr, 0 }
+#define HOST_ARRAY(name, var, n) \
+  { SCR_HOST_INT_ARRAY, name, (var), nullptr, nullptr, nullptr, (n) }
+#define HOST_BUILTIN(text, fn) \
+  { SCR_HOST_BUILTIN, text, nullptr, nullptr, (fn), nullptr, 0 }
+#define HOST_END \
+  { SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0 }
 
 const ScriptHostEntry rules_host_table[] = {
     HOST_INT("VAR1", rules_var1),
@@ -86,7 +91,7 @@ const ScriptHostEntry rules_host_table[] = {
 };
 
 const ScriptContextField rules_context_fields[] = {
-    {SCR_HOST_FLOAT, "BALLE.x"}, {SCR_HOST_FLOAT, "BALLE.y"}, {SCR_HOST_INT, "BALLE.Z"},
+    {SCR_HOST_FLOAT, "BALLE.x"},  {SCR_HOST_FLOAT, "BALLE.y"},  {SCR_HOST_INT, "BALLE.Z"},
     {SCR_HOST_FLOAT, "BALLE.vx"}, {SCR_HOST_FLOAT, "BALLE.vy"}, {SCR_HOST_END, nullptr},
 };
 

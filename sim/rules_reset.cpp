@@ -6,8 +6,8 @@
 #include "script/program.h"
 #include "script/run.h"
 #include "sim/rules_state.h"
-#include "sim/sim_ball.h"
 #include "sim/rules_tick.h"
+#include "sim/sim_ball.h"
 #include "sim/sim_config.h"
 #include "sim/sim_frame.h"
 #include "sim/sim_imports.h"
@@ -58,7 +58,9 @@ void rules_reset_table(int32_t number) {
 }
 
 // The player index kept inside the records, whatever a caller left in the counters.
-int rules_players_in_game() { return std::clamp<int32_t>(rules_player_count, 1, RULES_PLAYER_COUNT); }
+int rules_players_in_game() {
+  return std::clamp<int32_t>(rules_player_count, 1, RULES_PLAYER_COUNT);
+}
 
 void rules_save_player(int p) {
   PlayerRecord& record = rules_players[p];
@@ -77,7 +79,9 @@ void rules_load_player(int p) {
   rules_spare = record.spare;
 }
 
-bool rules_player_done(int p) { return rules_players[p].balls_used > rules_players[p].balls_per_game; }
+bool rules_player_done(int p) {
+  return rules_players[p].balls_used > rules_players[p].balls_per_game;
+}
 
 // Passes the turn to the next player; the players after an exhausted one are tried in turn, and
 // when every one is exhausted the first one tried stays current and the game ends.

@@ -58,7 +58,8 @@ extern int32_t rules_rampe;
 extern int32_t rules_balle_bloquee;
 extern int32_t rules_attente_balle_bloquee;
 extern int32_t rules_extraball;
-extern int32_t rules_jingle1, rules_jingle2, rules_jinglespecial, rules_jingleflip, rules_jinglecave;
+extern int32_t rules_jingle1, rules_jingle2, rules_jinglespecial, rules_jingleflip,
+    rules_jinglecave;
 extern int32_t rules_bestscore;
 extern float rules_frames;
 extern int32_t rules_translation;

@@ -192,8 +192,8 @@ void special_targets(const RulesTickView& t) {
     }
     if (s.special_hits & (1u << targets[k])) s.specials[k] = true;
     rules_lights[lamps[k]] = rules_attente_cibles[targets[k]] > 0 ? t.fast
-                             : s.specials[k]                       ? 0
-                                                                   : t.slow;
+                             : s.specials[k]                      ? 0
+                                                                  : t.slow;
   }
   if (!goals_done) return;
   rules_lights[25] = t.slow;

@@ -26,9 +26,9 @@ struct Table3State {
   int32_t jackpot_delay;  // negative after the 2000000 hit, counting up to the window
   bool jackpot_open;
   int32_t jackpot_window;
-  RulesBlink lock_lamp;  // lamp 21
-  RulesBlink lanes[3];   // lamps 29, 30, 27 for RAMPE -5, -6, -7
-  int32_t ramp2_count;   // negative while the ramp-2 window is open
+  RulesBlink lock_lamp;   // lamp 21
+  RulesBlink lanes[3];    // lamps 29, 30, 27 for RAMPE -5, -6, -7
+  int32_t ramp2_count;    // negative while the ramp-2 window is open
   RulesBlink ramp2_lamp;  // lamp 11
   int32_t target5_count;
   int32_t target5_window;

@@ -11,10 +11,10 @@
 #include "sim/sim_config.h"
 
 struct RulesTickView {
-  int32_t slow;        // slow blink phase of the tick, 0 or 1
-  int32_t fast;        // fast blink phase of the tick, 0 or 1
-  float frames;        // FRAMES: ticks per second
-  int32_t multiplier;  // score multiplier of the tick
+  int32_t slow;            // slow blink phase of the tick, 0 or 1
+  int32_t fast;            // fast blink phase of the tick, 0 or 1
+  float frames;            // FRAMES: ticks per second
+  int32_t multiplier;      // score multiplier of the tick
   int32_t ball_x, ball_y;  // the main ball's centre, truncated
   int32_t body_x, body_y;  // the pushed body's centre, truncated
 };

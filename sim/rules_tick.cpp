@@ -156,7 +156,8 @@ static void rules_roll_up_score() {
 static void rules_run_builtin_table(int32_t number, RulesTickView& tick) {
   static const int32_t multipliers[3][RULES_MULTIPLIER_COUNT] = {
       {1, 2, 4, 8, 10, 10}, {1, 2, 4, 6, 10, 10}, {1, 2, 4, 6, 6, 6}};
-  for (int i = 0; i < RULES_MULTIPLIER_COUNT; ++i) rules_multipliers[i] = multipliers[number - 1][i];
+  for (int i = 0; i < RULES_MULTIPLIER_COUNT; ++i)
+    rules_multipliers[i] = multipliers[number - 1][i];
   rules_current_multiplier = rules_multipliers[rules_multi_index()];
   tick.multiplier = rules_current_multiplier;
   tick.ball_x = plat_float_to_int(sim_main_ball.x);

@@ -36,17 +36,37 @@ struct FlipperShape {
 static FlipperShape flipper_shape(int index) {
   switch (index) {
     case 0:
-      return {0, SIM_SIDE_LEFT, sim_flipper_c_rest_angle, sim_flipper_c_swing_angle,
-              sim_flipper_c_length, sim_flipper_c_width, SIM_CODE_LEFT_FLIPPER};
+      return {0,
+              SIM_SIDE_LEFT,
+              sim_flipper_c_rest_angle,
+              sim_flipper_c_swing_angle,
+              sim_flipper_c_length,
+              sim_flipper_c_width,
+              SIM_CODE_LEFT_FLIPPER};
     case 1:
-      return {1, SIM_SIDE_RIGHT, sim_flipper_c_rest_angle, sim_flipper_c_swing_angle,
-              sim_flipper_c_length, sim_flipper_c_width, SIM_CODE_RIGHT_FLIPPER};
+      return {1,
+              SIM_SIDE_RIGHT,
+              sim_flipper_c_rest_angle,
+              sim_flipper_c_swing_angle,
+              sim_flipper_c_length,
+              sim_flipper_c_width,
+              SIM_CODE_RIGHT_FLIPPER};
     case 2:
-      return {2, sim_flipper3_side, sim_flipper_a_rest_angle, sim_flipper_a_swing_angle,
-              sim_flipper_length, sim_flipper_width, SIM_CODE_FLIPPER3};
+      return {2,
+              sim_flipper3_side,
+              sim_flipper_a_rest_angle,
+              sim_flipper_a_swing_angle,
+              sim_flipper_length,
+              sim_flipper_width,
+              SIM_CODE_FLIPPER3};
     default:
-      return {3, sim_flipper4_side, sim_flipper_b_rest_angle, sim_flipper_b_swing_angle,
-              sim_flipper_length, sim_flipper_width, SIM_CODE_FLIPPER4};
+      return {3,
+              sim_flipper4_side,
+              sim_flipper_b_rest_angle,
+              sim_flipper_b_swing_angle,
+              sim_flipper_length,
+              sim_flipper_width,
+              SIM_CODE_FLIPPER4};
   }
 }
 
@@ -262,9 +282,8 @@ static void flipper_surface_velocity(int index, float bx, float by, float ny, fl
   const float sign = speed > 0 && ny > 0 ? 1.0f : speed < 0 && ny < 0 ? -1.0f : 0.0f;
   const bool main_pair = index < 2;
   const float power = main_pair ? sim_flipper_power : 1.0f;
-  const float phi = main_pair
-                        ? static_cast<float>(position * 3.14 / 7 - 0.44857142857142857)
-                        : static_cast<float>((position * f.swing - f.rest) * 3.14 / 180);
+  const float phi = main_pair ? static_cast<float>(position * 3.14 / 7 - 0.44857142857142857)
+                              : static_cast<float>((position * f.swing - f.rest) * 3.14 / 180);
   const float k = sim_ball_radius * power * r * sign;
   if (right) {
     *fx = std::sin(phi) * k;
@@ -323,8 +342,7 @@ static void ball_substep(BallRecord* b, Contacts c) {
   }
   // On the playfield, or under a high ramp, the ball meets the map's codes; on a raised surface
   // it meets the height mask's steps.
-  const bool code_mode =
-      code != SIM_CODE_WALL && ((h > 100 && b->z == 0) || (h == 0 && b->z <= 0));
+  const bool code_mode = code != SIM_CODE_WALL && ((h > 100 && b->z == 0) || (h == 0 && b->z <= 0));
 
   Probe p = {0, 0, 0, HIT_NONE, -1};
   int path_hit = 0;

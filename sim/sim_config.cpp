@@ -59,8 +59,8 @@ static bool config_read_elements(ConfigReader* reader, PlayfieldElement* element
     for (int32_t& w : words)
       if (!config_read_int(reader, &w)) return false;
     PlayfieldElement& e = elements[i];
-    e = {words[0], words[1], words[2], words[3], words[4], words[5],
-         {words[6], words[7], words[8]}, words[9]};
+    e = {words[0], words[1], words[2], words[3], words[4], words[5], {words[6], words[7], words[8]},
+         words[9]};
   }
   return true;
 }
@@ -130,7 +130,8 @@ static bool config_read_path(ConfigReader* reader, int k, const char* path) {
 static bool config_parse(ConfigReader* reader, const char* path) {
   if (!config_read_elements(reader, sim_flipper_records, 4) ||
       !config_read_elements(reader, sim_zone_records, 4) ||
-      !config_read_elements(reader, &sim_lock3, 1) || !config_read_elements(reader, &sim_lock1, 1) ||
+      !config_read_elements(reader, &sim_lock3, 1) ||
+      !config_read_elements(reader, &sim_lock1, 1) ||
       !config_read_elements(reader, &sim_lock2, 1) ||
       !config_read_elements(reader, sim_light_records, RULES_LIGHT_COUNT) ||
       !config_read_elements(reader, sim_target_records, RULES_TARGET_COUNT)) {
@@ -149,7 +150,9 @@ float sim_segment_length(const PathSegment& s) {
   return std::sqrt((s.x1 - s.x0) * (s.x1 - s.x0) + (s.y1 - s.y0) * (s.y1 - s.y0));
 }
 
-static float ramp_slope(double angle) { return static_cast<float>(double{0.05f} * sim_gravity * std::sin(angle)); }
+static float ramp_slope(double angle) {
+  return static_cast<float>(double{0.05f} * sim_gravity * std::sin(angle));
+}
 
 float sim_build_ramp_path(int32_t* count, PathSegment* segments) {
   const int n = *count;
@@ -200,7 +203,11 @@ static void config_build_ramp(int k, bool steep) {
 
 static void config_build_ramps(int row) {
   const int32_t number = sim_table_number(row);
-  struct FixedSet { int32_t number; int count; int steep; };
+  struct FixedSet {
+    int32_t number;
+    int count;
+    int steep;
+  };
   static const FixedSet fixed_sets[] = {{1, 9, 4}, {2, 10, 1}, {3, 9, -1}};
   for (const FixedSet& set : fixed_sets) {
     if (set.number != number) continue;

@@ -38,18 +38,36 @@ struct RampRider {
 };
 
 RampRider main_rider(BallRecord* ball) {
-  return {ball, &rules_la_balle_suit_trajec, sim_ramp_armed, &sim_ramp_position,
-          &sim_ramp_direction, &rules_vitesse, &rules_rampe, &sim_ramp_entry_x,
-          &sim_ramp_entry_y, &sim_ramp_exit_end, &sim_ramp_segment, true};
+  return {ball,
+          &rules_la_balle_suit_trajec,
+          sim_ramp_armed,
+          &sim_ramp_position,
+          &sim_ramp_direction,
+          &rules_vitesse,
+          &rules_rampe,
+          &sim_ramp_entry_x,
+          &sim_ramp_entry_y,
+          &sim_ramp_exit_end,
+          &sim_ramp_segment,
+          true};
 }
 
 // A multiball ball has no segment field; the segment only matters within one frame.
 int32_t multiball_segment;
 
 RampRider multiball_rider(BallRecord* ball) {
-  return {ball, &ball->ramp, ball->ramp_armed, &ball->ramp_position, &ball->ramp_direction,
-          &ball->ramp_speed, &ball->rampe, &ball->entry_x, &ball->entry_y, &ball->exit_end,
-          &multiball_segment, false};
+  return {ball,
+          &ball->ramp,
+          ball->ramp_armed,
+          &ball->ramp_position,
+          &ball->ramp_direction,
+          &ball->ramp_speed,
+          &ball->rampe,
+          &ball->entry_x,
+          &ball->entry_y,
+          &ball->exit_end,
+          &multiball_segment,
+          false};
 }
 
 struct Vec2 {
@@ -188,7 +206,9 @@ void ramp_z_follows_height(BallRecord* b) {
   const int cx = plat_float_to_int(b->x), cy = plat_float_to_int(b->y);
   int h = 0;
   if (cy >= 1 && cy < SIM_MAP_HEIGHT)
-    h = cx < 0 || cx >= SIM_MAP_WIDTH ? 128 : sim_height_map ? sim_height_map[cy * SIM_MAP_WIDTH + cx] : 0;
+    h = cx < 0 || cx >= SIM_MAP_WIDTH ? 128
+        : sim_height_map              ? sim_height_map[cy * SIM_MAP_WIDTH + cx]
+                                      : 0;
   b->z = h > 128 ? 128 : h;
 }
 
@@ -230,8 +250,10 @@ void rider_place_on_ramp(const RampRider& r, int k, float frac) {
   const int n = ramp_segments(k), i = *r.segment;
   const PathSegment& s = ramp_segment(k, i);
   Vec2 from = segment_start(s), to = segment_end(s);
-  if (i == 0 && *r.direction > 0) from = {*r.entry_x, *r.entry_y};
-  else if (i == n - 1 && *r.direction < 0) to = {*r.entry_x, *r.entry_y};
+  if (i == 0 && *r.direction > 0)
+    from = {*r.entry_x, *r.entry_y};
+  else if (i == n - 1 && *r.direction < 0)
+    to = {*r.entry_x, *r.entry_y};
   b->x = from.x + (to.x - from.x) * frac;
   b->y = from.y + (to.y - from.y) * frac;
   sim_substep_counter = 0;

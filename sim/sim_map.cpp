@@ -65,7 +65,8 @@ bool sim_build_collision_map_from_image(const ImageRecord& picture, const uint8_
   if (!sim_collision_map) return false;
   const bool fits = map_picture_fits(picture, name);
   for (int i = 0; i < SIM_MAP_CELLS; ++i)
-    sim_collision_map[i] = fits ? sim_code_of_mask_value(picture.pixels[i]) : uint8_t{SIM_CODE_FREE};
+    sim_collision_map[i] =
+        fits ? sim_code_of_mask_value(picture.pixels[i]) : uint8_t{SIM_CODE_FREE};
   map_apply_geometry(geometry_mask);
   return fits;
 }

@@ -26,7 +26,8 @@ float plain(const EnvelopePoint* points, int position, float outside) {
   return segment_value(points, MUS_ENVELOPE_POINTS - 1, position, &value) ? value : outside;
 }
 
-float looped(const EnvelopePoint* points, int start_point, int end_point, int position, float outside) {
+float looped(const EnvelopePoint* points, int start_point, int end_point, int position,
+             float outside) {
   int start = point_number(start_point);
   int a = points[start].x, b = points[point_number(end_point)].x;
   if (position > a) {
@@ -55,17 +56,20 @@ constexpr float PANNING_OUTSIDE = 0.5f;
 }  // namespace
 
 float mus_envelope_value(const MusicInstrument* instrument, int position, bool panning) {
-  const EnvelopePoint* points = panning ? instrument->panning_envelope : instrument->volume_envelope;
+  const EnvelopePoint* points =
+      panning ? instrument->panning_envelope : instrument->volume_envelope;
   int type = panning ? instrument->panning_envelope_type : instrument->volume_envelope_type;
   if (type & 2) {
-    return held(points, panning ? instrument->panning_sustain_point : instrument->volume_sustain_point, position);
+    return held(points,
+                panning ? instrument->panning_sustain_point : instrument->volume_sustain_point,
+                position);
   }
   float outside = panning ? PANNING_OUTSIDE : VOLUME_OUTSIDE;
   if (type & 4) {
-    return panning ? looped(points, instrument->panning_loop_start_point, instrument->panning_loop_end_point,
-                            position, outside)
-                   : looped(points, instrument->volume_loop_start_point, instrument->volume_loop_end_point,
-                            position, outside);
+    return panning ? looped(points, instrument->panning_loop_start_point,
+                            instrument->panning_loop_end_point, position, outside)
+                   : looped(points, instrument->volume_loop_start_point,
+                            instrument->volume_loop_end_point, position, outside);
   }
   return plain(points, position, outside);
 }
@@ -78,13 +82,14 @@ float mus_xm_volume_envelope(int instrument, int position) {
 float mus_xm_volume_envelope_loop(int instrument, int position) {
   const MusicInstrument* record = current_instrument(instrument);
   if (!record) return VOLUME_OUTSIDE;
-  return looped(record->volume_envelope, record->volume_loop_start_point, record->volume_loop_end_point,
-                position, VOLUME_OUTSIDE);
+  return looped(record->volume_envelope, record->volume_loop_start_point,
+                record->volume_loop_end_point, position, VOLUME_OUTSIDE);
 }
 
 float mus_xm_volume_envelope_clamped(int instrument, int position) {
   const MusicInstrument* record = current_instrument(instrument);
-  return record ? held(record->volume_envelope, record->volume_sustain_point, position) : VOLUME_OUTSIDE;
+  return record ? held(record->volume_envelope, record->volume_sustain_point, position)
+                : VOLUME_OUTSIDE;
 }
 
 float mus_xm_panning_envelope(int instrument, int position) {
@@ -95,11 +100,12 @@ float mus_xm_panning_envelope(int instrument, int position) {
 float mus_xm_panning_envelope_loop(int instrument, int position) {
   const MusicInstrument* record = current_instrument(instrument);
   if (!record) return PANNING_OUTSIDE;
-  return looped(record->panning_envelope, record->panning_loop_start_point, record->panning_loop_end_point,
-                position, PANNING_OUTSIDE);
+  return looped(record->panning_envelope, record->panning_loop_start_point,
+                record->panning_loop_end_point, position, PANNING_OUTSIDE);
 }
 
 float mus_xm_panning_envelope_clamped(int instrument, int position) {
   const MusicInstrument* record = current_instrument(instrument);
-  return record ? held(record->panning_envelope, record->panning_sustain_point, position) : PANNING_OUTSIDE;
+  return record ? held(record->panning_envelope, record->panning_sustain_point, position)
+                : PANNING_OUTSIDE;
 }

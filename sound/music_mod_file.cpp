@@ -87,7 +87,8 @@ bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* 
   if (mus_reader_remaining(reader) < static_cast<size_t>(sample->length)) {
     return refuse(source, "file ends inside its sample data");
   }
-  sample->data = static_cast<int16_t*>(calloc(sample->length + MUS_MOD_SAMPLE_PAD, sizeof(int16_t)));
+  sample->data =
+      static_cast<int16_t*>(calloc(sample->length + MUS_MOD_SAMPLE_PAD, sizeof(int16_t)));
   if (!sample->data) return refuse(source, "out of memory");
   for (int i = 0; i < sample->length; i++) {
     sample->data[i] = static_cast<int16_t>(static_cast<int8_t>(mus_reader_u8(reader)) * 256);
@@ -115,7 +116,8 @@ int mus_parse_mod(MusicSong* song, const uint8_t* bytes, size_t size, const char
   mus_reader_seek(&reader, tag + 4);
 
   int largest = 0;
-  for (int k = 0; k < song->song_length; k++) largest = song->orders[k] > largest ? song->orders[k] : largest;
+  for (int k = 0; k < song->song_length; k++)
+    largest = song->orders[k] > largest ? song->orders[k] : largest;
   song->pattern_count = largest + 1;
   if (!read_patterns(&reader, song, source)) return 0;
   for (int s = 1; s <= MUS_MOD_SAMPLE_COUNT; s++) {

@@ -90,7 +90,8 @@ int mod_tick_period(MusicChannel* channel, const PatternCell& cell) {
       break;
     case 0x4:
     case 0x6:
-      tick_period = channel->period + 2 * mus_wave_value(channel->vibrato_position, channel->vibrato_depth, 256);
+      tick_period = channel->period +
+                    2 * mus_wave_value(channel->vibrato_position, channel->vibrato_depth, 256);
       channel->vibrato_position = (channel->vibrato_position + channel->vibrato_speed) & 63;
       break;
     case 0x1:
@@ -111,8 +112,7 @@ int mod_tick_period(MusicChannel* channel, const PatternCell& cell) {
       }
       tick_period = channel->period;
       break;
-    default:
-      break;
+    default: break;
   }
   return tick_period;
 }
@@ -134,7 +134,8 @@ void mod_tick_pass(MusicSong* song, int c) {
     channel->volume = 0;
     channel->note_cut_tick = -1;
   }
-  if (cell.effect == 0xE && (cell.parameter >> 4) == 0xD) note_delay(channel, cell.parameter & 0x0F);
+  if (cell.effect == 0xE && (cell.parameter >> 4) == 0xD)
+    note_delay(channel, cell.parameter & 0x0F);
   const MusicSample* sample = channel->instrument ? &song->samples[channel->instrument] : nullptr;
   if (channel->period == 0 || !sample || !sample->data) {
     mus_render_silence(c);

@@ -63,7 +63,8 @@ static PatternCell cell_at(const MusicSong* song, int order, int row, int channe
 }
 
 void mus_read_row_cells(const MusicSong* song) {
-  for (int c = 0; c < mus_channel_count; c++) mus_row_cells[c] = cell_at(song, mus_order, mus_row, c);
+  for (int c = 0; c < mus_channel_count; c++)
+    mus_row_cells[c] = cell_at(song, mus_order, mus_row, c);
 }
 
 bool mus_cell_has_note(const PatternCell& cell, MusicFormat format) {
@@ -138,14 +139,22 @@ static void set_speed_or_tempo(int value) {
 static void row_pass_extended(const MusicSong* song, int c, MusicFormat format, int sub, int y) {
   MusicChannel* channel = &mus_channels[c];
   switch (sub) {
-    case 0x1: if (format == MUS_FORMAT_MOD) channel->portamento_up_speed = y; break;
-    case 0x2: if (format == MUS_FORMAT_MOD) channel->portamento_down_speed = y; break;
+    case 0x1:
+      if (format == MUS_FORMAT_MOD) channel->portamento_up_speed = y;
+      break;
+    case 0x2:
+      if (format == MUS_FORMAT_MOD) channel->portamento_down_speed = y;
+      break;
     case 0x6: pattern_loop(song, y); break;
-    case 0x8: if (format == MUS_FORMAT_XM) mus_channel_pan[c] = y / 16.0f; break;
+    case 0x8:
+      if (format == MUS_FORMAT_XM) mus_channel_pan[c] = y / 16.0f;
+      break;
     case 0xA: channel->fine_volume_slide = y; break;
     case 0xB: channel->fine_volume_slide = -y; break;
     case 0xC: channel->note_cut_tick = y; break;
-    case 0xE: if (mus_pattern_delay == 0) mus_pattern_delay = y; break;
+    case 0xE:
+      if (mus_pattern_delay == 0) mus_pattern_delay = y;
+      break;
     default: break;
   }
 }
@@ -166,8 +175,12 @@ void mus_row_pass(const MusicSong* song, int c, MusicFormat format) {
       channel->arpeggio_offsets[0] = x;
       channel->arpeggio_offsets[1] = y;
       break;
-    case 0x1: if (parameter) channel->portamento_up_speed = portamento_scale * parameter; break;
-    case 0x2: if (parameter) channel->portamento_down_speed = portamento_scale * parameter; break;
+    case 0x1:
+      if (parameter) channel->portamento_up_speed = portamento_scale * parameter;
+      break;
+    case 0x2:
+      if (parameter) channel->portamento_down_speed = portamento_scale * parameter;
+      break;
     case 0x4:
       if (y) channel->vibrato_depth = y;
       if (x) channel->vibrato_speed = x;
@@ -179,7 +192,9 @@ void mus_row_pass(const MusicSong* song, int c, MusicFormat format) {
       if (x) channel->tremolo_speed = x;
       if (note) channel->tremolo_position = 0;
       break;
-    case 0x8: if (format == MUS_FORMAT_XM) mus_channel_pan[c] = parameter / 255.0f; break;
+    case 0x8:
+      if (format == MUS_FORMAT_XM) mus_channel_pan[c] = parameter / 255.0f;
+      break;
     case 0xB: jump_to_order(song, parameter); break;
     case 0xE: row_pass_extended(song, c, format, x, y); break;
     case 0xF: set_speed_or_tempo(parameter); break;

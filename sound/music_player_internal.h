@@ -27,6 +27,7 @@ void mus_render_silence(int channel);
 // Frequency in source samples per output frame of a tick's period (floored at 1).
 float mus_step_of_frequency(float frequency);
 void mus_render_mod_channel(int channel, const MusicSample* sample, float step, float gain);
-void mus_render_xm_channel(int channel, const MusicSample* sample, float step, float gain, float left_share);
+void mus_render_xm_channel(int channel, const MusicSample* sample, float step, float gain,
+                           float left_share);
 
 float mus_envelope_value(const MusicInstrument* instrument, int position, bool panning);

@@ -75,7 +75,8 @@ bool mus_read_file(const char* path, std::vector<uint8_t>* bytes) {
   bytes->clear();
   uint8_t chunk[65536];
   size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes->insert(bytes->end(), chunk, chunk + got);
   bool ok = !ferror(file);
   fclose(file);
   return ok;

@@ -53,7 +53,9 @@ int ping_pong_offset(int start, int length, int i) {
 }
 
 // A ping-pong loop plays its span forwards then backwards.
-int fold_ping_pong(int start, int length, int r) { return r < length ? start + r : start + 2 * length - r; }
+int fold_ping_pong(int start, int length, int r) {
+  return r < length ? start + r : start + 2 * length - r;
+}
 
 }  // namespace
 
@@ -105,7 +107,8 @@ void mus_render_mod_channel(int channel, const MusicSample* sample, float step, 
   state->position = position;
 }
 
-void mus_render_xm_channel(int channel, const MusicSample* sample, float step, float gain, float left_share) {
+void mus_render_xm_channel(int channel, const MusicSample* sample, float step, float gain,
+                           float left_share) {
   MusicChannel* state = &mus_channels[channel];
   const int16_t* data = sample->data;
   int length = sample->length;
@@ -139,7 +142,8 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
         i = fold_ping_pong(loop.start, loop.length, r);
         position = static_cast<float>(loop.start + r) + fraction + step;
       }
-      if (j > loop.start) j = fold_ping_pong(loop.start, loop.length, ping_pong_offset(loop.start, loop.length, j));
+      if (j > loop.start)
+        j = fold_ping_pong(loop.start, loop.length, ping_pong_offset(loop.start, loop.length, j));
     }
     // The fold can land one past the loop's end, which is past the data for a loop that ends it.
     i = std::min(i, length - 1);

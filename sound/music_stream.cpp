@@ -19,8 +19,12 @@ std::atomic<int32_t> mus_loop_song{0};
 int16_t mus_output_block[2 * MUS_BLOCK_FRAMES];
 int16_t* mus_clip_table;
 
-float mus_volume_limit() { return std::bit_cast<float>(mus_volume_limit_bits.load(std::memory_order_relaxed)); }
-float mus_fade_step() { return std::bit_cast<float>(mus_fade_step_bits.load(std::memory_order_relaxed)); }
+float mus_volume_limit() {
+  return std::bit_cast<float>(mus_volume_limit_bits.load(std::memory_order_relaxed));
+}
+float mus_fade_step() {
+  return std::bit_cast<float>(mus_fade_step_bits.load(std::memory_order_relaxed));
+}
 
 void mus_set_fade_mode(int mode) { mus_fade_mode.store(mode, std::memory_order_relaxed); }
 
@@ -30,13 +34,17 @@ void mus_set_volume(float limit) {
 }
 
 void mus_queue_song(int index) { mus_queued_song.store(index, std::memory_order_relaxed); }
-void mus_set_fade_step(float step) { mus_fade_step_bits.store(std::bit_cast<int32_t>(step), std::memory_order_relaxed); }
+void mus_set_fade_step(float step) {
+  mus_fade_step_bits.store(std::bit_cast<int32_t>(step), std::memory_order_relaxed);
+}
 void mus_set_loop_song(int loop) { mus_loop_song.store(loop, std::memory_order_relaxed); }
 
 void mus_build_clip_table() {
-  if (!mus_clip_table) mus_clip_table = static_cast<int16_t*>(malloc(MUS_CLIP_ENTRIES * sizeof(int16_t)));
+  if (!mus_clip_table)
+    mus_clip_table = static_cast<int16_t*>(malloc(MUS_CLIP_ENTRIES * sizeof(int16_t)));
   if (!mus_clip_table) return;
-  for (int k = 0; k < MUS_CLIP_ENTRIES; k++) mus_clip_table[k] = static_cast<int16_t>(std::clamp(k - 65536, -32767, 32767));
+  for (int k = 0; k < MUS_CLIP_ENTRIES; k++)
+    mus_clip_table[k] = static_cast<int16_t>(std::clamp(k - 65536, -32767, 32767));
 }
 
 void mus_free_clip_table() {
@@ -123,10 +131,12 @@ static void mix(int frames) {
 
 // Frames rendered past the block move to the start of every buffer, for the next block.
 static void keep_rest(int frames) {
-  const int rest = std::clamp(2 * (mus_buffered_frames - frames), 0, MUS_CHANNEL_BUFFER_SAMPLES - 2 * frames);
+  const int rest =
+      std::clamp(2 * (mus_buffered_frames - frames), 0, MUS_CHANNEL_BUFFER_SAMPLES - 2 * frames);
   if (rest > 0) {
     for (int c = 0; c < MUS_MAX_CHANNELS; c++) {
-      memmove(mus_channel_buffers[c], mus_channel_buffers[c] + 2 * frames, static_cast<size_t>(rest) * sizeof(int16_t));
+      memmove(mus_channel_buffers[c], mus_channel_buffers[c] + 2 * frames,
+              static_cast<size_t>(rest) * sizeof(int16_t));
     }
   }
   mus_buffered_frames = std::max(mus_buffered_frames - frames, 0);

@@ -19,7 +19,14 @@ constexpr int MUS_RING_FRAMES = MUS_BLOCK_FRAMES * MUS_RING_BLOCKS;
 constexpr int MUS_RING_BYTES = MUS_BLOCK_BYTES * MUS_RING_BLOCKS;
 constexpr int MUS_CLIP_ENTRIES = 131072;
 
-enum MusicFadeMode { MUS_FADE_NONE = -1, MUS_FADE_OUT = 1, MUS_FADE_IN = 2, MUS_MUTE = 3, MUS_FULL = 4, MUS_HOLD = 5 };
+enum MusicFadeMode {
+  MUS_FADE_NONE = -1,
+  MUS_FADE_OUT = 1,
+  MUS_FADE_IN = 2,
+  MUS_MUTE = 3,
+  MUS_FULL = 4,
+  MUS_HOLD = 5
+};
 
 // Shared with the game thread.
 extern std::atomic<int32_t> mus_fade_mode;

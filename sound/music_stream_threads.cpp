@@ -42,14 +42,19 @@ void mus_create_stream_buffer(int frames) {
   mus_stream_write_pos = 0;
   if (!mus_stream_device) return;
   WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-  DSBUFFERDESC description = {36, DSBCAPS_STATIC | DSBCAPS_GETCURRENTPOSITION2, static_cast<DWORD>(frames * 4), 0,
-                              &format, GUID_NULL};
+  DSBUFFERDESC description = {36,
+                              DSBCAPS_STATIC | DSBCAPS_GETCURRENTPOSITION2,
+                              static_cast<DWORD>(frames * 4),
+                              0,
+                              &format,
+                              GUID_NULL};
   mus_stream_buffer = nullptr;
   mus_stream_device->CreateSoundBuffer(&description, &mus_stream_buffer, nullptr);
   if (!mus_stream_buffer) return;
   void *region1 = nullptr, *region2 = nullptr;
   DWORD bytes1 = 0, bytes2 = 0;
-  if (mus_stream_buffer->Lock(0, 0, &region1, &bytes1, &region2, &bytes2, DSBLOCK_ENTIREBUFFER) == DS_OK) {
+  if (mus_stream_buffer->Lock(0, 0, &region1, &bytes1, &region2, &bytes2, DSBLOCK_ENTIREBUFFER) ==
+      DS_OK) {
     memset(region1, 0, bytes1);
     mus_stream_buffer->Unlock(region1, bytes1, region2, bytes2);
   }
@@ -67,15 +72,18 @@ void mus_write_stream(const void* bytes, int count) {
   if (stop_requested() || !mus_stream_buffer) return;
   void *region1 = nullptr, *region2 = nullptr;
   DWORD bytes1 = 0, bytes2 = 0;
-  HRESULT locked = mus_stream_buffer->Lock(mus_stream_write_pos, count, &region1, &bytes1, &region2, &bytes2, 0);
+  HRESULT locked =
+      mus_stream_buffer->Lock(mus_stream_write_pos, count, &region1, &bytes1, &region2, &bytes2, 0);
   if (locked == DSERR_BUFFERLOST) {
     mus_stream_buffer->Restore();
-    locked = mus_stream_buffer->Lock(mus_stream_write_pos, count, &region1, &bytes1, &region2, &bytes2, 0);
+    locked = mus_stream_buffer->Lock(mus_stream_write_pos, count, &region1, &bytes1, &region2,
+                                     &bytes2, 0);
   }
   if (locked == DS_OK) {
     const int first = std::min(static_cast<int>(bytes1), count);
     mus_copy_bytes(region1, bytes, first);
-    mus_copy_bytes(region2, static_cast<const uint8_t*>(bytes) + first, std::min(static_cast<int>(bytes2), count - first));
+    mus_copy_bytes(region2, static_cast<const uint8_t*>(bytes) + first,
+                   std::min(static_cast<int>(bytes2), count - first));
     mus_stream_buffer->Unlock(region1, bytes1, region2, bytes2);
   }
   // A block that could not be locked is skipped, so the ring keeps its timing.

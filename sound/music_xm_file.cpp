@@ -44,10 +44,12 @@ bool read_header(MusicByteReader* reader, MusicSong* song, const char* source) {
     return refuse(source, "song length outside 1..256");
   }
   if (song->channel_count > MUS_MAX_CHANNELS) return refuse(source, "more than 32 channels");
-  if (song->instrument_count > MUS_MAX_XM_INSTRUMENTS) return refuse(source, "more than 128 instruments");
+  if (song->instrument_count > MUS_MAX_XM_INSTRUMENTS)
+    return refuse(source, "more than 128 instruments");
   if (song->default_bpm < XM_SLOWEST_BPM) return refuse(source, "default tempo below 9");
   uint32_t order_bytes = header_size - XM_HEADER_FIXED;
-  for (uint32_t k = 0; k < order_bytes && k < MUS_MAX_ORDERS; k++) song->orders[k] = mus_reader_u8(reader);
+  for (uint32_t k = 0; k < order_bytes && k < MUS_MAX_ORDERS; k++)
+    song->orders[k] = mus_reader_u8(reader);
   mus_reader_seek(reader, XM_HEADER_SIZE_AT + header_size);
   if (reader->overrun) return refuse(source, "file ends inside its header");
   return true;
@@ -71,11 +73,13 @@ void unpack_cell(MusicByteReader* packed, PatternCell* cell) {
     cell->instrument = static_cast<uint8_t>(instrument <= MUS_MAX_XM_INSTRUMENTS ? instrument : 0);
   }
   if (flags & 0x04) cell->volume = mus_reader_u8(packed);
-  if (flags & 0x08) cell->effect = mus_reader_u8(packed);  // effects above 15 are ignored by the players
+  if (flags & 0x08)
+    cell->effect = mus_reader_u8(packed);  // effects above 15 are ignored by the players
   if (flags & 0x10) cell->parameter = mus_reader_u8(packed);
 }
 
-bool read_pattern(MusicByteReader* reader, MusicSong* song, MusicPattern* pattern, const char* source) {
+bool read_pattern(MusicByteReader* reader, MusicSong* song, MusicPattern* pattern,
+                  const char* source) {
   uint32_t header_length = mus_reader_u32_le(reader);
   mus_reader_u8(reader);  // packing type
   pattern->row_count = mus_reader_u16_le(reader);
@@ -84,10 +88,12 @@ bool read_pattern(MusicByteReader* reader, MusicSong* song, MusicPattern* patter
   if (header_length < XM_PATTERN_HEADER) return refuse(source, "pattern header size too small");
   if (pattern->row_count > XM_MAX_ROWS) return refuse(source, "pattern of more than 256 rows");
   mus_reader_skip(reader, header_length - XM_PATTERN_HEADER);
-  if (mus_reader_remaining(reader) < packed_size) return refuse(source, "file ends inside a pattern");
+  if (mus_reader_remaining(reader) < packed_size)
+    return refuse(source, "file ends inside a pattern");
   for (int c = 0; c < song->channel_count; c++) {
     // One spare cell keeps a 0-row pattern's array non-null.
-    pattern->channels[c] = static_cast<PatternCell*>(calloc(pattern->row_count + 1, sizeof(PatternCell)));
+    pattern->channels[c] =
+        static_cast<PatternCell*>(calloc(pattern->row_count + 1, sizeof(PatternCell)));
     if (!pattern->channels[c]) return refuse(source, "out of memory");
     for (int row = 0; row < pattern->row_count; row++) pattern->channels[c][row].note = -1;
   }
@@ -157,7 +163,8 @@ void read_sample_header(MusicByteReader* reader, MusicSample* sample) {
 bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* source) {
   if (sample->length == 0) return true;
   size_t bytes = static_cast<size_t>(sample->length) * (sample->sixteen_bit ? 2 : 1);
-  if (mus_reader_remaining(reader) < bytes) return refuse(source, "file ends inside its sample data");
+  if (mus_reader_remaining(reader) < bytes)
+    return refuse(source, "file ends inside its sample data");
   sample->data = static_cast<int16_t*>(calloc(sample->length, sizeof(int16_t)));
   if (!sample->data) return refuse(source, "out of memory");
   if (sample->sixteen_bit) {
@@ -192,10 +199,12 @@ bool read_instrument(MusicByteReader* reader, MusicInstrument* instrument, const
   if (size < XM_INSTRUMENT_HEADER) return refuse(source, "instrument header size too small");
   if (sample_header_size < XM_SAMPLE_HEADER) return refuse(source, "sample header size too small");
   mus_reader_skip(reader, size - XM_INSTRUMENT_HEADER);
-  if (reader->overrun || mus_reader_remaining(reader) / sample_header_size < static_cast<size_t>(instrument->sample_count)) {
+  if (reader->overrun || mus_reader_remaining(reader) / sample_header_size <
+                             static_cast<size_t>(instrument->sample_count)) {
     return refuse(source, "file ends inside an instrument header");
   }
-  instrument->samples = static_cast<MusicSample*>(calloc(instrument->sample_count, sizeof(MusicSample)));
+  instrument->samples =
+      static_cast<MusicSample*>(calloc(instrument->sample_count, sizeof(MusicSample)));
   if (!instrument->samples) return refuse(source, "out of memory");
   for (int s = 0; s < instrument->sample_count; s++) {
     read_sample_header(reader, &instrument->samples[s]);
@@ -215,7 +224,8 @@ int mus_parse_xm(MusicSong* song, const uint8_t* bytes, size_t size, const char*
   song->type = MUS_TYPE_XM;
   if (!read_header(&reader, song, source)) return 0;
   // One record more than the count, so that a song of no patterns still has a table to free.
-  song->patterns = static_cast<MusicPattern*>(calloc(song->pattern_count + 1, sizeof(MusicPattern)));
+  song->patterns =
+      static_cast<MusicPattern*>(calloc(song->pattern_count + 1, sizeof(MusicPattern)));
   if (!song->patterns) return refuse(source, "out of memory");
   for (int p = 0; p < song->pattern_count; p++) {
     if (!read_pattern(&reader, song, &song->patterns[p], source)) return 0;

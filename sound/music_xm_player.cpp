@@ -44,7 +44,8 @@ void xm_note(const MusicSong* song, MusicChannel* channel, const PatternCell& ce
   if (cell.instrument) channel->instrument = cell.instrument;
   if (!sliding && !delay_pending) channel->position = 0.0f;
   const MusicInstrument* instrument = channel_instrument(song, channel);
-  const MusicSample* keyed = has_samples(instrument) ? sample_of(instrument, instrument->keymap[cell.note]) : nullptr;
+  const MusicSample* keyed =
+      has_samples(instrument) ? sample_of(instrument, instrument->keymap[cell.note]) : nullptr;
   if (cell.instrument && effect != 0x5 && effect != 0x6 && !delay_pending && keyed) {
     channel->volume = keyed->volume;
   }
@@ -92,8 +93,10 @@ int highest_period() { return mus_compute_period(0, 0); }
 
 void xm_extended_tick(int c, MusicChannel* channel, const PatternCell& cell) {
   int sub = cell.parameter >> 4, y = cell.parameter & 0x0F;
-  if (sub == 0x1 && mus_tick == 0) channel->period = std::max(channel->period - 8 * y, lowest_period());
-  if (sub == 0x2 && mus_tick == 0) channel->period = std::min(channel->period + 8 * y, highest_period());
+  if (sub == 0x1 && mus_tick == 0)
+    channel->period = std::max(channel->period - 8 * y, lowest_period());
+  if (sub == 0x2 && mus_tick == 0)
+    channel->period = std::min(channel->period + 8 * y, highest_period());
   if (sub == 0x8) mus_channel_pan[c] = y / 16.0f;
 }
 
@@ -111,7 +114,8 @@ int xm_tick_period(MusicChannel* channel, const PatternCell& cell) {
       if (cell.parameter) {
         int step = channel->arpeggio_step;
         int offset = step == 0 ? 0 : 16 * channel->arpeggio_offsets[step - 1];
-        tick_period = mus_compute_period(channel->note_index, std::clamp(channel->finetune + offset, -128, 127));
+        tick_period = mus_compute_period(channel->note_index,
+                                         std::clamp(channel->finetune + offset, -128, 127));
         channel->arpeggio_step = (step + 1) % 3;
       }
       break;
@@ -121,11 +125,14 @@ int xm_tick_period(MusicChannel* channel, const PatternCell& cell) {
       channel->vibrato_position = (channel->vibrato_position + channel->vibrato_speed) & 63;
       break;
     case 0x1:
-      if (!first) channel->period = std::max(channel->period - channel->portamento_up_speed, lowest_period());
+      if (!first)
+        channel->period = std::max(channel->period - channel->portamento_up_speed, lowest_period());
       tick_period = channel->period;
       break;
     case 0x2:
-      if (!first) channel->period = std::min(channel->period + channel->portamento_down_speed, highest_period());
+      if (!first)
+        channel->period =
+            std::min(channel->period + channel->portamento_down_speed, highest_period());
       tick_period = channel->period;
       break;
     case 0x3:
@@ -136,8 +143,7 @@ int xm_tick_period(MusicChannel* channel, const PatternCell& cell) {
                                        channel->tone_portamento_speed);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return tick_period;
 }
@@ -172,7 +178,8 @@ void xm_tick_pass(const MusicSong* song, int c) {
   // Vibrato can push a high note's period to 0 or below, where the frequency has no meaning.
   float step = mus_step_of_frequency(mus_amiga_frequency(std::max(tick_period, 1)));
   int level = std::clamp(channel->volume + tremolo, 0, 63);
-  float gain = static_cast<float>(level) * mus_volume * static_cast<float>(channel->fadeout_volume) / 4194304.0f;
+  float gain = static_cast<float>(level) * mus_volume *
+               static_cast<float>(channel->fadeout_volume) / 4194304.0f;
   if (instrument->volume_envelope_type != 0) {
     gain *= mus_envelope_value(instrument, channel->volume_envelope_position, false);
   }

@@ -42,10 +42,13 @@ SoundEffect* snd_create_effect(int bytes) {
   SoundEffect* effect = new SoundEffect{nullptr, nullptr};
   if (!snd_device || bytes <= 0) return effect;
   WAVEFORMATEX format = {WAVE_FORMAT_PCM, 1, snd_sample_rate, snd_sample_rate * 2, 2, 16, 0};
-  DSBUFFERDESC description = {sizeof description,
-                              DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN |
-                                  DSBCAPS_CTRLVOLUME,
-                              static_cast<DWORD>(bytes), 0, &format, GUID_NULL};
+  DSBUFFERDESC description = {
+      sizeof description,
+      DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME,
+      static_cast<DWORD>(bytes),
+      0,
+      &format,
+      GUID_NULL};
   if (FAILED(snd_device->CreateSoundBuffer(&description, &effect->buffer, nullptr))) {
     effect->buffer = nullptr;
     return effect;

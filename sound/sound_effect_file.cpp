@@ -178,11 +178,11 @@ SoundEffect* snd_load_effect(const char* path) {
   int64_t total = 0;
   bool is_vorbis = false;
   int8_t* decoded = snd_decode_ogg(path, &total, &is_vorbis);
-  if (!decoded) return is_vorbis ? refuse(path, "Ogg Vorbis stream not decoded") : snd_load_wav(path);
+  if (!decoded)
+    return is_vorbis ? refuse(path, "Ogg Vorbis stream not decoded") : snd_load_wav(path);
   // The stream's rate is not consulted and it is taken as mono: the first T bytes.
   std::vector<int16_t> samples(static_cast<size_t>(total));
-  for (size_t i = 0; i < samples.size(); i++)
-    samples[i] = static_cast<int16_t>(decoded[i] * 256);
+  for (size_t i = 0; i < samples.size(); i++) samples[i] = static_cast<int16_t>(decoded[i] * 256);
   delete[] decoded;
   return make_effect(samples.data(), total);
 }

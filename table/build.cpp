@@ -43,8 +43,7 @@ bool table_has_room(int count) {
 void table_begin_build() {
   table_build_vertices =
       static_cast<BuildVertex*>(std::calloc(TABLE_BUILD_CAPACITY, sizeof(BuildVertex)));
-  table_build_faces =
-      static_cast<BuildFace*>(std::calloc(TABLE_BUILD_CAPACITY, sizeof(BuildFace)));
+  table_build_faces = static_cast<BuildFace*>(std::calloc(TABLE_BUILD_CAPACITY, sizeof(BuildFace)));
   table_build_texcoords =
       static_cast<BuildTexcoord*>(std::calloc(TABLE_BUILD_CAPACITY, sizeof(BuildTexcoord)));
   table_build_vertex_count = table_build_face_count = table_build_texcoord_count = 0;
@@ -191,14 +190,18 @@ bool table_build_geometry(const char* layout_path, MeshObject& mesh, uint8_t** h
     for (int s = 0; s < table_layout_shape_count && built; s++) {
       if (table_layout_shapes[s].type <= 0) continue;
       if (!table_build_shape(table_layout_shapes[s], *height_mask, *wall_mask)) {
-        std::fprintf(stderr, "%s: shape %d crosses a mask row more than %d times; the table is "
-                     "refused\n", layout_path, s, TABLE_CROSSING_CAPACITY);
+        std::fprintf(stderr,
+                     "%s: shape %d crosses a mask row more than %d times; the table is "
+                     "refused\n",
+                     layout_path, s, TABLE_CROSSING_CAPACITY);
         built = false;
       }
     }
     if (built && table_build_overflow) {
-      std::fprintf(stderr, "%s: the layout needs more than %d vertices, faces or texture "
-                   "coordinates; the table is refused\n", layout_path, TABLE_BUILD_CAPACITY);
+      std::fprintf(stderr,
+                   "%s: the layout needs more than %d vertices, faces or texture "
+                   "coordinates; the table is refused\n",
+                   layout_path, TABLE_BUILD_CAPACITY);
       built = false;
     }
     if (built) table_store_mesh(mesh);

@@ -26,7 +26,7 @@ constexpr int TABLE_GROUP_UNTEXTURED = 1;
 constexpr int TABLE_GROUP_FLOOR = 2;
 constexpr int TABLE_GROUP_DROP_TARGET = 3;
 constexpr int TABLE_GROUP_RAMP = 5;
-constexpr int TABLE_GROUP_BAND = 27;        // double-sided bands, stored with a shading mark
+constexpr int TABLE_GROUP_BAND = 27;  // double-sided bands, stored with a shading mark
 constexpr int TABLE_GROUP_CHROME = 666;
 constexpr int TABLE_GROUP_PEG = 667;
 constexpr int TABLE_GROUP_TRANSLUCENT = 888;
@@ -68,8 +68,8 @@ extern float table_softening_radius;  // R
 extern int table_texcoord_mode;       // 1 tile units, 0 raw
 extern int table_detail;              // 1 with DETAILS on
 extern int table_object_tag;
-extern float table_peg_drop;          // pegs stand at H - drop
-extern int table_translucent_ramps;   // the table's translucent_ramps
+extern float table_peg_drop;         // pegs stand at H - drop
+extern int table_translucent_ramps;  // the table's translucent_ramps
 
 // Appends; each returns the new entry's index (0 once the capacity has overflowed).
 int table_add_vertex(float x, float y, float z);

@@ -38,8 +38,8 @@ bool table_is_folder(const char* name) {
 }
 
 void table_refuse_row(int row, const char* reason) {
-  std::fprintf(stderr, "table \"%s\" refused: %s; the game goes on without it\n",
-               table_names[row], reason);
+  std::fprintf(stderr, "table \"%s\" refused: %s; the game goes on without it\n", table_names[row],
+               reason);
 }
 
 // Removes a row, keeping the later rows in step.

@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-constexpr int TABLE_SLOT_COUNT = 12;        // per-table arrays and script programs
-constexpr int TABLE_PATH_COUNT = 16;        // guide paths per table
-constexpr int TABLE_TARGET_COUNT = 64;      // target elements per table
-constexpr int TABLE_NAME_SIZE = 256;        // folder-name buffers
-constexpr int TABLE_TITLE_SIZE = 512;       // title buffers (511 characters and the zero)
-constexpr int TABLE_WORD_SIZE = 256;        // words of index.txt (255 characters and the zero)
-constexpr int TABLE_FOLDER_CAPACITY = 64;   // folders the listing keeps before validation
-constexpr int TABLE_FIRST_SCRIPTED = 4;     // tables numbered 4 and up carry a rules script
+constexpr int TABLE_SLOT_COUNT = 12;       // per-table arrays and script programs
+constexpr int TABLE_PATH_COUNT = 16;       // guide paths per table
+constexpr int TABLE_TARGET_COUNT = 64;     // target elements per table
+constexpr int TABLE_NAME_SIZE = 256;       // folder-name buffers
+constexpr int TABLE_TITLE_SIZE = 512;      // title buffers (511 characters and the zero)
+constexpr int TABLE_WORD_SIZE = 256;       // words of index.txt (255 characters and the zero)
+constexpr int TABLE_FOLDER_CAPACITY = 64;  // folders the listing keeps before validation
+constexpr int TABLE_FIRST_SCRIPTED = 4;    // tables numbered 4 and up carry a rules script
 
 // Sides of the extra flippers 3 and 4.
 constexpr int TABLE_SIDE_NONE = 0;

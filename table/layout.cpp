@@ -42,8 +42,7 @@ bool table_load_bytes(const char* path, std::vector<uint8_t>* bytes) {
 
 // Copies count records of little-endian 32-bit words from bytes at offset into records.
 template <typename Record>
-size_t table_decode(const std::vector<uint8_t>& bytes, size_t offset, Record* records,
-                    int count) {
+size_t table_decode(const std::vector<uint8_t>& bytes, size_t offset, Record* records, int count) {
   size_t words = sizeof(Record) / 4 * count;
   uint8_t* out = reinterpret_cast<uint8_t*>(records);
   for (size_t w = 0; w < words; w++) {
@@ -78,8 +77,8 @@ const char* table_check_file(LayoutFile* file) {
     int32_t count = table_word_at(bytes, shape + offsetof(LayoutShape, count));
     int32_t type = table_word_at(bytes, shape + offsetof(LayoutShape, type));
     if (type > 0 && (count < 1 || count > TABLE_SHAPE_POINT_CAPACITY)) {
-      std::snprintf(reason, sizeof(reason), "shape %d has %d control points (1 to %d)", s,
-                    count, TABLE_SHAPE_POINT_CAPACITY);
+      std::snprintf(reason, sizeof(reason), "shape %d has %d control points (1 to %d)", s, count,
+                    TABLE_SHAPE_POINT_CAPACITY);
       return reason;
     }
   }

@@ -22,8 +22,8 @@ bool table_crossing_flagged(const LayoutShape& shape, const SplinePoint& start,
 uint8_t table_mask_value(const LayoutShape& shape, bool raised, bool soft, int x, int y,
                          bool* wall) {
   *wall = false;
-  float s = soft ? table_edge_softness_mask(shape, static_cast<float>(x), static_cast<float>(y))
-                 : -1.0f;
+  float s =
+      soft ? table_edge_softness_mask(shape, static_cast<float>(x), static_cast<float>(y)) : -1.0f;
   if (s < 0) return raised ? 255 : 128;
   if (raised) {
     *wall = true;
@@ -32,8 +32,8 @@ uint8_t table_mask_value(const LayoutShape& shape, bool raised, bool soft, int x
   return static_cast<uint8_t>(plat_float_to_int(s * 128.0f));
 }
 
-void table_fill_row(uint8_t* height_mask, uint8_t* wall_mask, const LayoutShape& shape,
-                    bool raised, int y) {
+void table_fill_row(uint8_t* height_mask, uint8_t* wall_mask, const LayoutShape& shape, bool raised,
+                    int y) {
   for (int k = 0; k + 1 < table_row_crossing_count; k += 2) {
     const RowCrossing& left = table_row_crossings[k];
     const RowCrossing& right = table_row_crossings[k + 1];

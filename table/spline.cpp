@@ -66,9 +66,7 @@ void table_append_spline_point(Vec2 p, float index) {
   table_spline_points[table_spline_point_count++] = {p.x, p.y, index};
 }
 
-Vec2 table_spline_point_at(int k) {
-  return {table_spline_points[k].x, table_spline_points[k].y};
-}
+Vec2 table_spline_point_at(int k) { return {table_spline_points[k].x, table_spline_points[k].y}; }
 
 // A mesh sample is kept only where the polygon turns and has moved on from the last point.
 bool table_sample_turns(Vec2 sample) {

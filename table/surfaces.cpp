@@ -172,9 +172,7 @@ void table_build_wall(LayoutShape& shape) {
   int positions = table_add_position_texcoords();
   table_add_cap(top, positions);
   switch (table_wall_style) {
-    case 1:
-      table_add_sides(top, bottom, side_texcoord);
-      break;
+    case 1: table_add_sides(top, bottom, side_texcoord); break;
     case 3:
       table_add_sides(top, bottom, side_texcoord);
       table_build_group = TABLE_GROUP_CHROME;

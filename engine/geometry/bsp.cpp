@@ -69,7 +69,8 @@ OutlineBspNode* bsp_build_outline_node(OutlineBsp& bsp, ListHeader<SegmentNode>&
   for (const SegmentNode* s = first->next; s != nullptr; s = s->next) {
     bsp_classify_segment(*node, *s, front, back);
   }
-  node->front = front.count > 0 ? bsp_build_outline_node(bsp, front) : bsp_new_leaf(BSP_NODE_OUTSIDE);
+  node->front =
+      front.count > 0 ? bsp_build_outline_node(bsp, front) : bsp_new_leaf(BSP_NODE_OUTSIDE);
   node->back = back.count > 0 ? bsp_build_outline_node(bsp, back) : bsp_new_leaf(BSP_NODE_INSIDE);
   list_clear_segments(front);
   list_clear_segments(back);

@@ -41,8 +41,8 @@ void mat_identity(Matrix4x4& m) {
 }
 
 void mat_set(Matrix4x4& m, float m00, float m01, float m02, float m03, float m10, float m11,
-             float m12, float m13, float m20, float m21, float m22, float m23, float m30,
-             float m31, float m32, float m33) {
+             float m12, float m13, float m20, float m21, float m22, float m23, float m30, float m31,
+             float m32, float m33) {
   const float values[16] = {m00, m01, m02, m03, m10, m11, m12, m13,
                             m20, m21, m22, m23, m30, m31, m32, m33};
   for (int i = 0; i < 16; ++i) m.m[i] = values[i];

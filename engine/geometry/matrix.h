@@ -13,8 +13,8 @@ struct Matrix4x4 {
 void mat_construct(Matrix4x4& m);
 void mat_identity(Matrix4x4& m);
 void mat_set(Matrix4x4& m, float m00, float m01, float m02, float m03, float m10, float m11,
-             float m12, float m13, float m20, float m21, float m22, float m23, float m30,
-             float m31, float m32, float m33);
+             float m12, float m13, float m20, float m21, float m22, float m23, float m30, float m31,
+             float m32, float m33);
 // out = a x b; out must be neither a nor b.
 void mat_multiply(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b);
 // m = m x R: rotation about the axis (taken as given, not normalised) by the angle.

@@ -70,7 +70,8 @@ void make_cut_vertex(MeshVertex& to, const MeshVertex& lone, const MeshVertex& o
   to.position = lerp(lone.position, other.position, t);
   to.normal = lerp(lone.normal, other.normal, t);
   vec_normalize(to.normal);
-  for (int k = 0; k < 4; ++k) to.colour[k] = lone.colour[k] + t * (other.colour[k] - lone.colour[k]);
+  for (int k = 0; k < 4; ++k)
+    to.colour[k] = lone.colour[k] + t * (other.colour[k] - lone.colour[k]);
   to.weld_flag = lone.weld_flag;
   to.mark = lone.mark;
   to.group_mark = lone.group_mark;
@@ -117,8 +118,7 @@ MeshObject& mesh_clip_plane(MeshObject& out, MeshObject source, float a, float b
     const MeshFace& face = source.faces[f];
     ClipCase cut = mesh_clip_classify(source, face, plane);
     switch (cut.action) {
-      case ClipAction::DROP:
-        break;
+      case ClipAction::DROP: break;
       case ClipAction::WHOLE:
         for (int k = 0; k < 3; ++k) keep[face.indices[k]] = 1;
         ++face_room;

@@ -8,8 +8,7 @@
 
 // Constructs `out` and fills it with the kept part of `source`, whose record is taken by value
 // (its arrays are only read). Returns `out`.
-MeshObject& mesh_clip_plane(MeshObject& out, MeshObject source, float a, float b, float c,
-                            float d);
+MeshObject& mesh_clip_plane(MeshObject& out, MeshObject source, float a, float b, float c, float d);
 // Keeps x0 <= x <= x1 and y0 <= y <= y1, gives every face the texture id and subtracts
 // (du, dv) from its corner coordinates. `out` is overwritten, not freed.
 MeshObject& mesh_clip_rect(MeshObject& out, const MeshObject& source, float x0, float y0, float x1,

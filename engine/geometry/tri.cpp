@@ -67,7 +67,9 @@ bool tri_is_spike(const MeshVertex* vertices, int32_t index, int32_t previous, i
   return vec_dot3(to_previous, to_next) > SPIKE_COSINE;
 }
 
-bool tri_strictly_opposite(float a, float b) { return (a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f); }
+bool tri_strictly_opposite(float a, float b) {
+  return (a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f);
+}
 
 // Does the edge V -> W cross the segment P -> Q? `cut` is the segment's own plane.
 bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEquation& cut,
@@ -203,7 +205,8 @@ void tri_simplify_outline(IntList& outline, const MeshVertex* vertices) {
     float g = tri_distance(previous, current), m = tri_distance(next, current);
     bool remove = m < TRI_T2;
     if (!remove) {
-      float c = vec_dot3(tri_unit(vec_minus(next, current)), tri_unit(vec_minus(previous, current)));
+      float c =
+          vec_dot3(tri_unit(vec_minus(next, current)), tri_unit(vec_minus(previous, current)));
       remove = std::fabs(c) > 1.0f - 0.00001f / (g + m);  // straight on or folded back
     }
     if (remove) {
@@ -251,9 +254,10 @@ void tri_run_ear_loop(EarClipper& clip, bool simple, Emit emit) {
     if (i >= length) i = 0;
     int32_t a = tri_entry(outline, i), b = tri_entry(outline, i + 1);
     const Vector3& pa = tri_position(clip.vertices, a);
-    PlaneEquation edge = tri_edge_plane(clip.normal, vec_minus(tri_position(clip.vertices, b), pa), pa);
-    if (!retry && !tri_any_vertex_beyond_plane(outline, a, b, clip.vertices, edge.a, edge.b,
-                                               edge.c, edge.d)) {
+    PlaneEquation edge =
+        tri_edge_plane(clip.normal, vec_minus(tri_position(clip.vertices, b), pa), pa);
+    if (!retry && !tri_any_vertex_beyond_plane(outline, a, b, clip.vertices, edge.a, edge.b, edge.c,
+                                               edge.d)) {
       --tries;
       ++i;
       continue;
@@ -349,8 +353,8 @@ float tri_longest_edge(const IntList& outline, const MeshVertex* vertices) {
   float longest = 0.0f;
   for (const IntNode* node = outline.head; node != nullptr; node = node->next) {
     const IntNode* next = node->next != nullptr ? node->next : outline.head;
-    float length = tri_distance(tri_position(vertices, node->value),
-                                tri_position(vertices, next->value));
+    float length =
+        tri_distance(tri_position(vertices, node->value), tri_position(vertices, next->value));
     if (length > longest) longest = length;
   }
   return longest;
@@ -454,8 +458,8 @@ void tri_splice_holes(ListHeader<IntListNode>& holes, IntList& work, const MeshV
 }  // namespace
 
 bool tri_triangulate(const MeshVertex* vertices, ListHeader<IntListNode>& outlines, Vector3 normal,
-                     MeshVertex* out_vertices, TriangleRecord* out_triangles,
-                     int32_t& vertex_count, int32_t& triangle_count) {
+                     MeshVertex* out_vertices, TriangleRecord* out_triangles, int32_t& vertex_count,
+                     int32_t& triangle_count) {
   bool ok = true;
   if (outlines.count == 1) {
     ok = tri_clip_ears(outlines.head->list, vertices, normal, out_vertices, out_triangles,

@@ -27,8 +27,8 @@ constexpr float TRI_T2 = 0.001f;
 // edge); appends vertices and triangles to the outputs and empties the set. False when the
 // closing fan holds a triangle facing against N.
 bool tri_triangulate(const MeshVertex* vertices, ListHeader<IntListNode>& outlines, Vector3 normal,
-                     MeshVertex* out_vertices, TriangleRecord* out_triangles,
-                     int32_t& vertex_count, int32_t& triangle_count);
+                     MeshVertex* out_vertices, TriangleRecord* out_triangles, int32_t& vertex_count,
+                     int32_t& triangle_count);
 // Ear clipping with the outline's vertices copied into the outputs; clipped entries leave the
 // outline. False on a wrongly oriented fan triangle.
 bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,

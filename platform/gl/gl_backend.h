@@ -32,7 +32,7 @@ struct GLProgramKey {
   uint8_t specular;
   uint8_t light_count;
   uint8_t light_types[D3D9_MAX_ACTIVE_LIGHTS];  // D3DLIGHT_POINT or D3DLIGHT_DIRECTIONAL
-  uint8_t alpha_func;                          // 0 when the alpha test is off
+  uint8_t alpha_func;                           // 0 when the alpha test is off
   uint8_t flat;
   uint8_t stage_count;
   GLStageKey stages[GL_MAX_STAGES];
@@ -55,7 +55,8 @@ constexpr int GL_PROGRAM_BUCKETS = 256;
 struct GLLights {
   int count;
   uint8_t types[D3D9_MAX_ACTIVE_LIGHTS];
-  float position[D3D9_MAX_ACTIVE_LIGHTS][3];  // point: view-space position; directional: toward light
+  float position[D3D9_MAX_ACTIVE_LIGHTS]
+                [3];  // point: view-space position; directional: toward light
   float diffuse[D3D9_MAX_ACTIVE_LIGHTS][4];
   float specular[D3D9_MAX_ACTIVE_LIGHTS][4];
   float ambient[D3D9_MAX_ACTIVE_LIGHTS][4];
@@ -99,7 +100,9 @@ struct GLDevice {
   bool target_has_depth;
 };
 
-inline GLDevice* gl_device(D3D9Device* device) { return static_cast<GLDevice*>(device->backend_data); }
+inline GLDevice* gl_device(D3D9Device* device) {
+  return static_cast<GLDevice*>(device->backend_data);
+}
 
 // Contexts (gl_context.cpp).
 bool gl_open_headless_context(GLDevice* gl);

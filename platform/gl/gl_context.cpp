@@ -62,8 +62,7 @@ bool gl_open_headless_context(GLDevice* gl) {
                          robust ? EGL_CONTEXT_OPENGL_ROBUST_ACCESS_EXT : EGL_NONE,
                          EGL_TRUE,
                          EGL_NONE};
-  EGLContext context =
-      eglCreateContext(egl_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  EGLContext context = eglCreateContext(egl_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
     fprintf(stderr, "d3d9: cannot create an OpenGL 3.3 core context (EGL error 0x%x)\n",
             eglGetError());
@@ -123,9 +122,12 @@ void gl_close_context(GLDevice* gl) {
 void gl_swap_window(GLDevice* gl, UINT presentation_interval) {
   if (gl->context_kind != GL_CONTEXT_SDL) return;
   int interval = 1;
-  if (presentation_interval == D3DPRESENT_INTERVAL_IMMEDIATE) interval = 0;
-  else if (presentation_interval == D3DPRESENT_INTERVAL_TWO) interval = 2;
-  else if (presentation_interval == D3DPRESENT_INTERVAL_THREE) interval = 3;
+  if (presentation_interval == D3DPRESENT_INTERVAL_IMMEDIATE)
+    interval = 0;
+  else if (presentation_interval == D3DPRESENT_INTERVAL_TWO)
+    interval = 2;
+  else if (presentation_interval == D3DPRESENT_INTERVAL_THREE)
+    interval = 3;
   if (SDL_GL_GetSwapInterval() != interval && SDL_GL_SetSwapInterval(interval) != 0 && interval > 1)
     SDL_GL_SetSwapInterval(1);
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(gl->sdl_window));

@@ -69,8 +69,10 @@ float float_bits(DWORD value) {
 }
 
 void set_enabled(GLenum capability, bool on) {
-  if (on) glEnable(capability);
-  else glDisable(capability);
+  if (on)
+    glEnable(capability);
+  else
+    glDisable(capability);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,9 +190,9 @@ void multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
 void normal_matrix(const D3DMATRIX& m, float out[9]) {
   float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32,
         i = m._33;
-  float co[9] = {e * i - f * h, -(d * i - f * g), d * h - e * g,
-                 -(b * i - c * h), a * i - c * g, -(a * h - b * g),
-                 b * f - c * e, -(a * f - c * d), a * e - b * d};
+  float co[9] = {e * i - f * h,    -(d * i - f * g), d * h - e * g,
+                 -(b * i - c * h), a * i - c * g,    -(a * h - b * g),
+                 b * f - c * e,    -(a * f - c * d), a * e - b * d};
   float det = a * co[0] + b * co[1] + c * co[2];
   float inv = det != 0.0f ? 1.0f / det : 0.0f;
   // The cofactor matrix over the determinant is the inverse transpose, already in row order.
@@ -231,7 +233,8 @@ void derive_lights(D3D9Device* device) {
     float* p = lights.position[n];
     if (light.Type == D3DLIGHT_POINT) {
       const D3DVECTOR& q = light.Position;
-      for (int c = 0; c < 3; c++) p[c] = q.x * v.m[0][c] + q.y * v.m[1][c] + q.z * v.m[2][c] + v.m[3][c];
+      for (int c = 0; c < 3; c++)
+        p[c] = q.x * v.m[0][c] + q.y * v.m[1][c] + q.z * v.m[2][c] + v.m[3][c];
     } else {
       const D3DVECTOR& d = light.Direction;
       for (int c = 0; c < 3; c++) p[c] = -(d.x * v.m[0][c] + d.y * v.m[1][c] + d.z * v.m[2][c]);
@@ -355,13 +358,13 @@ GLint stream_user_vertices(GLDevice* gl, const void* data, size_t bytes, UINT st
       gl->layout_buffer = 0;
     }
     // New storage: draws still reading the old one are not waited for.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl->stream_size), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl->stream_size), nullptr,
+                 GL_STREAM_DRAW);
     at = 0;
   }
-  void* target = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(at),
-                                  static_cast<GLsizeiptr>(bytes),
-                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
-                                      GL_MAP_UNSYNCHRONIZED_BIT);
+  void* target =
+      glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
   if (target) {
     memcpy(target, data, bytes);
     glUnmapBuffer(GL_ARRAY_BUFFER);

@@ -82,8 +82,9 @@ void append_lighting(std::string* s, const GLProgramKey& key) {
       append(s, "  { vec3 d = u_light_position[%d] - P; float dist = length(d);\n", i);
       append(s, "    L = d / max(dist, 1e-20);\n");
       append(s, "    vec4 a = u_light_attenuation[%d];\n", i);
-      append(s, "    att = dist <= a.w ? 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-20)"
-                " : 0.0; }\n");
+      append(s,
+             "    att = dist <= a.w ? 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-20)"
+             " : 0.0; }\n");
     } else {
       append(s, "  L = u_light_position[%d]; att = 1.0;\n", i);
     }
@@ -93,15 +94,18 @@ void append_lighting(std::string* s, const GLProgramKey& key) {
     append(s, "    diffuse += u_light_diffuse[%d].rgb * (nl * att);\n", i);
     if (key.specular) {
       append(s, "    vec3 H = normalize(normalize(-P) + L);\n");
-      append(s, "    specular += u_light_specular[%d].rgb * (pow(max(dot(N, H), 0.0), "
-                "u_material_power) * att);\n", i);
+      append(s,
+             "    specular += u_light_specular[%d].rgb * (pow(max(dot(N, H), 0.0), "
+             "u_material_power) * att);\n",
+             i);
     }
     append(s, "  }\n");
   }
   const char* source = key.has_diffuse ? "a_diffuse" : "u_material_diffuse";
   append(s, "  vec4 diffuse_source = %s;\n", source);
-  append(s, "  v_diffuse = vec4(clamp(u_material_emissive.rgb + u_material_ambient.rgb * ambient +"
-            " diffuse_source.rgb * diffuse, 0.0, 1.0), diffuse_source.a);\n");
+  append(s,
+         "  v_diffuse = vec4(clamp(u_material_emissive.rgb + u_material_ambient.rgb * ambient +"
+         " diffuse_source.rgb * diffuse, 0.0, 1.0), diffuse_source.a);\n");
   append(s, "  v_specular = vec4(clamp(u_material_specular.rgb * specular, 0.0, 1.0), 0.0);\n");
 }
 
@@ -113,14 +117,16 @@ std::string vertex_source(const GLProgramKey& key) {
   for (int i = 0; i < key.texture_sets; i++)
     append(&s, "layout(location = %d) in vec2 a_texture%d;\n", 3 + i, i);
   append(&s, "uniform mat4 u_world_view_projection;\nuniform mat4 u_world_view;\n");
-  append(&s, "uniform mat3 u_normal_matrix;\nuniform vec4 u_screen;\nuniform vec2 u_pixel_offset;\n");
+  append(&s,
+         "uniform mat3 u_normal_matrix;\nuniform vec4 u_screen;\nuniform vec2 u_pixel_offset;\n");
   if (key.lighting) {
     int n = key.light_count > 0 ? key.light_count : 1;
     append(&s, "uniform vec3 u_light_position[%d];\nuniform vec4 u_light_diffuse[%d];\n", n, n);
     append(&s, "uniform vec4 u_light_specular[%d];\nuniform vec4 u_light_ambient[%d];\n", n, n);
     append(&s, "uniform vec4 u_light_attenuation[%d];\n", n);
-    append(&s, "uniform vec4 u_material_diffuse, u_material_ambient, u_material_specular,"
-               " u_material_emissive;\n");
+    append(&s,
+           "uniform vec4 u_material_diffuse, u_material_ambient, u_material_specular,"
+           " u_material_emissive;\n");
     append(&s, "uniform float u_material_power;\nuniform vec4 u_global_ambient;\n");
   }
   append(&s, "%sout vec4 v_diffuse;\n%sout vec4 v_specular;\n", interpolation(key),
@@ -137,8 +143,9 @@ std::string vertex_source(const GLProgramKey& key) {
   } else {
     // Direct3D clip space (y up, depth 0 to w) into a target stored top row first.
     append(&s, "  vec4 c = u_world_view_projection * vec4(a_position.xyz, 1.0);\n");
-    append(&s, "  gl_Position = vec4(c.x + c.w * u_pixel_offset.x, -c.y + c.w * u_pixel_offset.y,"
-               " 2.0 * c.z - c.w, c.w);\n");
+    append(&s,
+           "  gl_Position = vec4(c.x + c.w * u_pixel_offset.x, -c.y + c.w * u_pixel_offset.y,"
+           " 2.0 * c.z - c.w, c.w);\n");
   }
   if (key.lighting) {
     append_lighting(&s, key);
@@ -160,7 +167,9 @@ const char* argument(DWORD arg, int stage) {
     case D3DTA_DIFFUSE: return "v_diffuse";
     case D3DTA_CURRENT: return "current";
     case D3DTA_SPECULAR: return "v_specular";
-    case D3DTA_TEXTURE: snprintf(texture[stage], sizeof(texture[stage]), "t%d", stage); return texture[stage];
+    case D3DTA_TEXTURE:
+      snprintf(texture[stage], sizeof(texture[stage]), "t%d", stage);
+      return texture[stage];
     default: return "vec4(1.0)";
   }
 }
@@ -173,7 +182,8 @@ bool alpha_reads_texture(const GLStageKey& stage) {
 }
 
 // The operation on one channel group (".rgb" or ".a") of its two arguments.
-std::string operation(DWORD op, const std::string& a1, const std::string& a2, const char* fallback) {
+std::string operation(DWORD op, const std::string& a1, const std::string& a2,
+                      const char* fallback) {
   switch (op) {
     case D3DTOP_SELECTARG1: return a1;
     case D3DTOP_SELECTARG2: return a2;

@@ -72,7 +72,8 @@ void upload_texture(D3D9Texture* texture, UINT index, const RECT& rect) {
   glActiveTexture(GL_TEXTURE0 + GL_SCRATCH_UNIT);
   glBindTexture(GL_TEXTURE_2D, texture->gl_name);
   set_unpack(level.pitch, bytes);
-  const uint8_t* first = level.pixels + static_cast<size_t>(rect.top) * level.pitch + rect.left * bytes;
+  const uint8_t* first =
+      level.pixels + static_cast<size_t>(rect.top) * level.pitch + rect.left * bytes;
   glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), rect.left, rect.top,
                   rect.right - rect.left, rect.bottom - rect.top, pf.format, pf.type, first);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -285,8 +286,8 @@ void gl_close_device(D3D9Device* device) {
 void gl_apply_target(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   D3D9Surface* target = d3d9_surface(device->state.render_target);
-  D3D9Surface* depth = device->state.depth_stencil ? d3d9_surface(device->state.depth_stencil)
-                                                   : nullptr;
+  D3D9Surface* depth =
+      device->state.depth_stencil ? d3d9_surface(device->state.depth_stencil) : nullptr;
   bind_surface_framebuffer(target, depth);
   gl->target_is_x8 = target->format == D3DFMT_X8R8G8B8;
   gl->target_has_depth = depth != nullptr;
@@ -305,9 +306,19 @@ void gl_draw_entry(D3D9Device* device, const D3D9Draw& draw) {
 }  // namespace
 
 const D3D9Backend d3d9_gl_headless_backend = {
-    D3D9_BACKEND_HEADLESS_GL, open_headless, close,         create_texture, upload_texture,
-    create_surface,           create_buffer, upload_buffer, destroy,        gl_clear_entry,
-    gl_draw_entry,            read_back,     present,
+    D3D9_BACKEND_HEADLESS_GL,
+    open_headless,
+    close,
+    create_texture,
+    upload_texture,
+    create_surface,
+    create_buffer,
+    upload_buffer,
+    destroy,
+    gl_clear_entry,
+    gl_draw_entry,
+    read_back,
+    present,
 };
 
 const D3D9Backend d3d9_gl_window_backend = {

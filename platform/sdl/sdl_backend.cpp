@@ -34,8 +34,7 @@ void plat_sdl_desktop_size(int* width, int* height) {
   *height = mode.h;
 }
 
-void* plat_sdl_create(const char* title, int x, int y, int width, int height,
-                      bool covers_desktop) {
+void* plat_sdl_create(const char* title, int x, int y, int width, int height, bool covers_desktop) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   if (covers_desktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // The video backend makes its OpenGL context on this window; without OpenGL the window still
@@ -96,14 +95,9 @@ bool plat_sdl_translate_window(const SDL_WindowEvent& window, PlatInputEvent* ev
       event->kind = PLAT_INPUT_ACTIVATE;
       event->down = 0;
       return true;
-    case SDL_WINDOWEVENT_ENTER:
-      event->kind = PLAT_INPUT_MOUSE_ENTER;
-      return true;
-    case SDL_WINDOWEVENT_CLOSE:
-      event->kind = PLAT_INPUT_CLOSE;
-      return true;
-    default:
-      return false;
+    case SDL_WINDOWEVENT_ENTER: event->kind = PLAT_INPUT_MOUSE_ENTER; return true;
+    case SDL_WINDOWEVENT_CLOSE: event->kind = PLAT_INPUT_CLOSE; return true;
+    default: return false;
   }
 }
 
@@ -138,9 +132,9 @@ void plat_sdl_show_cursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : 
 void plat_sdl_cursor_pos(int* x, int* y) { SDL_GetGlobalMouseState(x, y); }
 
 const PlatWindowBackend plat_sdl_backend = {
-    plat_sdl_start,  plat_sdl_stop,        plat_sdl_desktop_size, plat_sdl_create,
-    plat_sdl_destroy, plat_sdl_show,       plat_sdl_client_size,  plat_sdl_poll,
-    plat_sdl_wait,   plat_sdl_show_cursor, plat_sdl_cursor_pos,
+    plat_sdl_start,   plat_sdl_stop,        plat_sdl_desktop_size, plat_sdl_create,
+    plat_sdl_destroy, plat_sdl_show,        plat_sdl_client_size,  plat_sdl_poll,
+    plat_sdl_wait,    plat_sdl_show_cursor, plat_sdl_cursor_pos,
 };
 
 }  // namespace

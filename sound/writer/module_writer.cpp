@@ -120,10 +120,20 @@ void put_xm_instrument(std::vector<uint8_t>* out, const ModwXmInstrument& instru
     put_envelope_points(out, instrument.panning_envelope);
     const ModwEnvelope& vol = instrument.volume_envelope;
     const ModwEnvelope& pan = instrument.panning_envelope;
-    int bytes[14] = {static_cast<int>(vol.points.size()), static_cast<int>(pan.points.size()),
-                     vol.sustain_point, vol.loop_start_point, vol.loop_end_point,
-                     pan.sustain_point, pan.loop_start_point, pan.loop_end_point,
-                     vol.type, pan.type, 0, 0, 0, 0};
+    int bytes[14] = {static_cast<int>(vol.points.size()),
+                     static_cast<int>(pan.points.size()),
+                     vol.sustain_point,
+                     vol.loop_start_point,
+                     vol.loop_end_point,
+                     pan.sustain_point,
+                     pan.loop_start_point,
+                     pan.loop_end_point,
+                     vol.type,
+                     pan.type,
+                     0,
+                     0,
+                     0,
+                     0};
     for (int value : bytes) put_u8(out, value);
     put_u16_le(out, instrument.volume_fadeout);
     put_u16_le(out, 0);
@@ -152,11 +162,13 @@ std::vector<uint8_t> modw_write_mod(const ModwModule& module) {
   std::vector<uint8_t> out;
   put_text(&out, module.name, 20);
   for (const ModwSample& sample : module.samples) put_mod_sample_header(&out, sample);
-  int length = module.song_length >= 0 ? module.song_length : static_cast<int>(module.orders.size());
+  int length =
+      module.song_length >= 0 ? module.song_length : static_cast<int>(module.orders.size());
   put_u8(&out, length);
   put_u8(&out, 127);
   size_t order_slots = module.tag == "16CH" ? 256 : 128;
-  for (size_t k = 0; k < order_slots; k++) put_u8(&out, k < module.orders.size() ? module.orders[k] : 0);
+  for (size_t k = 0; k < order_slots; k++)
+    put_u8(&out, k < module.orders.size() ? module.orders[k] : 0);
   put_text(&out, module.tag, 4);
   for (const std::vector<ModwCell>& pattern : module.patterns) {
     for (const ModwCell& cell : pattern) put_mod_cell(&out, cell);
@@ -186,7 +198,8 @@ std::vector<uint8_t> modw_write_xm(const ModwXm& module) {
   put_text(&out, "Velloran writer", 20);
   put_u16_le(&out, 0x0104);
   put_u32_le(&out, module.header_size);
-  int length = module.song_length >= 0 ? module.song_length : static_cast<int>(module.orders.size());
+  int length =
+      module.song_length >= 0 ? module.song_length : static_cast<int>(module.orders.size());
   put_u16_le(&out, length);
   put_u16_le(&out, module.restart_position);
   put_u16_le(&out, module.channel_count);

@@ -29,8 +29,8 @@ struct ModwModule {
   std::string tag = "M.K.";  // "16CH" selects the 256-order layout
   int channel_count = 4;     // cells per row written, whatever the tag says
   ModwSample samples[31];
-  std::vector<int> orders;  // up to 128 (256 with "16CH")
-  int song_length = -1;     // -1: the number of orders
+  std::vector<int> orders;                      // up to 128 (256 with "16CH")
+  int song_length = -1;                         // -1: the number of orders
   std::vector<std::vector<ModwCell>> patterns;  // 64 * channel_count cells each, row by row
 };
 
@@ -59,7 +59,7 @@ struct ModwXmSample {
   std::string name;
   std::vector<int16_t> data;  // 8-bit samples hold -128..127 here
   bool sixteen_bit = false;
-  int loop_type = 0;  // 0 none, 1 forward, 2 ping-pong
+  int loop_type = 0;    // 0 none, 1 forward, 2 ping-pong
   int loop_start = 0;   // samples
   int loop_length = 0;  // samples
   int volume = 64;
@@ -70,7 +70,7 @@ struct ModwXmSample {
 
 struct ModwEnvelope {
   std::vector<std::pair<int, int>> points;  // (x ticks, y 0..64), at most 12
-  int type = 0;  // bit 0 on, bit 1 sustain, bit 2 loop
+  int type = 0;                             // bit 0 on, bit 1 sustain, bit 2 loop
   int sustain_point = 0;
   int loop_start_point = 0;
   int loop_end_point = 0;
@@ -83,7 +83,7 @@ struct ModwXmInstrument {
   ModwEnvelope panning_envelope;
   int volume_fadeout = 0;
   std::vector<ModwXmSample> samples;
-  uint32_t header_size = 0;         // 0: the usual size
+  uint32_t header_size = 0;  // 0: the usual size
   uint32_t sample_header_size = 40;
 };
 

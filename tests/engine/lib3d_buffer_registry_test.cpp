@@ -72,12 +72,18 @@ TEST_F(BufferRegistryListTest, RemovalsKeepTheLinksAndLeaveTheCursorWhereTheRule
       {"unregister the head", [&] { lib3d_unregister_render_buffer(a); }, {B, C}, B},
       {"unregister the middle", [&] { lib3d_unregister_render_buffer(b); }, {A, C}, C},
       {"unregister the tail", [&] { lib3d_unregister_render_buffer(c); }, {A, B}, nullptr},
-      {"unregister an unknown buffer", [&] { lib3d_unregister_render_buffer(unknown); },
-       {A, B, C}, nullptr},
-      {"first buffer of the first device", [&] { lib3d_unregister_device_buffer(first); },
-       {B, C}, B},
-      {"first buffer of the second device", [&] { lib3d_unregister_device_buffer(second); },
-       {A, B}, nullptr},
+      {"unregister an unknown buffer",
+       [&] { lib3d_unregister_render_buffer(unknown); },
+       {A, B, C},
+       nullptr},
+      {"first buffer of the first device",
+       [&] { lib3d_unregister_device_buffer(first); },
+       {B, C},
+       B},
+      {"first buffer of the second device",
+       [&] { lib3d_unregister_device_buffer(second); },
+       {A, B},
+       nullptr},
       {"remove head", [&] { lib3d_registry_remove_head(); }, {B, C}, B},
       {"remove tail", [&] { lib3d_registry_remove_tail(); }, {A, B}, nullptr},
       {"remove current in the middle",
@@ -85,13 +91,15 @@ TEST_F(BufferRegistryListTest, RemovalsKeepTheLinksAndLeaveTheCursorWhereTheRule
          lib3d_buffer_registry.cursor = lib3d_buffer_registry.head->next;
          EXPECT_EQ(lib3d_registry_remove_current()->buffer, C);
        },
-       {A, C}, C},
+       {A, C},
+       C},
       {"remove current at the tail",
        [&] {
          lib3d_buffer_registry.cursor = lib3d_buffer_registry.tail;
          EXPECT_EQ(lib3d_registry_remove_current(), nullptr);
        },
-       {A, B}, nullptr},
+       {A, B},
+       nullptr},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -143,9 +151,9 @@ TEST_F(BufferRegistryListTest, EffectsOfTheDeviceWithAnOwnEffectHearOfLossAndRes
 
   lib3d_effects_lost(first);
   lib3d_effects_reset(first);
-  EXPECT_EQ(own.calls, (std::vector<std::string>{"OnLostDevice()", "OnResetDevice()",
-                                                  "FindNextValidTechnique(null)",
-                                                  "SetTechnique(T1)"}));
+  EXPECT_EQ(own.calls,
+            (std::vector<std::string>{"OnLostDevice()", "OnResetDevice()",
+                                      "FindNextValidTechnique(null)", "SetTechnique(T1)"}));
   EXPECT_EQ(own.selected, "T1");
   EXPECT_TRUE(unflagged.calls.empty());
   EXPECT_TRUE(elsewhere.calls.empty());
@@ -205,7 +213,8 @@ class BufferRegistryDeviceTest : public ::testing::Test {
     b.device = device;
     b.system_vertices = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(vertices) * 24));
     b.system_indices = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(indices) * 4));
-    for (int32_t i = 0; i < vertices * 24; ++i) b.system_vertices[i] = static_cast<uint8_t>(seed + i);
+    for (int32_t i = 0; i < vertices * 24; ++i)
+      b.system_vertices[i] = static_cast<uint8_t>(seed + i);
     for (int32_t i = 0; i < indices; ++i) b.system_indices[i] = seed * 1000u + i;
     lib3d_register_render_buffer(b);
     EXPECT_TRUE(lib3d_rbuf_create_vertex_buffer(device, 3, vertices, &b.vertex_buffer, true));
@@ -219,7 +228,8 @@ class BufferRegistryDeviceTest : public ::testing::Test {
   void expect_device_bytes_match(RenderBuffer& b) {
     void* memory = nullptr;
     ASSERT_EQ(b.vertex_buffer->Lock(0, 0, &memory, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(std::memcmp(memory, b.system_vertices, static_cast<size_t>(b.vertex_capacity) * 24), 0);
+    EXPECT_EQ(std::memcmp(memory, b.system_vertices, static_cast<size_t>(b.vertex_capacity) * 24),
+              0);
     b.vertex_buffer->Unlock();
     ASSERT_EQ(b.index_buffer->Lock(0, 0, &memory, D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(std::memcmp(memory, b.system_indices, static_cast<size_t>(b.index_capacity) * 4), 0);

@@ -353,8 +353,8 @@ class EngineRecoveryTest : public EngineDeviceTest, public ::testing::WithParamI
       std::memcpy(buffer.system_indices, indices, sizeof indices);
     }
     lib3d_register_render_buffer(buffer);
-    ASSERT_TRUE(lib3d_rbuf_create_vertex_buffer(c.device, 3, kVertices, &buffer.vertex_buffer,
-                                                hardware));
+    ASSERT_TRUE(
+        lib3d_rbuf_create_vertex_buffer(c.device, 3, kVertices, &buffer.vertex_buffer, hardware));
     ASSERT_EQ(c.device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX32,
                                           hardware ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED,
                                           &buffer.index_buffer, nullptr),
@@ -377,16 +377,19 @@ class EngineRecoveryTest : public EngineDeviceTest, public ::testing::WithParamI
             "VertexBuffer::Release()"};
   }
   static std::vector<std::string> restore_calls(int32_t vertices, int32_t indices) {
-    return {call("CreateVertexBuffer(%u, 0x%X, 0x%X, %u)", vertices * 24,
-                 D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0x142u, D3DPOOL_DEFAULT),
-            call("CreateIndexBuffer(%u, 0x0, %u, %u)", indices * 4, D3DFMT_INDEX32,
-                 D3DPOOL_DEFAULT),
-            call("VertexBuffer::Lock(0, 0, 0x%X)", D3DLOCK_DISCARD | D3DLOCK_NO_DIRTY_UPDATE),
-            "VertexBuffer::Unlock()", "IndexBuffer::Lock(0, 0, 0x0)", "IndexBuffer::Unlock()"};
+    return {
+        call("CreateVertexBuffer(%u, 0x%X, 0x%X, %u)", vertices * 24,
+             D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0x142u, D3DPOOL_DEFAULT),
+        call("CreateIndexBuffer(%u, 0x0, %u, %u)", indices * 4, D3DFMT_INDEX32, D3DPOOL_DEFAULT),
+        call("VertexBuffer::Lock(0, 0, 0x%X)", D3DLOCK_DISCARD | D3DLOCK_NO_DIRTY_UPDATE),
+        "VertexBuffer::Unlock()",
+        "IndexBuffer::Lock(0, 0, 0x0)",
+        "IndexBuffer::Unlock()"};
   }
   std::vector<std::string> restore_buffer_calls() {
     if (!hardware) return {};
-    std::vector<std::string> calls = restore_calls(LIB3D_SHADOW_BUFFER_SIZE, LIB3D_SHADOW_BUFFER_SIZE);
+    std::vector<std::string> calls =
+        restore_calls(LIB3D_SHADOW_BUFFER_SIZE, LIB3D_SHADOW_BUFFER_SIZE);
     append(calls, restore_calls(kVertices, kIndices));
     return calls;
   }
@@ -395,8 +398,8 @@ class EngineRecoveryTest : public EngineDeviceTest, public ::testing::WithParamI
             "Surface::Release(depth surface)"};
   }
   std::vector<std::string> make_render_texture_calls() {
-    return {call("CreateTexture(128, 128, 1, 0x%X, %u, %u)", D3DUSAGE_RENDERTARGET,
-                 D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT),
+    return {call("CreateTexture(128, 128, 1, 0x%X, %u, %u)", D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                 D3DPOOL_DEFAULT),
             "Texture::GetSurfaceLevel(0)",
             call("CreateDepthStencilSurface(128, 128, %u)", D3DFMT_D24S8)};
   }
@@ -456,11 +459,10 @@ TEST_P(EngineRecoveryTest, LostFramesTouchNothingThenRecoveryRunsInOrderAndTheNe
   append(expected, release_buffer_calls());
   append(expected, {"Surface::Release(back buffer)"});
   append(expected, release_render_texture_calls());
-  append(expected,
-         {"Reset()", "builtin OnResetDevice()", "GetBackBuffer()",
-          call("SetRenderState(%u, 0)", D3DRS_LIGHTING),
-          call("SetSamplerState(0, %u, %u)", D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
-          call("SetSamplerState(0, %u, %u)", D3DSAMP_MINFILTER, D3DTEXF_LINEAR)});
+  append(expected, {"Reset()", "builtin OnResetDevice()", "GetBackBuffer()",
+                    call("SetRenderState(%u, 0)", D3DRS_LIGHTING),
+                    call("SetSamplerState(0, %u, %u)", D3DSAMP_MAGFILTER, D3DTEXF_LINEAR),
+                    call("SetSamplerState(0, %u, %u)", D3DSAMP_MINFILTER, D3DTEXF_LINEAR)});
   append(expected, restore_buffer_calls());
   append(expected, own_effect_reset_calls());
   append(expected, make_render_texture_calls());

@@ -53,8 +53,8 @@ TEST(RenderBufferTypes, FlagsGiveTheVertexTypeAndStride) {
     int32_t stride;
   };
   // 0x8D: texture coordinates first give 1, then normals replace it with 5; 0x400 overrides 0x200.
-  const Case cases[] = {{0x3, 2, 16},   {0x83, 2, 16},  {0x85, 1, 24},   {0x7, 3, 24},
-                        {0x87, 3, 24},  {0x8D, 5, 32},  {0x100D, 5, 32}, {0x687, 7, 40},
+  const Case cases[] = {{0x3, 2, 16},    {0x83, 2, 16}, {0x85, 1, 24},   {0x7, 3, 24},
+                        {0x87, 3, 24},   {0x8D, 5, 32}, {0x100D, 5, 32}, {0x687, 7, 40},
                         {0x4087, 3, 24}, {0x1, 0, 0}};
   for (const Case& test : cases) {
     EXPECT_EQ(lib3d_rbuf_vertex_type(test.flags), test.type) << std::hex << test.flags;
@@ -87,7 +87,8 @@ TEST_P(RenderBufferTest, CreationRegistersAndWhitensColouredVerticesInThePoolOfT
   const std::vector<std::string>& log = d3d9_call_log();
   ASSERT_GE(log.size(), 2u);
   char expected[96];
-  std::snprintf(expected, sizeof expected, "CreateIndexBuffer(36, 0x0, %u, %u)", D3DFMT_INDEX32, pool);
+  std::snprintf(expected, sizeof expected, "CreateIndexBuffer(36, 0x0, %u, %u)", D3DFMT_INDEX32,
+                pool);
   EXPECT_EQ(log[1], expected);
 
   void* memory = nullptr;

@@ -34,7 +34,8 @@ class EngineTransformTest : public ::testing::Test {
 void project(const D3DMATRIX& view, const D3DMATRIX& projection, const float in[3], float out[3]) {
   float v[4], p[4];
   for (int col = 0; col < 4; ++col)
-    v[col] = in[0] * view.m[0][col] + in[1] * view.m[1][col] + in[2] * view.m[2][col] + view.m[3][col];
+    v[col] =
+        in[0] * view.m[0][col] + in[1] * view.m[1][col] + in[2] * view.m[2][col] + view.m[3][col];
   for (int col = 0; col < 4; ++col)
     p[col] = v[0] * projection.m[0][col] + v[1] * projection.m[1][col] +
              v[2] * projection.m[2][col] + v[3] * projection.m[3][col];
@@ -61,7 +62,7 @@ TEST_F(EngineTransformTest, AspectInARenderTextureFollowsOptionM) {
   lib3d_set_state(LIB3D_STATE_TARGET, c, 38);
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 37);  // M = 0
   lib3d_set_projection(c);
-  EXPECT_NEAR(state().projection._11, 2.0f, 1e-5f);  // aspect 1
+  EXPECT_NEAR(state().projection._11, 2.0f, 1e-5f);     // aspect 1
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 36);  // M = 1
   lib3d_set_projection(c);
   EXPECT_NEAR(state().projection._11, 2.0f / (1024.0f * 0.75f / 768.0f), 1e-5f);

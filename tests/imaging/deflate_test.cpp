@@ -28,8 +28,18 @@ Bytes random_bytes(size_t size, uint32_t seed) {
 }
 
 Bytes text_bytes(size_t size) {
-  static const char* words[] = {"flipper ", "bumper ", "ramp ", "the ", "ball ", "lock ", "score ",
-                                "EXTRABALL ", "multiball\r\n", "tilt ", "if (BALLE.x > 10) ", "{\r\n"};
+  static const char* words[] = {"flipper ",
+                                "bumper ",
+                                "ramp ",
+                                "the ",
+                                "ball ",
+                                "lock ",
+                                "score ",
+                                "EXTRABALL ",
+                                "multiball\r\n",
+                                "tilt ",
+                                "if (BALLE.x > 10) ",
+                                "{\r\n"};
   Bytes bytes;
   uint32_t seed = 7;
   while (bytes.size() < size) {
@@ -50,7 +60,9 @@ Bytes unique_trigram_bytes(size_t size) {
   while (bytes.size() < size) {
     uint8_t b = static_cast<uint8_t>(next_random(seed));
     if (bytes.size() >= 2) {
-      auto key = [&](uint8_t c) { return bytes[bytes.size() - 2] | (bytes.back() << 8) | (c << 16); };
+      auto key = [&](uint8_t c) {
+        return bytes[bytes.size() - 2] | (bytes.back() << 8) | (c << 16);
+      };
       while (seen[key(b)]) ++b;
       seen[key(b)] = true;
     }
@@ -126,10 +138,12 @@ Bytes our_inflate(const Bytes& stream, size_t limit) {
   Bytes out(limit + 16, CANARY);
   pack_inflate_size = static_cast<uint32_t>(limit);
   pack_node_count = 0;
-  const uint32_t written = pack_inflate(exact.empty() ? nullptr : exact.data(), exact.size(), out.data());
+  const uint32_t written =
+      pack_inflate(exact.empty() ? nullptr : exact.data(), exact.size(), out.data());
   EXPECT_EQ(pack_node_count, 0);
   EXPECT_LE(written, limit);
-  for (size_t i = limit; i < out.size(); ++i) EXPECT_EQ(out[i], CANARY) << "wrote past the output at " << i;
+  for (size_t i = limit; i < out.size(); ++i)
+    EXPECT_EQ(out[i], CANARY) << "wrote past the output at " << i;
   out.resize(written);
   return out;
 }
@@ -147,8 +161,8 @@ Bytes our_deflate(const Bytes& input) {
 // A fixed-code stream of items as pack_write_block writes them (literals as ints, matches as four).
 Bytes fixed_block(const std::vector<int>& items, bool final_block = true) {
   Bytes buffer(items.size() * 4 + 16, 0);
-  const uint64_t bits = pack_write_block(items.data(), static_cast<int>(items.size()), buffer.data(), 0,
-                                         final_block);
+  const uint64_t bits =
+      pack_write_block(items.data(), static_cast<int>(items.size()), buffer.data(), 0, final_block);
   buffer.resize((bits + 7) / 8);
   return buffer;
 }
@@ -213,7 +227,7 @@ int read_fixed_symbol(BitReader& in) {
 std::vector<ParsedBlock> parse_fixed_blocks(const Bytes& stream) {
   static const int length_base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-  static const int distance_base[] = {1,  2,  3,  4,  5,  7,  9,  13,  17,  25,
+  static const int distance_base[] = {1,  2,  3,  4,  5,   7,   9,   13,  17,  25,
                                       33, 49, 65, 97, 129, 193, 257, 385, 513, 769};
   std::vector<ParsedBlock> blocks;
   BitReader in{stream};
@@ -263,7 +277,8 @@ std::vector<NamedInput> sample_inputs() {
           {"text 100 KB", text_bytes(100 * 1024)},
           {"runs 100 KB", [] {
              Bytes b;
-             for (int i = 0; b.size() < 100 * 1024; ++i) b.insert(b.end(), 1 + i % 300, static_cast<uint8_t>(i));
+             for (int i = 0; b.size() < 100 * 1024; ++i)
+               b.insert(b.end(), 1 + i % 300, static_cast<uint8_t>(i));
              b.resize(100 * 1024);
              return b;
            }()}};
@@ -302,7 +317,8 @@ TEST(PackInflate, MultiBlockStreamMixingStoredFixedAndDynamicBlocks) {
                                            {run, 9, Z_DEFAULT_STRATEGY},
                                            {text, 1, Z_DEFAULT_STRATEGY}});
   Bytes expected = text;
-  for (const Bytes* part : {&noise, &text, &run, &text}) expected.insert(expected.end(), part->begin(), part->end());
+  for (const Bytes* part : {&noise, &text, &run, &text})
+    expected.insert(expected.end(), part->begin(), part->end());
   EXPECT_EQ(our_inflate(stream, expected.size()), expected);
 }
 
@@ -363,7 +379,8 @@ TEST(PackDeflate, MatchesPreferTheNearestAndStayInsideTheWindow) {
     for (const ParsedItem& item : block.items) EXPECT_GE(item.literal, 0);
 
   // Two earlier copies of "qrst": the nearest one wins when the further one is no longer.
-  const Bytes near = {'0', '1', '2', '3', '4', 'q', 'r', 's', 't', '5', 'q', 'r', 's', 't', '6', 'q', 'r', 's', 't', '7', '8'};
+  const Bytes near = {'0', '1', '2', '3', '4', 'q', 'r', 's', 't', '5', 'q',
+                      'r', 's', 't', '6', 'q', 'r', 's', 't', '7', '8'};
   bool found = false;
   for (const ParsedBlock& block : parse_fixed_blocks(our_deflate(near)))
     for (const ParsedItem& item : block.items)
@@ -375,7 +392,8 @@ TEST(PackDeflate, MatchesPreferTheNearestAndStayInsideTheWindow) {
 }
 
 TEST(PackDeflate, BlocksHold2048ItemsAndOnlyTheLastIsFinal) {
-  const std::vector<ParsedBlock> blocks = parse_fixed_blocks(our_deflate(unique_trigram_bytes(4096)));
+  const std::vector<ParsedBlock> blocks =
+      parse_fixed_blocks(our_deflate(unique_trigram_bytes(4096)));
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_FALSE(blocks[0].final_block);
   EXPECT_TRUE(blocks[1].final_block);
@@ -384,7 +402,8 @@ TEST(PackDeflate, BlocksHold2048ItemsAndOnlyTheLastIsFinal) {
     for (const ParsedItem& item : block.items) EXPECT_GE(item.literal, 0);
   }
   // One more byte starts a third block holding just it.
-  const std::vector<ParsedBlock> three = parse_fixed_blocks(our_deflate(unique_trigram_bytes(4097)));
+  const std::vector<ParsedBlock> three =
+      parse_fixed_blocks(our_deflate(unique_trigram_bytes(4097)));
   ASSERT_EQ(three.size(), 3u);
   EXPECT_EQ(three[2].items.size(), 1u);
   EXPECT_TRUE(three[2].final_block);
@@ -394,15 +413,17 @@ TEST(PackDeflate, BlocksHold2048ItemsAndOnlyTheLastIsFinal) {
 TEST(PackInflate, StoredBlockOfLengthZeroProducesNothing) {
   EXPECT_TRUE(our_inflate({0x01, 0x00, 0x00, 0xFF, 0xFF}, 100).empty());
   // A non-final empty stored block is followed by the next block.
-  EXPECT_EQ(our_inflate({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}, 100),
-            (Bytes{'h', 'i'}));
+  EXPECT_EQ(
+      our_inflate({0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x00, 0xFD, 0xFF, 'h', 'i'}, 100),
+      (Bytes{'h', 'i'}));
 }
 
 TEST(PackInflate, LengthSymbol285AndDistanceOneRepeatTheLastByte) {
   const Bytes stream = fixed_block({'a', 285, 0, 0, 0, 'b', 257, 0, 0, 0});
   Bytes expected(259, 'a');
   expected.insert(expected.end(), {'b', 'b', 'b', 'b'});
-  EXPECT_EQ(zlib_inflate(stream, expected.size()), expected) << "the crafted stream itself is valid";
+  EXPECT_EQ(zlib_inflate(stream, expected.size()), expected)
+      << "the crafted stream itself is valid";
   EXPECT_EQ(our_inflate(stream, expected.size()), expected);
 }
 
@@ -412,7 +433,8 @@ TEST(PackInflate, OverlappingAndFarCopiesRepeatThePattern) {
   Bytes expected = {'x', 'y', 'z'};
   for (int i = 0; i < 10; ++i) expected.push_back(expected[expected.size() - 3]);
   expected.push_back('q');
-  const int length = 31 + 1, distance = 9 + 3;  // symbol 272 base 31 extra 1; distance symbol 6 base 9
+  const int length = 31 + 1,
+            distance = 9 + 3;  // symbol 272 base 31 extra 1; distance symbol 6 base 9
   for (int i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
   EXPECT_EQ(zlib_inflate(stream, expected.size()), expected);
   EXPECT_EQ(our_inflate(stream, expected.size()), expected);
@@ -436,7 +458,8 @@ TEST(PackInflate, FinalBlockEndsTheStreamBeforeTrailingBytes) {
 
 // A dynamic-block header whose code-length code gives every listed symbol length `lengths[i]`
 // (in the order 16, 17, 18, 0, 8, ...), ready for code-length symbols written by the caller.
-BitWriter dynamic_header(int literal_count, int distance_count, const std::vector<int>& order_lengths) {
+BitWriter dynamic_header(int literal_count, int distance_count,
+                         const std::vector<int>& order_lengths) {
   BitWriter w;
   w.put(1, 1);
   w.put(2, 2);
@@ -504,7 +527,8 @@ TEST(PackInflate, MalformedStreamsEndCleanlyWithWhatWasProduced) {
 
 TEST(PackInflate, TruncatedStreamsGiveAPrefixOfTheData) {
   const Bytes text = text_bytes(3000);
-  const Bytes streams[] = {zlib_deflate(text, 6, Z_DEFAULT_STRATEGY), zlib_deflate(text, 6, Z_FIXED),
+  const Bytes streams[] = {zlib_deflate(text, 6, Z_DEFAULT_STRATEGY),
+                           zlib_deflate(text, 6, Z_FIXED),
                            zlib_deflate(text, 0, Z_DEFAULT_STRATEGY), our_deflate(text)};
   for (const Bytes& whole : streams) {
     for (size_t cut = 0; cut < whole.size(); cut += 1 + cut / 64) {
@@ -524,7 +548,8 @@ TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
       stream = random_bytes(next_random(seed) % 200, next_random(seed));
     } else {
       stream = valid;  // a few flipped bytes in a real stream
-      for (int k = 0; k < 3; ++k) stream[next_random(seed) % stream.size()] ^= 1 << (next_random(seed) % 8);
+      for (int k = 0; k < 3; ++k)
+        stream[next_random(seed) % stream.size()] ^= 1 << (next_random(seed) % 8);
     }
     our_inflate(stream, round % 3 ? 5000 : 1 << 16);
   }
@@ -541,7 +566,8 @@ TEST(PackInflate, NoOutputBufferOrZeroSizeWritesNothing) {
 
 Bytes unpack(int mode, const Bytes& inflated, uint32_t* produced = nullptr, int size = -1) {
   uint8_t* packed = pack_deflate(inflated.data(), inflated.size());
-  PackedBlock block = {mode, pack_deflate_size, size < 0 ? static_cast<int32_t>(inflated.size()) : size, packed};
+  PackedBlock block = {mode, pack_deflate_size,
+                       size < 0 ? static_cast<int32_t>(inflated.size()) : size, packed};
   uint8_t* result = pack_unpack_block(block, produced);
   std::free(packed);
   if (!result) return {0xDE, 0xAD};
@@ -585,7 +611,8 @@ TEST(PackUnpackBlock, TwoPlaneFilterRoundTripsOddLengthUtf16Text) {
   Bytes text(utf16, utf16 + sizeof utf16 - 1);
   text.push_back('!');  // odd length
   Bytes delta(text.size());
-  for (size_t k = 0; k < text.size(); ++k) delta[k] = static_cast<uint8_t>(text[k] - (k >= 2 ? text[k - 2] : 0));
+  for (size_t k = 0; k < text.size(); ++k)
+    delta[k] = static_cast<uint8_t>(text[k] - (k >= 2 ? text[k - 2] : 0));
   Bytes planes;
   for (size_t k = 0; k < delta.size(); k += 2) planes.push_back(delta[k]);
   for (size_t k = 1; k < delta.size(); k += 2) planes.push_back(delta[k]);
@@ -605,8 +632,9 @@ TEST(PackUnpackBlock, ShortStreamLeavesZerosAndReportsWhatItProduced) {
 
 TEST(PackUnpackBlock, UnknownModeOrNegativeSizeIsRefused) {
   const Bytes stream = fixed_block({'a'});
-  for (PackedBlock block : {PackedBlock{5, 3, 1, stream.data()}, PackedBlock{-1, 3, 1, stream.data()},
-                            PackedBlock{0, 3, -1, stream.data()}})
+  for (PackedBlock block :
+       {PackedBlock{5, 3, 1, stream.data()}, PackedBlock{-1, 3, 1, stream.data()},
+        PackedBlock{0, 3, -1, stream.data()}})
     EXPECT_EQ(pack_unpack_block(block), nullptr);
 }
 

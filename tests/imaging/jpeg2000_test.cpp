@@ -15,7 +15,8 @@ Bytes expected_pixels(const J2kFixture& fixture) {
   Bytes out;
   const size_t count = size_t(fixture.width) * fixture.height;
   for (size_t i = 0; i < count; ++i) {
-    for (int c = 0; c < fixture.components; ++c) out.push_back(static_cast<uint8_t>(fixture.planes[c][i]));
+    for (int c = 0; c < fixture.components; ++c)
+      out.push_back(static_cast<uint8_t>(fixture.planes[c][i]));
     if (fixture.components == 3) out.push_back(255);
   }
   return out;

@@ -1,5 +1,5 @@
-// Picture fixtures made by the tests: PNG files assembled chunk by chunk with zlib (any colour type,
-// per-row filters, split IDATs, ancillary chunks, broken checksums), PNGs written and read by
+// Picture fixtures made by the tests: PNG files assembled chunk by chunk with zlib (any colour
+// type, per-row filters, split IDATs, ancillary chunks, broken checksums), PNGs written and read by
 // libpng, and JPEG 2000 codestreams and .jp2 files written by OpenJPEG's encoder.
 #pragma once
 
@@ -48,7 +48,8 @@ struct TempFolder {
 
 inline void write_file(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes read_file(const std::string& path) {
@@ -79,7 +80,8 @@ inline void put_be32(Bytes& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-inline void put_chunk(Bytes& out, const char* type, const Bytes& data, bool break_checksum = false) {
+inline void put_chunk(Bytes& out, const char* type, const Bytes& data,
+                      bool break_checksum = false) {
   put_be32(out, static_cast<uint32_t>(data.size()));
   Bytes typed(type, type + 4);
   typed.insert(typed.end(), data.begin(), data.end());
@@ -102,7 +104,11 @@ inline Bytes filter_row(int type, const Bytes& row, const Bytes& up, int bpp) {
   Bytes out(row.size());
   for (size_t i = 0; i < row.size(); ++i) {
     int a = i >= size_t(bpp) ? row[i - bpp] : 0, b = up[i], c = i >= size_t(bpp) ? up[i - bpp] : 0;
-    int predictor = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : paeth(a, b, c);
+    int predictor = type == 0   ? 0
+                    : type == 1 ? a
+                    : type == 2 ? b
+                    : type == 3 ? (a + b) / 2
+                                : paeth(a, b, c);
     out[i] = static_cast<uint8_t>(row[i] - predictor);
   }
   return out;
@@ -113,21 +119,22 @@ struct PngFixture {
   int colour_type = 2;
   int bit_depth = 8;
   int interlace = 0;
-  Bytes samples;              // rows back to back, png_sample_bytes per pixel
+  Bytes samples;                   // rows back to back, png_sample_bytes per pixel
   std::vector<int> filters = {0};  // filter type of row y is filters[y % size]
-  int idat_pieces = 1;        // the zlib stream split into this many IDAT chunks
-  Bytes palette;              // PLTE data when not empty
+  int idat_pieces = 1;             // the zlib stream split into this many IDAT chunks
+  Bytes palette;                   // PLTE data when not empty
   std::vector<std::pair<std::string, Bytes>> ancillary;  // chunks written before the first IDAT
   bool break_ihdr_checksum = false;
-  int broken_idat = -1;       // index of an IDAT chunk whose checksum is broken
-  int left_out_idat = -1;     // index of an IDAT chunk not written at all
+  int broken_idat = -1;    // index of an IDAT chunk whose checksum is broken
+  int left_out_idat = -1;  // index of an IDAT chunk not written at all
 };
 
 inline Bytes filtered_rows(const PngFixture& fixture) {
   const size_t row_length = fixture.width * png_sample_bytes(fixture.colour_type);
   Bytes out, up(row_length, 0);
   for (uint32_t y = 0; y < fixture.height; ++y) {
-    Bytes row(fixture.samples.begin() + y * row_length, fixture.samples.begin() + (y + 1) * row_length);
+    Bytes row(fixture.samples.begin() + y * row_length,
+              fixture.samples.begin() + (y + 1) * row_length);
     const int type = fixture.filters[y % fixture.filters.size()];
     out.push_back(static_cast<uint8_t>(type));
     Bytes filtered = filter_row(type, row, up, png_sample_bytes(fixture.colour_type));
@@ -150,17 +157,20 @@ inline Bytes make_png(const PngFixture& fixture) {
   Bytes header;
   put_be32(header, fixture.width);
   put_be32(header, fixture.height);
-  header.insert(header.end(), {static_cast<uint8_t>(fixture.bit_depth), static_cast<uint8_t>(fixture.colour_type), 0, 0,
-                               static_cast<uint8_t>(fixture.interlace)});
+  header.insert(header.end(),
+                {static_cast<uint8_t>(fixture.bit_depth), static_cast<uint8_t>(fixture.colour_type),
+                 0, 0, static_cast<uint8_t>(fixture.interlace)});
   put_chunk(file, "IHDR", header, fixture.break_ihdr_checksum);
   for (const auto& [type, data] : fixture.ancillary) put_chunk(file, type.c_str(), data);
   if (!fixture.palette.empty()) put_chunk(file, "PLTE", fixture.palette);
   const Bytes stream = zlib_compress(filtered_rows(fixture));
   const size_t piece = (stream.size() + fixture.idat_pieces - 1) / fixture.idat_pieces;
   for (int i = 0; i < fixture.idat_pieces; ++i) {
-    const size_t begin = std::min(stream.size(), i * piece), end = std::min(stream.size(), (i + 1) * piece);
+    const size_t begin = std::min(stream.size(), i * piece),
+                 end = std::min(stream.size(), (i + 1) * piece);
     if (i != fixture.left_out_idat)
-      put_chunk(file, "IDAT", Bytes(stream.begin() + begin, stream.begin() + end), i == fixture.broken_idat);
+      put_chunk(file, "IDAT", Bytes(stream.begin() + begin, stream.begin() + end),
+                i == fixture.broken_idat);
   }
   put_chunk(file, "IEND", {});
   return file;
@@ -173,14 +183,20 @@ inline Bytes expected_pixels(const PngFixture& fixture) {
   for (size_t i = 0; i < count; ++i) {
     switch (fixture.colour_type) {
       case 0: out.push_back(fixture.samples[i]); break;
-      case 2: out.insert(out.end(), {fixture.samples[3 * i], fixture.samples[3 * i + 1], fixture.samples[3 * i + 2], 255}); break;
+      case 2:
+        out.insert(out.end(), {fixture.samples[3 * i], fixture.samples[3 * i + 1],
+                               fixture.samples[3 * i + 2], 255});
+        break;
       case 3: {
         const size_t entry = 3 * size_t(fixture.samples[i]);
-        for (int c = 0; c < 3; ++c) out.push_back(entry + c < fixture.palette.size() ? fixture.palette[entry + c] : 0);
+        for (int c = 0; c < 3; ++c)
+          out.push_back(entry + c < fixture.palette.size() ? fixture.palette[entry + c] : 0);
         out.push_back(255);
         break;
       }
-      default: out.insert(out.end(), fixture.samples.begin() + 4 * i, fixture.samples.begin() + 4 * i + 4); break;
+      default:
+        out.insert(out.end(), fixture.samples.begin() + 4 * i, fixture.samples.begin() + 4 * i + 4);
+        break;
     }
   }
   return out;
@@ -201,11 +217,12 @@ inline bool libpng_write(const std::string& path, uint32_t width, uint32_t heigh
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (colour_type == PNG_COLOR_TYPE_PALETTE) {
     std::vector<png_color> colours(palette.size() / 3);
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    for (size_t i = 0; i < colours.size(); ++i)
+      colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
     png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
   }
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
@@ -225,7 +242,8 @@ inline Bytes libpng_read_rgb(const std::string& path, uint32_t& width, uint32_t&
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   image.format = PNG_FORMAT_RGB;
   Bytes pixels(PNG_IMAGE_SIZE(image));
-  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) && image.warning_or_error == 0;
+  const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) &&
+                  image.warning_or_error == 0;
   width = image.width;
   height = image.height;
   png_image_free(&image);
@@ -238,8 +256,8 @@ struct J2kFixture {
   uint32_t width = 0, height = 0;
   int components = 3;
   int precision = 8;
-  bool container = false;            // .jp2 boxes around the codestream
-  uint32_t chroma_subsampling = 1;   // components 1 and up sampled every n pixels
+  bool container = false;                    // .jp2 boxes around the codestream
+  uint32_t chroma_subsampling = 1;           // components 1 and up sampled every n pixels
   std::vector<std::vector<int32_t>> planes;  // one per component, at its own size
 };
 
@@ -248,7 +266,8 @@ inline uint32_t j2k_component_side(uint32_t side, uint32_t subsampling) {
 }
 
 // A fixture with deterministic samples filling every component at its own size.
-inline J2kFixture j2k_fixture(uint32_t width, uint32_t height, int components, int precision = 8, uint32_t seed = 5) {
+inline J2kFixture j2k_fixture(uint32_t width, uint32_t height, int components, int precision = 8,
+                              uint32_t seed = 5) {
   J2kFixture fixture;
   fixture.width = width;
   fixture.height = height;
@@ -284,7 +303,8 @@ inline bool make_j2k(const std::string& path, const J2kFixture& fixture) {
   image->y1 = fixture.height;
   for (int c = 0; c < fixture.components; ++c) {
     const size_t count = size_t(image->comps[c].w) * image->comps[c].h;
-    for (size_t i = 0; i < count; ++i) image->comps[c].data[i] = i < fixture.planes[c].size() ? fixture.planes[c][i] : 0;
+    for (size_t i = 0; i < count; ++i)
+      image->comps[c].data[i] = i < fixture.planes[c].size() ? fixture.planes[c][i] : 0;
   }
   if (fixture.components == 4) image->comps[3].alpha = 1;
   opj_cparameters_t settings;
@@ -293,7 +313,8 @@ inline bool make_j2k(const std::string& path, const J2kFixture& fixture) {
   settings.tcp_rates[0] = 0;  // lossless
   settings.cp_disto_alloc = 1;
   settings.numresolution = 1;
-  while (settings.numresolution < 4 && (1u << settings.numresolution) <= std::min(fixture.width, fixture.height) / 4)
+  while (settings.numresolution < 4 &&
+         (1u << settings.numresolution) <= std::min(fixture.width, fixture.height) / 4)
     ++settings.numresolution;
   settings.tcp_mct = fixture.components >= 3 && fixture.chroma_subsampling == 1 ? 1 : 0;
   opj_codec_t* codec = opj_create_compress(fixture.container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
@@ -301,7 +322,8 @@ inline bool make_j2k(const std::string& path, const J2kFixture& fixture) {
   opj_set_warning_handler(codec, j2k_quiet, nullptr);
   opj_set_error_handler(codec, j2k_quiet, nullptr);
   bool ok = opj_setup_encoder(codec, &settings, image);
-  opj_stream_t* stream = ok ? opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE) : nullptr;
+  opj_stream_t* stream =
+      ok ? opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE) : nullptr;
   ok = stream && opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
        opj_end_compress(codec, stream);
   if (stream) opj_stream_destroy(stream);

@@ -43,9 +43,14 @@ TEST(PngRead, EveryColourTypeAndFilterTypeDecodesExactly) {
     const char* name;
     std::vector<int> types;
   };
-  const Filters filter_sets[] = {{"none", {0}},    {"sub", {1}},      {"up", {2}},
-                                 {"average", {3}}, {"paeth", {4}},    {"5 read as paeth", {5}},
-                                 {"255 read as paeth", {255}},        {"mixed rows", {0, 1, 2, 3, 4, 2, 1}}};
+  const Filters filter_sets[] = {{"none", {0}},
+                                 {"sub", {1}},
+                                 {"up", {2}},
+                                 {"average", {3}},
+                                 {"paeth", {4}},
+                                 {"5 read as paeth", {5}},
+                                 {"255 read as paeth", {255}},
+                                 {"mixed rows", {0, 1, 2, 3, 4, 2, 1}}};
   for (int colour_type : {0, 2, 3, 6}) {
     for (const Filters& filters : filter_sets) {
       SCOPED_TRACE("colour type " + std::to_string(colour_type) + ", " + filters.name);
@@ -76,8 +81,11 @@ TEST(PngRead, SplitIdatsAndAncillaryChunksReadTheSame) {
   const Case cases[] = {
       {"three IDATs", 3, {}},
       {"one-byte IDATs", 100000, {}},
-      {"bKGD, pHYs and tEXt first", 2,
-       {{"bKGD", {0, 1, 0, 2, 0, 3}}, {"pHYs", {0, 0, 11, 19, 0, 0, 11, 19, 1}}, {"tEXt", {'a', 0, 'b'}}}},
+      {"bKGD, pHYs and tEXt first",
+       2,
+       {{"bKGD", {0, 1, 0, 2, 0, 3}},
+        {"pHYs", {0, 0, 11, 19, 0, 0, 11, 19, 1}},
+        {"tEXt", {'a', 0, 'b'}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,9 +122,11 @@ TEST(PngRead, PicturesWrittenByLibpngDecodeExactly) {
     PngFixture fixture = picture(97, 61, colour_type, 77);
     // Gradients with noise, so that libpng's filter choice varies over the rows.
     for (size_t i = 0; i < fixture.samples.size(); ++i)
-      fixture.samples[i] = static_cast<uint8_t>((i % 97) * 2 + (i / 970) + (fixture.samples[i] & 7));
+      fixture.samples[i] =
+          static_cast<uint8_t>((i % 97) * 2 + (i / 970) + (fixture.samples[i] & 7));
     const std::string path = folder / ("libpng" + std::to_string(colour_type) + ".png");
-    ASSERT_TRUE(libpng_write(path, fixture.width, fixture.height, colour_type, fixture.samples, fixture.palette));
+    ASSERT_TRUE(libpng_write(path, fixture.width, fixture.height, colour_type, fixture.samples,
+                             fixture.palette));
     ImageRecord record = untouched_record();
     img_read_png(path.c_str(), &record);
     expect_picture(record, fixture);
@@ -189,7 +199,8 @@ TEST(PngRead, RefusedHeadersLeaveTheRecordUntouched) {
     fixture.bit_depth = c.bit_depth;
     fixture.interlace = c.interlace;
     fixture.samples = random_bytes(size_t(8) * 8 * png_sample_bytes(c.colour_type) * 2, 1);
-    if (c.width > 64 || c.height > 64) fixture.height = fixture.width = 0;  // no rows: the header is what counts
+    if (c.width > 64 || c.height > 64)
+      fixture.height = fixture.width = 0;  // no rows: the header is what counts
     Bytes file = make_png(fixture);
     if (c.width > 64 || c.height > 64) {  // patch the header's sizes and its checksum
       Bytes header;
@@ -228,7 +239,8 @@ TEST(PngRead, TruncatedAndHostileFilesEndCleanly) {
   uint32_t seed = 4;
   for (int round = 0; round < 300; ++round) {
     Bytes file = whole;
-    for (int k = 0; k < 4; ++k) file[33 + next_random(seed) % (file.size() - 33)] = static_cast<uint8_t>(next_random(seed));
+    for (int k = 0; k < 4; ++k)
+      file[33 + next_random(seed) % (file.size() - 33)] = static_cast<uint8_t>(next_random(seed));
     if (round % 3 == 0) file = random_bytes(next_random(seed) % 300, seed);
     if (round % 5 == 0 && file.size() >= 33) {
       Bytes tail;
@@ -261,8 +273,10 @@ Rgba rgba_picture(uint32_t width, uint32_t height, uint32_t seed) {
   return picture;
 }
 
-std::string write_picture(const TempFolder& folder, const Rgba& picture, const char* name = "shot.png") {
-  ImageRecord record{const_cast<uint8_t*>(picture.pixels.data()), int32_t(picture.width), int32_t(picture.height), 0, 0};
+std::string write_picture(const TempFolder& folder, const Rgba& picture,
+                          const char* name = "shot.png") {
+  ImageRecord record{const_cast<uint8_t*>(picture.pixels.data()), int32_t(picture.width),
+                     int32_t(picture.height), 0, 0};
   img_write_png((folder / name).c_str(), &record);
   return folder / name;
 }
@@ -278,9 +292,11 @@ TEST(PngWrite, OnePixelFileHasTheLayoutOfTheFormat) {
   TempFolder folder("write");
   const Bytes file = read_file(write_picture(folder, {1, 1, {0x12, 0x34, 0x56, 0x78}}));
   ASSERT_GE(file.size(), 8u + 25 + 12 + 12);
-  EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 8),
+            (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
   EXPECT_EQ(Bytes(file.begin() + 8, file.begin() + 33),
-            (Bytes{0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE}));
+            (Bytes{0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,    0,    0,    1,   0,
+                   0, 0, 1, 8,  2,   0,   0,   0,   0x90, 0x77, 0x53, 0xDE}));
   const uint32_t idat_length = (file[33] << 24) | (file[34] << 16) | (file[35] << 8) | file[36];
   EXPECT_EQ(Bytes(file.begin() + 37, file.begin() + 41), (Bytes{'I', 'D', 'A', 'T'}));
   ASSERT_EQ(file.size(), 33 + 12 + idat_length + 12u) << "exactly one IDAT, then IEND";
@@ -289,16 +305,18 @@ TEST(PngWrite, OnePixelFileHasTheLayoutOfTheFormat) {
   EXPECT_EQ(zlib_stream[1], 0x9C);
   Bytes rows(16);
   uLongf rows_size = rows.size();
-  ASSERT_EQ(uncompress(rows.data(), &rows_size, zlib_stream.data(), idat_length), Z_OK) << "Adler-32 checked";
+  ASSERT_EQ(uncompress(rows.data(), &rows_size, zlib_stream.data(), idat_length), Z_OK)
+      << "Adler-32 checked";
   rows.resize(rows_size);
   EXPECT_EQ(rows, (Bytes{1, 0x12, 0x34, 0x56}));
-  EXPECT_EQ(Bytes(file.end() - 12, file.end()), (Bytes{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+  EXPECT_EQ(Bytes(file.end() - 12, file.end()),
+            (Bytes{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
 }
 
 TEST(PngWrite, LibpngAndOurReaderReadBackTheSamePixels) {
   TempFolder folder("roundtrip");
-  for (const Rgba& picture : {rgba_picture(1, 1, 1), rgba_picture(3, 2, 2), rgba_picture(640, 64, 3),
-                              rgba_picture(257, 300, 4)}) {
+  for (const Rgba& picture : {rgba_picture(1, 1, 1), rgba_picture(3, 2, 2),
+                              rgba_picture(640, 64, 3), rgba_picture(257, 300, 4)}) {
     SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
     const std::string path = write_picture(folder, picture);
     uint32_t width = 0, height = 0;
@@ -334,8 +352,10 @@ TEST(PngWrite, NothingIsWrittenWithoutAPictureOrAFolder) {
 
 TEST(PngChecksums, MatchZlib) {
   const Bytes data = random_bytes(100000, 8);
-  EXPECT_EQ(~img_crc32(data.data(), data.size()), crc32(0, data.data(), static_cast<uInt>(data.size())));
-  EXPECT_EQ(img_adler32(data.data(), data.size()), adler32(1, data.data(), static_cast<uInt>(data.size())));
+  EXPECT_EQ(~img_crc32(data.data(), data.size()),
+            crc32(0, data.data(), static_cast<uInt>(data.size())));
+  EXPECT_EQ(img_adler32(data.data(), data.size()),
+            adler32(1, data.data(), static_cast<uInt>(data.size())));
   const uint8_t iend[] = {'I', 'E', 'N', 'D'};
   EXPECT_EQ(~img_crc32(iend, 4), 0xAE426082u);
   EXPECT_EQ(img_adler32(nullptr, 0), 1u);

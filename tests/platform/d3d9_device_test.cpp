@@ -57,14 +57,22 @@ TEST_F(NullDeviceTest, StartsWithDirect3DDefaults) {
     DWORD value;
   };
   const Case cases[] = {
-      {D3DRS_ZENABLE, D3DZB_TRUE},         {D3DRS_ZWRITEENABLE, TRUE},
-      {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},     {D3DRS_CULLMODE, D3DCULL_CCW},
-      {D3DRS_LIGHTING, TRUE},              {D3DRS_SRCBLEND, D3DBLEND_ONE},
-      {D3DRS_DESTBLEND, D3DBLEND_ZERO},    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-      {D3DRS_SHADEMODE, D3DSHADE_GOURAUD}, {D3DRS_FILLMODE, D3DFILL_SOLID},
-      {D3DRS_STENCILMASK, 0xFFFFFFFFu},    {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
-      {D3DRS_CLIPPING, TRUE},              {D3DRS_ALPHABLENDENABLE, FALSE},
-      {D3DRS_AMBIENT, 0},                  {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
+      {D3DRS_ZENABLE, D3DZB_TRUE},
+      {D3DRS_ZWRITEENABLE, TRUE},
+      {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+      {D3DRS_CULLMODE, D3DCULL_CCW},
+      {D3DRS_LIGHTING, TRUE},
+      {D3DRS_SRCBLEND, D3DBLEND_ONE},
+      {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+      {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+      {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+      {D3DRS_FILLMODE, D3DFILL_SOLID},
+      {D3DRS_STENCILMASK, 0xFFFFFFFFu},
+      {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+      {D3DRS_CLIPPING, TRUE},
+      {D3DRS_ALPHABLENDENABLE, FALSE},
+      {D3DRS_AMBIENT, 0},
+      {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
   };
   for (const Case& c : cases) EXPECT_EQ(state().render_states[c.state], c.value) << c.state;
   EXPECT_EQ(state().stage_states[0][D3DTSS_COLOROP], D3DTOP_MODULATE);
@@ -93,9 +101,9 @@ TEST_F(NullDeviceTest, RefusesWhatItDoesNotKnow) {
   D3DVIEWPORT9 too_wide = {0, 0, 65, 48, 0.0f, 1.0f};
   EXPECT_EQ(device->SetViewport(&too_wide), D3DERR_INVALIDCALL);
   IDirect3DVertexBuffer9* buffer = nullptr;
-  EXPECT_EQ(device->CreateVertexBuffer(0, D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_MANAGED, &buffer,
-                                       nullptr),
-            D3DERR_INVALIDCALL);
+  EXPECT_EQ(
+      device->CreateVertexBuffer(0, D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_MANAGED, &buffer, nullptr),
+      D3DERR_INVALIDCALL);
   EXPECT_EQ(buffer, nullptr);
   IDirect3DTexture9* texture = nullptr;
   EXPECT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
@@ -163,9 +171,9 @@ TEST_F(NullDeviceTest, ResetIsRefusedWhileADefaultPoolObjectIsHeld) {
 
 TEST_F(NullDeviceTest, ScriptedLossRunsLostThenNotResetUntilReset) {
   IDirect3DVertexBuffer9* buffer = nullptr;
-  ASSERT_EQ(device->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_MANAGED, &buffer,
-                                       nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      device->CreateVertexBuffer(96, D3DUSAGE_WRITEONLY, 0x142, D3DPOOL_MANAGED, &buffer, nullptr),
+      D3D_OK);
   device->SetFVF(0x142);
   device->SetStreamSource(0, buffer, 0, 24);
   d3d9_hook_script_loss(device, 2);
@@ -194,8 +202,8 @@ TEST_F(NullDeviceTest, TheNthCreationFails) {
   IDirect3DIndexBuffer9* third = nullptr;
   EXPECT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &first, nullptr),
             D3D_OK);
-  EXPECT_TRUE(FAILED(device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0x42, D3DPOOL_MANAGED,
-                                                &second, nullptr)));
+  EXPECT_TRUE(FAILED(
+      device->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0x42, D3DPOOL_MANAGED, &second, nullptr)));
   EXPECT_EQ(second, nullptr);
   EXPECT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &third, nullptr),
             D3D_OK);
@@ -255,7 +263,8 @@ TEST_F(NullDeviceTest, BackBufferWithoutTheLockableFlagCannotBeLocked) {
 TEST_F(NullDeviceTest, DrawsOutsideTheirBuffersAreRefused) {
   IDirect3DVertexBuffer9* vertices = nullptr;
   IDirect3DIndexBuffer9* indices = nullptr;
-  ASSERT_EQ(device->CreateVertexBuffer(4 * 16, 0, 0x42, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+  ASSERT_EQ(device->CreateVertexBuffer(4 * 16, 0, 0x42, D3DPOOL_MANAGED, &vertices, nullptr),
+            D3D_OK);
   ASSERT_EQ(device->CreateIndexBuffer(6 * 4, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &indices, nullptr),
             D3D_OK);
   device->SetFVF(0x42);
@@ -279,8 +288,9 @@ TEST_F(NullDeviceTest, DrawsOutsideTheirBuffersAreRefused) {
 
 TEST_F(NullDeviceTest, TextureLocksAddressTheirRectangleAtThePitch) {
   IDirect3DTexture9* texture = nullptr;
-  ASSERT_EQ(device->CreateTexture(256, 256, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture, nullptr),
-            D3D_OK);
+  ASSERT_EQ(
+      device->CreateTexture(256, 256, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture, nullptr),
+      D3D_OK);
   D3DLOCKED_RECT whole, part;
   ASSERT_EQ(texture->LockRect(0, &whole, nullptr, D3DLOCK_READONLY), D3D_OK);
   EXPECT_EQ(texture->LockRect(0, &part, nullptr, 0), D3DERR_INVALIDCALL) << "already locked";

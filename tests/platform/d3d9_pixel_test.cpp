@@ -48,9 +48,8 @@ int channel(D3DCOLOR c, int shift) { return static_cast<int>((c >> shift) & 0xFF
 ::testing::AssertionResult near_colour(D3DCOLOR actual, D3DCOLOR expected, int tolerance) {
   for (int shift : {16, 8, 0})
     if (abs(channel(actual, shift) - channel(expected, shift)) > tolerance)
-      return ::testing::AssertionFailure()
-             << std::hex << "0x" << (actual & 0xFFFFFFu) << " instead of 0x"
-             << (expected & 0xFFFFFFu);
+      return ::testing::AssertionFailure() << std::hex << "0x" << (actual & 0xFFFFFFu)
+                                           << " instead of 0x" << (expected & 0xFFFFFFu);
   return ::testing::AssertionSuccess();
 }
 
@@ -77,8 +76,8 @@ class PixelTest : public ::testing::Test {
     p.BackBufferHeight = SIZE;
     p.BackBufferFormat = D3DFMT_X8R8G8B8;
     p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    HRESULT made = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                     &p, &device);
+    HRESULT made = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
     ASSERT_EQ(made, D3D_OK) << "no headless OpenGL 3.3 context";
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
@@ -159,7 +158,8 @@ TEST_F(PixelTest, PretransformedSpriteCoversExactlyItsPixels) {
 
 TEST_F(PixelTest, TexturedQuadIsModulatedByVertexColour) {
   uint32_t texels[4 * 4];
-  for (int i = 0; i < 16; i++) texels[i] = 0xFF000000u | (i * 16u) << 16 | (255u - i * 16u) << 8 | 0x40u;
+  for (int i = 0; i < 16; i++)
+    texels[i] = 0xFF000000u | (i * 16u) << 16 | (255u - i * 16u) << 8 | 0x40u;
   IDirect3DTexture9* t = texture(4, 4, D3DFMT_A8R8G8B8, texels);
   device->SetTexture(0, t);
   sprite(8, 8, 24, 24, 0xFF808080u);
@@ -219,8 +219,10 @@ TEST_F(PixelTest, CullingFollowsDirect3DWinding) {
     const ColouredVertex* triangle;
     bool drawn;
   };
-  const Case cases[] = {{D3DCULL_CCW, clockwise, true},  {D3DCULL_CCW, anticlockwise, false},
-                        {D3DCULL_CW, clockwise, false},  {D3DCULL_CW, anticlockwise, true},
+  const Case cases[] = {{D3DCULL_CCW, clockwise, true},
+                        {D3DCULL_CCW, anticlockwise, false},
+                        {D3DCULL_CW, clockwise, false},
+                        {D3DCULL_CW, anticlockwise, true},
                         {D3DCULL_NONE, anticlockwise, true}};
   device->SetFVF(0x42);
   for (const Case& c : cases) {
@@ -246,9 +248,9 @@ TEST_F(PixelTest, TransformsApplyToRowVectors) {
   device->SetTransform(D3DTS_WORLD, &identity);
   device->SetTransform(D3DTS_PROJECTION, &projection);
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
-  clip_quad(-1, -1, 1, 1, 1.5f, GREEN);   // just past the near plane
-  clip_quad(-1, -1, 1, 1, 9.5f, RED);     // behind it, just before the far plane
-  clip_quad(-1, -1, 1, 1, 0.5f, BLUE);    // before the near plane: clipped
+  clip_quad(-1, -1, 1, 1, 1.5f, GREEN);  // just past the near plane
+  clip_quad(-1, -1, 1, 1, 9.5f, RED);    // behind it, just before the far plane
+  clip_quad(-1, -1, 1, 1, 0.5f, BLUE);   // before the near plane: clipped
   EXPECT_EQ(pixel(32, 32) & 0xFFFFFFu, 0x00FF00u);
 }
 
@@ -374,7 +376,8 @@ TEST_F(PixelTest, PartialUpdatesReachTheTextureWhenDirty) {
     ASSERT_EQ(t->LockRect(0, &locked, &rect, flags), D3D_OK);
     for (LONG y = 0; y < rect.bottom - rect.top; y++)
       for (LONG x = 0; x < rect.right - rect.left; x++)
-        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = colour;
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+            colour;
     t->UnlockRect(0);
   };
   fill({2, 2, 4, 4}, RED, 0);
@@ -382,7 +385,8 @@ TEST_F(PixelTest, PartialUpdatesReachTheTextureWhenDirty) {
   std::vector<D3DCOLOR> pixels = read();
   for (UINT y = 0; y < 8; y++)
     for (UINT x = 0; x < 8; x++)
-      ASSERT_EQ(pixels[y * SIZE + x] & 0xFFFFFFu, (x >= 2 && x < 4 && y >= 2 && y < 4) ? 0xFF0000u : 0xFFu);
+      ASSERT_EQ(pixels[y * SIZE + x] & 0xFFFFFFu,
+                (x >= 2 && x < 4 && y >= 2 && y < 4) ? 0xFF0000u : 0xFFu);
   fill({5, 5, 7, 6}, GREEN, D3DLOCK_NO_DIRTY_UPDATE);
   sprite(0, 0, 8, 8, WHITE);
   EXPECT_EQ(pixel(5, 5) & 0xFFFFFFu, 0x0000FFu) << "not marked dirty: not uploaded yet";
@@ -473,8 +477,7 @@ TEST_F(PixelTest, TwoSidedStencilCountsEachWindingWithItsOwnOperations) {
 }
 
 TEST_F(PixelTest, FlatShadingTakesTheFirstVertexColour) {
-  const ColouredVertex triangle[3] = {
-      {-1, 1, 0.5f, RED}, {1, 1, 0.5f, GREEN}, {1, -1, 0.5f, BLUE}};
+  const ColouredVertex triangle[3] = {{-1, 1, 0.5f, RED}, {1, 1, 0.5f, GREEN}, {1, -1, 0.5f, BLUE}};
   device->SetFVF(0x42);
   device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ColouredVertex));
@@ -564,7 +567,8 @@ TEST_F(PixelTest, SecondStageReadsItsOwnTextureCoordinateSet) {
   ThreeSetVertex quad[4];
   const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
   for (int i = 0; i < 4; i++) {
-    quad[i] = {corners[i][0], corners[i][1], 0.5f, WHITE, {{0.75f, 0.5f}, {0.75f, 0.5f}, {0.25f, 0.5f}}};
+    quad[i] = {
+        corners[i][0], corners[i][1], 0.5f, WHITE, {{0.75f, 0.5f}, {0.75f, 0.5f}, {0.25f, 0.5f}}};
   }
   device->SetFVF(0x342);
   device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ThreeSetVertex));
@@ -645,8 +649,10 @@ void draw_scene(IDirect3DDevice9* device) {
   device->LightEnable(3, TRUE);
   D3DVIEWPORT9 viewport = {4, 4, 32, 32, 0.0f, 1.0f};
   device->SetViewport(&viewport);
-  const SpriteVertex quad[4] = {{0, 0, 0, 1, RED, 0, 0}, {8, 0, 0, 1, RED, 1, 0},
-                                {8, 8, 0, 1, RED, 1, 1}, {0, 8, 0, 1, RED, 0, 1}};
+  const SpriteVertex quad[4] = {{0, 0, 0, 1, RED, 0, 0},
+                                {8, 0, 0, 1, RED, 1, 0},
+                                {8, 8, 0, 1, RED, 1, 1},
+                                {0, 8, 0, 1, RED, 0, 1}};
   device->SetFVF(0x144);
   device->BeginScene();
   device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(SpriteVertex));
@@ -670,9 +676,13 @@ TEST_F(PixelTest, NullBackendEndsTheSceneInTheSameState) {
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   draw_scene(device);
   const D3D9DeviceState& null_state = *d3d9_device_state(device);
-  EXPECT_EQ(memcmp(gl_state.render_states, null_state.render_states, sizeof(gl_state.render_states)), 0);
-  EXPECT_EQ(memcmp(gl_state.stage_states, null_state.stage_states, sizeof(gl_state.stage_states)), 0);
-  EXPECT_EQ(memcmp(gl_state.sampler_states, null_state.sampler_states, sizeof(gl_state.sampler_states)), 0);
+  EXPECT_EQ(
+      memcmp(gl_state.render_states, null_state.render_states, sizeof(gl_state.render_states)), 0);
+  EXPECT_EQ(memcmp(gl_state.stage_states, null_state.stage_states, sizeof(gl_state.stage_states)),
+            0);
+  EXPECT_EQ(
+      memcmp(gl_state.sampler_states, null_state.sampler_states, sizeof(gl_state.sampler_states)),
+      0);
   EXPECT_EQ(memcmp(&gl_state.view, &null_state.view, sizeof(D3DMATRIX)), 0);
   EXPECT_EQ(memcmp(gl_state.lights, null_state.lights, sizeof(gl_state.lights)), 0);
   EXPECT_EQ(memcmp(&gl_state.viewport, &null_state.viewport, sizeof(D3DVIEWPORT9)), 0);

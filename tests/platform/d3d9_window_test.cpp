@@ -46,8 +46,8 @@ unsigned long window_pixel(SDL_Window* window, int x, int y) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return ~0ul;
-  XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return ~0ul;
   unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
   XDestroyImage(image);

@@ -41,16 +41,22 @@ class DirectSoundTest : public ::testing::Test {
   // A buffer of the game's format holding the samples given (interleaved when stereo).
   IDirectSoundBuffer* make_buffer(int channels, const std::vector<int16_t>& samples,
                                   DWORD flags = DSBCAPS_STATIC | 0xE0) {
-    WAVEFORMATEX format = {WAVE_FORMAT_PCM, static_cast<WORD>(channels), 44100,
-                           44100u * 2 * channels, static_cast<WORD>(2 * channels), 16, 0};
-    DSBUFFERDESC description = {sizeof description, flags,
-                                static_cast<DWORD>(samples.size() * 2), 0, &format, GUID_NULL};
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM,
+                           static_cast<WORD>(channels),
+                           44100,
+                           44100u * 2 * channels,
+                           static_cast<WORD>(2 * channels),
+                           16,
+                           0};
+    DSBUFFERDESC description = {
+        sizeof description, flags, static_cast<DWORD>(samples.size() * 2), 0, &format, GUID_NULL};
     IDirectSoundBuffer* buffer = nullptr;
     EXPECT_EQ(device->CreateSoundBuffer(&description, &buffer, nullptr), DS_OK);
     if (!buffer) return nullptr;
     void *region1, *region2;
     DWORD bytes1, bytes2;
-    EXPECT_EQ(buffer->Lock(0, description.dwBufferBytes, &region1, &bytes1, &region2, &bytes2, 0), DS_OK);
+    EXPECT_EQ(buffer->Lock(0, description.dwBufferBytes, &region1, &bytes1, &region2, &bytes2, 0),
+              DS_OK);
     EXPECT_EQ(bytes1, description.dwBufferBytes);
     EXPECT_EQ(bytes2, 0u);
     std::memcpy(region1, samples.data(), bytes1);
@@ -141,11 +147,15 @@ TEST_F(DirectSoundTest, LockGivesTwoRegionsAcrossTheWrap) {
   std::vector<int16_t> out = pull(250);  // 250 stereo frames: the whole ring
   for (int i = 0; i < 500; i++) ASSERT_EQ(out[size_t(i)], i < 100 ? 9 : (i >= 400 ? 7 : 0)) << i;
 
-  struct Refused { DWORD offset, bytes; bool with_second; } refused[] = {
-      {1000, 4, true}, {0, 1004, true}, {0, 0, true}, {900, 200, false}};
+  struct Refused {
+    DWORD offset, bytes;
+    bool with_second;
+  } refused[] = {{1000, 4, true}, {0, 1004, true}, {0, 0, true}, {900, 200, false}};
   for (const Refused& r : refused) {
     EXPECT_EQ(ring->Lock(r.offset, r.bytes, &region1, &bytes1, r.with_second ? &region2 : nullptr,
-                         r.with_second ? &bytes2 : nullptr, 0), DSERR_INVALIDPARAM) << r.offset;
+                         r.with_second ? &bytes2 : nullptr, 0),
+              DSERR_INVALIDPARAM)
+        << r.offset;
   }
   ASSERT_EQ(ring->Lock(600, 0, &region1, &bytes1, &region2, &bytes2, DSBLOCK_ENTIREBUFFER), DS_OK);
   EXPECT_EQ(bytes1 + bytes2, 1000u);
@@ -154,7 +164,10 @@ TEST_F(DirectSoundTest, LockGivesTwoRegionsAcrossTheWrap) {
 }
 
 TEST_F(DirectSoundTest, SummedBuffersAreClippedOnceToSixteenBits) {
-  struct Case { std::vector<int16_t> levels; int16_t mixed; } cases[] = {
+  struct Case {
+    std::vector<int16_t> levels;
+    int16_t mixed;
+  } cases[] = {
       {{30000, 30000}, 32767},
       {{-30000, -30000}, -32768},
       {{30000, 30000, -30000}, 30000},  // summed in 32 bits before clipping
@@ -190,7 +203,8 @@ TEST_F(DirectSoundTest, StreamCursorAdvancesWithTheFramesConsumed) {
 TEST_F(DirectSoundTest, BuffersOutliveTheDeviceAndPlayOnTheNextOne) {
   IDirectSoundBuffer* effect = make_buffer(1, std::vector<int16_t>(1000, 500));
   IDirectSoundBuffer8* effect8 = nullptr;
-  ASSERT_EQ(effect->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&effect8)), DS_OK);
+  ASSERT_EQ(effect->QueryInterface(IID_IDirectSoundBuffer8, reinterpret_cast<void**>(&effect8)),
+            DS_OK);
   effect8->Play(0, 0, DSBPLAY_LOOPING);
   EXPECT_EQ(device->Release(), 0u);
   device = nullptr;
@@ -258,7 +272,12 @@ TEST_F(DirectSoundTest, BufferDescriptionsOutsideTheGamesFormatAreRefused) {
   WAVEFORMATEX good = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
   WAVEFORMATEX slow = {WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
   WAVEFORMATEX bytes8 = {WAVE_FORMAT_PCM, 1, 44100, 44100, 1, 8, 0};
-  struct Case { DWORD flags; DWORD bytes; WAVEFORMATEX* format; HRESULT result; } cases[] = {
+  struct Case {
+    DWORD flags;
+    DWORD bytes;
+    WAVEFORMATEX* format;
+    HRESULT result;
+  } cases[] = {
       {0xE2, 0, &good, DSERR_INVALIDPARAM},  // an empty sound
       {0xE2, 2, &good, DSERR_INVALIDPARAM},
       {0xE2, 100, nullptr, DSERR_INVALIDPARAM},

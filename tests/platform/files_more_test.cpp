@@ -15,12 +15,15 @@ TEST(FilesResolverTest, MatchesEachMissingComponentAndKeepsTheRest) {
   std::ofstream(root / "data" / "tables" / "space" / "sound" / "music.zik") << "M";
   fs::create_directories(root / "Mixed");
   std::string r = root.string();
-  struct Case { std::string in; std::string out; } cases[] = {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
       {r + "/data/tables/space/sound/MUSIC.ZIK", r + "/data/tables/space/sound/music.zik"},
       {r + "\\DATA\\tables\\SPACE\\Sound\\music.zik", r + "/data/tables/space/sound/music.zik"},
       {r + "/data/./TABLES/../tables/Space", r + "/data/./tables/../tables/space"},
       {r + "/mixed", r + "/Mixed"},
-      {r + "/Mixed", r + "/Mixed"},                            // exact: unchanged
+      {r + "/Mixed", r + "/Mixed"},                                // exact: unchanged
       {r + "/DATA/missing/SOUND/x", r + "/data/missing/SOUND/x"},  // after a gap, as given
       {r + "/data/tables/", r + "/data/tables/"},
       {"", ""},

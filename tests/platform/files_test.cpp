@@ -42,9 +42,16 @@ TEST_F(FilesTest, KeepsTheGivenNameOfAFileThatDoesNotExist) {
 }
 
 TEST(NumericTest, FloatToIntIsDefinedForEveryInput) {
-  struct Case { double in; int32_t out; } cases[] = {
-      {1.9, 1}, {-1.9, -1}, {std::nan(""), 0}, {1e30, INT32_MAX}, {-1e30, INT32_MIN},
-      {std::numeric_limits<double>::infinity(), INT32_MAX}, {2147483647.5, INT32_MAX}};
+  struct Case {
+    double in;
+    int32_t out;
+  } cases[] = {{1.9, 1},
+               {-1.9, -1},
+               {std::nan(""), 0},
+               {1e30, INT32_MAX},
+               {-1e30, INT32_MIN},
+               {std::numeric_limits<double>::infinity(), INT32_MAX},
+               {2147483647.5, INT32_MAX}};
   for (const Case& c : cases) EXPECT_EQ(plat_float_to_int(c.in), c.out) << c.in;
   EXPECT_EQ(plat_wrap_add(INT32_MAX, 1), INT32_MIN);
   EXPECT_EQ(plat_wrap_mul(65536, 65536), 0);

@@ -26,17 +26,20 @@ class IniTest : public ::testing::Test {
            "Quoted=\"  spaced  \"\r\n"
            ";Hidden=1\r\n"
            "Empty=\r\n"
-           "Long=" + std::string(3000, 'x') + "\r\n"
-           "[Html]\r\nFileName=index.html";
+           "Long=" +
+               std::string(3000, 'x') +
+               "\r\n"
+               "[Html]\r\nFileName=index.html";
     std::ofstream(folder / "data" / "txt" / "html.ini") << "[Html]\nFileName=.\\html\\end.html\n";
   }
   void TearDown() override { fs::remove_all(folder); }
 
-  std::string read(const char* section, const char* key, const char* fallback,
-                   DWORD size = 1024, const char* file = nullptr, DWORD* count = nullptr) {
+  std::string read(const char* section, const char* key, const char* fallback, DWORD size = 1024,
+                   const char* file = nullptr, DWORD* count = nullptr) {
     std::string name = file ? file : (folder / "repertoire.ini").string();
     std::string buffer(size + 1, '#');
-    DWORD copied = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, name.c_str());
+    DWORD copied =
+        GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, name.c_str());
     if (count) *count = copied;
     EXPECT_EQ(buffer.c_str(), buffer.substr(0, copied)) << "the count is the copied length";
     return buffer.substr(0, copied);
@@ -46,13 +49,17 @@ class IniTest : public ::testing::Test {
 };
 
 TEST_F(IniTest, FindsValuesBySectionAndKeyIgnoringCase) {
-  struct Case { const char* section; const char* key; const char* value; } cases[] = {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
       {"Path", "GamePath", "C:\\Games\\Pin\\"},  // first of two, blanks trimmed
       {"PATH", "GAMEPATH", "C:\\Games\\Pin\\"},
       {"Other", "GamePath", "wrong"},
-      {"Path", "Quoted", "  spaced  "},            // one pair of quotes removed
+      {"Path", "Quoted", "  spaced  "},  // one pair of quotes removed
       {"Path", "Empty", ""},
-      {"Html", "FileName", "index.html"},          // last line without a line end
+      {"Html", "FileName", "index.html"},  // last line without a line end
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.section, c.key, "DEFAULT"), c.value) << c.key;
 }

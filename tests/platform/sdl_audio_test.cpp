@@ -22,7 +22,8 @@ BOOL count_devices(LPGUID guid, LPCSTR, LPCSTR, LPVOID context) {
 }
 
 TEST(SdlAudioTest, DiskDriverWritesTheBufferPlayed) {
-  fs::path file = fs::temp_directory_path() / ("velloran_disk_" + std::to_string(getpid()) + ".raw");
+  fs::path file =
+      fs::temp_directory_path() / ("velloran_disk_" + std::to_string(getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   plat_audio_select_backend(PLAT_AUDIO_SDL);

@@ -9,12 +9,12 @@ namespace {
 
 TEST(SdlKeymapTest, EveryScanCodeTheGameReadsHasAKey) {
   // Every scan code the game names, and the keypad and function keys a player may bind.
-  const uint8_t named[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 14, 15, 16, 17, 18,
-                           19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
-                           35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,
-                           51, 52, 53, 54, 56, 57, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
-                           87, 88, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 156,
-                           181, 157, 184, 199, 200, 201, 203, 205, 207, 208, 209, 210, 211};
+  const uint8_t named[] = {
+      1,  2,  3,  4,   5,   6,   7,   8,   9,   10,  11,  14,  15,  16,  17,  18,  19, 20, 21,
+      22, 23, 24, 25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38, 39, 40,
+      41, 42, 43, 44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  56,  57,  59, 60, 61,
+      62, 63, 64, 65,  66,  67,  68,  87,  88,  71,  72,  73,  74,  75,  76,  77,  78, 79, 80,
+      81, 82, 83, 156, 181, 157, 184, 199, 200, 201, 203, 205, 207, 208, 209, 210, 211};
   for (uint8_t dik : named) {
     bool found = false;
     for (int code = 0; code < SDL_NUM_SCANCODES && !found; code++) {
@@ -25,7 +25,12 @@ TEST(SdlKeymapTest, EveryScanCodeTheGameReadsHasAKey) {
 }
 
 TEST(SdlKeymapTest, KeysMapToPositionalScanCodesAndLayoutLetters) {
-  struct Case { SDL_Scancode scancode; SDL_Keycode key; uint8_t dik; UINT vk; } cases[] = {
+  struct Case {
+    SDL_Scancode scancode;
+    SDL_Keycode key;
+    uint8_t dik;
+    UINT vk;
+  } cases[] = {
       {SDL_SCANCODE_A, SDLK_a, DIK_A, 'A'},
       {SDL_SCANCODE_Q, SDLK_a, DIK_Q, 'A'},  // a French keyboard's A sits where Q is
       {SDL_SCANCODE_1, SDLK_AMPERSAND, DIK_1, '1'},

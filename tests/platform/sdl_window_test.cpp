@@ -44,8 +44,8 @@ TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
   ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &desktop));
   EXPECT_EQ(desktop.right, 1024);
   EXPECT_EQ(desktop.bottom, 768);
-  HWND window = CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, desktop.right,
-                                desktop.bottom, nullptr, nullptr, plat_module_instance(), nullptr);
+  HWND window = CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, desktop.right, desktop.bottom,
+                                nullptr, nullptr, plat_module_instance(), nullptr);
   ASSERT_NE(window, nullptr);
   ShowWindow(window, SW_SHOWDEFAULT);
   SDL_Window* sdl_window = plat_sdl_window(window);
@@ -55,7 +55,8 @@ TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
   IDirectInput8* input = nullptr;
   IDirectInputDevice8* keyboard = nullptr;
   ASSERT_EQ(DirectInput8Create(plat_module_instance(), DIRECTINPUT_VERSION, IID_IDirectInput8,
-                               reinterpret_cast<void**>(&input), nullptr), DI_OK);
+                               reinterpret_cast<void**>(&input), nullptr),
+            DI_OK);
   ASSERT_EQ(input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
   ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
   ASSERT_EQ(keyboard->SetCooperativeLevel(window, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
@@ -81,15 +82,15 @@ TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
   std::string id = std::to_string(static_cast<unsigned long>(info.info.x11.window));
   const char* focus[] = {"xdotool", "windowfocus", "--sync", id.c_str(), nullptr};
   ASSERT_EQ(test_run_program(focus, 5000), 0);
-  const char* keys[] = {"xdotool", "keydown", "a", "keyup", "a", "keydown", "Return",
-                        "keydown", "Up", "keyup", "Return", "keyup", "Up", "key",
-                        "Delete", "key", "F9", "mousemove", "100",
-                        "100", "click", "1", nullptr};
+  const char* keys[] = {"xdotool", "keydown", "a",      "keyup", "a",      "keydown",
+                        "Return",  "keydown", "Up",     "keyup", "Return", "keyup",
+                        "Up",      "key",     "Delete", "key",   "F9",     "mousemove",
+                        "100",     "100",     "click",  "1",     nullptr};
   ASSERT_EQ(test_run_program(keys, 5000), 0);
 
   const std::vector<KeyEvent> wanted = {
-      {DIK_A, 0x80}, {DIK_A, 0}, {DIK_RETURN, 0x80}, {DIK_UP, 0x80}, {DIK_RETURN, 0},
-      {DIK_UP, 0}, {DIK_DELETE, 0x80}, {DIK_DELETE, 0}, {DIK_F9, 0x80}, {DIK_F9, 0}};
+      {DIK_A, 0x80}, {DIK_A, 0},         {DIK_RETURN, 0x80}, {DIK_UP, 0x80}, {DIK_RETURN, 0},
+      {DIK_UP, 0},   {DIK_DELETE, 0x80}, {DIK_DELETE, 0},    {DIK_F9, 0x80}, {DIK_F9, 0}};
   std::vector<KeyEvent> seen;
   bool clicked = false;
   for (int round = 0; round < 1500 && (seen.size() < wanted.size() || !clicked); round++) {

@@ -47,7 +47,8 @@ TEST(TimingTest, PerformanceCounterIsMonotonicNanosecondsAndSleepWaits) {
   }
   Sleep(20);
   QueryPerformanceCounter(&after);
-  double elapsed_ms = double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart);
+  double elapsed_ms =
+      double(after.QuadPart - before.QuadPart) * 1000.0 / double(frequency.QuadPart);
   EXPECT_GE(elapsed_ms, 20.0);
   EXPECT_LT(elapsed_ms, 1000.0);
 }
@@ -153,7 +154,8 @@ std::string adapter_name() {
   device.cb = sizeof device;
   HMODULE library = LoadLibraryA("User32.DLL");
   if (!library) return "(no library)";
-  auto enumerate = reinterpret_cast<PFN_EnumDisplayDevicesA>(GetProcAddress(library, "EnumDisplayDevicesA"));
+  auto enumerate =
+      reinterpret_cast<PFN_EnumDisplayDevicesA>(GetProcAddress(library, "EnumDisplayDevicesA"));
   BOOL found = enumerate && enumerate(nullptr, 0, &device, 0);
   FreeLibrary(library);
   return found ? device.DeviceString : "";
@@ -182,7 +184,8 @@ class ShellOpenTest : public ::testing::Test {
     fs::create_directories(folder / "html");
     // A stand-in opener that records the arguments it was given.
     std::ofstream(folder / "bin" / "xdg-open")
-        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.out.tmp\" && mv \"$0.out.tmp\" \"$0.out\"\n";
+        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.out.tmp\" && mv \"$0.out.tmp\" "
+           "\"$0.out\"\n";
     fs::permissions(folder / "bin" / "xdg-open", fs::perms::owner_all);
     for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY", "VELLORAN_SHELL_OPEN"}) {
       const char* value = getenv(name);
@@ -197,7 +200,10 @@ class ShellOpenTest : public ::testing::Test {
   void TearDown() override {
     fs::current_path(start);
     for (const Saved& s : saved) {
-      if (s.present) setenv(s.name, s.value.c_str(), 1); else unsetenv(s.name);
+      if (s.present)
+        setenv(s.name, s.value.c_str(), 1);
+      else
+        unsetenv(s.name);
     }
     fs::remove_all(folder);
   }
@@ -209,7 +215,11 @@ class ShellOpenTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  struct Saved { const char* name; std::string value; bool present; };
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool present;
+  };
   std::vector<Saved> saved;
   fs::path folder, start;
 };
@@ -222,7 +232,8 @@ TEST_F(ShellOpenTest, OpensADocumentWithItsNameAsOneArgument) {
                                    nullptr, nullptr, SW_SHOWNORMAL);
   EXPECT_GT(reinterpret_cast<intptr_t>(result), 32);
   EXPECT_EQ(opened(), "1\n" + (fs::canonical(folder) / "html" / hostile).string() + "\n");
-  for (const char* planted : {"PWNED", "PWNED2", "PWNED3"}) EXPECT_FALSE(fs::exists(folder / planted));
+  for (const char* planted : {"PWNED", "PWNED2", "PWNED3"})
+    EXPECT_FALSE(fs::exists(folder / planted));
 }
 
 TEST_F(ShellOpenTest, FailsWithoutADesktopOrADocument) {
@@ -235,7 +246,8 @@ TEST_F(ShellOpenTest, FailsWithoutADesktopOrADocument) {
   EXPECT_EQ(code(ShellExecuteA(nullptr, "open", "page.html", nullptr, nullptr, 1)), SE_ERR_NOASSOC);
   unsetenv("VELLORAN_SHELL_OPEN");
   EXPECT_EQ(code(ShellExecuteA(nullptr, "open", "missing.html", nullptr, nullptr, 1)), SE_ERR_FNF);
-  EXPECT_EQ(code(ShellExecuteA(nullptr, "print", "page.html", nullptr, nullptr, 1)), SE_ERR_NOASSOC);
+  EXPECT_EQ(code(ShellExecuteA(nullptr, "print", "page.html", nullptr, nullptr, 1)),
+            SE_ERR_NOASSOC);
   EXPECT_FALSE(fs::exists(folder / "bin" / "xdg-open.out"));
 }
 

@@ -49,7 +49,8 @@ class ScriptedWindowTest : public ::testing::Test {
   // The keyboard set up as the game does it: foreground, non-exclusive, 256 buffered events.
   void open_keyboard() {
     ASSERT_EQ(DirectInput8Create(plat_module_instance(), DIRECTINPUT_VERSION, IID_IDirectInput8,
-                                 reinterpret_cast<void**>(&input), nullptr), DI_OK);
+                                 reinterpret_cast<void**>(&input), nullptr),
+              DI_OK);
     ASSERT_EQ(input->CreateDevice(GUID_SysKeyboard, &keyboard, nullptr), DI_OK);
     ASSERT_EQ(keyboard->SetDataFormat(&c_dfDIKeyboard), DI_OK);
     ASSERT_EQ(keyboard->SetCooperativeLevel(window, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), DI_OK);
@@ -109,7 +110,13 @@ TEST_F(ScriptedWindowTest, InputArrivesAsMessagesAndKeyboardEventsInOrder) {
   plat_script_key(DIK_UP, false);
   plat_script_mouse_button(1, false);
 
-  struct Expected { UINT message; WPARAM wparam; DWORD scan; bool extended; bool repeat; };
+  struct Expected {
+    UINT message;
+    WPARAM wparam;
+    DWORD scan;
+    bool extended;
+    bool repeat;
+  };
   const Expected expected[] = {
       {WM_KEYDOWN, 'A', DIK_A, false, false},
       {WM_LBUTTONDOWN, MK_LBUTTON, 0, false, false},
@@ -134,7 +141,10 @@ TEST_F(ScriptedWindowTest, InputArrivesAsMessagesAndKeyboardEventsInOrder) {
     EXPECT_EQ((bits >> 30) & 1, expected[i].repeat ? 1u : 0u);
   }
 
-  struct Key { DWORD scan; DWORD data; };
+  struct Key {
+    DWORD scan;
+    DWORD data;
+  };
   const Key keys[] = {{DIK_A, 0x80}, {DIK_A, 0}, {DIK_UP, 0x80}, {DIK_NUMPAD7, 0x80}, {DIK_UP, 0}};
   std::vector<DIDEVICEOBJECTDATA> events = read_keyboard();
   ASSERT_EQ(events.size(), std::size(keys));
@@ -156,9 +166,9 @@ TEST_F(ScriptedWindowTest, LosingActivationLosesTheKeyboardUntilReacquired) {
 
   plat_script_key(DIK_S, true);
   plat_script_activate(false);
-  plat_script_activate(false);      // no change: no second message
-  plat_script_key(DIK_L, true);     // pressed while inactive: never reaches the keyboard
-  read_keyboard(DIERR_INPUTLOST);   // the press before the loss went with the acquisition
+  plat_script_activate(false);     // no change: no second message
+  plat_script_key(DIK_L, true);    // pressed while inactive: never reaches the keyboard
+  read_keyboard(DIERR_INPUTLOST);  // the press before the loss went with the acquisition
   read_keyboard(DIERR_NOTACQUIRED);
   EXPECT_EQ(keyboard->Acquire(), DIERR_OTHERAPPHASPRIO);
 
@@ -174,10 +184,8 @@ TEST_F(ScriptedWindowTest, LosingActivationLosesTheKeyboardUntilReacquired) {
   std::vector<MSG> messages = take_messages();
   std::vector<std::pair<UINT, WPARAM>> seen;
   for (const MSG& msg : messages) seen.push_back({msg.message, msg.wParam});
-  std::vector<std::pair<UINT, WPARAM>> wanted = {{WM_KEYDOWN, 'S'},
-                                                 {WM_ACTIVATE, WA_INACTIVE},
-                                                 {WM_KEYDOWN, 'L'},
-                                                 {WM_ACTIVATE, WA_ACTIVE}};
+  std::vector<std::pair<UINT, WPARAM>> wanted = {
+      {WM_KEYDOWN, 'S'}, {WM_ACTIVATE, WA_INACTIVE}, {WM_KEYDOWN, 'L'}, {WM_ACTIVATE, WA_ACTIVE}};
   EXPECT_EQ(seen, wanted);
 }
 
@@ -211,8 +219,8 @@ TEST_F(ScriptedWindowTest, CloseDestroysTheWindowAndQuitComesAfterQueuedMessages
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
   PostMessageA(window, WM_USER + 1, 0, 0);  // goes with the window
-  PostMessageA(nullptr, WM_USER, 7, 0);      // a thread message stays
-  DispatchMessageA(&msg);  // default procedure: destroy, which posts the quit
+  PostMessageA(nullptr, WM_USER, 7, 0);     // a thread message stays
+  DispatchMessageA(&msg);                   // default procedure: destroy, which posts the quit
   EXPECT_EQ(proc_messages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
@@ -254,8 +262,9 @@ TEST_F(ScriptedWindowTest, DirectInputRefusesWhatItCannotDo) {
   open_keyboard();
   IDirectInputDevice8* mouse = nullptr;
   EXPECT_EQ(input->CreateDevice(GUID_SysMouse, &mouse, nullptr), DIERR_DEVICENOTREG);
-  EXPECT_EQ(keyboard->SetCooperativeLevel(window, DISCL_FOREGROUND | DISCL_BACKGROUND |
-                                                      DISCL_NONEXCLUSIVE), DIERR_INVALIDPARAM);
+  EXPECT_EQ(keyboard->SetCooperativeLevel(window,
+                                          DISCL_FOREGROUND | DISCL_BACKGROUND | DISCL_NONEXCLUSIVE),
+            DIERR_INVALIDPARAM);
   EXPECT_EQ(keyboard->SetCooperativeLevel(window, DISCL_EXCLUSIVE | DISCL_BACKGROUND),
             DIERR_UNSUPPORTED);
   DIPROPDWORD wrong = {{sizeof(DIPROPHEADER), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, 8};

@@ -54,7 +54,8 @@ SOCKET connect_like_the_game(u_short port) {
     return INVALID_SOCKET;
   }
   int one = 1;
-  EXPECT_EQ(setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one), 0);
+  EXPECT_EQ(
+      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one), 0);
   u_long blocking = 0;
   EXPECT_EQ(ioctlsocket(s, FIONBIO, &blocking), 0);
   return s;

@@ -53,14 +53,15 @@ TEST(BodyTests, StatementFormsGiveTheirKindSequences) {
 
 TEST(BodyTests, SwallowedHeadsAreNamedInTheLog) {
   load_loop("if (a) {\nx=1;\n}\nelse if (b) {\ny=2;\n}");
-  EXPECT_NE(parse_log().find("[if(b)] skipped before its braces"), std::string::npos) << parse_log();
+  EXPECT_NE(parse_log().find("[if(b)] skipped before its braces"), std::string::npos)
+      << parse_log();
   load_loop("if (a) {\nx=1;\n}");
   EXPECT_EQ(parse_log(), "");
 }
 
 TEST(BodyTests, StatementTextsHoldTheirPieces) {
-  ScriptFunction* f = load_loop("for (i=9; i>=0; i--) x=1;\nreturn(x);\ny += 2 ;\ncase 7:\n")
-                          ->loop_function;
+  ScriptFunction* f =
+      load_loop("for (i=9; i>=0; i--) x=1;\nreturn(x);\ny += 2 ;\ncase 7:\n")->loop_function;
   ASSERT_EQ(kinds_of(f), "LONROK");
   EXPECT_STREQ(f->statements[0].text1, "--");
   EXPECT_STREQ(f->statements[0].text2, "i");
@@ -85,16 +86,28 @@ TEST(BodyTests, ErrorsEndTheBodyWithTheirLogLines) {
     const char* body;
     const char* log;
   } cases[] = {
-      {"diff=3;", "LOOP::Warning ligne n\xB0" "1 [diff=3;]\r\n"},
-      {"int g()", "LOOP::Warning ligne n\xB0" "1 [int g()]\r\n"},
-      {"for x", "LOOP::Warning ligne n\xB0" "1 [for x]\r\n"},
-      {"for(i=0;i<3;i+=2) x=1;", "LOOP::Warning ligne n\xB0" "1 [for(i=0;i<3;i+=2) x=1;]\r\n"},
-      {"x=1;\nelse y=2;", "LOOP::Warning ligne n\xB0" "4 [else y=2;] no if matching else\r\n"},
-      {"int a", "LOOP::Erreur ligne n\xB0" "1\r\n"},
+      {"diff=3;",
+       "LOOP::Warning ligne n\xB0"
+       "1 [diff=3;]\r\n"},
+      {"int g()",
+       "LOOP::Warning ligne n\xB0"
+       "1 [int g()]\r\n"},
+      {"for x",
+       "LOOP::Warning ligne n\xB0"
+       "1 [for x]\r\n"},
+      {"for(i=0;i<3;i+=2) x=1;",
+       "LOOP::Warning ligne n\xB0"
+       "1 [for(i=0;i<3;i+=2) x=1;]\r\n"},
+      {"x=1;\nelse y=2;",
+       "LOOP::Warning ligne n\xB0"
+       "4 [else y=2;] no if matching else\r\n"},
+      {"int a",
+       "LOOP::Erreur ligne n\xB0"
+       "1\r\n"},
   };
   for (const Case& c : cases) {
-    ScriptProgram* program =
-        load_rules("PROG\n{\nvoid LOOP()\n{\n" + std::string(c.body) + "\n}\nvoid OPEN()\n{\n}\n}\n");
+    ScriptProgram* program = load_rules("PROG\n{\nvoid LOOP()\n{\n" + std::string(c.body) +
+                                        "\n}\nvoid OPEN()\n{\n}\n}\n");
     EXPECT_EQ(parse_log(), c.log) << c.body;
     EXPECT_EQ(program->open_function, nullptr) << "parsing stopped: " << c.body;
   }
@@ -104,8 +117,10 @@ TEST(BodyTests, DroppedStatementsLogAndParsingGoesOn) {
   ScriptProgram* program = load_loop("switch v\ncase 2\nstruct s\nx=1;");
   EXPECT_EQ(kinds_of(program->loop_function), "O");
   EXPECT_EQ(parse_log(),
-            "LOOP::Warning ligne n\xB0" "1 [switchv] bad argument\r\n"
-            "LOOP::Warning ligne n\xB0" "3 [case 2] syntax error\r\n");
+            "LOOP::Warning ligne n\xB0"
+            "1 [switchv] bad argument\r\n"
+            "LOOP::Warning ligne n\xB0"
+            "3 [case 2] syntax error\r\n");
 }
 
 TEST(BodyTests, MissingBraceAndTruncatedFilesEndCleanly) {

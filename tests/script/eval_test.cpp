@@ -39,14 +39,21 @@ TEST(EvalTests, IntegerEvaluationKeepsTheLanguagesRules) {
     const char* source;
     int32_t value;
   } cases[] = {
-      {"12/2*3", 2},       {"x/2*3", 2},      {"10-3-2", 5},     {"10-3+2", 9},
-      {"-4", -4},          {"2.9", 2},        {"-2.9", -2},      {"7/0", SCR_DIV_ZERO_TEXT},
-      {"7%0", 0},          {"7%3", 1},        {"0-7%3", -1},     {"sin(0.5)", 0},
-      {"abs(0-5)", 5},     {"(x+1)*2", 26},   {"y*2", 4},        {"arr[1]+arr[x-10]", 50},
-      {"arr[9]", 0},       {"arr[0-1]", 0},   {"x[1]", 0},       {"s[1]", 'i'},
-      {"s[2]", 0},         {"s[50]", 0},      {"LIGHTS[8]", 0},  {"VAR1[2]", 0},
-      {"BALLE.x", 0},      {"2147483647+1", INT32_MIN},
-      {"h(x,2.5,s)", 12},  {"COUNT(4,y,s)", 5},  {"HALF(9)", 4},
+      {"12/2*3", 2},      {"x/2*3", 2},
+      {"10-3-2", 5},      {"10-3+2", 9},
+      {"-4", -4},         {"2.9", 2},
+      {"-2.9", -2},       {"7/0", SCR_DIV_ZERO_TEXT},
+      {"7%0", 0},         {"7%3", 1},
+      {"0-7%3", -1},      {"sin(0.5)", 0},
+      {"abs(0-5)", 5},    {"(x+1)*2", 26},
+      {"y*2", 4},         {"arr[1]+arr[x-10]", 50},
+      {"arr[9]", 0},      {"arr[0-1]", 0},
+      {"x[1]", 0},        {"s[1]", 'i'},
+      {"s[2]", 0},        {"s[50]", 0},
+      {"LIGHTS[8]", 0},   {"VAR1[2]", 0},
+      {"BALLE.x", 0},     {"2147483647+1", INT32_MIN},
+      {"h(x,2.5,s)", 12}, {"COUNT(4,y,s)", 5},
+      {"HALF(9)", 4},
   };
   for (const Case& c : cases) EXPECT_EQ(eval_int(f, c.source), c.value) << c.source;
   EXPECT_EQ(test_host.last_name, "hi") << "a char * argument copies the variable's text";
@@ -103,10 +110,10 @@ TEST(EvalTests, TextStoresReachEveryPlaceAndNothingOutsideIt) {
   struct Case {
     const char* target;
     float value;
-  } stores[] = {{"BALLE.x", 4.5f}, {"BALLE.Z", 7.9f}, {"VAR1", 3.7f},   {"SPEED", 1.5f},
-                {"LIGHTS[3]", 2}, {"LIGHTS[8]", 9},  {"x", 8.9f},      {"y", 0.25f},
-                {"v.z", 5},       {"p[1].b[1]", 6},  {"p[1].b[2]", 99}, {"arr[2]", 4},
-                {"arr[4]", 99},   {"s[0]", 'H'},     {"s[3]", 'X'},     {"g", 11},
+  } stores[] = {{"BALLE.x", 4.5f}, {"BALLE.Z", 7.9f}, {"VAR1", 3.7f},    {"SPEED", 1.5f},
+                {"LIGHTS[3]", 2},  {"LIGHTS[8]", 9},  {"x", 8.9f},       {"y", 0.25f},
+                {"v.z", 5},        {"p[1].b[1]", 6},  {"p[1].b[2]", 99}, {"arr[2]", 4},
+                {"arr[4]", 99},    {"s[0]", 'H'},     {"s[3]", 'X'},     {"g", 11},
                 {"x[1]", 99}};
   for (const Case& c : stores) {
     std::string text = encode(f, c.target);
@@ -135,9 +142,23 @@ TEST(EvalTests, TextStoresReachEveryPlaceAndNothingOutsideIt) {
 
 TEST(EvalTests, HostileTextsEndCleanly) {
   ScriptFunction* f = prepared_loop();
-  const char* hostile[] = {"((((", "))))", "V", "V\x80:(", "V\x80~", "F\x80", "F\xff\xff(1)",
-                           "T\xff", "C\xff", "G\xff:(1)", "P\x80:(((1)", "W", "1+", "*", "-",
-                           "V\x85:(1)~\xff:(2)", "V\x85~\x81:(99)"};
+  const char* hostile[] = {"((((",
+                           "))))",
+                           "V",
+                           "V\x80:(",
+                           "V\x80~",
+                           "F\x80",
+                           "F\xff\xff(1)",
+                           "T\xff",
+                           "C\xff",
+                           "G\xff:(1)",
+                           "P\x80:(((1)",
+                           "W",
+                           "1+",
+                           "*",
+                           "-",
+                           "V\x85:(1)~\xff:(2)",
+                           "V\x85~\x81:(99)"};
   for (const char* text : hostile) {
     scr_eval_int(f, text, 0, static_cast<int>(strlen(text)));
     scr_eval_float(f, text, 0, static_cast<int>(strlen(text)));

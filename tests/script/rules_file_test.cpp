@@ -60,7 +60,9 @@ static void expect_six_ticks(const std::string& file_bytes) {
 
 TEST(RulesFileTests, PlainRulesFileRunsOpenThenLoop) { expect_six_ticks(crlf(kRules)); }
 
-TEST(RulesFileTests, ZzzRulesFileRunsTheSame) { expect_six_ticks(packed_rules(crlf(kRules), false)); }
+TEST(RulesFileTests, ZzzRulesFileRunsTheSame) {
+  expect_six_ticks(packed_rules(crlf(kRules), false));
+}
 
 TEST(RulesFileTests, ZzwRulesFileRunsTheSame) {
   expect_six_ticks(packed_rules(crlf(kRules), true));

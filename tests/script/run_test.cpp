@@ -66,7 +66,9 @@ TEST(RunTests, StatementKindsRunAsTheirJumpsSay) {
       {"while (r<7) { r++; }", 7},
       {"switch (a) {\ncase 1: \nr=1;\ncase 2:\nr=r+2;\nbreak;\ncase 3:\nr=30;\n}", 3},
       {"switch (a+5) {\ncase 1:\nr=1;\nbreak;\n}\nr=r+4;", 4},
-      {"switch (a) {\ncase 1:\nfor(i=0;i<9;i++) { r=r+1; if (i==2) { break; } }\nr=r+10;\nbreak;\n}", 13},
+      {"switch (a) {\ncase 1:\nfor(i=0;i<9;i++) { r=r+1; if (i==2) { break; } "
+       "}\nr=r+10;\nbreak;\n}",
+       13},
       {"r=7; r+=2; r-=1; r--; r++; r++;", 9},
       {"r=3;\nreturn 0;\nr=4;", 3},
   };
@@ -87,11 +89,10 @@ TEST(RunTests, LocalsResetEachRunWhileTextsAndStructsKeepTheirs) {
 }
 
 TEST(RunTests, StructArgumentsAreChangedByReference) {
-  ScriptProgram* p = run_loop(
-      "vector w;\nint n;\nint m;",
-      "w.Init(1,2,3);\nscale(w, 2);\nn = w.y;\nnone();\n",
-      "void scale(vector v, float k)\n{\nv.x = v.x*k;\nv.y = v.y*k;\nv.z = v.z*k;\n}\n"
-      "void none(int a, float b)\n{\nm = a+b+7;\n}\n");
+  ScriptProgram* p =
+      run_loop("vector w;\nint n;\nint m;", "w.Init(1,2,3);\nscale(w, 2);\nn = w.y;\nnone();\n",
+               "void scale(vector v, float k)\n{\nv.x = v.x*k;\nv.y = v.y*k;\nv.z = v.z*k;\n}\n"
+               "void none(int a, float b)\n{\nm = a+b+7;\n}\n");
   EXPECT_EQ(int_global(p, "n"), 4);
   EXPECT_FLOAT_EQ(global(p, "w")->float_array[2], 6.0f);
   EXPECT_EQ(int_global(p, "m"), 7) << "a call without arguments clears the parameters";
@@ -139,7 +140,8 @@ TEST(RunTests, BuiltInsGetTheirArgumentsByPrototype) {
   EXPECT_EQ(int_global(p, "r"), 8);
   EXPECT_EQ(test_host.count_calls, 2);
   EXPECT_EQ(test_host.last_n, 8);
-  EXPECT_FLOAT_EQ(test_host.last_x, 1.5f) << "a float built-in keeps its fraction for a float parameter";
+  EXPECT_FLOAT_EQ(test_host.last_x, 1.5f)
+      << "a float built-in keeps its fraction for a float parameter";
   EXPECT_EQ(test_host.last_name, "L'EXTRA");
   ScriptFunction* count = find_function(p, "COUNT");
   ASSERT_NE(count, nullptr);
@@ -153,7 +155,8 @@ TEST(RunTests, BuiltInsGetTheirArgumentsByPrototype) {
 TEST(RunTests, HostRecordFieldsAreReadAndWritten) {
   ScriptProgram* p = linked(
       "PROG\n{\nvoid OPEN()\n{\nBALLE.x = 5;\nVAR1 = BALLE.Z+1;\n}\n"
-      "void LOOP()\n{\nBALLE.x = BALLE.x+1;\nBALLE.Z = 4;\nLIGHTS[BALLE.Z] = 2;\nLIGHTS[99] = 1;\n}\n}\n");
+      "void LOOP()\n{\nBALLE.x = BALLE.x+1;\nBALLE.Z = 4;\nLIGHTS[BALLE.Z] = 2;\nLIGHTS[99] = "
+      "1;\n}\n}\n");
   scr_run_function(p->open_function, nullptr);
   EXPECT_EQ(test_host.var1, 1) << "without a host record BALLE fields read 0";
   TestBall ball = {1.5f, 0, 0, 0, 0};
@@ -164,8 +167,8 @@ TEST(RunTests, HostRecordFieldsAreReadAndWritten) {
 }
 
 TEST(RunTests, RunawayScriptsEndCleanly) {
-  ScriptProgram* p = run_loop("int r;", "twice();\nr = 1;",
-                              "void twice()\n{\ntwice();\ntwice();\n}\n");
+  ScriptProgram* p =
+      run_loop("int r;", "twice();\nr = 1;", "void twice()\n{\ntwice();\ntwice();\n}\n");
   EXPECT_EQ(int_global(p, "r"), 0) << "the tick is abandoned";
   scr_run_function(p->loop_function, nullptr);
 
@@ -191,6 +194,7 @@ TEST(RunTests, UnlinkedProgramsDoNotRun) {
 TEST(RunTests, OverlongStatementsAreInert) {
   std::string sum = "r = 1";
   for (int i = 0; i < 60; ++i) sum += "+r";
-  ScriptProgram* p = run_loop("int r;", "r = 5;\n" + sum + ";\nif (" + sum.substr(4) + " > 0) r = 9;\n");
+  ScriptProgram* p =
+      run_loop("int r;", "r = 5;\n" + sum + ";\nif (" + sum.substr(4) + " > 0) r = 9;\n");
   EXPECT_EQ(int_global(p, "r"), 5);
 }

@@ -2,10 +2,10 @@
 // files, and a program slot emptied before each use.
 #pragma once
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "script/parser.h"
 #include "script/program.h"

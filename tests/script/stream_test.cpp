@@ -20,8 +20,8 @@ TEST(StreamTests, PlainFileEndsWithAnLineFeedBehindItsText) {
 }
 
 TEST(StreamTests, ShortOrUnterminatedMagicIsPlainText) {
-  for (std::string bytes : {std::string("zzz", 3), std::string("zzz\0abcd", 8),
-                            std::string("zzzzabcdefghijkl")}) {
+  for (std::string bytes :
+       {std::string("zzz", 3), std::string("zzz\0abcd", 8), std::string("zzzzabcdefghijkl")}) {
     TextStream stream;
     ASSERT_TRUE(scr_open_text_file(&stream, write_fixture("magic.txt", bytes).c_str()));
     EXPECT_EQ(stream.end, static_cast<int32_t>(bytes.size()));
@@ -132,9 +132,11 @@ TEST(StreamTests, PackedFilesGiveExactlyTheirDeclaredText) {
   for (bool zzw : {false, true}) {
     for (size_t size : {1u, 2u, 999u, 1000u, 5001u}) {
       std::string text;
-      for (size_t i = 0; i < size; ++i) text += static_cast<char>("PROG {x=1;}\r\n"[i % 13] + i % 3);
+      for (size_t i = 0; i < size; ++i)
+        text += static_cast<char>("PROG {x=1;}\r\n"[i % 13] + i % 3);
       TextStream stream;
-      ASSERT_TRUE(scr_open_text_file(&stream, write_fixture("packed.txt", packed_rules(text, zzw)).c_str()));
+      ASSERT_TRUE(scr_open_text_file(&stream,
+                                     write_fixture("packed.txt", packed_rules(text, zzw)).c_str()));
       ASSERT_EQ(stream.end, static_cast<int32_t>(size)) << zzw << " " << size;
       EXPECT_EQ(std::string(stream.data, size), text) << zzw << " " << size;
       EXPECT_EQ(stream.data[stream.end], zzw ? '\0' : '\n');
@@ -145,7 +147,8 @@ TEST(StreamTests, PackedFilesGiveExactlyTheirDeclaredText) {
 
 TEST(StreamTests, PackedHeadersThatDoNotFitAreRefused) {
   std::string good = packed_rules("PROG\r\n{\r\n}\r\n", false);
-  std::string too_long = good.substr(0, 8) + le32(static_cast<uint32_t>(good.size())) + good.substr(12);
+  std::string too_long =
+      good.substr(0, 8) + le32(static_cast<uint32_t>(good.size())) + good.substr(12);
   std::string huge = good.substr(0, 4) + le32(0xFFFFFFFFu) + good.substr(8);
   std::string cut = good.substr(0, good.size() - 3);
   for (const std::string& bytes : {too_long, huge}) {
@@ -155,7 +158,8 @@ TEST(StreamTests, PackedHeadersThatDoNotFitAreRefused) {
     scr_close_stream(&stream);
   }
   // A stream shorter than declared is fitted to its size with zeros and reported.
-  std::string short_stream = cut.substr(0, 8) + le32(static_cast<uint32_t>(cut.size() - 12)) + cut.substr(12);
+  std::string short_stream =
+      cut.substr(0, 8) + le32(static_cast<uint32_t>(cut.size() - 12)) + cut.substr(12);
   TextStream stream;
   EXPECT_TRUE(scr_open_text_file(&stream, write_fixture("short.txt", short_stream).c_str()));
   EXPECT_EQ(stream.end, 12);

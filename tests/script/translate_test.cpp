@@ -57,8 +57,7 @@ TEST(TranslateTests, FunctionIndexTakesTwoBytes) {
   source += "void LOOP()\n{\n}\n}\n";
   ScriptProgram* program = load_rules(source);
   scr_link_program(program);
-  EXPECT_EQ(std::string(scr_translate_expression(program->loop_function, "f200()")),
-            "F\x81\xC9()");
+  EXPECT_EQ(std::string(scr_translate_expression(program->loop_function, "f200()")), "F\x81\xC9()");
 }
 
 TEST(TranslateTests, ConditionsEncodeComparisonsAndConnectives) {
@@ -68,9 +67,14 @@ TEST(TranslateTests, ConditionsEncodeComparisonsAndConnectives) {
     const char* source;
     std::string encoded;
   } cases[] = {
-      {"x!=y", V0 + "a" + V1}, {"x==y", V0 + "b" + V1}, {"x<=y", V0 + "c" + V1},
-      {"x>=y", V0 + "d" + V1}, {"x<y", V0 + "e" + V1},  {"x>y", V0 + "f" + V1},
-      {"x=y", V0 + "a" + V1},  {"x", V0 + "a0"},
+      {"x!=y", V0 + "a" + V1},
+      {"x==y", V0 + "b" + V1},
+      {"x<=y", V0 + "c" + V1},
+      {"x>=y", V0 + "d" + V1},
+      {"x<y", V0 + "e" + V1},
+      {"x>y", V0 + "f" + V1},
+      {"x=y", V0 + "a" + V1},
+      {"x", V0 + "a0"},
       {"x<1&&y>2", V0 + "e1&" + V1 + "f2"},
       {"(x<1)||(y>2)", "(" + V0 + "e1)|(" + V1 + "f2)"},
       {"x<1||y>2&&x==0", V0 + "e1|" + V1 + "f2&" + V0 + "b0"},

@@ -45,11 +45,11 @@ TEST(TreeTests, OperatorsSplitAtTheFirstOperatorOfTheirLevel) {
     const char* source;
     const char* shape;
   } cases[] = {
-      {"x+y-x", "1(62(156))"},        // a + (b - c)
-      {"x-y-x", "2(62(156))"},       // head, one link
-      {"x-y+x", "2(61(156))"},       // a '+' ends the chain
-      {"x/y*x", "4(63(156))"},       // a / (b * c)
-      {"-x", "2(126)"},              // 0 - a
+      {"x+y-x", "1(62(156))"},  // a + (b - c)
+      {"x-y-x", "2(62(156))"},  // head, one link
+      {"x-y+x", "2(61(156))"},  // a '+' ends the chain
+      {"x/y*x", "4(63(156))"},  // a / (b * c)
+      {"-x", "2(126)"},         // 0 - a
       {"(x)", "6"},
       {"sin(y)", "14(15)"},
       {"arr[x+1]", "20(1(612))"},
@@ -82,11 +82,19 @@ TEST(TreeTests, EvaluationKeepsTheLanguagesQuirks) {
     int32_t as_int;
     float as_float;
   } cases[] = {
-      {"12/2*3", 2, 2.0f},    {"10-3-2", 5, 5.0f},  {"10-3+2", 9, 9.0f},
-      {"7/0", SCR_DIV_ZERO_TREE, INFINITY},         {"7%0", 0, 0.0f},
-      {"0-7%3", -1, -1.0f},   {"2.9", 2, 2.9f},     {"abs(0-3)", 3, 3.0f},
-      {"sin(0.5)*10", 0, sinf(0.5f) * 10},          {"arr[7]", 0, 0.0f},
-      {"x[1]", 0, 0.0f},      {"VAR1[3]", 0, 0.0f}, {"LIGHTS[x+1]", 0, 0.0f},
+      {"12/2*3", 2, 2.0f},
+      {"10-3-2", 5, 5.0f},
+      {"10-3+2", 9, 9.0f},
+      {"7/0", SCR_DIV_ZERO_TREE, INFINITY},
+      {"7%0", 0, 0.0f},
+      {"0-7%3", -1, -1.0f},
+      {"2.9", 2, 2.9f},
+      {"abs(0-3)", 3, 3.0f},
+      {"sin(0.5)*10", 0, sinf(0.5f) * 10},
+      {"arr[7]", 0, 0.0f},
+      {"x[1]", 0, 0.0f},
+      {"VAR1[3]", 0, 0.0f},
+      {"LIGHTS[x+1]", 0, 0.0f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(scr_eval_tree_int(f, expression(f, c.source).get()), c.as_int) << c.source;
@@ -115,7 +123,7 @@ TEST(TreeTests, IntegersGoThroughFloatWhenAssigned) {
 
 TEST(TreeTests, ConditionsCompareTruncatedIntsForEquality) {
   ScriptFunction* f = linked_fixture()->loop_function;
-  f->locals[1].float_value = 2.9f;  // y
+  f->locals[1].float_value = 2.9f;   // y
   f->globals[1].float_value = 2.1f;  // gf
   EXPECT_TRUE(scr_eval_tree_condition(f, condition(f, "y==gf").get()));
   EXPECT_FALSE(scr_eval_tree_condition(f, condition(f, "y!=gf").get()));

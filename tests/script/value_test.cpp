@@ -28,12 +28,12 @@ static void set_translation(float* m, float x, float y, float z) {
   m[14] = z;
 }
 
-#define EXPECT_VECTOR(value, ex, ey, ez) \
-  do {                                   \
+#define EXPECT_VECTOR(value, ex, ey, ez)       \
+  do {                                         \
     EXPECT_EQ((value).type, SCR_VALUE_VECTOR); \
-    EXPECT_FLOAT_EQ((value).x, ex);      \
-    EXPECT_FLOAT_EQ((value).y, ey);      \
-    EXPECT_FLOAT_EQ((value).z, ez);      \
+    EXPECT_FLOAT_EQ((value).x, ex);            \
+    EXPECT_FLOAT_EQ((value).y, ey);            \
+    EXPECT_FLOAT_EQ((value).z, ez);            \
   } while (0)
 
 // Locals: x int, y float, v vector, m matrix; globals gv vector, gm matrix, gp pair.

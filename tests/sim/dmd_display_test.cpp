@@ -138,9 +138,17 @@ TEST_F(DmdTest, TextSkipsWhatThePanelCannotShow) {
   EXPECT_EQ(dot(25, 2, 1) + dot(25, 2, 2), 0);  // only the dot's first byte is written
   EXPECT_EQ(lit_dots(), 16 * 16);
 
-  struct Case { const char* text; int width; };
-  const Case cases[] = {{"", 0}, {" ", 5}, {"!", 6}, {"3x4", 11 + 10 + 11}, {"A*B", 24},
-                        {"a-b", 0}, {"Z Z", 12 + 5 + 12}};
+  struct Case {
+    const char* text;
+    int width;
+  };
+  const Case cases[] = {{"", 0},
+                        {" ", 5},
+                        {"!", 6},
+                        {"3x4", 11 + 10 + 11},
+                        {"A*B", 24},
+                        {"a-b", 0},
+                        {"Z Z", 12 + 5 + 12}};
   for (const Case& c : cases) EXPECT_EQ(dmd_measure_text(c.text), c.width) << c.text;
 }
 
@@ -168,8 +176,8 @@ TEST_F(DmdTest, LinePriorityCountsDownOnlyWhatIsShown) {
   rules_message_value = 0;
   std::strcpy(rules_message_text, "HELLO");
   rules_score = 1234;
-  const char* sequence[] = {"* 2000 *", "* 2000 *", "MULTIPLIER 4", "EXTRA BALL", "HELLO", "HELLO",
-                            "1234", "1234"};
+  const char* sequence[] = {"* 2000 *", "* 2000 *", "MULTIPLIER 4", "EXTRA BALL",
+                            "HELLO",    "HELLO",    "1234",         "1234"};
   for (const char* text : sequence) {
     SCOPED_TRACE(text);
     std::vector<uint8_t> got = composed();
@@ -207,9 +215,13 @@ TEST_F(DmdTest, EndOfBallAndTiltReplaceTheLine) {
   rules_ibonus = 6;
   rules_valeur_bonus = 10;
   rules_bonus_level = 2;
-  struct Case { int countdown; int tilted; const char* text; };
+  struct Case {
+    int countdown;
+    int tilted;
+    const char* text;
+  };
   const Case cases[] = {{76, 0, "END OF BALL"}, {75, 0, "500000"}, {1, 0, "500000"},
-                        {0, 0, "* 10 *"}, {76, 1, "TILT"}, {0, 1, "TILT"}};
+                        {0, 0, "* 10 *"},       {76, 1, "TILT"},   {0, 1, "TILT"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     game_ball_end_countdown = c.countdown;
@@ -221,12 +233,13 @@ TEST_F(DmdTest, EndOfBallAndTiltReplaceTheLine) {
 
 TEST_F(DmdTest, DotsStayInsideTheBuffer) {
   std::memset(dmd_buffer, 0, sizeof dmd_buffer);
-  dmd_draw_text("8", 243, 0);      // right edge: 3 of its 8 columns
-  dmd_draw_text("8", -5, 50);      // left and bottom edges: 3 columns, 4 rows
-  dmd_draw_text("8", 100, -10);    // top edge: 6 rows
+  dmd_draw_text("8", 243, 0);    // right edge: 3 of its 8 columns
+  dmd_draw_text("8", -5, 50);    // left and bottom edges: 3 columns, 4 rows
+  dmd_draw_text("8", 100, -10);  // top edge: 6 rows
   dmd_draw_text("88", 2000, 2000);
   dmd_draw_text(nullptr, 0, 0);
-  EXPECT_EQ(lit_columns(0), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 243, 244, 245}));
+  EXPECT_EQ(lit_columns(0),
+            (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 243, 244, 245}));
   EXPECT_TRUE(lit_columns(16).empty());  // nothing wraps onto the next row
   EXPECT_TRUE(lit_columns(49).empty());
   EXPECT_EQ(lit_columns(53), (std::vector<int>{0, 1, 2}));

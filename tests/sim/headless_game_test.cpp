@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int ROW = 1;           // the fixture imports make every row the scripted table 5
+constexpr int ROW = 1;  // the fixture imports make every row the scripted table 5
 constexpr int PROGRAM_SLOT = 5;
 constexpr int FRAME_LIMIT = 200000;
 
@@ -96,8 +96,10 @@ class HeadlessGameTest : public PhysicsTest {
 
   void load_rules() {
     std::string text;
-    for (const char* c = kRules; *c; ++c) text += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
-    ASSERT_TRUE(fixture_write_file(file("code.txt"), std::vector<uint8_t>(text.begin(), text.end())));
+    for (const char* c = kRules; *c; ++c)
+      text += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    ASSERT_TRUE(
+        fixture_write_file(file("code.txt"), std::vector<uint8_t>(text.begin(), text.end())));
     scr_free_program(&scr_programs[PROGRAM_SLOT]);
     scr_current_program = &scr_programs[PROGRAM_SLOT];
     scr_load_source(file("code.txt").c_str());

@@ -82,7 +82,9 @@ class PhysicsTest : public SimTest {
     ASSERT_TRUE(sim_load_table_config(file("config.dat").c_str(), 1));
   }
 
-  void paint(int x0, int y0, int x1, int y1, uint8_t code) { fixture_fill_rect(map, x0, y0, x1, y1, code); }
+  void paint(int x0, int y0, int x1, int y1, uint8_t code) {
+    fixture_fill_rect(map, x0, y0, x1, y1, code);
+  }
 
   // Velocity after one sub-step in an empty map, before any contact.
   static void free_velocity(const BallRecord& b, float* vx, float* vy) {

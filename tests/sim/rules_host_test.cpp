@@ -8,17 +8,29 @@
 #include "sim/sim_config.h"
 
 TEST(RulesHostTable, VariableRowsInOrderWithKindsAndAddresses) {
-  struct Row { const char* name; int kind; const void* address; int count; };
-  const Row rows[] = {
-      {"VAR1", 1, &rules_var1, 0}, {"NUMERO", 1, &rules_numero, 0},
-      {"MULTI", 1, &rules_multi, 0}, {"LIGHTS", 4, rules_lights, 128},
-      {"CIBLES", 4, rules_cibles, 64}, {"LIGHTLOCKS", 4, rules_lightlocks, 128},
-      {"RAMPE", 1, &rules_rampe, 0}, {"BESTSCORE", 1, &rules_bestscore, 0},
-      {"FRAMES", 2, &rules_frames, 0}, {"VITESSE", 2, &rules_vitesse, 0},
-      {"iBONUS", 1, &rules_ibonus, 0}, {"TX", 2, &rules_tx, 0}, {"TY", 2, &rules_ty, 0},
-      {"ATTENTE_CIBLES", 4, rules_attente_cibles, 64}, {"INCSCORE", 1, &rules_incscore, 0},
-      {"LA_BALLE_SUIT_TRAJEC", 1, &rules_la_balle_suit_trajec, 0},
-      {"SET_MULTIBILLES", 1, &rules_set_multibilles, 0}};
+  struct Row {
+    const char* name;
+    int kind;
+    const void* address;
+    int count;
+  };
+  const Row rows[] = {{"VAR1", 1, &rules_var1, 0},
+                      {"NUMERO", 1, &rules_numero, 0},
+                      {"MULTI", 1, &rules_multi, 0},
+                      {"LIGHTS", 4, rules_lights, 128},
+                      {"CIBLES", 4, rules_cibles, 64},
+                      {"LIGHTLOCKS", 4, rules_lightlocks, 128},
+                      {"RAMPE", 1, &rules_rampe, 0},
+                      {"BESTSCORE", 1, &rules_bestscore, 0},
+                      {"FRAMES", 2, &rules_frames, 0},
+                      {"VITESSE", 2, &rules_vitesse, 0},
+                      {"iBONUS", 1, &rules_ibonus, 0},
+                      {"TX", 2, &rules_tx, 0},
+                      {"TY", 2, &rules_ty, 0},
+                      {"ATTENTE_CIBLES", 4, rules_attente_cibles, 64},
+                      {"INCSCORE", 1, &rules_incscore, 0},
+                      {"LA_BALLE_SUIT_TRAJEC", 1, &rules_la_balle_suit_trajec, 0},
+                      {"SET_MULTIBILLES", 1, &rules_set_multibilles, 0}};
   const int indices[] = {0, 3, 6, 7, 8, 9, 10, 19, 20, 24, 28, 31, 32, 33, 34, 37, 61};
   for (size_t i = 0; i < std::size(rows); ++i) {
     const ScriptHostEntry& e = rules_host_table[indices[i]];
@@ -37,12 +49,11 @@ TEST(RulesHostTable, VariableRowsInOrderWithKindsAndAddresses) {
 }
 
 TEST(RulesHostTable, BuiltinPrototypesInOrder) {
-  const char* prototypes[] = {"int TESTE_LOCK_LIGHT(int n,float x,float y)",
-                              "int TESTE_CIBLES(int n,float x,float y)",
-                              "int TESTE_LIGHTS(int n,float x,float y)", "int SET_LOCK_LIGHT(int n)",
-                              "int TESTE_LOCK(int n,float x,float y)", "int RAND(int rnd)",
-                              "int MSG(int wait,int value,char *name)",
-                              "int ENDMSG(int wait,int value,char *name)"};
+  const char* prototypes[] = {
+      "int TESTE_LOCK_LIGHT(int n,float x,float y)", "int TESTE_CIBLES(int n,float x,float y)",
+      "int TESTE_LIGHTS(int n,float x,float y)",     "int SET_LOCK_LIGHT(int n)",
+      "int TESTE_LOCK(int n,float x,float y)",       "int RAND(int rnd)",
+      "int MSG(int wait,int value,char *name)",      "int ENDMSG(int wait,int value,char *name)"};
   for (int i = 0; i < RULES_HOST_BUILTIN_ROWS; ++i) {
     const ScriptHostEntry& e = rules_host_table[RULES_HOST_VARIABLE_ROWS + 1 + i];
     EXPECT_EQ(e.kind, 5);
@@ -64,7 +75,7 @@ TEST(RulesHostTable, LockRowsPointAtElementFields) {
   const char* names[] = {"LOCK2", "LOCK1", "LOCK3"};
   const char* fields[] = {"x", "y", "x1", "y1", "x2", "y2"};
   for (int l = 0; l < 3; ++l) {
-    const int32_t* addresses[] = {&locks[l]->x, &locks[l]->y, &locks[l]->x1,
+    const int32_t* addresses[] = {&locks[l]->x,  &locks[l]->y,  &locks[l]->x1,
                                   &locks[l]->y1, &locks[l]->x2, &locks[l]->y2};
     for (int f = 0; f < 6; ++f) {
       const ScriptHostEntry& e = rules_host_table[40 + 6 * l + f];

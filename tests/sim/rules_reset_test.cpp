@@ -46,7 +46,8 @@ class RulesResetTest : public SimTest {
   void load_rules(int number, const std::string& text) {
     std::string crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    ASSERT_TRUE(fixture_write_file(file("code.txt"), std::vector<uint8_t>(crlf.begin(), crlf.end())));
+    ASSERT_TRUE(
+        fixture_write_file(file("code.txt"), std::vector<uint8_t>(crlf.begin(), crlf.end())));
     scr_current_program = &scr_programs[number];
     scr_load_source(file("code.txt").c_str());
     ASSERT_TRUE(scr_link_program(scr_current_program));
@@ -135,7 +136,7 @@ TEST_F(RulesResetTest, ScriptedTableRunsItsOpen) {
   EXPECT_EQ(rules_cibles[2], 1);  // OPEN stands its own targets
   EXPECT_EQ(rules_cibles[0], 0);  // nothing else does for a scripted table
   EXPECT_EQ(rules_lights[5], 1);
-  EXPECT_EQ(rules_rampe, 0);      // cleared after OPEN
+  EXPECT_EQ(rules_rampe, 0);  // cleared after OPEN
   EXPECT_FLOAT_EQ(rules_right_speed_seen, -1.0f);
   EXPECT_FLOAT_EQ(rules_left_speed_seen, -1.0f);
   EXPECT_EQ(rules_multi, 3);

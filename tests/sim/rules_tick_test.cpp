@@ -87,7 +87,8 @@ TEST_F(RulesTickTest, BestScoreIsRaisedOncePerGame) {
 }
 
 TEST_F(RulesTickTest, ScriptedTableRunsLoopOncePerTickOnTheMainBall) {
-  ScriptProgram* program = load_table_rules(kScriptedRow,
+  ScriptProgram* program = load_table_rules(
+      kScriptedRow,
       "PROG\n{\nvoid LOOP()\n{\nVAR1=VAR1+1;\nBALLE.x=BALLE.x+2;\nVAR2=NUMERO;\n}\n}\n");
   ASSERT_TRUE(program->linked);
   put_ball(100, 200);
@@ -130,9 +131,9 @@ TEST_F(RulesTickTest, FlipperPressesLastOneTick) {
     int32_t droit, gauche;
   };
   // The speeds last seen start at -1 (the reset sets them so).
-  const Step steps[] = {{0.5f, -1.0f, 1, 0},   {0.5f, -1.0f, 0, 0},  {0.45f, -0.95f, 0, 0},
-                        {0.44f, -0.9f, 0, 0},  {-0.2f, 0.3f, 0, 1},  {-0.2f, 0.3f, 0, 0},
-                        {0.5f, 0.3f, 1, 0},    {0.0f, 0.0f, 0, 0}};
+  const Step steps[] = {{0.5f, -1.0f, 1, 0},  {0.5f, -1.0f, 0, 0}, {0.45f, -0.95f, 0, 0},
+                        {0.44f, -0.9f, 0, 0}, {-0.2f, 0.3f, 0, 1}, {-0.2f, 0.3f, 0, 0},
+                        {0.5f, 0.3f, 1, 0},   {0.0f, 0.0f, 0, 0}};
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.right << " " << s.left);
     sim_flipper_right_speed = s.right;
@@ -265,9 +266,10 @@ TEST_F(RulesMultiballTest, OverfullStartNeverWritesPastTheSixteenthRecord) {
 }
 
 TEST_F(RulesMultiballTest, LoopRunsOncePerBallInPlayWithThatBallsRecord) {
-  ScriptProgram* program = load_table_rules(kScriptedRow,
-      "PROG\n{\nvoid LOOP()\n{\nVAR1=VAR1+1;\nBALLE.vx=NUMERO*10+RAMPE;\n"
-      "if(COLLISIONBUMPER==1)\n{\nVAR2=VAR2+1;\n}\n}\n}\n");
+  ScriptProgram* program =
+      load_table_rules(kScriptedRow,
+                       "PROG\n{\nvoid LOOP()\n{\nVAR1=VAR1+1;\nBALLE.vx=NUMERO*10+RAMPE;\n"
+                       "if(COLLISIONBUMPER==1)\n{\nVAR2=VAR2+1;\n}\n}\n}\n");
   ASSERT_TRUE(program->linked);
   rules_lancer_multibilles = -1;
   rules_nbredebillesenjeu = 3;
@@ -316,7 +318,8 @@ TEST_F(RulesBuiltinTableTest, RampPassagesRingTheirTablesJingles) {
 }
 
 TEST_F(RulesBuiltinTableTest, AwardsAreMultipliedByEachTablesMultiplier) {
-  const int32_t multipliers[3][6] = {{1, 2, 4, 8, 10, 10}, {1, 2, 4, 6, 10, 10}, {1, 2, 4, 6, 6, 6}};
+  const int32_t multipliers[3][6] = {
+      {1, 2, 4, 8, 10, 10}, {1, 2, 4, 6, 10, 10}, {1, 2, 4, 6, 6, 6}};
   for (int row = 1; row <= 3; ++row) {
     for (int multi = 0; multi <= 6; ++multi) {
       SCOPED_TRACE(testing::Message() << "table " << row << " MULTI " << multi);

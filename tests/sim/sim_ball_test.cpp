@@ -91,8 +91,10 @@ TEST_F(BallTest, OneWayWallsLetThroughOnlyABallMovingTheirWayFastEnough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.code) << " vx " << c.vx);
     std::fill(map.begin(), map.end(), 0);
-    if (c.vx > 0) paint(312, 0, SIM_MAP_WIDTH, SIM_MAP_HEIGHT, c.code);
-    else paint(0, 0, 289, SIM_MAP_HEIGHT, c.code);
+    if (c.vx > 0)
+      paint(312, 0, SIM_MAP_WIDTH, SIM_MAP_HEIGHT, c.code);
+    else
+      paint(0, 0, 289, SIM_MAP_HEIGHT, c.code);
     BallRecord b = ball_at(300, 500, c.vx, 0);
     sim_step_ball(&b);
     if (c.passes) {
@@ -136,8 +138,10 @@ TEST_F(BallTest, FlipperPositionsMoveByTheirSpeedAndStopAtTheEnds) {
   struct Case {
     float position, speed, step, position_after, speed_after;
   };
-  const Case cases[] = {{1.0f, 0.0f, 1, 1.0f, 0.0f},  {1.9f, 1.6f, 1, 2.0f, 0.0f},
-                        {0.1f, -1.0f, 1, 0.0f, 0.0f}, {1.0f, 0.4f, 2, 1.2f, 0.4f},
+  const Case cases[] = {{1.0f, 0.0f, 1, 1.0f, 0.0f},
+                        {1.9f, 1.6f, 1, 2.0f, 0.0f},
+                        {0.1f, -1.0f, 1, 0.0f, 0.0f},
+                        {1.0f, 0.4f, 2, 1.2f, 0.4f},
                         {2.0f, 0.4f, 1, 2.0f, 0.0f}};
   for (const Case& c : cases) {
     sim_flipper_left_position = sim_flipper_right_position = c.position;

@@ -71,10 +71,15 @@ TEST_F(SimTest, OneStraightSegmentBecomesThreeSegments) {
 
 TEST_F(SimTest, RampSetsByTableNumberAndSteepQuarters) {
   ConfigDescription d;
-  for (int k = 0; k < 12; ++k) d.paths[k] = fixture_polyline({100, 900, 100, 700, 100, 500, 100, 300});
+  for (int k = 0; k < 12; ++k)
+    d.paths[k] = fixture_polyline({100, 900, 100, 700, 100, 500, 100, 300});
   d.paths[2].clear();  // a gap
   ASSERT_TRUE(fixture_write_file(file("config.dat"), fixture_config_bytes(d)));
-  struct Case { int number; int ramp_count; int steep; };
+  struct Case {
+    int number;
+    int ramp_count;
+    int steep;
+  };
   for (const Case c : {Case{1, 9, 4}, Case{2, 10, 1}, Case{3, 9, -1}}) {
     SCOPED_TRACE(c.number);
     sim_reset_imports();
@@ -123,7 +128,11 @@ TEST_F(SimTest, HostileConfigFilesEndCleanlyAndLeaveNothingStale) {
     bytes.resize(bytes.size() + extra_segments * SIM_SEGMENT_BYTES, 0x41);
     return bytes;
   };
-  struct Case { const char* what; std::vector<uint8_t> bytes; bool complete; };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool complete;
+  };
   std::vector<uint8_t> cut_mid_path = with_count(3, 1);
   const Case cases[] = {
       {"cut at 100 bytes", {good.begin(), good.begin() + 100}, false},

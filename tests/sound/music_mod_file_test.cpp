@@ -1,9 +1,14 @@
 #include "music_fixtures.h"
 
 TEST(MusicModFile, TagGivesTheChannelCount) {
-  struct Case { const char* tag; int channels_written; int expected; };
+  struct Case {
+    const char* tag;
+    int channels_written;
+    int expected;
+  };
   const Case cases[] = {
-      {"M.K.", 4, 4}, {"6CHN", 6, 6}, {"8CHN", 8, 8}, {"FLT8", 4, 4}, {"12CH", 16, 16}, {"16CH", 16, 16},
+      {"M.K.", 4, 4}, {"6CHN", 6, 6},   {"8CHN", 8, 8},
+      {"FLT8", 4, 4}, {"12CH", 16, 16}, {"16CH", 16, 16},
   };
   for (const Case& c : cases) {
     ModwModule module = small_mod();

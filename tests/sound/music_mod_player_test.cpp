@@ -44,7 +44,12 @@ Trace operator+(Trace a, const Trace& b) {
 // ---- Levels: a constant sample of 16384 renders 256 per level step (gain = level / 64) ----
 
 TEST_F(ModPlayer, LevelsFollowVolumeEffectsAndTheMusicVolume) {
-  struct Case { const char* what; int effect, parameter, sample_volume; float music_volume; int tick, level; };
+  struct Case {
+    const char* what;
+    int effect, parameter, sample_volume;
+    float music_volume;
+    int tick, level;
+  };
   const Case cases[] = {
       {"full volume clamps to 63", 0, 0, 64, 1.0f, 0, 63},
       {"music volume scales and truncates", 0, 0, 64, 0.5f, 0, 31},
@@ -112,33 +117,55 @@ TEST_F(ModPlayer, PeriodEffects) {
   mus_build_period_table();
   const int p36 = untuned(36), p38 = untuned(38);
   const int lowest = mus_period_table[15][71];
-  struct Case { const char* what; ModwCell row0, row1; std::vector<int> heard; };
+  struct Case {
+    const char* what;
+    ModwCell row0, row1;
+    std::vector<int> heard;
+  };
   const Case cases[] = {
       {"a plain note", mod_note(36, MOD_DC), {}, {p36, p36, p36, p36, p36, p36}},
-      {"vibrato on the note's own row does nothing", mod_note(36, MOD_DC, 0x4, 0x8F), {},
+      {"vibrato on the note's own row does nothing",
+       mod_note(36, MOD_DC, 0x4, 0x8F),
+       {},
        {p36, p36, p36, p36, p36, p36}},
-      {"vibrato on a later row", mod_note(36, MOD_DC, 0x4, 0x8F), {0, 0, 0x4, 0x8F},
+      {"vibrato on a later row",
+       mod_note(36, MOD_DC, 0x4, 0x8F),
+       {0, 0, 0x4, 0x8F},
        {p36, p36, p36, p36, p36, p36, p36, p36 + 20, p36 + 28, p36 + 20, p36, p36 - 20}},
-      {"arpeggio 047 walks finetune rows 8, 12 and 15", mod_note(36, MOD_DC, 0x0, 0x47), {},
+      {"arpeggio 047 walks finetune rows 8, 12 and 15",
+       mod_note(36, MOD_DC, 0x0, 0x47),
+       {},
        {p36, mus_period_table[12][36], mus_period_table[15][36], p36}},
-      {"portamento up after the first tick", mod_note(36, MOD_DC, 0x1, 0x10), {},
+      {"portamento up after the first tick",
+       mod_note(36, MOD_DC, 0x1, 0x10),
+       {},
        {p36, p36 - 32, p36 - 64, p36 - 96}},
-      {"portamento up stops at the lowest period", mod_note(70, MOD_DC, 0x1, 0xFF), {},
+      {"portamento up stops at the lowest period",
+       mod_note(70, MOD_DC, 0x1, 0xFF),
+       {},
        {untuned(70), lowest, lowest}},
-      {"a note above the lowest period is held to it", mod_note(84, MOD_DC, 0x1, 0x01), {},
+      {"a note above the lowest period is held to it",
+       mod_note(84, MOD_DC, 0x1, 0x01),
+       {},
        {lowest, lowest}},
-      {"fine portamento on the first tick only", mod_note(36, MOD_DC, 0xE, 0x14), {},
+      {"fine portamento on the first tick only",
+       mod_note(36, MOD_DC, 0xE, 0x14),
+       {},
        {p36 - 8, p36 - 8, p36 - 8}},
       {"fine portamento down", mod_note(36, MOD_DC, 0xE, 0x24), {}, {p36 + 8, p36 + 8}},
-      {"tone portamento slides to its target and stops", mod_note(36, MOD_DC), mod_note(38, 0, 0x3, 0x30),
-       {p36, p36, p36, p36, p36, p36, p36, std::max(p36 - 96, p38), std::max(p36 - 192, p38), p38, p38}},
+      {"tone portamento slides to its target and stops",
+       mod_note(36, MOD_DC),
+       mod_note(38, 0, 0x3, 0x30),
+       {p36, p36, p36, p36, p36, p36, p36, std::max(p36 - 96, p38), std::max(p36 - 192, p38), p38,
+        p38}},
   };
   for (const Case& c : cases) {
     module = player_mod();
     cell(0) = c.row0;
     cell(1) = c.row1;
     start();
-    for (size_t k = 0; k < c.heard.size(); k++) EXPECT_EQ(heard_period(0), c.heard[k]) << c.what << " tick " << k;
+    for (size_t k = 0; k < c.heard.size(); k++)
+      EXPECT_EQ(heard_period(0), c.heard[k]) << c.what << " tick " << k;
   }
 }
 
@@ -147,7 +174,8 @@ TEST_F(ModPlayer, PortamentoDownStopsAtTheHighestPeriod) {
   cell(0, 1) = {0, 0, 0xF, 0x1F};
   start();
   const int highest = mus_period_table[0][0];
-  for (int k = 0; k < 18; k++) EXPECT_EQ(heard_period(0), std::min(untuned(12) + 510 * k, highest)) << k;
+  for (int k = 0; k < 18; k++)
+    EXPECT_EQ(heard_period(0), std::min(untuned(12) + 510 * k, highest)) << k;
 }
 
 TEST_F(ModPlayer, FinetuneSetByE5AppliesFromTheNextNote) {
@@ -218,8 +246,14 @@ TEST_F(ModLoop, LoopPastTheDataIsCutToIt) {
 // ---- Rows and orders ----
 
 TEST_F(ModPlayer, SpeedAndTempo) {
-  struct Case { int parameter; int speed; float ticks_per_second; int frames; };
-  const Case cases[] = {{0x00, 0, 50.0f, 882}, {0x20, 32, 50.0f, 882}, {0x21, 6, 13.2f, 3340}, {0x7D, 6, 50.0f, 882}};
+  struct Case {
+    int parameter;
+    int speed;
+    float ticks_per_second;
+    int frames;
+  };
+  const Case cases[] = {
+      {0x00, 0, 50.0f, 882}, {0x20, 32, 50.0f, 882}, {0x21, 6, 13.2f, 3340}, {0x7D, 6, 50.0f, 882}};
   for (const Case& c : cases) {
     module = player_mod();
     cell(0) = {0, 0, 0xF, c.parameter};
@@ -263,14 +297,15 @@ TEST_F(ModPlayer, PatternLoopPlaysItsRowsFourTimes) {
   // At each row-10 tick that loops, row 4's cells replace row 10's, so rows 4 to 9 sound four
   // times and row 10 once; the position then moves on from row 5.
   Trace pass = rows_of_order(0, 5, 10);
-  EXPECT_EQ(trace(11 + 3 * 6 + 2), rows_of_order(0, 0, 10) + pass + pass + pass + rows_of_order(0, 11, 12));
+  EXPECT_EQ(trace(11 + 3 * 6 + 2),
+            rows_of_order(0, 0, 10) + pass + pass + pass + rows_of_order(0, 11, 12));
 }
 
 TEST_F(ModPlayer, BreakAndJump) {
   module.orders = {0, 1, 2};
   module.patterns.assign(3, modw_empty_mod_pattern(4));
   cell(0) = {0, 0, 0xF, 0x01};
-  cell(1, 2) = {0, 0, 0xD, 0x10};     // break to row 16 (the raw byte) of the next order
+  cell(1, 2) = {0, 0, 0xD, 0x10};      // break to row 16 (the raw byte) of the next order
   cell(17, 3, 1) = {0, 0, 0xB, 0x00};  // jump to order 0 at once
   start();
   EXPECT_EQ(trace(5), Trace({{0, 0}, {0, 1}, {1, 16}, {1, 17}, {0, 1}}));

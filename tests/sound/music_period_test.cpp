@@ -10,14 +10,16 @@ TEST(MusicPeriods, BaseCurveSpotValues) {
 }
 
 TEST(MusicPeriods, ComputedPeriodsFollowOctaveAndFinetune) {
-  struct Case { int note, finetune, period; };
+  struct Case {
+    int note, finetune, period;
+  };
   const Case cases[] = {
-      {0, 0, 57976},    // octave 0: four times the base entry
-      {37, 0, 6840},    // octave 3
-      {95, 0, 239},     // the XM player's lowest bound
-      {5, -1, 43451},   // a negative finetune takes the entry below with fraction 15/16
-      {14, -20, 26059}, // octave 1, two entries down, fraction 3/4
-      {71, 56, 935},      // fraction 1/2 between two entries
+      {0, 0, 57976},     // octave 0: four times the base entry
+      {37, 0, 6840},     // octave 3
+      {95, 0, 239},      // the XM player's lowest bound
+      {5, -1, 43451},    // a negative finetune takes the entry below with fraction 15/16
+      {14, -20, 26059},  // octave 1, two entries down, fraction 3/4
+      {71, 56, 935},     // fraction 1/2 between two entries
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mus_compute_period(c.note, c.finetune), c.period) << c.note << " " << c.finetune;
@@ -33,11 +35,9 @@ TEST(MusicPeriods, TableRowsAreFinetuneOffsets) {
   mus_build_period_table();
   EXPECT_EQ(mus_period_table[MUS_UNTUNED_ROW][0], 14494);
   EXPECT_EQ(mus_period_table[MUS_UNTUNED_ROW][37], 1710);
-  EXPECT_EQ(mus_period_table[0][0], 14919);   // the MOD player's highest bound
-  EXPECT_EQ(mus_period_table[15][71], 233);   // and its lowest
+  EXPECT_EQ(mus_period_table[0][0], 14919);  // the MOD player's highest bound
+  EXPECT_EQ(mus_period_table[15][71], 233);  // and its lowest
   EXPECT_EQ(mus_period_table[MUS_UNTUNED_ROW][MUS_TABLE_NOTES], 0);
 }
 
-TEST(MusicPeriods, AmigaFrequency) {
-  EXPECT_NEAR(mus_amiga_frequency(3420), 8372.547f, 0.01f);
-}
+TEST(MusicPeriods, AmigaFrequency) { EXPECT_NEAR(mus_amiga_frequency(3420), 8372.547f, 0.01f); }

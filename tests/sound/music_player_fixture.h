@@ -53,9 +53,13 @@ class MusicPlayerTest : public ::testing::Test {
   }
 
   int left(int channel, int frame = 0) const { return mus_channel_buffers[channel][2 * frame]; }
-  int right(int channel, int frame = 0) const { return mus_channel_buffers[channel][2 * frame + 1]; }
+  int right(int channel, int frame = 0) const {
+    return mus_channel_buffers[channel][2 * frame + 1];
+  }
   // The rendered value of a frame before the pan split.
-  int value(int channel, int frame = 0) const { return left(channel, frame) + right(channel, frame); }
+  int value(int channel, int frame = 0) const {
+    return left(channel, frame) + right(channel, frame);
+  }
   bool silent(int channel) const {
     for (int f = 0; f < mus_samples_per_tick; f++) {
       if (left(channel, f) != 0 || right(channel, f) != 0) return false;

@@ -16,7 +16,8 @@ inline ModwModule tone_mod(int patterns = 1) {
   module.orders.clear();
   module.patterns.clear();
   for (int k = 0; k < 64; k++) {
-    module.samples[0].data.push_back(static_cast<int8_t>(std::lround(std::sin(k * 2 * M_PI / 64) * 100)));
+    module.samples[0].data.push_back(
+        static_cast<int8_t>(std::lround(std::sin(k * 2 * M_PI / 64) * 100)));
   }
   module.samples[0].loop_start = 0;
   module.samples[0].loop_length = 64;

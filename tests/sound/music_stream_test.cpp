@@ -10,9 +10,9 @@ TEST_F(MusicStreamTest, ChannelsSaturateAfterEveryAdditionInChannelOrder) {
     int16_t samples[4];
     int16_t mixed;
   } cases[] = {
-      {{30000, 30000, 0, 0}, 32767},   {{30000, -30000, 0, 0}, 0},
+      {{30000, 30000, 0, 0}, 32767},     {{30000, -30000, 0, 0}, 0},
       {{30000, 30000, -30000, 0}, 2767}, {{-30000, -30000, 0, 0}, -32767},
-      {{-32768, 0, 0, 0}, -32767},     {{1, 2, 3, 4}, 10},
+      {{-32768, 0, 0, 0}, -32767},       {{1, 2, 3, 4}, 10},
   };
   add(parse_mod(modw_write_mod(small_mod())));
   for (const Case& test : cases) {
@@ -22,7 +22,8 @@ TEST_F(MusicStreamTest, ChannelsSaturateAfterEveryAdditionInChannelOrder) {
       for (int i = 0; i < 8; i++) mus_channel_buffers[c][i] = test.samples[c];
     }
     const int16_t* out = mus_render(4);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(out[i], test.mixed) << test.samples[0] << " " << test.samples[2];
+    for (int i = 0; i < 8; i++)
+      EXPECT_EQ(out[i], test.mixed) << test.samples[0] << " " << test.samples[2];
     EXPECT_EQ(mus_buffered_frames, 0);
   }
 }
@@ -73,9 +74,12 @@ TEST_F(MusicStreamTest, FadeModesAndTheCeiling) {
     float after;
     int mode_after;
   } cases[] = {
-      {0.5f, MUS_FADE_OUT, 1.0f, 0.4f, MUS_FADE_OUT}, {0.05f, MUS_FADE_OUT, 1.0f, 0.0f, MUS_FADE_NONE},
-      {0.7f, MUS_MUTE, 1.0f, 0.0f, MUS_FADE_NONE},    {0.2f, MUS_FULL, 1.0f, 1.0f, MUS_FADE_NONE},
-      {0.2f, MUS_FULL, 0.3f, 0.3f, MUS_FADE_NONE},    {0.7f, MUS_FADE_NONE, 0.6f, 0.6f, MUS_FADE_NONE},
+      {0.5f, MUS_FADE_OUT, 1.0f, 0.4f, MUS_FADE_OUT},
+      {0.05f, MUS_FADE_OUT, 1.0f, 0.0f, MUS_FADE_NONE},
+      {0.7f, MUS_MUTE, 1.0f, 0.0f, MUS_FADE_NONE},
+      {0.2f, MUS_FULL, 1.0f, 1.0f, MUS_FADE_NONE},
+      {0.2f, MUS_FULL, 0.3f, 0.3f, MUS_FADE_NONE},
+      {0.7f, MUS_FADE_NONE, 0.6f, 0.6f, MUS_FADE_NONE},
       {0.7f, MUS_HOLD, 1.0f, 0.7f, MUS_HOLD},
   };
   for (const Case& test : cases) {
@@ -121,7 +125,8 @@ TEST_F(MusicStreamTest, QueuedSongTakesOverAfterTheNextTick) {
   EXPECT_EQ(mus_current_song, mus_songs[1]);
   EXPECT_EQ(mus_playlist_position, 1);
   EXPECT_EQ(mus_speed, mus_songs[1]->default_speed);
-  EXPECT_EQ(mus_samples_per_tick, static_cast<int>(44100.0f / (2.0f * mus_songs[1]->default_bpm * 0.2f)));
+  EXPECT_EQ(mus_samples_per_tick,
+            static_cast<int>(44100.0f / (2.0f * mus_songs[1]->default_bpm * 0.2f)));
   mus_queue_song(7);  // past the playlist: dropped
   mus_render(882);
   EXPECT_EQ(mus_queued_song.load(), -1);

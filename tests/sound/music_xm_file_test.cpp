@@ -58,7 +58,7 @@ TEST(MusicXmFile, FullAndPartialCellsUnpack) {
   modw_xm_cell(&module, 0, 0, 0) = {49, 1, 0x40, 0xC, 0x20};  // all five fields: unpacked form
   modw_xm_cell(&module, 0, 0, 3) = {0, 0, 0x30, 0, 0};        // volume only
   modw_xm_cell(&module, 0, 1, 1) = {97, 0, 0, 0xE, 0xC3};
-  modw_xm_cell(&module, 0, 63, 2) = {12, 200, 0, 0, 0};      // no such instrument
+  modw_xm_cell(&module, 0, 63, 2) = {12, 200, 0, 0, 0};  // no such instrument
   std::vector<uint8_t> bytes = modw_write_xm(module);
   EXPECT_EQ(bytes[XM_FIRST_PATTERN + 9], 49);  // the note byte itself starts an unpacked cell
   SongPtr song = parse_xm(bytes);
@@ -178,7 +178,8 @@ TEST(MusicXmFile, SampleDataIsDeltaCoded) {
   // Each byte or word is the change from the one before, wrapping.
   const uint8_t tail[] = {0x10, 0xF0, 0x80, 0xFF, 0x00, 0x80, 0xFF, 0xFF};
   ASSERT_GE(bytes.size(), sizeof tail);
-  for (size_t k = 0; k < sizeof tail; k++) EXPECT_EQ(bytes[bytes.size() - sizeof tail + k], tail[k]) << k;
+  for (size_t k = 0; k < sizeof tail; k++)
+    EXPECT_EQ(bytes[bytes.size() - sizeof tail + k], tail[k]) << k;
   SongPtr song = parse_xm(bytes);
   ASSERT_TRUE(song);
   const int16_t narrow_read[] = {4096, 0, -32768, 32512};
@@ -195,9 +196,16 @@ TEST(MusicXmFile, MalformedFilesAreRefused) {
   std::vector<uint8_t> good = modw_write_xm(base);
   ASSERT_TRUE(parse_xm(good));
 
-  struct Case { const char* what; void (*change)(ModwXm*); };
+  struct Case {
+    const char* what;
+    void (*change)(ModwXm*);
+  };
   const Case cases[] = {
-      {"33 channels", [](ModwXm* m) { m->channel_count = 33; m->patterns = {modw_empty_xm_pattern(1, 33)}; }},
+      {"33 channels",
+       [](ModwXm* m) {
+         m->channel_count = 33;
+         m->patterns = {modw_empty_xm_pattern(1, 33)};
+       }},
       {"129 instruments", [](ModwXm* m) { m->instruments.resize(129); }},
       {"song length 0", [](ModwXm* m) { m->song_length = 0; }},
       {"song length 257", [](ModwXm* m) { m->orders.assign(257, 0); }},

@@ -24,7 +24,12 @@ struct XmPlayer : MusicPlayerTest {
 // ---- Levels: volume column, envelopes, fadeout, key-off ----
 
 TEST_F(XmPlayer, VolumeColumnAndVolumeEffects) {
-  struct Case { const char* what; ModwXmCell cell; int tick; int level; };
+  struct Case {
+    const char* what;
+    ModwXmCell cell;
+    int tick;
+    int level;
+  };
   const Case cases[] = {
       {"the sample's volume, clamped to 63", {49, XM_DC}, 0, 63},
       {"volume column 0x30", {49, XM_DC, 0x30}, 0, 32},
@@ -77,7 +82,11 @@ TEST_F(XmPlayer, FadeoutDropsOncePerRow) {
 
 TEST_F(XmPlayer, VolumeEnvelopeEndsLoopsOrHolds) {
   // Points (0, 64), (4, 32): the value falls by 1/8 a tick from the note on.
-  struct Case { const char* what; int type; std::vector<double> per_tick; };
+  struct Case {
+    const char* what;
+    int type;
+    std::vector<double> per_tick;
+  };
   const Case cases[] = {
       {"plain: silent after the last point", 1, {1, 0.875, 0.75, 0.625, 0, 0}},
       {"sustain: held at the sustain point", 3, {1, 0.875, 0.75, 0.625, 0.5, 0.5, 0.5}},
@@ -102,7 +111,11 @@ TEST_F(XmPlayer, EnvelopeReaders) {
   shaped.volume_envelope = {{{0, 0}, {10, 64}, {20, 32}}, 1, 1, 1, 2};
   shaped.panning_envelope = {{{0, 0}, {10, 64}, {10, 32}}, 1, 0, 1, 2};
   start();
-  struct Case { float (*reader)(int, int); int position; float expected; };
+  struct Case {
+    float (*reader)(int, int);
+    int position;
+    float expected;
+  };
   const Case cases[] = {
       {mus_xm_volume_envelope, 5, 0.5f},
       {mus_xm_volume_envelope, 15, 0.75f},
@@ -114,17 +127,24 @@ TEST_F(XmPlayer, EnvelopeReaders) {
       {mus_xm_volume_envelope_clamped, 15, 1.0f},  // held at the sustain point
       {mus_xm_volume_envelope_clamped, 1000, 1.0f},
       {mus_xm_panning_envelope, 5, 0.5f},
-      {mus_xm_panning_envelope, 50, 0.5f},  // past the last point: centre
-      {mus_xm_panning_envelope_loop, 50, 1.0f},  // a loop of no length stays on its start
+      {mus_xm_panning_envelope, 50, 0.5f},          // past the last point: centre
+      {mus_xm_panning_envelope_loop, 50, 1.0f},     // a loop of no length stays on its start
       {mus_xm_panning_envelope_clamped, 50, 0.0f},  // sustain point 0
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(c.reader(XM_DC, c.position), c.expected) << c.position;
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(c.reader(XM_DC, c.position), c.expected) << c.position;
   EXPECT_EQ(mus_xm_volume_envelope(XM_RAMP, 5), 0.0f);  // no points
   EXPECT_EQ(mus_xm_volume_envelope(200, 5), 0.0f);      // no such instrument
 }
 
 TEST_F(XmPlayer, PanLaw) {
-  struct Case { const char* what; int sample_panning; ModwXmCell cell; std::vector<std::pair<int, int>> panning_points; double left_share; };
+  struct Case {
+    const char* what;
+    int sample_panning;
+    ModwXmCell cell;
+    std::vector<std::pair<int, int>> panning_points;
+    double left_share;
+  };
   const double quarter = 0.5 - 0.5 * std::sqrt(0.5);
   const Case cases[] = {
       {"sample panning 255 on a centred channel", 255, {49, XM_DC}, {}, 0.5},
@@ -149,27 +169,45 @@ TEST_F(XmPlayer, PanLaw) {
 
 TEST_F(XmPlayer, PeriodEffects) {
   const int p49 = mus_compute_period(49, 0), p51 = mus_compute_period(51, 0);
-  struct Case { const char* what; ModwXmCell row0, row1; std::vector<int> heard; };
+  struct Case {
+    const char* what;
+    ModwXmCell row0, row1;
+    std::vector<int> heard;
+  };
   const Case cases[] = {
       {"a plain note", {49, XM_DC}, {}, {p49, p49, p49}},
-      {"portamento up moves 8 per unit after the first tick", {49, XM_DC, 0, 0x1, 0x02}, {},
+      {"portamento up moves 8 per unit after the first tick",
+       {49, XM_DC, 0, 0x1, 0x02},
+       {},
        {p49, p49 - 16, p49 - 32}},
       {"portamento down", {49, XM_DC, 0, 0x2, 0x02}, {}, {p49, p49 + 16, p49 + 32}},
-      {"fine portamento up on the first tick only", {49, XM_DC, 0, 0xE, 0x12}, {}, {p49 - 16, p49 - 16}},
+      {"fine portamento up on the first tick only",
+       {49, XM_DC, 0, 0xE, 0x12},
+       {},
+       {p49 - 16, p49 - 16}},
       {"fine portamento down", {49, XM_DC, 0, 0xE, 0x22}, {}, {p49 + 16, p49 + 16}},
-      {"arpeggio steps the finetune by 16 per unit", {49, XM_DC, 0, 0x0, 0x47}, {},
+      {"arpeggio steps the finetune by 16 per unit",
+       {49, XM_DC, 0, 0x0, 0x47},
+       {},
        {p49, mus_compute_period(49, 64), mus_compute_period(49, 112), p49}},
-      {"vibrato starts on the note's own row and runs on", {49, XM_DC, 0, 0x4, 0x8F}, {0, 0, 0, 0x4, 0x8F},
-       {p49, p49 + 168, p49 + 232, p49 + 168, p49, p49 - 168, p49 - 232, p49 - 168, p49, p49 + 168}},
-      {"tone portamento is heard one tick late", {49, XM_DC}, {51, 0, 0, 0x3, 0x10},
-       {p49, p49, p49, p49, p49, p49, p49, p49, std::max(p49 - 128, p51), std::max(p49 - 256, p51)}},
+      {"vibrato starts on the note's own row and runs on",
+       {49, XM_DC, 0, 0x4, 0x8F},
+       {0, 0, 0, 0x4, 0x8F},
+       {p49, p49 + 168, p49 + 232, p49 + 168, p49, p49 - 168, p49 - 232, p49 - 168, p49,
+        p49 + 168}},
+      {"tone portamento is heard one tick late",
+       {49, XM_DC},
+       {51, 0, 0, 0x3, 0x10},
+       {p49, p49, p49, p49, p49, p49, p49, p49, std::max(p49 - 128, p51),
+        std::max(p49 - 256, p51)}},
   };
   for (const Case& c : cases) {
     module = player_xm();
     cell(0) = c.row0;
     cell(1) = c.row1;
     start();
-    for (size_t k = 0; k < c.heard.size(); k++) EXPECT_EQ(heard_period(0), c.heard[k]) << c.what << " tick " << k;
+    for (size_t k = 0; k < c.heard.size(); k++)
+      EXPECT_EQ(heard_period(0), c.heard[k]) << c.what << " tick " << k;
   }
 }
 
@@ -196,7 +234,10 @@ TEST_F(XmPlayer, VibratoCannotPushAPeriodBelowOne) {
 }
 
 TEST_F(XmPlayer, NotesWithoutASampleAreSilent) {
-  struct Case { const char* what; ModwXmCell cell; };
+  struct Case {
+    const char* what;
+    ModwXmCell cell;
+  };
   instrument(XM_DC).keymap[50] = 3;  // the instrument has one sample
   const Case cases[] = {
       {"a note byte beyond key-off", {120, XM_DC}},
@@ -237,7 +278,8 @@ TEST_F(XmPlayer, ShortPatternsEndAtTheirRowCount) {
     positions.emplace_back(mus_order, mus_row);
     tick();
   }
-  EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {0, 0}}));
+  EXPECT_EQ(positions,
+            (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {0, 0}}));
   EXPECT_EQ(mus_song_ended, 1);
 }
 
@@ -316,18 +358,28 @@ TEST_F(XmLoop, PingPongLoopEndingTheDataNeverReadsPastIt) {
 
 TEST_F(XmPlayer, RowFlowEffects) {
   using Trace = std::vector<std::pair<int, int>>;
-  struct Case { const char* what; std::vector<std::pair<int, ModwXmCell>> row_cells; Trace start; };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, ModwXmCell>> row_cells;
+    Trace start;
+  };
   const ModwXmCell speed_one = {0, 0, 0, 0xF, 0x01};
   const Case cases[] = {
-      {"a break goes to its row of the next order", {{0, speed_one}, {1, {0, 0, 0, 0xD, 0x05}}},
+      {"a break goes to its row of the next order",
+       {{0, speed_one}, {1, {0, 0, 0, 0xD, 0x05}}},
        {{0, 0}, {0, 1}, {1, 5}, {1, 6}}},
-      {"a jump takes the new order's row 0 at once", {{0, speed_one}, {1, {0, 0, 0, 0xB, 0x01}}},
+      {"a jump takes the new order's row 0 at once",
+       {{0, speed_one}, {1, {0, 0, 0, 0xB, 0x01}}},
        {{0, 0}, {0, 1}, {1, 1}, {1, 2}}},
-      {"a pattern delay adds ticks", {{0, speed_one}, {1, {0, 0, 0, 0xE, 0xE2}}},
+      {"a pattern delay adds ticks",
+       {{0, speed_one}, {1, {0, 0, 0, 0xE, 0xE2}}},
        {{0, 0}, {0, 1}, {0, 1}, {0, 1}, {0, 2}}},
-      {"a pattern loop repeats rows", {{0, speed_one}, {1, {0, 0, 0, 0xE, 0x60}}, {2, {0, 0, 0, 0xE, 0x61}}},
+      {"a pattern loop repeats rows",
+       {{0, speed_one}, {1, {0, 0, 0, 0xE, 0x60}}, {2, {0, 0, 0, 0xE, 0x61}}},
        {{0, 0}, {0, 1}, {0, 2}, {0, 2}, {0, 3}}},
-      {"the header's speed holds each row", {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}}},
+      {"the header's speed holds each row",
+       {},
+       {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}}},
   };
   for (const Case& c : cases) {
     module = player_xm();

@@ -55,7 +55,8 @@ TEST_F(SoundEffectFileTest, EightBitBytesWidenAroundSilence) {
     int16_t sample;
   } cases[] = {{128, 0}, {0, -32768}, {255, 32512}, {129, 256}};
   for (const Case& c : cases) {
-    std::string path = write_file("eight.wav", wav_bytes(1, 44100, 8, std::vector<uint8_t>(40, c.byte), 40));
+    std::string path =
+        write_file("eight.wav", wav_bytes(1, 44100, 8, std::vector<uint8_t>(40, c.byte), 40));
     std::vector<int16_t> samples = loaded([&] { return snd_load_wav(path.c_str()); });
     EXPECT_EQ(samples, std::vector<int16_t>(40, c.sample)) << int(c.byte);
   }
@@ -63,12 +64,15 @@ TEST_F(SoundEffectFileTest, EightBitBytesWidenAroundSilence) {
 
 TEST_F(SoundEffectFileTest, RatesFromTheHeaderOrGivenResampleTo44100) {
   std::vector<int16_t> source(1000, 1234);
-  std::string at_22050 = write_file("r22050.wav", wav_bytes(1, 22050, 16, pcm16_bytes(source), 2000));
-  std::string at_11025 = write_file("r11025.wav", wav_bytes(1, 11025, 16, pcm16_bytes(source), 2000));
+  std::string at_22050 =
+      write_file("r22050.wav", wav_bytes(1, 22050, 16, pcm16_bytes(source), 2000));
+  std::string at_11025 =
+      write_file("r11025.wav", wav_bytes(1, 11025, 16, pcm16_bytes(source), 2000));
   EXPECT_EQ(loaded([&] { return snd_load_wav(at_22050.c_str()); }).size(), 2000u);
   EXPECT_EQ(loaded([&] { return snd_load_wav(at_11025.c_str()); }).size(), 4000u);
   // The given rate overrides the header's: a 4000-byte effect.
-  std::vector<int16_t> overridden = loaded([&] { return snd_load_wav_rate(at_11025.c_str(), 22050); });
+  std::vector<int16_t> overridden =
+      loaded([&] { return snd_load_wav_rate(at_11025.c_str(), 22050); });
   EXPECT_EQ(overridden, std::vector<int16_t>(2000, 1234));
 }
 
@@ -106,7 +110,8 @@ TEST_F(SoundEffectFileTest, SndHoldingWaveLoadsAsWave) {
 
 TEST_F(SoundEffectFileTest, HostileWaveFilesAreRefusedOrCutToTheFile) {
   // A data length beyond the file is cut to the bytes present.
-  std::string lying = write_file("lying.wav", wav_bytes(1, 44100, 16, pcm16_bytes({9, 9, 9, 9}), 1u << 30));
+  std::string lying =
+      write_file("lying.wav", wav_bytes(1, 44100, 16, pcm16_bytes({9, 9, 9, 9}), 1u << 30));
   EXPECT_EQ(loaded([&] { return snd_load_wav(lying.c_str()); }), std::vector<int16_t>(4, 9));
   struct Case {
     const char* name;
@@ -162,7 +167,8 @@ TEST_F(SoundEffectFileTest, DamagedOggIsNeverReadAsWave) {
   std::vector<uint8_t> truncated(ogg.begin(), ogg.begin() + long(headers + audio / 2));
   std::vector<uint8_t> garbled = ogg;
   for (size_t i = headers + audio / 4; i < headers + audio / 2; i++) garbled[i] ^= 0x5A;
-  for (const auto& [name, bytes] : {std::pair{"truncated.snd", truncated}, std::pair{"garbled.snd", garbled}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{"truncated.snd", truncated}, std::pair{"garbled.snd", garbled}}) {
     std::string path = write_file(name, bytes);
     int64_t total = 0;
     bool is_vorbis = false;
@@ -182,7 +188,8 @@ TEST_F(SoundEffectFileTest, DamagedOggIsNeverReadAsWave) {
 int crossings_in(const std::vector<int16_t>& samples, size_t from, size_t count) {
   from = std::min(from, samples.size());
   size_t to = std::min(samples.size(), from + count);
-  return zero_crossings(std::vector<int16_t>(samples.begin() + long(from), samples.begin() + long(to)));
+  return zero_crossings(
+      std::vector<int16_t>(samples.begin() + long(from), samples.begin() + long(to)));
 }
 
 TEST_F(SoundEffectFileTest, DamagedLongOggKeepsWhatDecodedAndIsNeverReadAsWave) {
@@ -199,7 +206,8 @@ TEST_F(SoundEffectFileTest, DamagedLongOggKeepsWhatDecodedAndIsNeverReadAsWave) 
     const char* name;
     std::vector<uint8_t> bytes;
     size_t fewest;  // decoded samples the good pages alone must give
-  } cases[] = {{"truncated.snd", truncated, size_t(frames) / 2}, {"garbled.snd", garbled, size_t(frames) * 3 / 4}};
+  } cases[] = {{"truncated.snd", truncated, size_t(frames) / 2},
+               {"garbled.snd", garbled, size_t(frames) * 3 / 4}};
   for (const Case& c : cases) {
     std::string path = write_file(c.name, c.bytes);
     SoundEffect* effect = snd_load_effect(path.c_str());
@@ -213,7 +221,8 @@ TEST_F(SoundEffectFileTest, DamagedLongOggKeepsWhatDecodedAndIsNeverReadAsWave) 
     EXPECT_GE(zero_crossings(samples), int(c.fewest * 880 / 44100) - 20) << c.name;
   }
   // A stream whose audio pages are all lost is refused, not read as WAVE.
-  std::string path = write_file("headers_only.snd", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(headers)));
+  std::string path = write_file("headers_only.snd",
+                                std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(headers)));
   int64_t total = 0;
   bool is_vorbis = false;
   EXPECT_EQ(snd_decode_ogg(path.c_str(), &total, &is_vorbis), nullptr);

@@ -157,9 +157,9 @@ class SoundDeviceFixture : public ::testing::Test {
     if (!effect || !effect->buffer8) return {};
     void *region1, *region2;
     DWORD bytes1 = 0, bytes2 = 0;
-    EXPECT_EQ(effect->buffer8->Lock(0, 0, &region1, &bytes1, &region2, &bytes2,
-                                    DSBLOCK_ENTIREBUFFER),
-              DS_OK);
+    EXPECT_EQ(
+        effect->buffer8->Lock(0, 0, &region1, &bytes1, &region2, &bytes2, DSBLOCK_ENTIREBUFFER),
+        DS_OK);
     std::vector<int16_t> samples(bytes1 / 2);
     std::memcpy(samples.data(), region1, samples.size() * 2);
     effect->buffer8->Unlock(region1, bytes1, region2, bytes2);

@@ -22,7 +22,7 @@ const char* const DOT_GLYPHS[GLYPHS][DOT_ROWS] = {
     {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},  // 7
     {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},  // 8
     {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."},  // 9
-    {"#", "#", "#", "#", "#", ".", "#"},                               // !
+    {"#", "#", "#", "#", "#", ".", "#"},                              // !
     {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"},  // x
     {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},  // A
     {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."},  // B
@@ -32,7 +32,7 @@ const char* const DOT_GLYPHS[GLYPHS][DOT_ROWS] = {
     {"#####", "#....", "#....", "####.", "#....", "#....", "#...."},  // F
     {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"},  // G
     {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},  // H
-    {"###", ".#.", ".#.", ".#.", ".#.", ".#.", "###"},                 // I
+    {"###", ".#.", ".#.", ".#.", ".#.", ".#.", "###"},                // I
     {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."},  // J
     {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"},  // K
     {"#....", "#....", "#....", "#....", "#....", "#....", "#####"},  // L
@@ -84,7 +84,8 @@ std::vector<uint8_t> panel_font_strip(const std::vector<PanelGlyph>& glyphs, int
     if (column + glyph.width > PANEL_FONT_WIDTH) break;
     for (int r = 0; r < PANEL_FONT_HEIGHT; ++r)
       for (int c = 0; c < glyph.width; ++c)
-        strip[size_t(r) * PANEL_FONT_WIDTH + column + c] = glyph.pixels[size_t(r) * glyph.width + c];
+        strip[size_t(r) * PANEL_FONT_WIDTH + column + c] =
+            glyph.pixels[size_t(r) * glyph.width + c];
     column += glyph.width + 1;
   }
   return strip;
@@ -101,12 +102,15 @@ std::vector<PanelGlyph> panel_font_synthetic_glyphs() {
   std::vector<PanelGlyph> glyphs;
   for (int g = 0; g < GLYPHS; ++g) {
     int width = panel_font_synthetic_width(g);
-    glyphs.push_back({width, std::vector<uint8_t>(size_t(width) * PANEL_FONT_HEIGHT, uint8_t(g + 1))});
+    glyphs.push_back(
+        {width, std::vector<uint8_t>(size_t(width) * PANEL_FONT_HEIGHT, uint8_t(g + 1))});
   }
   return glyphs;
 }
 
-std::vector<uint8_t> panel_font_synthetic() { return panel_font_strip(panel_font_synthetic_glyphs()); }
+std::vector<uint8_t> panel_font_synthetic() {
+  return panel_font_strip(panel_font_synthetic_glyphs());
+}
 
 std::vector<PanelGlyph> panel_font_drawn_glyphs() {
   std::vector<PanelGlyph> glyphs;

@@ -15,7 +15,8 @@ void fixture_fill_rect(std::vector<uint8_t>& cells, int x0, int y0, int x1, int 
 void fixture_fill_disc(std::vector<uint8_t>& cells, int cx, int cy, int radius, uint8_t value) {
   for (int y = cy - radius; y <= cy + radius; ++y)
     for (int x = cx - radius; x <= cx + radius; ++x)
-      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) fixture_set(cells, x, y, value);
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+        fixture_set(cells, x, y, value);
 }
 
 void fixture_fill_line(std::vector<uint8_t>& cells, int xa, int ya, int xb, int yb, int half_width,
@@ -47,7 +48,7 @@ FixtureTable fixture_soak_table() {
     fixture_fill_rect(t.codes, x, 820 + x * 110 / 150, x + 1, 1030, wall);
   for (int x = 426; x < FIXTURE_MAP_WIDTH; ++x)
     fixture_fill_rect(t.codes, x, 930 - (x - 426) * 110 / 150, x + 1, 1030, wall);
-  fixture_fill_rect(t.heights, 20, 100, 120, 250, 60);   // a low plateau the ball climbs
+  fixture_fill_rect(t.heights, 20, 100, 120, 250, 60);    // a low plateau the ball climbs
   fixture_fill_rect(t.heights, 300, 600, 400, 700, 150);  // high enough to roll under
 
   t.config.flippers[0].x = 160, t.config.flippers[0].y = 940;

@@ -16,8 +16,8 @@ static void put_be32(Bytes& out, uint32_t v) {
 }
 
 static void put_element(Bytes& out, const FixtureElement& e) {
-  const int32_t words[10] = {e.x1, e.y1, e.x2, e.y2, e.x, e.y,
-                             e.unused[0], e.unused[1], e.unused[2], e.angle};
+  const int32_t words[10] = {e.x1, e.y1,        e.x2,        e.y2,        e.x,
+                             e.y,  e.unused[0], e.unused[1], e.unused[2], e.angle};
   for (int32_t w : words) put_le32(out, static_cast<uint32_t>(w));
 }
 
@@ -59,7 +59,8 @@ bool fixture_write_file(const std::string& path, const Bytes& bytes) {
 std::vector<FixtureSegment> fixture_polyline(std::initializer_list<float> points) {
   std::vector<float> p(points);
   std::vector<FixtureSegment> path;
-  for (size_t i = 0; i + 3 < p.size(); i += 2) path.push_back({p[i], p[i + 1], p[i + 2], p[i + 3], 0});
+  for (size_t i = 0; i + 3 < p.size(); i += 2)
+    path.push_back({p[i], p[i + 1], p[i + 2], p[i + 3], 0});
   return path;
 }
 

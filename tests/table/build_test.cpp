@@ -200,8 +200,9 @@ TEST_F(BuildTest, BorderedRampIsFlatWithChromeRailsAndNoMask) {
 
 TEST_F(BuildTest, WallsDoNotReachTheMasks) {
   BuiltTable table;
-  build_shapes(&table, {square_shape(TABLE_SHAPE_WALL_STYLE0), square_shape(TABLE_SHAPE_WALL_STYLE2),
-                        square_shape(TABLE_SHAPE_WALL_STYLE3), square_shape(TABLE_SHAPE_WALL_STYLE1)});
+  build_shapes(&table,
+               {square_shape(TABLE_SHAPE_WALL_STYLE0), square_shape(TABLE_SHAPE_WALL_STYLE2),
+                square_shape(TABLE_SHAPE_WALL_STYLE3), square_shape(TABLE_SHAPE_WALL_STYLE1)});
   ASSERT_TRUE(table.built);
   for (int i = 0; i < 576 * 1050; i++) {
     ASSERT_EQ(table.height_mask[i], 0);
@@ -210,7 +211,8 @@ TEST_F(BuildTest, WallsDoNotReachTheMasks) {
 }
 
 TEST_F(BuildTest, MaskColumnsAreClippedToThePlayfield) {
-  ModelShape wide = {TABLE_SHAPE_RAISED, {{-50, 500, 0}, {700, 500, 0}, {700, 520, 0}, {-50, 520, 0}}, {}};
+  ModelShape wide = {
+      TABLE_SHAPE_RAISED, {{-50, 500, 0}, {700, 500, 0}, {700, 520, 0}, {-50, 520, 0}}, {}};
   BuiltTable table;
   build_shapes(&table, {wide});
   ASSERT_TRUE(table.built);
@@ -235,7 +237,8 @@ TEST_F(BuildTest, LayoutOverflowingTheWorkArraysIsRefused) {
   EXPECT_EQ(table.height_mask, nullptr);
   EXPECT_EQ(table.mesh.face_count, 0);
   EXPECT_NE(message.find("fixture/gfx/table.dat: the layout needs more than 40000"),
-            std::string::npos) << message;
+            std::string::npos)
+      << message;
 }
 
 TEST_F(BuildTest, DemoTablesBuildWithinTheirArrays) {
@@ -244,7 +247,8 @@ TEST_F(BuildTest, DemoTablesBuildWithinTheirArrays) {
     std::string path = demo_build_folder() + "/data/tables/" + folder + "/gfx/table.dat";
     BuiltTable table;
     mesh_construct(table.mesh);
-    ASSERT_TRUE(table_build_geometry(path.c_str(), table.mesh, &table.height_mask, &table.wall_mask));
+    ASSERT_TRUE(
+        table_build_geometry(path.c_str(), table.mesh, &table.height_mask, &table.wall_mask));
     EXPECT_GT(table.mesh.face_count, 100);
     int up = 0, down = 0;
     for (int f = 0; f < table.mesh.face_count; f++) {

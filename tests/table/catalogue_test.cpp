@@ -18,9 +18,28 @@ namespace {
 
 // The 22 groups of an index.txt, values only; the labels are added by index_text.
 std::vector<std::string> default_groups() {
-  return {"\"Test Table\"", "1", "6", "3", "7", "3.5", "1", "NON", "NON", "0.5 0.4 0.3",
-          "28 56", "29 57", "30 58", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "1", "4", "2",
-          "3", "-1", "1 0.5 0.25", "1.4", "0"};
+  return {"\"Test Table\"",
+          "1",
+          "6",
+          "3",
+          "7",
+          "3.5",
+          "1",
+          "NON",
+          "NON",
+          "0.5 0.4 0.3",
+          "28 56",
+          "29 57",
+          "30 58",
+          "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+          "1",
+          "4",
+          "2",
+          "3",
+          "-1",
+          "1 0.5 0.25",
+          "1.4",
+          "0"};
 }
 
 std::string index_text(const std::vector<std::string>& groups) {
@@ -274,17 +293,19 @@ TEST_F(CatalogueTest, DuplicatesAndTablesBehindAGapAreRefused) {
   EXPECT_STREQ(table_names[0], "a");
   EXPECT_STREQ(table_names[1], "b");
   EXPECT_NE(messages.find("table \"c\" refused: table number 2 is taken by \"b\""),
-            std::string::npos) << messages;
-  EXPECT_NE(messages.find("table \"d\" refused: table number 4 follows a gap"),
-            std::string::npos) << messages;
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("table \"d\" refused: table number 4 follows a gap"), std::string::npos)
+      << messages;
 }
 
 int rule_array_clears = 0;
 
 TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgram) {
   // Lower case on disk, as the data is shipped; the catalogue asks for DATA/TABLES/.../SCRIPT.
-  const char* rules = "PROG\r\n{\r\nint HIT;\r\nvoid OPEN()\r\n{\r\nHIT=0;\r\n}\r\n"
-                      "void LOOP()\r\n{\r\nHIT=1;\r\n}\r\n}\r\n";
+  const char* rules =
+      "PROG\r\n{\r\nint HIT;\r\nvoid OPEN()\r\n{\r\nHIT=0;\r\n}\r\n"
+      "void LOOP()\r\n{\r\nHIT=1;\r\n}\r\n}\r\n";
   for (int number = 1; number <= 4; number++) {
     std::string folder = "table" + std::to_string(number);
     write_table(folder, groups_numbered(number, folder));

@@ -28,7 +28,8 @@ int32_t i32_at(const std::vector<uint8_t>& bytes, size_t offset) {
 }
 
 void put_i32_at(std::vector<uint8_t>* bytes, size_t offset, int32_t value) {
-  for (int i = 0; i < 4; i++) (*bytes)[offset + i] = (static_cast<uint32_t>(value) >> (8 * i)) & 0xFF;
+  for (int i = 0; i < 4; i++)
+    (*bytes)[offset + i] = (static_cast<uint32_t>(value) >> (8 * i)) & 0xFF;
 }
 
 // Writes the model's table.dat under the current folder and returns its path.
@@ -141,8 +142,8 @@ TEST_F(LayoutTest, RefusedFilesLeaveThePreviousLayout) {
   size_t shape1_count = 4 + 5128 + 5120;
   const struct {
     const char* name;
-    size_t size;         // 0: unchanged
-    size_t patch_at;     // 0: none
+    size_t size;      // 0: unchanged
+    size_t patch_at;  // 0: none
     int32_t patch_value;
     const char* reason;
   } cases[] = {

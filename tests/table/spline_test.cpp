@@ -44,9 +44,8 @@ TEST_F(SplineTest, SquareOfFourCornersGivesNinePoints) {
   table_eval_spline(square);
   const struct {
     float x, y, index;
-  } expected[] = {{140, 100, 0}, {206.66667f, 100, 0}, {300, 100, 1}, {300, 140, 1},
-                  {300, 300, 2}, {260, 300, 2},        {100, 300, 3}, {100, 260, 3},
-                  {100, 100, 0}};
+  } expected[] = {{140, 100, 0}, {206.66667f, 100, 0}, {300, 100, 1}, {300, 140, 1}, {300, 300, 2},
+                  {260, 300, 2}, {100, 300, 3},        {100, 260, 3}, {100, 100, 0}};
   ASSERT_EQ(table_spline_point_count, 9);
   for (int i = 0; i < 9; i++) {
     EXPECT_NEAR(table_spline_points[i].x, expected[i].x, 1e-3) << i;
@@ -84,7 +83,8 @@ TEST_F(SplineTest, StoredTangentsHaveNoEffect) {
   LayoutShape dirty = clean;
   for (int i = 0; i < dirty.count; i++) dirty.points[i].tx = dirty.points[i].ty = 1e6f;
   table_eval_spline(clean);
-  std::vector<SplinePoint> first(table_spline_points, table_spline_points + table_spline_point_count);
+  std::vector<SplinePoint> first(table_spline_points,
+                                 table_spline_points + table_spline_point_count);
   table_eval_spline(dirty);
   ASSERT_EQ(table_spline_point_count, static_cast<int>(first.size()));
   for (size_t i = 0; i < first.size(); i++) EXPECT_EQ(table_spline_points[i].x, first[i].x);
@@ -113,7 +113,7 @@ TEST_F(SplineTest, SofteningGrowsWithDistanceFromMarkedPointsWithinRadiusAndInde
   LayoutShape shape = make_shape(2, points);
   EXPECT_NEAR(table_edge_softness(shape, 0, 438, 500), 0.0f, 1e-6);
   EXPECT_NEAR(table_edge_softness(shape, 1, 408, 500), 0.4f, 1e-6);
-  EXPECT_NEAR(table_edge_softness(shape, 15, 438, 560), 0.8f, 1e-6);  // index distance 1
+  EXPECT_NEAR(table_edge_softness(shape, 15, 438, 560), 0.8f, 1e-6);   // index distance 1
   EXPECT_EQ(table_edge_softness(shape, 0, 438, 580), -1.0f);           // beyond R
   EXPECT_EQ(table_edge_softness(shape, 8, 408, 500), -1.0f);           // index too far
   EXPECT_NEAR(table_edge_softness_mask(shape, 408, 500), 0.4f, 1e-6);  // no index condition

@@ -54,10 +54,10 @@ ModelShape model_band(int type, const std::vector<ModelVec>& centre, float half_
     ModelVec along = model_unit({after.x - before.x, after.y - before.y});
     ModelVec across = {-along.y * half_width, along.x * half_width};
     int flags = i == 0 || i + 1 == n ? end_flags : side_flags;
-    left.push_back({model_round(centre[i].x + across.x), model_round(centre[i].y + across.y),
-                    flags});
-    right.push_back({model_round(centre[i].x - across.x), model_round(centre[i].y - across.y),
-                     flags});
+    left.push_back(
+        {model_round(centre[i].x + across.x), model_round(centre[i].y + across.y), flags});
+    right.push_back(
+        {model_round(centre[i].x - across.x), model_round(centre[i].y - across.y), flags});
   }
   ModelShape shape{type, left, {}};
   shape.points.insert(shape.points.end(), right.rbegin(), right.rend());

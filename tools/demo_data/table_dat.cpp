@@ -104,15 +104,15 @@ bool demo_write_table_dat(const TableModel& model, const std::string& table_fold
   }
   int shapes = version2 ? TABLE_V2_SHAPE_COUNT : TABLE_V1_SHAPE_COUNT;
   int pegs = version2 ? TABLE_V2_PEG_COUNT : TABLE_V1_PEG_COUNT;
-  bool fits = demo_shapes_fit(model) &&
-              demo_put_section(&out, model.shapes, shapes, demo_put_shape, "shapes", model) &&
-              demo_put_section(&out, model.posts, TABLE_POST_COUNT, demo_put_post, "posts", model) &&
-              demo_put_section(&out, model.pegs, pegs, demo_put_peg, "pegs", model) &&
-              demo_put_section(&out, model.blocks, TABLE_BLOCK_COUNT, demo_put_block, "blocks",
-                               model) &&
-              demo_put_section(&out, model.rubber_walls, TABLE_RUBBER_WALL_COUNT,
-                               demo_put_rubber_wall, "rubber walls", model) &&
-              demo_put_section(&out, model.segments, TABLE_SEGMENT_COUNT, demo_put_segment,
-                               "segments", model);
+  bool fits =
+      demo_shapes_fit(model) &&
+      demo_put_section(&out, model.shapes, shapes, demo_put_shape, "shapes", model) &&
+      demo_put_section(&out, model.posts, TABLE_POST_COUNT, demo_put_post, "posts", model) &&
+      demo_put_section(&out, model.pegs, pegs, demo_put_peg, "pegs", model) &&
+      demo_put_section(&out, model.blocks, TABLE_BLOCK_COUNT, demo_put_block, "blocks", model) &&
+      demo_put_section(&out, model.rubber_walls, TABLE_RUBBER_WALL_COUNT, demo_put_rubber_wall,
+                       "rubber walls", model) &&
+      demo_put_section(&out, model.segments, TABLE_SEGMENT_COUNT, demo_put_segment, "segments",
+                       model);
   return fits && demo_write_bytes(table_folder + "/gfx/table.dat", out.bytes);
 }

@@ -22,9 +22,9 @@ TEST(Bsp, PointsInsideAndOutsideASquare) {
     float x, y;
     bool inside;
   } cases[] = {
-      {5, 5, true}, {15, 5, false}, {5, -1, false}, {0.001f, 9.999f, true},
-      {0, 5, true},  // exactly on an edge's plane: behind it
-      {-0.001f, 5, false}, {5, 10.5f, false},
+      {5, 5, true},           {15, 5, false},    {5, -1, false},
+      {0.001f, 9.999f, true}, {0, 5, true},  // exactly on an edge's plane: behind it
+      {-0.001f, 5, false},    {5, 10.5f, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bsp_point_inside(bsp.root, c.x, c.y, 3.0f), c.inside) << c.x << "," << c.y;
@@ -52,9 +52,9 @@ TEST(Bsp, ConcaveOutlineSplitsSegments) {
 TEST(Bsp, SegmentNearThePlaneGoesBackWithoutSplitting) {
   OutlineBsp bsp{nullptr, {0, 0, 1}};
   ListHeader<SegmentNode> segments;
-  list_append_segment(segments, 0, 0, 0, 0, 10, 0);         // plane x = 0, front is -x
-  list_append_segment(segments, 0.005f, 1, 0, 0, 2, 0);     // behind within 0.01, then on it
-  list_append_segment(segments, -5, 0, 0, 5, 0, 0);         // crosses: split
+  list_append_segment(segments, 0, 0, 0, 0, 10, 0);      // plane x = 0, front is -x
+  list_append_segment(segments, 0.005f, 1, 0, 0, 2, 0);  // behind within 0.01, then on it
+  list_append_segment(segments, -5, 0, 0, 5, 0, 0);      // crosses: split
   OutlineBspNode* root = bsp_build_outline_node(bsp, segments);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->kind, BSP_NODE_SPLIT);
@@ -82,7 +82,7 @@ TEST(Bsp, OutlineOutsideTestForNestedOutlines) {
     int a, b;
     bool outside;
   } cases[] = {
-      {small_inside, big, false}, {beside, big, true},   {around, big, true},
+      {small_inside, big, false}, {beside, big, true},       {around, big, true},
       {big, around, false},       {big, small_inside, true}, {small_inside, empty, true},
   };
   for (const Case& c : cases) {

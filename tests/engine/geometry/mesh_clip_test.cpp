@@ -30,15 +30,17 @@ MeshObject triangle(Vector3 a, Vector3 b, Vector3 c) {
 }
 
 double face_area(const MeshObject& m, const MeshFace& f) {
-  Vector3 cross = vec_cross(vec_minus(m.vertices[f.indices[2]].position, m.vertices[f.indices[0]].position),
-                            vec_minus(m.vertices[f.indices[1]].position, m.vertices[f.indices[0]].position));
+  Vector3 cross =
+      vec_cross(vec_minus(m.vertices[f.indices[2]].position, m.vertices[f.indices[0]].position),
+                vec_minus(m.vertices[f.indices[1]].position, m.vertices[f.indices[0]].position));
   return vec_length(cross) / 2.0;
 }
 
 // Signed: positive when the face winds as the source triangles (normal along -z here).
 double facing(const MeshObject& m, const MeshFace& f) {
-  Vector3 cross = vec_cross(vec_minus(m.vertices[f.indices[2]].position, m.vertices[f.indices[0]].position),
-                            vec_minus(m.vertices[f.indices[1]].position, m.vertices[f.indices[0]].position));
+  Vector3 cross =
+      vec_cross(vec_minus(m.vertices[f.indices[2]].position, m.vertices[f.indices[0]].position),
+                vec_minus(m.vertices[f.indices[1]].position, m.vertices[f.indices[0]].position));
   return -cross.z;
 }
 

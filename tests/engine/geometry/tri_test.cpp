@@ -59,7 +59,8 @@ double region_area(const OutlineFixture& fixture) {
   double area = 0.0;
   for (const auto& outline : fixture.outlines) {
     std::vector<Point2> points;
-    for (int32_t i : outline) points.push_back({fixture.vertices[i].position.x, fixture.vertices[i].position.y});
+    for (int32_t i : outline)
+      points.push_back({fixture.vertices[i].position.x, fixture.vertices[i].position.y});
     area += fixture_signed_area2(points);
   }
   return -area / 2.0;  // clockwise outer, counterclockwise holes
@@ -115,8 +116,20 @@ TEST(Tri, SimpleOutlinesCoverTheirArea) {
     size_t triangles;
   } cases[] = {
       {"L shape", {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}}, 4},
-      {"comb", {{0, 0}, {0, 3}, {1, 3}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 1}, {4, 1}, {4, 3},
-                {5, 3}, {5, 0}}, 10},
+      {"comb",
+       {{0, 0},
+        {0, 3},
+        {1, 3},
+        {1, 1},
+        {2, 1},
+        {2, 3},
+        {3, 3},
+        {3, 1},
+        {4, 1},
+        {4, 3},
+        {5, 3},
+        {5, 0}},
+       10},
       {"star", {}, 14},
   };
   for (int k = 0; k < 16; ++k) {
@@ -236,8 +249,8 @@ TEST(Tri, SimplifyRemovesStraightAndCoincidentEntries) {
 
 TEST(Tri, PredicatesOnASquare) {
   OutlineFixture f;
-  fixture_add_outline(f, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 5}, {5, 5.0005f}, {20, 5},
-                          {2, 6}, {0, 5.01f}});
+  fixture_add_outline(
+      f, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 5}, {5, 5.0005f}, {20, 5}, {2, 6}, {0, 5.01f}});
   const MeshVertex* v = f.vertices.data();
   IntList square;
   fixture_fill_list(square, {0, 1, 2, 3});

@@ -76,8 +76,7 @@ TEST(Vector, PerpendicularUsesTheFixedDownAxis) {
     Vector3 expected;
   } cases[] = {
       {{0, 1, 0}, 0, {-1, 0, 0}},  // S = -1: parallel fallback with the sign of S
-      {{0, -1, 0}, 0, {1, 0, 0}},
-      {{1, 0, 0}, 0, {0, -1, 0}},
+      {{0, -1, 0}, 0, {1, 0, 0}}, {{1, 0, 0}, 0, {0, -1, 0}},
       {{1, 0, 0}, 1, {0, 0, -1}},  // (1,0,0) x (0,-1,0)
       {{0, 0, 5}, 1, {1, 0, 0}},   // (0,0,1) x (0,-1,0)
   };

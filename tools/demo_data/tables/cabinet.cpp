@@ -57,8 +57,8 @@ void demo_add_top_arches(TableModel* model) {
 
 // The lower left corner (apron, inlane guide, slingshot) and its mirror.
 void demo_add_lower_corners(TableModel* model) {
-  ModelShape apron = model_polygon(TABLE_SHAPE_WALL_STYLE1,
-                                   {{64, 872}, {152, 942}, {152, 1050}, {64, 1050}}, 0);
+  ModelShape apron =
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{64, 872}, {152, 942}, {152, 1050}, {64, 1050}}, 0);
   ModelShape guide =
       model_band(TABLE_SHAPE_WALL_STYLE3, {{60, 740}, {60, 868}, {148, 938}}, 4, 0, 0);
   ModelShape sling =
@@ -111,6 +111,7 @@ void demo_add_drop_targets(TableModel* model, float x, float first_y, float step
     model->targets.push_back(demo_element(cx - 6, cy - 14, cx + 6, cy + 14, cx, cy));
   }
   int drop_targets = 0;
-  for (const ModelBlock& block : model->blocks) drop_targets += block.type == TABLE_BLOCK_DROP_TARGET;
+  for (const ModelBlock& block : model->blocks)
+    drop_targets += block.type == TABLE_BLOCK_DROP_TARGET;
   model->catalogue.target_object_count = drop_targets;
 }

@@ -9,7 +9,7 @@ namespace {
 constexpr int RAMP_SIDE = TABLE_POINT_SMOOTH;
 constexpr int RAMP_END = TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING;
 
-const std::vector<ModelVec> LEFT_RAMP = {{96, 640}, {70, 520}, {64, 400}, {80, 300},
+const std::vector<ModelVec> LEFT_RAMP = {{96, 640},  {70, 520},  {64, 400}, {80, 300},
                                          {130, 220}, {200, 180}, {250, 170}};
 const std::vector<ModelVec> RIGHT_RAMP = {{432, 640}, {458, 520}, {464, 400},
                                           {448, 300}, {398, 220}, {340, 190}};
@@ -26,8 +26,8 @@ TableModel demo_table1() {
     model.shapes.push_back(model_band(TABLE_SHAPE_RAMP, centre, 20, RAMP_SIDE, RAMP_END));
     model.paths.push_back(model_path(centre, 0.0f, 1));
   }
-  model.shapes.push_back(model_polygon(TABLE_SHAPE_RAISED, model_arc(264, 560, 40, 0, 330, 11),
-                                       TABLE_POINT_SMOOTH));
+  model.shapes.push_back(
+      model_polygon(TABLE_SHAPE_RAISED, model_arc(264, 560, 40, 0, 330, 11), TABLE_POINT_SMOOTH));
 
   demo_add_bumper(&model, 204, 320, 22, 40);
   demo_add_bumper(&model, 324, 320, 22, 40);

@@ -30,15 +30,14 @@ TableModel demo_table2() {
   model.paths.push_back(model_path(COMET_RAMP, 0.0f, 1));
 
   // A raised deck in the upper left whose lower edge, near the marked corner, is walled.
-  ModelShape deck = model_polygon(TABLE_SHAPE_RAISED,
-                                  {{90, 250}, {190, 230}, {200, 330}, {100, 350}}, 0);
+  ModelShape deck =
+      model_polygon(TABLE_SHAPE_RAISED, {{90, 250}, {190, 230}, {200, 330}, {100, 350}}, 0);
   deck.points[0].flags = TABLE_POINT_SOFTENING;
   model.shapes.push_back(deck);
-  model.shapes.push_back(model_band(TABLE_SHAPE_WALL_STYLE0,
-                                    {{230, 520}, {264, 500}, {298, 520}}, 5, 0, 0));
-  model.shapes.push_back(model_band(TABLE_SHAPE_WALL_STYLE2,
-                                    {{200, 640}, {264, 610}, {328, 640}}, 5, TABLE_POINT_SMOOTH,
-                                    0));
+  model.shapes.push_back(
+      model_band(TABLE_SHAPE_WALL_STYLE0, {{230, 520}, {264, 500}, {298, 520}}, 5, 0, 0));
+  model.shapes.push_back(model_band(TABLE_SHAPE_WALL_STYLE2, {{200, 640}, {264, 610}, {328, 640}},
+                                    5, TABLE_POINT_SMOOTH, 0));
 
   demo_add_bumper(&model, 230, 430, 22, 40);
   demo_add_bumper(&model, 330, 430, 22, 40);

@@ -6,8 +6,8 @@
 
 namespace {
 
-const std::vector<ModelVec> SHAFT_RAMP = {{100, 660}, {76, 540}, {70, 420}, {96, 300},
-                                          {160, 230}, {240, 210}};
+const std::vector<ModelVec> SHAFT_RAMP = {{100, 660}, {76, 540},  {70, 420},
+                                          {96, 300},  {160, 230}, {240, 210}};
 
 }  // namespace
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-const std::vector<ModelVec> CENTRE_RAMP = {{240, 700}, {230, 600}, {220, 480}, {236, 360},
-                                           {280, 290}, {340, 260}};
+const std::vector<ModelVec> CENTRE_RAMP = {{240, 700}, {230, 600}, {220, 480},
+                                           {236, 360}, {280, 290}, {340, 260}};
 
 // The rules: the drop targets stand at every reset and score when hit, the centre ramp and the
 // bumpers score, lamp 0 blinks. Upper-case names only, one statement a line, explicit
@@ -42,8 +42,8 @@ TableModel demo_table4() {
   model.shapes.push_back(model_band(TABLE_SHAPE_RAMP, CENTRE_RAMP, 20, TABLE_POINT_SMOOTH,
                                     TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING));
   model.paths.push_back(model_path(CENTRE_RAMP, 0.0f, 1));
-  model.shapes.push_back(model_polygon(TABLE_SHAPE_RAISED, model_arc(420, 240, 36, 0, 315, 7),
-                                       TABLE_POINT_SMOOTH));
+  model.shapes.push_back(
+      model_polygon(TABLE_SHAPE_RAISED, model_arc(420, 240, 36, 0, 315, 7), TABLE_POINT_SMOOTH));
 
   demo_add_bumper(&model, 120, 330, 22, 40);
   demo_add_bumper(&model, 200, 300, 22, 40);
