@@ -1,5 +1,6 @@
 // Shared tick machinery: player state, reading the row's cells, the row pass of both formats and
 // the advance of the song position (speed, pattern delay, breaks, jumps and the song's end).
+#include "platform/numeric.h"
 #include "sound/music_player_internal.h"
 
 #include <algorithm>
@@ -127,13 +128,19 @@ static void pattern_loop(const MusicSong* song, int count) {
   mus_read_row_cells(song);
 }
 
+void mus_set_tempo(int bpm) {
+  // The product is taken in double before it is stored: in single precision 2 x 42 x 0.2 rounds
+  // above 16.8 and a tick would lose a frame.
+  mus_ticks_per_second = static_cast<float>(2.0 * bpm * 0.2);
+  mus_samples_per_tick = plat_float_to_int(44100.0f / mus_ticks_per_second);
+}
+
 static void set_speed_or_tempo(int value) {
   if (value <= 32) {
     mus_speed = value;
     return;
   }
-  mus_ticks_per_second = 2.0f * static_cast<float>(value) * 0.2f;
-  mus_samples_per_tick = static_cast<int>(44100.0f / mus_ticks_per_second);
+  mus_set_tempo(value);
 }
 
 static void row_pass_extended(const MusicSong* song, int c, MusicFormat format, int sub, int y) {

@@ -69,6 +69,10 @@ extern float mus_volume;                         // 0..1, multiplied into every 
 // The ProTracker vibrato and tremolo wave; positions 32..63 take the entries negated.
 extern const int mus_sine_table[MUS_SINE_ENTRIES];
 
+// Tempo in beats per minute (the F effect above 32, an XM song's default): ticks per second and
+// the frames of one tick.
+void mus_set_tempo(int bpm);
+
 void mus_tick_mod(MusicSong* song);
 void mus_tick_xm(MusicSong* song);
 // Centres every pan and silences every channel; other channel fields carry over.

@@ -62,8 +62,7 @@ void mus_restart_current_song() {
   MusicSong* song = mus_current_song;
   if (song && song->type == MUS_TYPE_XM) {
     mus_speed = song->default_speed;
-    mus_ticks_per_second = 2.0f * static_cast<float>(song->default_bpm) * 0.2f;
-    mus_samples_per_tick = static_cast<int>(44100.0f / mus_ticks_per_second);
+    mus_set_tempo(song->default_bpm);
   }
 }
 

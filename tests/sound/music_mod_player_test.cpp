@@ -269,6 +269,18 @@ TEST_F(ModPlayer, SpeedAndTempo) {
   }
 }
 
+// 44100 / (0.4 x xx) frames, truncated: the product must not round past the exact tempo (F2A is
+// 16.8 ticks per second, 2625 frames, not 2624).
+TEST_F(ModPlayer, EveryTempoGivesTheTruncatedFramesOfItsExactRate) {
+  for (int tempo = 33; tempo <= 255; tempo++) {
+    module = player_mod();
+    cell(0) = {0, 0, 0xF, tempo};
+    start();
+    tick();
+    EXPECT_EQ(mus_samples_per_tick, 110250 / tempo) << tempo;
+  }
+}
+
 TEST_F(ModPlayer, SpeedZeroAdvancesARowEveryTickAndSpeed32HoldsARow32Ticks) {
   cell(0) = {0, 0, 0xF, 0x00};
   start();

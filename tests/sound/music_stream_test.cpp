@@ -133,6 +133,14 @@ TEST_F(MusicStreamTest, QueuedSongTakesOverAfterTheNextTick) {
   EXPECT_EQ(mus_current_song, mus_songs[1]);
 }
 
+TEST_F(MusicStreamTest, AnXmSongStartsAtItsDefaultTempo) {
+  ModwXm module = small_xm();
+  module.default_bpm = 42;  // 16.8 ticks per second
+  add(parse_xm(modw_write_xm(module)));
+  start_first_song();
+  EXPECT_EQ(mus_samples_per_tick, 2625);
+}
+
 TEST_F(MusicStreamTest, FinishedSongLoopsOrAdvancesAndWraps) {
   add(parse_mod(modw_write_mod(tone_mod(1))));
   add(parse_mod(modw_write_mod(tone_mod(1))));

@@ -402,6 +402,10 @@ TEST_F(XmPlayer, TempoFromTheEffect) {
   tick();
   EXPECT_FLOAT_EQ(mus_ticks_per_second, 13.2f);
   EXPECT_EQ(mus_samples_per_tick, 3340);
+  cell(0) = {0, 0, 0, 0xF, 0x2A};
+  start();
+  tick();
+  EXPECT_EQ(mus_samples_per_tick, 2625);
 }
 
 // ---- Where a tick lands in the channel buffer ----
