@@ -15,13 +15,3 @@ bool plat_audio_capture_pull(int16_t* stereo, int frames);
 // Capture backend: whether it offers an output device (false: enumeration finds none and
 // DirectSoundCreate8 fails, as on a machine without sound).
 void plat_audio_capture_set_available(bool available);
-
-// Internal to platform/: the mixer that output backends pull from, and the backends.
-struct PlatAudioOutput {
-  int (*count_devices)(char names[][128], int capacity);
-  bool (*open)();  // starts pulling from the mixer
-  void (*close)();
-};
-const PlatAudioOutput* plat_sdl_audio_output();
-const PlatAudioOutput* plat_capture_audio_output();
-void plat_mixer_render(int16_t* stereo, int frames);

@@ -21,7 +21,7 @@
 #include "engine/lib3d_transform.h"
 #include "imaging/png.h"
 #include "platform/d3d9_hooks.h"
-#include "platform/d3d9_internal.h"
+#include "platform/d3d9/d3d9_internal.h"
 #include "tests/support/recording_effect.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dinput8.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/video/sdl/sdl_window.h"
 #include "platform/win32_window.h"
 #include "tests/support/xvfb.h"
 

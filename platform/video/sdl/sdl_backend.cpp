@@ -1,10 +1,10 @@
 // The SDL2 window backend: a real window, real keyboard, mouse-button and focus events.
 #include <cstdio>
 
-#include "platform/sdl/sdl_keymap.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/video/sdl/sdl_keymap.h"
+#include "platform/video/sdl/sdl_window.h"
 #include "platform/win32_window.h"
-#include "platform/window_backend.h"
+#include "platform/video/window_backend.h"
 
 namespace {
 

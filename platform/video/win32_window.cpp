@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_instance.h"
-#include "platform/window_backend.h"
+#include "platform/system/environment.h"
+#include "platform/system/win32_instance.h"
+#include "platform/video/window_backend.h"
 
 struct PlatWindow {
   std::string class_name;
@@ -67,9 +68,9 @@ PlatGdiObject plat_stock_objects[6] = {{0}, {1}, {2}, {3}, {4}, {5}};
 
 void plat_choose_backend() {
   if (plat_layer.kind_chosen) return;
-  const char* video = std::getenv("VELLORAN_VIDEO");
-  bool headless = video && std::strcmp(video, "headless") == 0;
-  plat_window_select_backend(headless ? PLAT_WINDOW_SCRIPTED : PLAT_WINDOW_SDL);
+  // Without the SDL video choice nothing appears on the desktop: input is scripted.
+  bool desktop = plat_env_video() == PLAT_VIDEO_SDL;
+  plat_window_select_backend(desktop ? PLAT_WINDOW_SDL : PLAT_WINDOW_SCRIPTED);
 }
 
 bool plat_start_backend() {

@@ -1,4 +1,4 @@
-// Internal to platform/gl/: the OpenGL 3.3 core backend of the Direct3D layer. Every Direct3D
+// Internal to platform/d3d9/gl/: the OpenGL 3.3 core backend of the Direct3D layer. Every Direct3D
 // target, the back buffer included, is a framebuffer object whose row 0 is the top row, as Direct3D
 // stores it; the vertex stage flips y and remaps depth to match, so that textures rendered into are
 // sampled the Direct3D way and the back buffer reads top-down. Present flips once, to the window.
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d9_internal.h"
+#include "platform/d3d9/d3d9_internal.h"
 
 constexpr int GL_SCRATCH_UNIT = 7;  // texture unit for uploads, so draw bindings stay put
 constexpr int GL_MAX_STAGES = D3D9_STAGE_COUNT;

@@ -6,7 +6,8 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/window_backend.h"
+#include "platform/system/environment.h"
+#include "platform/video/window_backend.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ void plat_script_push(PlatInputEvent event) {
 void plat_script_desktop(int* width, int* height) {
   std::lock_guard<std::mutex> hold(plat_script.lock);
   if (plat_script.desktop_width <= 0) {
-    int w = 1280, h = 1024;
-    const char* wanted = std::getenv("VELLORAN_WINDOW");
-    if (wanted && std::sscanf(wanted, "%dx%d", &w, &h) != 2) w = 1280, h = 1024;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) w = 1280, h = 1024;
-    plat_script.desktop_width = w;
-    plat_script.desktop_height = h;
+    plat_env_window_size(&plat_script.desktop_width, &plat_script.desktop_height);
   }
   *width = plat_script.desktop_width;
   *height = plat_script.desktop_height;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/gl/gl_backend.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/d3d9/gl/gl_backend.h"
+#include "platform/video/sdl/sdl_window.h"
 
 namespace {
 

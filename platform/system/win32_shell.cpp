@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/system/environment.h"
 
 extern char** environ;
 
@@ -22,8 +23,7 @@ namespace {
 HINSTANCE plat_shell_result(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
 
 bool plat_has_desktop() {
-  const char* allowed = std::getenv("VELLORAN_SHELL_OPEN");
-  if (allowed && std::strcmp(allowed, "0") == 0) return false;
+  if (!plat_env_shell_open()) return false;
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/audio_output.h"
+#include "platform/audio/audio_backend.h"
 
 namespace {
 

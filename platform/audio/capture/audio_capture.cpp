@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/audio_output.h"
+#include "platform/audio/audio_backend.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/audio_mixer.h"
-#include "platform/audio_output.h"
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/system/environment.h"
 #include "platform/win32_thread.h"
 
 namespace {
@@ -17,8 +18,7 @@ int plat_open_devices = 0;  // game thread only, as DirectSound objects are crea
 
 const PlatAudioOutput* plat_audio_output() {
   if (!plat_output) {
-    const char* wanted = std::getenv("VELLORAN_AUDIO");
-    bool capture = wanted && std::strcmp(wanted, "capture") == 0;
+    bool capture = plat_env_audio() == PLAT_AUDIO_CHOICE_CAPTURE;
     plat_output = capture ? plat_capture_audio_output() : plat_sdl_audio_output();
   }
   return plat_output;

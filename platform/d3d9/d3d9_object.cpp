@@ -1,6 +1,7 @@
 // The Direct3D object: one adapter with an X8R8G8B8 display, the format and depth answers, the
 // capabilities, device creation, and the test hooks that change those answers.
-#include "platform/d3d9_internal.h"
+#include "platform/d3d9/d3d9_internal.h"
+#include "platform/system/environment.h"
 #include "platform/win32_window.h"
 
 #include <cstdarg>
@@ -40,13 +41,11 @@ D3DCAPS9 default_caps() {
 
 const D3D9Backend* backend_for(D3D9BackendKind kind) {
   if (kind == D3D9_BACKEND_FROM_ENVIRONMENT) {
-    const char* video = getenv("VELLORAN_VIDEO");
-    if (video && strcmp(video, "headless") == 0)
-      kind = D3D9_BACKEND_HEADLESS_GL;
-    else if (video && strcmp(video, "null") == 0)
-      kind = D3D9_BACKEND_NULL;
-    else
-      kind = D3D9_BACKEND_WINDOW_GL;
+    switch (plat_env_video()) {
+      case PLAT_VIDEO_HEADLESS: kind = D3D9_BACKEND_HEADLESS_GL; break;
+      case PLAT_VIDEO_NULL: kind = D3D9_BACKEND_NULL; break;
+      default: kind = D3D9_BACKEND_WINDOW_GL; break;
+    }
   }
   switch (kind) {
     case D3D9_BACKEND_NULL: return &d3d9_null_backend;
@@ -159,14 +158,10 @@ bool d3d9_is_depth_format(D3DFORMAT format) {
 
 // The window size a headless or null device uses when the parameters give none.
 void d3d9_window_size_from_environment(UINT* width, UINT* height) {
-  *width = 1280;
-  *height = 1024;
-  const char* size = getenv("VELLORAN_WINDOW");
-  unsigned w = 0, h = 0;
-  if (size && sscanf(size, "%ux%u", &w, &h) == 2 && w > 0 && h > 0 && w <= 16384 && h <= 16384) {
-    *width = w;
-    *height = h;
-  }
+  int w = 0, h = 0;
+  plat_env_window_size(&w, &h);
+  *width = static_cast<UINT>(w);
+  *height = static_cast<UINT>(h);
 }
 
 // ---------------------------------------------------------------------------------------------
