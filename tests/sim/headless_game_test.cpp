@@ -194,6 +194,7 @@ class HeadlessGameTest : public PhysicsTest {
     record.mix(sim_main_ball.vx), record.mix(sim_main_ball.vy);
     record.mix(rules_score), record.mix(rules_incscore), record.mix(rules_current_player);
     record.mix(rules_balls_used), record.mix(rules_lancer_balle);
+    record.mix(rules_lights), record.mix(rules_cibles);
     if (rules_game_over_delay > 0) {
       if (rules_game_over_delay == 1) return false;
       --rules_game_over_delay;
@@ -247,4 +248,22 @@ TEST_F(HeadlessGameTest, TheSameSeedPlaysTheSameGame) {
   EXPECT_EQ(first.player_scores[1], second.player_scores[1]);
   // The input shapes the game: another seed plays another one.
   EXPECT_NE(play_game(12, 2).hash, first.hash);
+}
+
+// The course of one seeded game, frame by frame, as recorded: the rules and the simulation must
+// compute the same ball, scores, lights and targets on every frame. The optimised build and the
+// unoptimised sanitizer build do not round every float of the simulation alike, so each build
+// kind has its own recorded course.
+TEST_F(HeadlessGameTest, ASeededGameFollowsItsRecordedCourse) {
+#if defined(__OPTIMIZE__)
+  constexpr int kFrames = 17419;
+  constexpr uint64_t kHash = 0x38f00a89bb9bb693ull;
+#else
+  constexpr int kFrames = 32335;
+  constexpr uint64_t kHash = 0x7928bda0eb98ec58ull;
+#endif
+  const GameRecord game = play_game(7, 2);
+  ASSERT_TRUE(game.game_over);
+  EXPECT_EQ(game.frames, kFrames);
+  EXPECT_EQ(game.hash, kHash);
 }
