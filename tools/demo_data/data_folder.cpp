@@ -16,9 +16,8 @@ const char* const DEMO_MARKER = "data/.velloran-demo-data";
 using TableWriter = bool (*)(const TableModel&, const std::string&);
 
 const TableWriter demo_table_writers[] = {
-    demo_write_index_txt,
-    demo_write_table_dat,
-    demo_write_rules_txt,
+    demo_write_index_txt,          demo_write_table_dat,        demo_write_rules_txt,
+    demo_write_playfield_pictures, demo_write_element_textures, demo_write_table_sounds,
 };
 
 bool demo_clear_old_folder(const std::filesystem::path& root) {
@@ -44,5 +43,6 @@ bool demo_write_data_folder(const std::string& root) {
     for (TableWriter write : demo_table_writers) written = write(model, table_folder) && written;
   }
   written = demo_write_panel_font(root) && written;
+  written = demo_write_room(root) && written;
   return written;
 }

@@ -5,3 +5,5 @@
 #include <string>
 
 bool demo_write_panel_font(const std::string& root);
+// data/gfx/bar.3d, bar_proj.3d and the room's material pictures.
+bool demo_write_room(const std::string& root);

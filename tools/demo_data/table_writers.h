@@ -9,3 +9,8 @@
 bool demo_write_index_txt(const TableModel& model, const std::string& table_folder);
 bool demo_write_table_dat(const TableModel& model, const std::string& table_folder);
 bool demo_write_rules_txt(const TableModel& model, const std::string& table_folder);
+// The playfield layers (eteint, allume, rampe) and the lamps' glow colours (lights).
+bool demo_write_playfield_pictures(const TableModel& model, const std::string& table_folder);
+bool demo_write_element_textures(const TableModel& model, const std::string& table_folder);
+// The nine sound effects, Ogg Vorbis and WAVE.
+bool demo_write_table_sounds(const TableModel& model, const std::string& table_folder);
