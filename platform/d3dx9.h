@@ -6,6 +6,10 @@
 
 struct D3DXMATRIX : D3DMATRIX {};
 
+struct D3DXVECTOR4 {
+  float x, y, z, w;
+};
+
 // Left-handed perspective: fov_y in radians, aspect = width / height, depth 0 at z_near and 1 at
 // z_far.
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fov_y, float aspect, float z_near,

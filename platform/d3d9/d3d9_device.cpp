@@ -151,6 +151,7 @@ ULONG IDirect3DDevice9::Release() {
 void d3d9_destroy_device_if_unused(D3D9Device* device) {
   if (device->refs > 0 || device->resources) return;
   device->backend->close(device);
+  d3d9_free_shaders(device);
   D3D9Direct3D* d3d = device->d3d;
   delete device;
   d3d9_count_object(-1);

@@ -99,7 +99,8 @@ enum : uint32_t {
   D3D9_DIRTY_VIEWPORT = 1u << 7,
   D3D9_DIRTY_INPUT = 1u << 8,     // FVF, stream source, indices
   D3D9_DIRTY_MATERIAL = 1u << 9,  // material and ambient colour
-  D3D9_DIRTY_ALL = 0x3FFu,
+  D3D9_DIRTY_SHADERS = 1u << 10,  // the bound vertex or pixel shader
+  D3D9_DIRTY_ALL = 0x7FFu,
 };
 
 // One draw after validation. Indices and vertices are in range of their buffers.
@@ -134,6 +135,21 @@ extern const D3D9Backend d3d9_null_backend;
 extern const D3D9Backend d3d9_gl_headless_backend;
 extern const D3D9Backend d3d9_gl_window_backend;
 
+// Shaders of the effect runtime, already translated to GLSL. The device owns them, one per
+// distinct text, until it ends: effects made again from the same text share them, so their
+// programs are compiled once.
+enum D3D9ShaderKind { D3D9_VERTEX_SHADER, D3D9_PIXEL_SHADER };
+
+constexpr int D3D9_VS_CONSTANT_COUNT = 96;  // vs.1.1 constant registers
+constexpr int D3D9_PS_CONSTANT_COUNT = 8;   // ps.1.4 constant registers
+
+struct D3D9Shader {
+  D3D9ShaderKind kind;
+  uint32_t id;  // unique in the device, never 0
+  char* glsl;   // the translation, without its #version line (the backend adds its preamble)
+  D3D9Shader* next;
+};
+
 enum D3D9CooperativeLevel { D3D9_COOP_OK, D3D9_COOP_LOST, D3D9_COOP_NOT_RESET };
 
 struct D3D9Direct3D : IDirect3D9 {
@@ -158,6 +174,15 @@ struct D3D9Device : IDirect3DDevice9 {
   uint32_t dirty;
   uint64_t draw_count;
   uint64_t programs_compiled;  // by the backend, for the test that draws compile nothing
+
+  // Programmable pipeline, set by the effect runtime; null shaders draw fixed-function.
+  D3D9Shader* shaders;  // every shader made for the device
+  uint32_t next_shader_id;
+  D3D9Shader* vertex_shader;
+  D3D9Shader* pixel_shader;
+  float vs_constants[D3D9_VS_CONSTANT_COUNT][4];
+  float ps_constants[D3D9_PS_CONSTANT_COUNT][4];
+  uint64_t vs_constants_serial, ps_constants_serial;  // grow with every change
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -221,6 +246,15 @@ const char* d3d9_surface_role(IDirect3DSurface9* surface);
 
 // Stream 0 without a log line, for the layer's own use after a draw from user memory.
 void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride);
+
+// Shaders (d3d9_shader.cpp). The shader of `glsl`, made on first request; null without memory.
+D3D9Shader* d3d9_find_shader(D3D9Device* device, D3D9ShaderKind kind, const char* glsl);
+D3D9Shader* d3d9_shader_by_id(const D3D9Device* device, uint32_t id);
+void d3d9_free_shaders(D3D9Device* device);
+void d3d9_set_shaders(D3D9Device* device, D3D9Shader* vertex, D3D9Shader* pixel);
+// Copies `count` registers from `first` on; false (nothing copied) when they do not fit.
+bool d3d9_set_vs_constants(D3D9Device* device, UINT first, const float* values, UINT count);
+bool d3d9_set_ps_constants(D3D9Device* device, UINT first, const float* values, UINT count);
 
 // Vertex formats (d3d9_draw.cpp).
 UINT d3d9_fvf_stride(DWORD fvf);

@@ -35,7 +35,7 @@ D3DCAPS9 default_caps() {
   caps.MaxTextureWidth = D3D9_MAX_TEXTURE_SIZE;
   caps.MaxSimultaneousTextures = D3D9_STAGE_COUNT;
   caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
-  caps.PixelShaderVersion = D3DPS_VERSION(0, 0);
+  caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
   return caps;
 }
 

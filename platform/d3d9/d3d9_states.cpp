@@ -146,6 +146,11 @@ void d3d9_set_default_states(D3D9Device* device) {
   for (D3D9LightSlot& slot : state.lights) slot = {};
   state.fvf = 0;
   state.in_scene = false;
+  device->vertex_shader = device->pixel_shader = nullptr;
+  memset(device->vs_constants, 0, sizeof(device->vs_constants));
+  memset(device->ps_constants, 0, sizeof(device->ps_constants));
+  device->vs_constants_serial++;
+  device->ps_constants_serial++;
   device->dirty = D3D9_DIRTY_ALL;
 }
 

@@ -51,8 +51,22 @@ struct FakeEffect : ID3DXEffect {
     *next = "T0";
     return S_OK;
   }
+  HRESULT ValidateTechnique(D3DXHANDLE) override { return S_OK; }
+  HRESULT Begin(UINT* passes, DWORD) override {
+    *passes = 1;
+    return S_OK;
+  }
+  HRESULT BeginPass(UINT) override { return S_OK; }
+  HRESULT CommitChanges() override { return S_OK; }
+  HRESULT EndPass() override { return S_OK; }
+  HRESULT End() override { return S_OK; }
+  HRESULT SetMatrix(D3DXHANDLE, const D3DXMATRIX*) override { return S_OK; }
+  HRESULT SetVector(D3DXHANDLE, const D3DXVECTOR4*) override { return S_OK; }
+  HRESULT SetFloat(D3DXHANDLE, FLOAT) override { return S_OK; }
+  HRESULT SetTexture(D3DXHANDLE, IDirect3DBaseTexture9*) override { return S_OK; }
   HRESULT OnLostDevice() override { return S_OK; }
   HRESULT OnResetDevice() override { return S_OK; }
+  ULONG AddRef() override { return 1; }
   ULONG Release() override {
     delete this;
     return 0;

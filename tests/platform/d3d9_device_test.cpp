@@ -358,7 +358,7 @@ TEST(Direct3DObjectTest, AnswersAsTheDesignSays) {
   EXPECT_EQ(caps.MaxTextureWidth, 4096u);
   EXPECT_GE(caps.MaxSimultaneousTextures, 2u);
   EXPECT_EQ(D3DSHADER_VERSION_MAJOR(caps.VertexShaderVersion), 1u);
-  EXPECT_LT(caps.PixelShaderVersion, D3DPS_VERSION(1, 4));
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(1, 4));
   struct Case {
     DWORD usage;
     D3DRESOURCETYPE type;

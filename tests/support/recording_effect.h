@@ -47,6 +47,49 @@ struct RecordingEffect : ID3DXEffect {
     *next = techniques[i].c_str();
     return S_OK;
   }
+  HRESULT ValidateTechnique(D3DXHANDLE technique) override {
+    for (const std::string& t : techniques)
+      if (technique && t == technique) return S_OK;
+    return E_FAIL;
+  }
+  HRESULT Begin(UINT* passes, DWORD) override {
+    note("Begin()");
+    if (passes) *passes = 1;
+    return S_OK;
+  }
+  HRESULT BeginPass(UINT pass) override {
+    note("BeginPass(" + std::to_string(pass) + ")");
+    return S_OK;
+  }
+  HRESULT CommitChanges() override {
+    note("CommitChanges()");
+    return S_OK;
+  }
+  HRESULT EndPass() override {
+    note("EndPass()");
+    return S_OK;
+  }
+  HRESULT End() override {
+    note("End()");
+    return S_OK;
+  }
+  HRESULT SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX*) override {
+    note("SetMatrix(" + std::string(parameter ? parameter : "null") + ")");
+    return S_OK;
+  }
+  HRESULT SetVector(D3DXHANDLE parameter, const D3DXVECTOR4*) override {
+    note("SetVector(" + std::string(parameter ? parameter : "null") + ")");
+    return S_OK;
+  }
+  HRESULT SetFloat(D3DXHANDLE parameter, FLOAT) override {
+    note("SetFloat(" + std::string(parameter ? parameter : "null") + ")");
+    return S_OK;
+  }
+  HRESULT SetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9*) override {
+    note("SetTexture(" + std::string(parameter ? parameter : "null") + ")");
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
   HRESULT OnLostDevice() override {
     note("OnLostDevice()");
     return S_OK;

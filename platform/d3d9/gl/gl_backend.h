@@ -23,7 +23,11 @@ struct GLStageKey {
   uint8_t has_texture;  // without one, an operation that reads the texture passes current on
 };
 
+// With shaders bound, the shader ids replace the fixed vertex part of the key (left zero), and a
+// pixel shader replaces the stages.
 struct GLProgramKey {
+  uint32_t vertex_shader;  // D3D9Shader id, 0 for the fixed-function vertex stage
+  uint32_t pixel_shader;   // D3D9Shader id, 0 for the fixed-function texture stages
   uint8_t pretransformed;
   uint8_t has_normal;
   uint8_t has_diffuse;
@@ -36,7 +40,11 @@ struct GLProgramKey {
   uint8_t flat;
   uint8_t stage_count;
   GLStageKey stages[GL_MAX_STAGES];
+  uint8_t padding[2];  // explicit, so the key stays bytes without holes
 };
+static_assert(sizeof(GLProgramKey) == 60, "GLProgramKey must have no implicit padding");
+
+constexpr int GL_SHADER_TEXTURE_SETS = 8;  // oT0 to oT7 of a vertex shader
 
 struct GLProgram {
   GLProgramKey key;
@@ -45,7 +53,9 @@ struct GLProgram {
   GLint light_position, light_diffuse, light_specular, light_ambient, light_attenuation;
   GLint material_diffuse, material_ambient, material_specular, material_emissive, material_power;
   GLint global_ambient, alpha_reference;
+  GLint vs_constants, ps_constants;
   uint64_t transforms_serial, lighting_serial, material_serial, viewport_serial, alpha_serial;
+  uint64_t vs_constants_serial, ps_constants_serial;
   GLProgram* next_in_bucket;
 };
 
@@ -119,7 +129,7 @@ void gl_apply_target(D3D9Device* device);
 
 // Programs (gl_program.cpp).
 void gl_build_program_key(D3D9Device* device, GLProgramKey* key);
-GLProgram* gl_find_program(GLDevice* gl, const GLProgramKey& key);
+GLProgram* gl_find_program(D3D9Device* device, const GLProgramKey& key);
 void gl_free_programs(GLDevice* gl);
 
 // Drawing (gl_draw.cpp).

@@ -253,6 +253,19 @@ void derive_lights(D3D9Device* device) {
   gl->lighting_serial++;
 }
 
+// Shader constants go up whole when they changed since the program last saw them: 96 registers
+// are one call, cheaper than tracking ranges per program.
+void upload_shader_constants(const D3D9Device* device, GLProgram* p) {
+  if (p->key.vertex_shader && p->vs_constants_serial != device->vs_constants_serial + 1) {
+    glUniform4fv(p->vs_constants, D3D9_VS_CONSTANT_COUNT, &device->vs_constants[0][0]);
+    p->vs_constants_serial = device->vs_constants_serial + 1;
+  }
+  if (p->key.pixel_shader && p->ps_constants_serial != device->ps_constants_serial + 1) {
+    glUniform4fv(p->ps_constants, D3D9_PS_CONSTANT_COUNT, &device->ps_constants[0][0]);
+    p->ps_constants_serial = device->ps_constants_serial + 1;
+  }
+}
+
 void upload_uniforms(GLDevice* gl, GLProgram* p, const D3D9DeviceState& s) {
   if (p->transforms_serial != gl->transforms_serial) {
     glUniformMatrix4fv(p->world_view_projection, 1, GL_FALSE, gl->world_view_projection);
@@ -376,13 +389,13 @@ GLint stream_user_vertices(GLDevice* gl, const void* data, size_t bytes, UINT st
 bool bind_program(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   const uint32_t key_states = D3D9_DIRTY_INPUT | D3D9_DIRTY_RENDER_STATES | D3D9_DIRTY_STAGES |
-                              D3D9_DIRTY_LIGHTING | D3D9_DIRTY_TEXTURES;
+                              D3D9_DIRTY_LIGHTING | D3D9_DIRTY_TEXTURES | D3D9_DIRTY_SHADERS;
   if ((device->dirty & key_states) || !gl->key_valid) {
     gl_build_program_key(device, &gl->key);
     gl->key_valid = true;
   }
   if (gl->program && memcmp(&gl->program->key, &gl->key, sizeof(gl->key)) == 0) return true;
-  GLProgram* program = gl_find_program(gl, gl->key);
+  GLProgram* program = gl_find_program(device, gl->key);
   device->programs_compiled = static_cast<uint64_t>(gl->programs_compiled);
   if (!program) return false;
   if (program != gl->program) {
@@ -427,6 +440,7 @@ void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
   device->dirty = 0;
   if (!ready) return;
   upload_uniforms(gl, gl->program, s);
+  upload_shader_constants(device, gl->program);
   GLenum mode = primitive_mode(draw.type);
   GLsizei count = static_cast<GLsizei>(draw.vertex_count);
   if (draw.user_vertices) {

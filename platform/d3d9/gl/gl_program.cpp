@@ -14,12 +14,14 @@
 // =============================================================================================
 // Key
 // =============================================================================================
-void gl_build_program_key(D3D9Device* device, GLProgramKey* key) {
-  const D3D9DeviceState& state = device->state;
-  const DWORD* rs = state.render_states;
+namespace {
+
+const char* interpolation(const GLProgramKey& key) { return key.flat ? "flat " : ""; }
+bool uses_shaders(const GLProgramKey& key) { return key.vertex_shader || key.pixel_shader; }
+
+void build_fixed_vertex_key(D3D9Device* device, DWORD fvf, GLProgramKey* key) {
+  const DWORD* rs = device->state.render_states;
   const GLDevice* gl = gl_device(device);
-  memset(key, 0, sizeof(*key));
-  DWORD fvf = state.fvf;
   key->pretransformed = (fvf & D3DFVF_XYZRHW) != 0;
   key->has_normal = (fvf & D3DFVF_NORMAL) != 0;
   key->has_diffuse = (fvf & D3DFVF_DIFFUSE) != 0;
@@ -31,11 +33,9 @@ void gl_build_program_key(D3D9Device* device, GLProgramKey* key) {
     key->light_count = static_cast<uint8_t>(gl->lights.count);
     memcpy(key->light_types, gl->lights.types, sizeof(key->light_types));
   }
-  DWORD alpha_func = rs[D3DRS_ALPHAFUNC];
-  if (rs[D3DRS_ALPHATESTENABLE] && alpha_func != D3DCMP_ALWAYS && alpha_func >= D3DCMP_NEVER &&
-      alpha_func <= D3DCMP_ALWAYS)
-    key->alpha_func = static_cast<uint8_t>(alpha_func);
-  key->flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+}
+
+void build_stage_keys(const D3D9DeviceState& state, GLProgramKey* key) {
   int count = 0;
   for (; count < GL_MAX_STAGES; count++) {
     const DWORD* ts = state.stage_states[count];
@@ -48,15 +48,37 @@ void gl_build_program_key(D3D9Device* device, GLProgramKey* key) {
     stage.alpha_arg1 = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG1] & D3DTA_SELECTMASK);
     stage.alpha_arg2 = static_cast<uint8_t>(ts[D3DTSS_ALPHAARG2] & D3DTA_SELECTMASK);
     DWORD set = ts[D3DTSS_TEXCOORDINDEX] & 0xFFFFu;
+    if (key->vertex_shader) set &= 7u;  // a shader's stage reads oT of the index
     stage.texture_set = set < key->texture_sets ? static_cast<uint8_t>(set) : 0xFF;
     stage.has_texture = state.textures[count] != nullptr;
   }
   key->stage_count = static_cast<uint8_t>(count);
 }
 
-namespace {
+}  // namespace
 
-const char* interpolation(const GLProgramKey& key) { return key.flat ? "flat " : ""; }
+void gl_build_program_key(D3D9Device* device, GLProgramKey* key) {
+  const D3D9DeviceState& state = device->state;
+  const DWORD* rs = state.render_states;
+  memset(key, 0, sizeof(*key));
+  if (device->vertex_shader) key->vertex_shader = device->vertex_shader->id;
+  if (device->pixel_shader) key->pixel_shader = device->pixel_shader->id;
+  DWORD alpha_func = rs[D3DRS_ALPHAFUNC];
+  if (rs[D3DRS_ALPHATESTENABLE] && alpha_func != D3DCMP_ALWAYS && alpha_func >= D3DCMP_NEVER &&
+      alpha_func <= D3DCMP_ALWAYS)
+    key->alpha_func = static_cast<uint8_t>(alpha_func);
+  key->flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  DWORD fvf = state.fvf;
+  if (key->vertex_shader) {
+    // The shader's outputs stand in for the vertex format and its lighting.
+    key->texture_sets = GL_SHADER_TEXTURE_SETS;
+  } else {
+    build_fixed_vertex_key(device, fvf, key);
+  }
+  if (!key->pixel_shader) build_stage_keys(state, key);
+}
+
+namespace {
 
 void append(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void append(std::string* text, const char* format, ...) {
@@ -131,7 +153,12 @@ std::string vertex_source(const GLProgramKey& key) {
   }
   append(&s, "%sout vec4 v_diffuse;\n%sout vec4 v_specular;\n", interpolation(key),
          interpolation(key));
-  for (int i = 0; i < key.texture_sets; i++) append(&s, "out vec2 v_texture%d;\n", i);
+  // A pixel shader reads all of every coordinate set, as a vertex shader writes them.
+  if (key.pixel_shader) {
+    for (int i = 0; i < GL_SHADER_TEXTURE_SETS; i++) append(&s, "out vec4 v_texture%d;\n", i);
+  } else {
+    for (int i = 0; i < key.texture_sets; i++) append(&s, "out vec2 v_texture%d;\n", i);
+  }
   append(&s, "void main() {\n");
   if (key.pretransformed) {
     // Screen pixels, top-left origin, centres on integers; w = 1 / rhw.
@@ -153,8 +180,25 @@ std::string vertex_source(const GLProgramKey& key) {
     append(&s, "  v_diffuse = %s;\n", key.has_diffuse ? "a_diffuse" : "vec4(1.0)");
     append(&s, "  v_specular = vec4(0.0);\n");
   }
-  for (int i = 0; i < key.texture_sets; i++) append(&s, "  v_texture%d = a_texture%d;\n", i, i);
+  if (key.pixel_shader) {
+    for (int i = 0; i < GL_SHADER_TEXTURE_SETS; i++) {
+      if (i < key.texture_sets)
+        append(&s, "  v_texture%d = vec4(a_texture%d, 0.0, 1.0);\n", i, i);
+      else
+        append(&s, "  v_texture%d = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
+    }
+  } else {
+    for (int i = 0; i < key.texture_sets; i++) append(&s, "  v_texture%d = a_texture%d;\n", i, i);
+  }
   append(&s, "}\n");
+  return s;
+}
+
+// The shaders' own text after a preamble that says how colours interpolate.
+std::string shader_source(const GLProgramKey& key, const D3D9Shader* shader) {
+  std::string s = "#version 330 core\n";
+  append(&s, "#define INTERP %s\n", interpolation(key));
+  s += shader->glsl;
   return s;
 }
 
@@ -206,7 +250,7 @@ void append_stage(std::string* s, const GLStageKey& stage, int i) {
     if (stage.texture_set == 0xFF)
       append(s, "  vec4 t%d = texture(u_texture%d, vec2(0.0));\n", i, i);
     else
-      append(s, "  vec4 t%d = texture(u_texture%d, v_texture%d);\n", i, i, stage.texture_set);
+      append(s, "  vec4 t%d = texture(u_texture%d, v_texture%d.xy);\n", i, i, stage.texture_set);
   }
   std::string c1 = argument(stage.colour_arg1, i), c2 = argument(stage.colour_arg2, i);
   if (stage.colour_op == D3DTOP_DOTPRODUCT3 && !colour_skipped) {
@@ -236,21 +280,36 @@ const char* comparison(uint8_t func) {
   }
 }
 
+void append_alpha_test(std::string* s, const GLProgramKey& key) {
+  if (!key.alpha_func) return;
+  // Direct3D compares the 8-bit alpha with the reference.
+  append(s, "  float alpha = floor(current.a * 255.0 + 0.5);\n");
+  append(s, "  if (!(%s)) discard;\n", comparison(key.alpha_func));
+}
+
 std::string pixel_source(const GLProgramKey& key) {
   std::string s = "#version 330 core\n";
   append(&s, "%sin vec4 v_diffuse;\n%sin vec4 v_specular;\n", interpolation(key),
          interpolation(key));
-  for (int i = 0; i < key.texture_sets; i++) append(&s, "in vec2 v_texture%d;\n", i);
+  const char* coordinate = key.vertex_shader ? "vec4" : "vec2";
+  for (int i = 0; i < key.texture_sets; i++) append(&s, "in %s v_texture%d;\n", coordinate, i);
   for (int i = 0; i < key.stage_count; i++) append(&s, "uniform sampler2D u_texture%d;\n", i);
   append(&s, "uniform float u_alpha_reference;\nout vec4 o_colour;\nvoid main() {\n");
   append(&s, "  vec4 current = v_diffuse;\n");
   for (int i = 0; i < key.stage_count; i++) append_stage(&s, key.stages[i], i);
   if (key.specular) append(&s, "  current.rgb = clamp(current.rgb + v_specular.rgb, 0.0, 1.0);\n");
-  if (key.alpha_func) {
-    // Direct3D compares the 8-bit alpha with the reference.
-    append(&s, "  float alpha = floor(current.a * 255.0 + 0.5);\n");
-    append(&s, "  if (!(%s)) discard;\n", comparison(key.alpha_func));
-  }
+  append_alpha_test(&s, key);
+  append(&s, "  o_colour = current;\n}\n");
+  return s;
+}
+
+// A pixel shader's translation defines ps_main(); its result meets the alpha test as the stages'
+// result does.
+std::string pixel_shader_source(const GLProgramKey& key, const D3D9Shader* shader) {
+  std::string s = shader_source(key, shader);
+  append(&s, "uniform float u_alpha_reference;\nout vec4 o_colour;\nvoid main() {\n");
+  append(&s, "  vec4 current = clamp(ps_main(), 0.0, 1.0);\n");
+  append_alpha_test(&s, key);
   append(&s, "  o_colour = current;\n}\n");
   return s;
 }
@@ -301,11 +360,18 @@ void find_uniforms(GLProgram* p) {
   p->material_power = glGetUniformLocation(id, "u_material_power");
   p->global_ambient = glGetUniformLocation(id, "u_global_ambient");
   p->alpha_reference = glGetUniformLocation(id, "u_alpha_reference");
+  p->vs_constants = glGetUniformLocation(id, "u_c");
+  p->ps_constants = glGetUniformLocation(id, "u_pc");
 }
 
-GLuint link(const GLProgramKey& key) {
-  GLuint vertex = compile(GL_VERTEX_SHADER, vertex_source(key));
-  GLuint pixel = vertex ? compile(GL_FRAGMENT_SHADER, pixel_source(key)) : 0;
+GLuint link(const D3D9Device* device, const GLProgramKey& key) {
+  const D3D9Shader* vs = key.vertex_shader ? d3d9_shader_by_id(device, key.vertex_shader) : nullptr;
+  const D3D9Shader* ps = key.pixel_shader ? d3d9_shader_by_id(device, key.pixel_shader) : nullptr;
+  if ((key.vertex_shader && !vs) || (key.pixel_shader && !ps)) return 0;
+  GLuint vertex = compile(GL_VERTEX_SHADER, vs ? shader_source(key, vs) : vertex_source(key));
+  GLuint pixel = 0;
+  if (vertex)
+    pixel = compile(GL_FRAGMENT_SHADER, ps ? pixel_shader_source(key, ps) : pixel_source(key));
   if (!pixel) {
     if (vertex) glDeleteShader(vertex);
     return 0;
@@ -331,21 +397,23 @@ GLuint link(const GLProgramKey& key) {
 }  // namespace
 
 // The program of a key, compiled on its first use; null when it cannot be built.
-GLProgram* gl_find_program(GLDevice* gl, const GLProgramKey& key) {
+GLProgram* gl_find_program(D3D9Device* device, const GLProgramKey& key) {
+  GLDevice* gl = gl_device(device);
   GLProgram** bucket = &gl->buckets[hash_key(key) % GL_PROGRAM_BUCKETS];
   for (GLProgram* p = *bucket; p; p = p->next_in_bucket)
     if (memcmp(&p->key, &key, sizeof(key)) == 0) return p->program ? p : nullptr;
   GLProgram* p = new (std::nothrow) GLProgram();
   if (!p) return nullptr;
   p->key = key;
-  p->program = link(key);
+  p->program = link(device, key);
   p->next_in_bucket = *bucket;
   *bucket = p;  // a key that failed stays cached too, so it is not compiled again every draw
   gl->programs_compiled++;
   if (!p->program) return nullptr;
   find_uniforms(p);
   glUseProgram(p->program);
-  for (int i = 0; i < key.stage_count; i++) {
+  int samplers = uses_shaders(key) ? GL_MAX_STAGES : key.stage_count;
+  for (int i = 0; i < samplers; i++) {
     char name[16];
     snprintf(name, sizeof(name), "u_texture%d", i);
     glUniform1i(glGetUniformLocation(p->program, name), i);
