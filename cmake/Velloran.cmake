@@ -11,6 +11,11 @@ function(velloran_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Mesa's software rasteriser runs on the test's own thread: parallel test processes do not each
+# start a pool of render threads, and the leak checker's stop-the-world scan at exit never races a
+# pool that is still winding down.
+set(VELLORAN_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
+
 # velloran_test_folder(<name> DEPS <targets>...)
 # One test executable of every *_test.cpp in the calling folder, each test registered with CTest.
 function(velloran_test_folder name)
@@ -21,5 +26,5 @@ function(velloran_test_folder name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "${VELLORAN_TEST_ENVIRONMENT}")
 endfunction()
