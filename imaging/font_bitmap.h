@@ -1,0 +1,98 @@
+// Bitmap fonts: glyphs cut from a horizontal strip picture, packed into 256 x 256 texture pages of
+// the engine's texture manager and drawn one sprite per glyph. Texts are byte strings in the
+// game's 8-bit character set; a character is found by its position in the font's character list.
+// The engine is reached through imaging's imports table. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+struct EngineContext;
+
+constexpr int FONT_MAX_GLYPHS = 256;
+constexpr int FONT_PAGE_SIZE = 256;
+// A rendered strip holds the characters 33 to 255; its pages start at this slot.
+constexpr int FONT_STRIP_FIRST_CHARACTER = 33;
+constexpr int FONT_STRIP_GLYPHS = 223;
+constexpr int32_t FONT_STRIP_FIRST_SLOT = 1010;
+// A row of a page holds glyphs spanning fewer columns than the page is wide.
+constexpr int32_t FONT_MAX_GLYPH_WIDTH = FONT_PAGE_SIZE - 1;
+
+struct FontGlyph {
+  int32_t strip_x;      // first column of the glyph in the strip
+  int32_t glyph_width;  // columns; 0 for a character the strip did not hold
+  int32_t page_x, page_y;
+  int32_t page_slot;
+};
+
+struct BitmapFont {
+  EngineContext* engine = nullptr;  // set by the creator before building
+  uint8_t* strip_pixels = nullptr;  // the RGBA strip while building
+  int32_t strip_width = 0;
+  int32_t strip_height = 0;  // every glyph's height
+  int32_t first_slot = 0;
+  int32_t page_count = 1;
+  const char* characters = nullptr;  // glyph i belongs to character i of the list
+  FontGlyph glyphs[FONT_MAX_GLYPHS] = {};
+  int32_t separator[4] = {};  // R, G, B, A of a PNG strip's separator columns
+  float scale = 0.0f;         // size factor of widths, heights and spacing
+  float divisor = 1.0f;       // widths and advances are divided by it, heights are not
+  float alpha = 1.0f;         // alpha of the scaled drawing operations' sprites
+  float widest = 1.0f;        // width of the widest glyph in pixels
+};
+
+// The game's fonts: the menu fonts from PNG strips (slots 32, 33, 34 and 1200) and the overlay
+// font from a rendered strip (slots from 1010).
+extern BitmapFont font_font0;
+extern BitmapFont font_font1;
+extern BitmapFont font_score;
+extern BitmapFont font_help;
+extern BitmapFont font_overlay;
+
+// ---- Building ---------------------------------------------------------------------------------
+
+// Cuts the glyphs of a PNG strip (separated by columns of the font's separator colour) into one
+// page in `slot`; the character list is kept by pointer. A strip that cannot be read, or is taller
+// than a page, gives a font whose glyphs are all 0 columns wide; a grey strip is widened to RGBA.
+// False, with one diagnostic, when the strip is refused or holds fewer glyphs than the list (the
+// glyphs found are kept).
+bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const char* characters);
+
+// Cuts an RGBA strip of the characters 33 to 255 (each glyph a run of columns with some non-zero
+// alpha) into pages from slot 1010 and frees the strip (std::free). A null strip gives an empty
+// font. False, with one diagnostic, when the strip is refused or holds fewer than 223 glyphs.
+bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int32_t height);
+
+// Releases the font's page textures.
+void font_free_pages(BitmapFont* font);
+
+// The glyph of a character, or null when the character is not in the list.
+const FontGlyph* font_find_glyph(const BitmapFont* font, unsigned char character);
+
+// ---- Measuring and drawing --------------------------------------------------------------------
+
+float font_measure_text(const BitmapFont* font, const char* text);
+void font_draw_text(const BitmapFont* font, float x, float y, const char* text, float r, float g,
+                    float b);
+// Draws one character; returns its drawn width (0 when missing).
+float font_draw_glyph(const BitmapFont* font, float x, float y, unsigned char character, float r,
+                      float g, float b);
+
+// Score text in font_score: every character but a space takes a cell of the widest glyph.
+float font_measure_score_text(const char* text);
+void font_draw_score_text(float x, float y, const char* text, float r, float g, float b);
+
+// The first `fraction` of a text in font_font1, revealed from the left.
+void font_draw_text_partial(const char* text, float x, float y, float fraction, float r, float g,
+                            float b);
+// Draws the left part of a character of font_font1: `visible` is the shown width in glyph columns
+// times the font's scale. Returns the drawn width.
+float font_draw_glyph_clipped(float x, float y, unsigned char character, float visible, float r,
+                              float g, float b);
+
+// Text at a scale of its own with the font's alpha, blending switched on around the whole string.
+float font_draw_glyph_scaled(const BitmapFont* font, float x, float y, unsigned char character,
+                             float scale, float r, float g, float b);
+void font_draw_text_scaled(const BitmapFont* font, const char* text, int32_t x, int32_t y,
+                           float scale, float r, float g, float b);
+// Measures like font_measure_text in font_help, at the given scale.
+float font_measure_help_text(const char* text, float scale);
