@@ -22,6 +22,7 @@ int32_t sim_flipper3_side, sim_flipper4_side;
 
 float sim_ball_radius = 14.0f, sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
 float sim_bumper_kick = 5.0f;
+float sim_param_ball_radius = 14.0f, sim_param_friction = 0.000002f;
 float sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
 
 // ---- Flippers ------------------------------------------------------------------------------

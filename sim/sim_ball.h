@@ -34,6 +34,9 @@ constexpr int SIM_SUBSTEPS = 20;
 // Physics values (params.txt and the table loader set them; these are their usual values).
 extern float sim_ball_radius, sim_wall_bounce, sim_flipper_bounce, sim_bumper_kick;
 extern float sim_slope_gravity;
+// The ball radius and friction of params.txt: the game copies the radius into sim_ball_radius
+// every frame; the ball step keeps its own friction constant.
+extern float sim_param_ball_radius, sim_param_friction;
 
 // 1 when the flippers are due for rasterising near this ball (every third update), else 0.
 int sim_ball_near_flipper(const BallRecord* ball);

@@ -44,5 +44,7 @@ bool demo_write_data_folder(const std::string& root) {
   }
   written = demo_write_panel_font(root) && written;
   written = demo_write_room(root) && written;
+  written = demo_write_language_files(root) && written;
+  written = demo_write_game_texts(root) && written;
   return written;
 }

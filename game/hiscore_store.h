@@ -1,0 +1,49 @@
+// The ten best scores of every table: the store of all tables' lists and its file image
+// highscores.dat, the working copy of one table's list, ranking and insertion of a new score.
+#pragma once
+
+#include <cstdint>
+
+constexpr int HISCORE_SLOT_COUNT = 64;   // one slot per table number 0 to 63
+constexpr int HISCORE_ENTRY_COUNT = 10;  // entries per slot, highest first
+constexpr int HISCORE_NAME_SIZE = 16;    // name bytes of an entry
+constexpr int HISCORE_NAME_LENGTH = 13;  // characters a player may type
+constexpr int HISCORE_ENTRY_BYTES = 20;  // 16 name bytes and a 32-bit little-endian score
+constexpr int HISCORE_FILE_BYTES = HISCORE_SLOT_COUNT * HISCORE_ENTRY_COUNT * HISCORE_ENTRY_BYTES;
+
+struct HighScoreEntry {
+  char name[HISCORE_NAME_SIZE];  // NUL-terminated
+  int32_t score;
+};
+static_assert(sizeof(HighScoreEntry) == HISCORE_ENTRY_BYTES, "an entry is its 20 file bytes");
+
+extern HighScoreEntry hiscore_store[HISCORE_SLOT_COUNT][HISCORE_ENTRY_COUNT];
+extern HighScoreEntry hiscore_list[HISCORE_ENTRY_COUNT];
+extern int32_t hiscore_current_score;  // the score being placed
+extern int32_t hiscore_new_rank;       // where the name entry puts it
+
+void hiscore_set_defaults();
+
+// n is a 1-based catalogue row; the slot is that row's table number. A row outside the
+// catalogue, or a number outside the store, copies nothing (with one diagnostic).
+void hiscore_get_table(int n);
+void hiscore_put_table(int n);
+
+// Leading entries of hiscore_list whose score is strictly greater than hiscore_current_score:
+// 0 to 10, 10 meaning not listed.
+int hiscore_rank();
+// Moves the entries from hiscore_new_rank on down one place (the tenth drops out) and puts
+// hiscore_current_score there with an empty name; a rank of 10 or more changes nothing.
+void hiscore_insert_blank();
+
+// The file image: 64 slots of 10 entries, each 16 name bytes and the score, no header.
+void hiscore_encode_store(uint8_t* bytes);
+// False when the image is damaged: a name with no NUL in its 16 bytes or a slot out of rank
+// order. The store is untouched then.
+bool hiscore_decode_store(const uint8_t* bytes);
+
+// Reads highscores.dat into the store. False when the file does not open. A file of the wrong
+// size or damaged is kept beside it as path + ".bad" and replaced by the defaults (true).
+bool hiscore_load_file(const char* path);
+// Writes the store whole (through a temporary file); false when it could not be written.
+bool hiscore_save_file(const char* path);

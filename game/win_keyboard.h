@@ -1,0 +1,19 @@
+// The keyboard state the window procedure and the keyboard poll keep for the screens: the
+// DirectInput key entries and the last key typed (for the name entry).
+#pragma once
+
+#include <cstdint>
+
+constexpr int GAME_KEY_STATE_COUNT = 512;  // entries 0 to 255 are DirectInput scan codes
+
+// 1 while a key is down after its press; a screen consumes a press by writing 0.
+extern int32_t game_key_state[GAME_KEY_STATE_COUNT];
+// Virtual-key code of the last key-down (keypad digits stored as '0' to '9'), and 1 when that
+// key may be typed into a name.
+extern int32_t win_last_key;
+extern uint8_t win_last_key_printable;
+
+constexpr int DIK_ESCAPE_CODE = 1;
+constexpr int DIK_BACK_CODE = 14;
+constexpr int DIK_RETURN_CODE = 28;
+constexpr int DIK_LEFT_CODE = 203;

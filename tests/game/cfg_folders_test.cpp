@@ -1,0 +1,99 @@
+// The game folder of repertoire.ini: drive roots, relative folders, backslashes and mixed case,
+// the folders made inside it, and the files of the first run.
+#include "game_fixture.h"
+
+namespace {
+
+using FoldersTest = GameFolderTest;
+
+TEST_F(FoldersTest, GamePathFormsTheFoldersAndPaths) {
+  struct Case {
+    const char* ini;
+    std::string game_folder;  // where the folders are made, relative to the test folder
+    std::string save_path;    // cfg_save_path as formed
+  };
+  const std::string root = folder + "/root/";
+  const Case cases[] = {
+      {"[Path]\r\nGamePath=D:\\Games\\Pin\\\r\n", "root/Games/Pin", root + "Games/Pin/saves/"},
+      {"[Path]\nGamePath=\\Pin\\\n", "root/Pin", root + "Pin/saves/"},
+      {"[Path]\nGamePath=Pin\\\n", "Pin", "Pin/saves/"},
+      {"[Path]\nGamePath=Deep\\er/Pin\n", "Deep/er/Pin", "Deep/er/Pin/saves/"},
+      {"; the section and key in another case\n[PATH]\ngamepath = .\\Mixed\\Case\\\n", "Mixed/Case",
+       "./Mixed/Case/saves/"},
+      {"[Other]\nGamePath=Ignored\\\n", "ZUZUDUZI", "ZUZUDUZI/saves/"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder + "/root");
+    write_file(folder + "/repertoire.ini", c.ini);
+    cfg_init_folders();
+    EXPECT_EQ(std::string(cfg_save_path), c.save_path) << c.ini;
+    std::string base = c.save_path.substr(0, c.save_path.size() - 6);
+    EXPECT_EQ(std::string(cfg_cache_path), base + "saves/tables/") << c.ini;
+    EXPECT_EQ(std::string(cfg_capture_path), base + "captures/") << c.ini;
+    for (const char* sub : {"/captures", "/saves", "/saves/tables"}) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder + "/" + c.game_folder + sub))
+          << c.ini << sub;
+    }
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+    EXPECT_EQ(std::string(cfg_start_folder), folder);
+  }
+}
+
+TEST_F(FoldersTest, TheIniFileIsFoundWhateverTheCaseOfItsName) {
+  write_file(folder + "/REPERTOIRE.INI", "[Path]\nGamePath=Upper\\\n");
+  cfg_init_folders();
+  EXPECT_EQ(std::string(cfg_save_path), "Upper/saves/");
+}
+
+TEST_F(FoldersTest, AGamePathTooLongForThePathsTakesTheDefault) {
+  write_file(folder + "/repertoire.ini", "[Path]\nGamePath=" + std::string(600, 'x') + "\\\n");
+  testing::internal::CaptureStderr();
+  cfg_init_folders();
+  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(std::string(cfg_save_path), "ZUZUDUZI/saves/");
+}
+
+TEST_F(FoldersTest, FirstRunCreatesTheHighScoresAndSettingsAndALaterRunKeepsThem) {
+  write_file(folder + "/repertoire.ini", "[Path]\nGamePath=Game\\\n");
+  cfg_dithering = 1;  // not a first-run value: written as it stands
+  cfg_init_folders();
+  std::string scores = read_file("Game/saves/highscores.dat");
+  ASSERT_EQ(scores.size(), size_t(HISCORE_FILE_BYTES));
+  EXPECT_EQ(scores.substr(0, 7), std::string("Z.A.V.\0", 7));
+  EXPECT_EQ(read_file("Game/saves/settings3d.txt"),
+            "LANGUAGE 0\nAUTOCOMMITSCORE 0\nRESOLUTION 0\nSOUNDCARD 1\nDETAILS 0\nTEXTURING 0\n"
+            "DITHERING 1\nVOLUME 10\nINCLINAISON 0.200000\nGLOW 0\nSHIFT 0\n"
+            "KEYS 31 38 208 29 157 57\n");
+
+  write_file("Game/saves/settings3d.txt", "LANGUAGE 2\n");
+  hiscore_store[5][0].score = 9999999;
+  ASSERT_TRUE(hiscore_save_file("Game/saves/highscores.dat"));
+  hiscore_set_defaults();
+  cfg_init_folders();
+  EXPECT_EQ(read_file("Game/saves/settings3d.txt"), "LANGUAGE 2\n");
+  EXPECT_EQ(hiscore_store[5][0].score, 9999999);
+}
+
+TEST_F(FoldersTest, UploadLoginComesFromTheInstallationWithItsDefault) {
+  write_file(folder + "/repertoire.ini", "[Path]\nGamePath=Game\\\n");
+  cfg_init_folders();
+  EXPECT_STREQ(cfg_login_name, "zavtcp");
+  write_file(folder + "/repertoire.ini",
+             "[Path]\nGamePath=Game\\\n[Upload]\nLogin=someone\nPassword=ab123456\nKey=KEYBYTE\n");
+  cfg_init_folders();
+  EXPECT_STREQ(cfg_login_name, "someone");
+  EXPECT_STREQ(cfg_login_password, "ab123456");
+  EXPECT_STREQ(cfg_upload_key, "KEYBYTE");
+  // A key of the wrong length is refused without showing it.
+  write_file(folder + "/repertoire.ini", "[Path]\nGamePath=Game\\\n[Upload]\nKey=SHORT\n");
+  testing::internal::CaptureStderr();
+  cfg_init_folders();
+  std::string diagnostics = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(diagnostics.find("SHORT"), std::string::npos);
+  EXPECT_STREQ(cfg_upload_key, "KEYBYTE");
+  std::memcpy(cfg_upload_key, "0000000", 8);
+  std::snprintf(cfg_login_name, sizeof cfg_login_name, "zavtcp");
+  cfg_login_password[0] = '\0';
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// A fresh folder for each test, made the working folder while the test runs, with small file
+// helpers; the game's globals go back to their built-in values around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "table/catalogue.h"
+
+class GameFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/velloran-game-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    cfg_set_builtin_settings();
+    hiscore_set_defaults();
+    std::snprintf(cfg_save_path, sizeof cfg_save_path, "%s/", folder.c_str());
+    std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "%s/root/", folder.c_str());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "/");
+    cfg_free_texts();
+    game_file_rename = std::rename;
+    table_count = 0;
+  }
+
+  static void write_file(const std::string& path, const std::string& bytes) {
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+  // A catalogue of the given table numbers, rows in order.
+  static void set_catalogue(std::initializer_list<int> numbers) {
+    table_count = 0;
+    for (int number : numbers) table_numbers[table_count++] = number;
+  }
+
+  std::string folder;
+  std::filesystem::path previous;
+};
+
+// Lines of a captured diagnostic text.
+inline int count_lines(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}

@@ -1,0 +1,93 @@
+// The name entry driven by scripted keys, and the high-score screen's Enter.
+#include "game_fixture.h"
+
+namespace {
+
+class NameEntryTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    set_catalogue({1, 2, 3, 7});
+    std::memset(game_key_state, 0, sizeof game_key_state);
+    hiscore_entry_started = 0;
+    net_upload_count = 0;
+    game_screen_state = SCREEN_NAME_ENTRY;
+  }
+  // One frame with a typed key (as the window procedure leaves it) and pressed scan codes.
+  void frame(int virtual_key, bool printable, std::initializer_list<int> pressed = {}) {
+    win_last_key = virtual_key;
+    win_last_key_printable = printable;
+    for (int code : pressed) game_key_state[code] = 1;
+    hiscore_enter_name(4);
+  }
+  void type(const char* keys) {
+    for (const char* c = keys; *c; c++) frame(*c, true);
+  }
+};
+
+TEST_F(NameEntryTest, TypedKeysBecomeTheNameAndEnterStoresAndQueuesIt) {
+  hiscore_current_score = 2500000;
+  win_last_key = 'S';  // the last key of play: not typed into the name
+  win_last_key_printable = 1;
+  hiscore_enter_name(4);
+  EXPECT_EQ(hiscore_new_rank, 3);
+  EXPECT_STREQ(hiscore_list[3].name, "");
+  type("abc1");
+  EXPECT_STREQ(hiscore_list[3].name, "ABC1");
+  frame(9, false);     // Tab
+  frame('-', true);    // not a letter or digit
+  frame(0x70, false);  // F1
+  EXPECT_STREQ(hiscore_list[3].name, "ABC1");
+  EXPECT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
+  EXPECT_EQ(hiscore_store[7][3].score, 2000000) << "nothing is stored before Enter";
+  frame(0, false, {DIK_RETURN_CODE});
+  EXPECT_EQ(game_key_state[DIK_RETURN_CODE], 0);
+  EXPECT_EQ(hiscore_entry_done, 1);
+  EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
+  EXPECT_STREQ(hiscore_store[7][3].name, "ABC1");
+  EXPECT_EQ(hiscore_store[7][3].score, 2500000);
+  EXPECT_EQ(hiscore_store[7][4].score, 2000000);
+  EXPECT_STREQ(net_upload_names[0], "ABC1");
+  EXPECT_EQ(net_upload_scores[0], 2500000);
+}
+
+TEST_F(NameEntryTest, NamesAreBoundedAndBackspaceOrLeftErase) {
+  hiscore_current_score = 9000000;
+  frame(0, false, {DIK_BACK_CODE});  // Backspace on an empty name does nothing
+  EXPECT_EQ(game_key_state[DIK_BACK_CODE], 1) << "not consumed with nothing to erase";
+  game_key_state[DIK_BACK_CODE] = 0;
+  type("abcdefghijklmnop");
+  EXPECT_STREQ(hiscore_list[0].name, "ABCDEFGHIJKLM") << "a fourteenth character is ignored";
+  frame(0, false, {DIK_BACK_CODE});
+  EXPECT_STREQ(hiscore_list[0].name, "ABCDEFGHIJKL");
+  frame(0, false, {DIK_LEFT_CODE});
+  EXPECT_STREQ(hiscore_list[0].name, "ABCDEFGHIJK");
+  EXPECT_EQ(game_key_state[DIK_LEFT_CODE], 0);
+  type("9");
+  frame(0, false, {DIK_RETURN_CODE});
+  EXPECT_STREQ(hiscore_store[7][0].name, "ABCDEFGHIJK9");
+}
+
+TEST_F(NameEntryTest, AnEmptyNameIsAcceptedAndAQueueIndexOutsideTheQueueIsIgnored) {
+  hiscore_current_score = 300000;
+  net_upload_count = NET_UPLOAD_CAPACITY;  // never written past the queue
+  frame(0, false, {DIK_RETURN_CODE});
+  EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
+  EXPECT_EQ(hiscore_store[7][9].score, 300000);
+  EXPECT_STREQ(hiscore_store[7][9].name, "");
+  EXPECT_EQ(hiscore_store[7][8].score, 400000);
+}
+
+TEST_F(NameEntryTest, TheHighScoreScreenShowsItsTableAndLeavesOnEnter) {
+  hiscore_store[7][0].score = 7000000;
+  game_screen_state = SCREEN_HIGH_SCORES;
+  hiscore_show_table(4);
+  EXPECT_EQ(hiscore_list[0].score, 7000000);
+  EXPECT_EQ(game_screen_state, SCREEN_HIGH_SCORES);
+  game_key_state[DIK_RETURN_CODE] = 1;
+  hiscore_show_table(4);
+  EXPECT_EQ(game_key_state[DIK_RETURN_CODE], 0);
+  EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
+}
+
+}  // namespace
