@@ -1,11 +1,12 @@
-// The geometry build: work arrays and their appends, the floor, the shape loop, and the copy of
-// the work arrays into the table mesh with its final face groups.
+// The geometry build: work arrays and their appends, the floor, the shape loop, the fixed parts
+// and the copy of the work arrays into the table mesh with its final face groups.
 #include "table/build.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "table/build_parts.h"
 #include "table/masks.h"
 #include "table/surfaces.h"
 
@@ -99,6 +100,10 @@ bool table_build_shape(LayoutShape& shape, uint8_t* height_mask, uint8_t* wall_m
       table_build_ramp_surface(shape);
       table_build_border_strip(shape);
       table_build_group = TABLE_GROUP_PEG;
+      for (int point = TABLE_SHAPE_POINT_CAPACITY - 1; point >= TABLE_SHAPE_POINT_CAPACITY - 3;
+           point--) {
+        table_build_shape_pegs(shape.points[point].x, shape.points[point].y);
+      }
       table_peg_drop = -1.0f;
       return true;
   }
@@ -197,6 +202,7 @@ bool table_build_geometry(const char* layout_path, MeshObject& mesh, uint8_t** h
         built = false;
       }
     }
+    if (built) table_build_fixed_parts();
     if (built && table_build_overflow) {
       std::fprintf(stderr,
                    "%s: the layout needs more than %d vertices, faces or texture "

@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_fixtures.h"
 #include "table/layout.h"
 #include "table_fixtures.h"
-#include "tools/demo_data/table_model.h"
-#include "tools/demo_data/table_writers.h"
 
 namespace {
 
@@ -19,54 +18,8 @@ ModelShape square_shape(int type, int corner_flags = 0) {
   return {type, {{100, 100, corner_flags}, {300, 100, 0}, {300, 300, 0}, {100, 300, 0}}, {}};
 }
 
-// A built table of the given shapes, its mesh and masks released at the end.
-struct BuiltTable {
-  MeshObject mesh = {};
-  uint8_t* height_mask = nullptr;
-  uint8_t* wall_mask = nullptr;
-  bool built = false;
-  ~BuiltTable() {
-    mesh_destroy(mesh);
-    std::free(height_mask);
-    std::free(wall_mask);
-  }
-  uint8_t height(int x, int y) const { return height_mask[y * 576 + x]; }
-  uint8_t wall(int x, int y) const { return wall_mask[y * 576 + x]; }
-};
-
-void build_shapes(BuiltTable* table, const std::vector<ModelShape>& shapes) {
-  TableModel model = {};
-  model.folder = "fixture";
-  model.layout_version = 2;
-  model.shapes = shapes;
-  ASSERT_TRUE(demo_write_table_dat(model, model.folder));
-  mesh_construct(table->mesh);
-  table->built = table_build_geometry("fixture/gfx/table.dat", table->mesh, &table->height_mask,
-                                      &table->wall_mask);
-}
-
-float face_normal_z(const MeshObject& mesh, int f) {
-  const Vector3& a = mesh.vertices[mesh.faces[f].indices[0]].position;
-  const Vector3& b = mesh.vertices[mesh.faces[f].indices[1]].position;
-  const Vector3& c = mesh.vertices[mesh.faces[f].indices[2]].position;
-  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-int count_group(const MeshObject& mesh, int group) {
-  int count = 0;
-  for (int f = 0; f < mesh.face_count; f++) count += mesh.faces[f].group == group;
-  return count;
-}
-
-struct BuildTest : ::testing::Test {
+struct BuildTest : GeometryTest {
   TempFolder folder;
-  BuildTest() {
-    table_wall_height = -40;
-    table_detail = 1;
-    table_height_scale = 1.4f;
-    table_translucent_ramps = 0;
-  }
-  ~BuildTest() override { table_wall_height = -35; }
 };
 
 TEST_F(BuildTest, SquareWallCountsAndGroupsPerStyle) {
@@ -190,10 +143,14 @@ TEST_F(BuildTest, BorderedRampIsFlatWithChromeRailsAndNoMask) {
   BuiltTable table;
   build_shapes(&table, {shape});
   ASSERT_TRUE(table.built);
-  EXPECT_EQ(table.mesh.vertex_count, 4 + 9 + 45);
+  // The surface, its five-sided rail and its three pegs of radius 6 (17 vertices, 24 faces each
+  // at full detail) with their tops at H + 4.
+  EXPECT_EQ(table.mesh.vertex_count, 4 + 9 + 45 + 3 * 17);
   EXPECT_EQ(count_group(table.mesh, TABLE_GROUP_SURFACE), 2);
   EXPECT_EQ(count_group(table.mesh, TABLE_GROUP_CHROME), 90);
+  EXPECT_EQ(count_group(table.mesh, TABLE_GROUP_PEG), 3 * 24);
   EXPECT_EQ(table.mesh.vertices[4].position.z, -40);
+  EXPECT_EQ(table.mesh.vertices[4 + 9 + 45].position.z, -36);
   EXPECT_EQ(table.height(200, 200), 0);
   EXPECT_EQ(table_peg_drop, -1.0f);
 }

@@ -1,5 +1,5 @@
 // Table 2, "Comet Chase": a bordered ramp with chrome rails on the right, translucent ramps, a
-// raised deck with a walled edge, banded and railed guides.
+// raised deck with a walled edge, banded and railed guides, an arch over the centre lane.
 #include "table/layout.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
@@ -45,5 +45,6 @@ TableModel demo_table2() {
   demo_add_bumper(&model, 380, 330, 22, 40);
   demo_add_drop_targets(&model, 100, 560, 30, 3);
   model.pegs.push_back({420, 700, 5});
+  model.blocks.push_back({300, 760, 0.0f, 50.0f, 10.0f, TABLE_BLOCK_ARCH});
   return model;
 }

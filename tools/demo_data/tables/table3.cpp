@@ -30,5 +30,7 @@ TableModel demo_table3() {
   demo_add_bumper(&model, 250, 400, 22, 40);
   demo_add_drop_targets(&model, 430, 560, 30, 3);
   model.blocks.push_back({264, 620, 0.3f, 70.0f, 40.0f, TABLE_BLOCK_PLATE});
+  model.pegs.push_back({170, 700, 5});
+  model.pegs.push_back({360, 700, 5});
   return model;
 }

@@ -1,5 +1,5 @@
-// Table 4, "Clockwork": the scripted table, with a third flipper on the right, a centre ramp
-// and a raised gear deck.
+// Table 4, "Clockwork": the scripted table, with a third flipper on the right, a centre ramp,
+// a raised gear deck, a flat plate and a gate across the left outlane.
 #include <string>
 
 #include "table/layout.h"
@@ -50,6 +50,8 @@ TableModel demo_table4() {
   demo_add_bumper(&model, 160, 400, 22, 40);
   demo_add_bumper(&model, 330, 420, 22, 40);
   demo_add_drop_targets(&model, 440, 400, 30, 3);
+  model.blocks.push_back({120, 560, 0.2f, 50.0f, 30.0f, TABLE_BLOCK_PLATE});
+  model.segments.push_back({8, 720, 52, 720, 1});  // a gate across the left outlane
   model.rules = demo_clockwork_rules(model);
   return model;
 }
