@@ -1,0 +1,81 @@
+// The shadow spot, the lens table and the ball reflections.
+#include "table/scene_textures.h"
+
+#include <algorithm>
+#include <cmath>
+
+const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {900, 901, 902, 903, 904};
+uint8_t* scene_environment_pixels = nullptr;
+
+namespace {
+
+constexpr int SCENE_PLAYFIELD_WIDTH = 576;
+constexpr int SCENE_PLAYFIELD_HEIGHT = 1050;
+constexpr float SCENE_LENS_FACE_RADIUS = 28.0f;  // inside it the ball mirrors the environment
+
+int scene_clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
+
+SceneLensCell scene_lens_cell(int b, int c) {
+  float d = std::sqrt(static_cast<float>(b * b + c * c));
+  if (d == 0.0f) return {0, 0, 0};
+  float e = static_cast<float>(b) / d, f = static_cast<float>(c) / d;
+  if (d < SCENE_LENS_FACE_RADIUS) {
+    float l = SCENE_LENS_FACE_RADIUS * std::sqrt(d / SCENE_LENS_FACE_RADIUS);
+    return {static_cast<int8_t>(80 * e * l / 32), static_cast<int8_t>(80 * f * l / 32), 0};
+  }
+  int mask = static_cast<int>(48 - (d - SCENE_LENS_FACE_RADIUS) * 48 / 32);
+  float fall = 1 - (d - SCENE_LENS_FACE_RADIUS) / std::sqrt(2048.0f);
+  float h = 64 * fall * fall;
+  return {static_cast<int8_t>(h * e), static_cast<int8_t>(h * f),
+          static_cast<uint8_t>(std::max(mask, 1))};
+}
+
+}  // namespace
+
+void scene_compute_shadow_pixels(uint8_t* rgba) {
+  for (int row = 0; row < SCENE_SHADOW_SIZE; row++) {
+    for (int column = 0; column < SCENE_SHADOW_SIZE; column++) {
+      int i = column - 64, j = row - 64;
+      float r = std::min(std::sqrt(static_cast<float>(i * i + j * j)) / 64.0f, 1.0f);
+      uint8_t* texel = rgba + 4 * (row * SCENE_SHADOW_SIZE + column);
+      texel[0] = texel[1] = texel[2] = 0;
+      texel[3] = static_cast<uint8_t>(255 * std::sqrt(1 - r));
+    }
+  }
+}
+
+void scene_compute_lens_table(SceneLensCell* cells) {
+  for (int row = 0; row < SCENE_LENS_SIZE; row++) {
+    for (int column = 0; column < SCENE_LENS_SIZE; column++) {
+      cells[row * SCENE_LENS_SIZE + column] = scene_lens_cell(column - 32, row - 32);
+    }
+  }
+}
+
+void scene_compute_ball_reflection(const SceneLensCell* cells, const uint8_t* environment,
+                                   const uint8_t* playfield, int x, int y, uint8_t* rgb) {
+  // The face mirrors a window of the environment that slides as the ball crosses the table.
+  const int u0 = 160 - x * 80 / SCENE_PLAYFIELD_WIDTH;
+  const int v0 = 160 - y * 80 / SCENE_PLAYFIELD_HEIGHT;
+  for (int k = 0; k < SCENE_LENS_CELLS; k++) {
+    const SceneLensCell& cell = cells[k];
+    uint8_t* out = rgb + 3 * k;
+    if (cell.mask == 0) {
+      int u = scene_clamp(cell.dx + u0, 0, SCENE_ENVIRONMENT_SIZE - 1);
+      int v = scene_clamp(cell.dy + v0, 0, SCENE_ENVIRONMENT_SIZE - 1);
+      const uint8_t* in = environment + 4 * (v * SCENE_ENVIRONMENT_SIZE + u);
+      for (int channel = 0; channel < 3; channel++) {
+        out[channel] = static_cast<uint8_t>(std::min(in[channel] + 18, 255));
+      }
+    } else {
+      int px = scene_clamp(x + cell.dx, 0, SCENE_PLAYFIELD_WIDTH - 1);
+      int py = scene_clamp(y + cell.dy, 0, SCENE_PLAYFIELD_HEIGHT - 1);
+      const uint8_t* in = playfield + 4 * (py * SCENE_PLAYFIELD_WIDTH + px);
+      for (int channel = 0; channel < 3; channel++) out[channel] = in[channel] >> 1;
+    }
+  }
+}
+
+int scene_ball_texture_slot(int ball) {
+  return scene_ball_texture_slots[scene_clamp(ball, 0, SCENE_BALL_TEXTURE_COUNT - 1)];
+}
