@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::atomic<int32_t> mus_fade_mode{MUS_FADE_NONE};
 std::atomic<int32_t> mus_volume_limit_bits{std::bit_cast<int32_t>(1.0f)};
 std::atomic<int32_t> mus_fade_step_bits{std::bit_cast<int32_t>(0.1f)};
@@ -118,13 +122,34 @@ static void tick_current_song() {
   }
 }
 
+// The channels are summed in order with the saturation after every addition, exactly as a
+// lookup of mus_clip_table at (sum + sample + 65536) gives: every sum of a clipped value and a
+// 16-bit sample lies inside the table, whose entries are that sum clamped to -32767..32767.
+// Saturating to 16 bits and raising -32768 to -32767 is that clamp, eight samples at a time.
+static int16_t clip_sum(int sum, int16_t sample) {
+  return static_cast<int16_t>(std::clamp(sum + sample, -32767, 32767));
+}
+
 static void mix(int frames) {
-  const int16_t* clip = mus_clip_table + 65536;
+  const int samples = 2 * frames;
   const int channels = mus_channel_count;
-  for (int i = 0; i < 2 * frames; i++) {
-    int sum = 0;
-    for (int c = 0; c < channels; c++) sum = clip[sum + mus_channel_buffers[c][i]];
-    mus_output_block[i] = static_cast<int16_t>(sum);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i floor = _mm_set1_epi16(-32767);
+  for (; i + 8 <= samples; i += 8) {
+    __m128i sum = _mm_setzero_si128();
+    for (int c = 0; c < channels; c++) {
+      const __m128i channel =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(mus_channel_buffers[c] + i));
+      sum = _mm_max_epi16(_mm_adds_epi16(sum, channel), floor);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mus_output_block + i), sum);
+  }
+#endif
+  for (; i < samples; i++) {
+    int16_t sum = 0;
+    for (int c = 0; c < channels; c++) sum = clip_sum(sum, mus_channel_buffers[c][i]);
+    mus_output_block[i] = sum;
   }
 }
 
