@@ -31,13 +31,22 @@ static void scr_abort_runs(const char* why, const ScriptFunction* function) {
 
 static char scr_empty_text[1];
 
+// snprintf(out, size, "%.*s", count, text) without the formatter: at most count characters, cut
+// to size - 1, always terminated. The rules tick copies texts like this on every method call.
+static void scr_copy_prefix(char* out, size_t size, const char* text, size_t count) {
+  size_t length = strnlen(text, count);
+  if (length > size - 1) length = size - 1;
+  memcpy(out, text, length);
+  out[length] = 0;
+}
+
 // ---- argument binding ----
 
 void scr_clear_parameters(ScriptFunction* callee) {
+  scr_empty_text[0] = 0;
   for (ScriptVariable& param : callee->params) {
     param.int_value = 0;
     param.float_value = 0.0f;
-    scr_empty_text[0] = 0;
     param.string_value = scr_empty_text;
     param.string_size = 0;
     if (param.kind == SCR_KIND_STRUCT) {
@@ -100,11 +109,13 @@ static const char* scr_string_argument(ScriptFunction* caller, const char* code)
 }
 
 void scr_bind_arguments(ScriptExprNode* list, ScriptFunction* callee, ScriptFunction* caller) {
-  ScriptArgument arguments[SCR_MAX_PARAMS] = {};
+  // Only the entries bound are read, so only those are cleared (calls run many times a tick).
+  ScriptArgument arguments[SCR_MAX_PARAMS];
   int count = 0;
   for (ScriptExprNode* node = list; node && count < callee->param_count;
        node = node->sub, ++count) {
     ScriptArgument& argument = arguments[count];
+    argument = {};
     switch (callee->params[count].kind) {
       case SCR_KIND_INT: argument.int_value = scr_eval_tree_int(caller, node->right); break;
       case SCR_KIND_FLOAT: argument.float_value = scr_eval_tree_float(caller, node->right); break;
@@ -155,7 +166,7 @@ void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text,
 int scr_parse_float_list(float* values, const char* text, ScriptFunction* function) {
   if (!text || !*text) return 0;
   char rest[SCR_EDIT_SIZE];
-  snprintf(rest, sizeof rest, "%s", text);
+  scr_copy_prefix(rest, sizeof rest, text, sizeof rest);
   int count = 0;
   for (char* piece = rest; count < SCR_MAX_LIST_VALUES;) {
     int comma = scr_find_argument_comma(piece);
@@ -250,7 +261,10 @@ static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) 
   int close = matrix && !float_run ? scr_matching_paren(text, open, length)
                                    : scr_find_in_range(')', text, open, length - open);
   if (close < 0) close = length;
-  snprintf(list, sizeof list, "%.*s", close - open - 1, text + open + 1);
+  // A negative precision would print the whole text.
+  int count_copied = close - open - 1;
+  scr_copy_prefix(list, sizeof list, text + open + 1,
+                  count_copied < 0 ? sizeof list : static_cast<size_t>(count_copied));
   float values[SCR_MAX_LIST_VALUES] = {};
   scr_parse_float_list(values, list, f);
   float members[16] = {};
@@ -274,10 +288,14 @@ static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) 
     else if (method != 0)
       return;
   }
+  // The member's operand: the object, '~', then the member byte, which alone changes.
   char target[SCR_EDIT_SIZE];
+  scr_copy_prefix(target, sizeof target - 2, text + 3, static_cast<size_t>(object_end - 3));
+  size_t member_at = strlen(target) + 1;
+  target[member_at - 1] = '~';
+  target[member_at + 1] = 0;
   for (int k = 0; k < count; ++k) {
-    snprintf(target, sizeof target, "%.*s~%c", object_end - 3, text + 3,
-             static_cast<char>(128 + k));
+    target[member_at] = static_cast<char>(128 + k);
     scr_store_float(target, f, members[k]);
   }
 }
@@ -317,9 +335,31 @@ static int scr_scan_forward(const ScriptFunction* f, int from, int kind) {
   return -1;
 }
 
+// The operator text of an operation statement: "=", "+=", "-=", "++" or "--"; anything else
+// does nothing.
+enum ScriptOperator {
+  SCR_ASSIGN,
+  SCR_ADD_ASSIGN,
+  SCR_SUBTRACT_ASSIGN,
+  SCR_INCREMENT,
+  SCR_DECREMENT,
+  SCR_NO_OPERATOR
+};
+
+static ScriptOperator scr_operator_of(const char* op) {
+  if (!op || !op[0]) return SCR_NO_OPERATOR;
+  if (op[1] == 0) return op[0] == '=' ? SCR_ASSIGN : SCR_NO_OPERATOR;
+  if (op[2] != 0) return SCR_NO_OPERATOR;
+  if (op[1] == '=')
+    return op[0] == '+' ? SCR_ADD_ASSIGN : op[0] == '-' ? SCR_SUBTRACT_ASSIGN : SCR_NO_OPERATOR;
+  if (op[0] == '+' && op[1] == '+') return SCR_INCREMENT;
+  if (op[0] == '-' && op[1] == '-') return SCR_DECREMENT;
+  return SCR_NO_OPERATOR;
+}
+
 static void scr_run_operation(ScriptFunction* f, ScriptStatement& s) {
-  const char* op = s.text2 ? s.text2 : "";
-  if (strcmp(op, "=") == 0) {
+  const ScriptOperator op = scr_operator_of(s.text2);
+  if (op == SCR_ASSIGN) {
     if (s.tree1) {
       scr_assign_tree_float(f, s.tree3, scr_eval_tree_float(f, s.tree1));
     } else if (s.vector_value) {
@@ -332,13 +372,13 @@ static void scr_run_operation(ScriptFunction* f, ScriptStatement& s) {
           scr_eval_malloc(s.text3, f, s.text3 ? static_cast<int>(strlen(s.text3)) : 0, &size);
       if (block) scr_store_pointer(s.text1, block, size, f);
     }
-  } else if (strcmp(op, "+=") == 0) {
+  } else if (op == SCR_ADD_ASSIGN) {
     scr_add_tree_float(f, s.tree3, scr_eval_tree_float(f, s.tree1));
-  } else if (strcmp(op, "-=") == 0) {
+  } else if (op == SCR_SUBTRACT_ASSIGN) {
     scr_add_tree_float(f, s.tree3, -scr_eval_tree_float(f, s.tree1));
-  } else if (strcmp(op, "++") == 0) {
+  } else if (op == SCR_INCREMENT) {
     scr_add_tree_float(f, s.tree3, 1.0f);
-  } else if (strcmp(op, "--") == 0) {
+  } else if (op == SCR_DECREMENT) {
     scr_add_tree_float(f, s.tree3, -1.0f);
   }
 }
