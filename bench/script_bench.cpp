@@ -1,12 +1,17 @@
-// One rules tick: a LOOP function of about 60 statements typical of a table (light and target
-// tests, score increments, a timer, a switch on the tick, a small vector computation) run against
-// a host table, and the same logic in Lua 5.4 for comparison.
+// One rules tick, two cases, each against the same logic in Lua 5.4:
+// - a LOOP function of about 60 statements typical of a table (light and target tests, score
+//   increments, a timer, a switch on the tick, a small vector computation) run against a host
+//   table of the bench's own;
+// - the demo table 4's own LOOP, taken from the demo-data generator, run against the game's host
+//   table with the game's built-ins; the Lua side calls the same built-ins.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+
+#include <unistd.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -16,6 +21,11 @@ extern "C" {
 
 #include "script/parser.h"
 #include "script/script.h"
+#include "sim/rules_builtins.h"
+#include "sim/rules_host.h"
+#include "sim/rules_state.h"
+#include "sim/sim_config.h"
+#include "tools/demo_data/tables/demo_tables.h"
 
 namespace {
 
@@ -120,23 +130,31 @@ void next_tick(int tick) {
     for (int32_t& light : host.lights) light = 0;
 }
 
+// Writes rules text with the CR line ends of a rules file, compiles and links it into the current
+// program; returns its LOOP.
+ScriptFunction* load_rules(benchmark::State& state, const char* text) {
+  const std::string path = "/tmp/velloran-bench-rules-" + std::to_string(getpid()) + ".txt";
+  FILE* file = fopen(path.c_str(), "wb");
+  std::string bytes;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') bytes += '\r';
+    bytes += *p;
+  }
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  scr_load_source(path.c_str());
+  std::remove(path.c_str());
+  if (scr_parse_error_position != 0) state.SkipWithError(scr_parse_error_log);
+  if (!scr_link_program(scr_current_program)) state.SkipWithError("rules did not link");
+  return scr_current_program->loop_function;
+}
+
 void BM_rules_tick_script(benchmark::State& state) {
   host = Host();
   scr_rules_host_table = host_rows;
   scr_rules_context_fields = context_fields;
   scr_current_program = &scr_programs[4];
-  FILE* file = fopen("/tmp/velloran-bench-rules.txt", "wb");
-  std::string text;
-  for (const char* p = rules; *p; ++p) {
-    if (*p == '\n') text += '\r';
-    text += *p;
-  }
-  fwrite(text.data(), 1, text.size(), file);
-  fclose(file);
-  scr_load_source("/tmp/velloran-bench-rules.txt");
-  if (scr_parse_error_position != 0) state.SkipWithError(scr_parse_error_log);
-  if (!scr_link_program(scr_current_program)) state.SkipWithError("rules did not link");
-  ScriptFunction* loop = scr_current_program->loop_function;
+  ScriptFunction* loop = load_rules(state, rules);
   state.counters["statements"] = loop ? loop->statement_count : 0;
   int tick = 0;
   for (auto _ : state) {
@@ -199,8 +217,132 @@ void BM_rules_tick_lua(benchmark::State& state) {
   lua_close(L);
 }
 
+// ---- the demo table 4 ----
+
+const TableModel& table4() {
+  static const TableModel model = demo_table4();
+  return model;
+}
+
+// The game's state as the table loader and a served ball leave it: the table's targets placed
+// and standing, the ball in play off its guide paths.
+void reset_table4_state() {
+  const TableModel& model = table4();
+  for (size_t j = 0; j < model.targets.size() && j < RULES_TARGET_COUNT; ++j) {
+    sim_target_records[j] = {};
+    sim_target_records[j].x = model.targets[j].x;
+    sim_target_records[j].y = model.targets[j].y;
+  }
+  for (int32_t& target : rules_cibles) target = 1;
+  for (int32_t& wait : rules_attente_cibles) wait = 0;
+  for (int32_t& light : rules_lights) light = 0;
+  rules_incscore = rules_rampe = rules_collisionbumper = rules_cligno = 0;
+  rules_la_balle_suit_trajec = -1;
+  rules_message_ticks = rules_message_value = 0;
+}
+
+// Each tick the ball sweeps the target bank, the targets stand again now and then, the ramp and
+// the bumpers report a pass or a hit at their own rhythms, and the slow blink turns.
+void next_table4_tick(int tick) {
+  sim_main_ball.x = static_cast<float>(380 + (tick * 7) % 160);
+  sim_main_ball.y = static_cast<float>(360 + (tick * 11) % 140);
+  if (tick % 40 == 0)
+    for (int32_t& target : rules_cibles) target = 1;
+  rules_rampe = tick % 90 == 0 ? 2 : 0;
+  rules_collisionbumper = tick % 7 == 0 ? 1 : 0;
+  rules_cligno = (tick / 15) & 1;
+}
+
+void BM_table4_loop_script(benchmark::State& state) {
+  rules_install_host_tables();
+  scr_current_program = &scr_programs[4];
+  ScriptFunction* loop = load_rules(state, table4().rules.c_str());
+  state.counters["statements"] = loop ? loop->statement_count : 0;
+  reset_table4_state();
+  int tick = 0;
+  for (auto _ : state) {
+    next_table4_tick(++tick);
+    scr_run_function(loop, &sim_main_ball);
+  }
+  if (tick > 1000 && (rules_incscore == 0 || rules_message_value == 0))
+    state.SkipWithError("the table's rules did not score");
+  state.counters["ticks_per_second"] =
+      benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
+  scr_free_program(scr_current_program);
+}
+
+// The same LOOP in Lua: one test per target, then the ramp, the bumpers and the blinking lamp.
+std::string table4_lua_rules() {
+  std::string text = "HIT = 0\nfunction LOOP()\n";
+  for (size_t j = 0; j < table4().targets.size(); ++j) {
+    text += "  HIT = TESTE_CIBLES(" + std::to_string(j) + ", BALLE.x, BALLE.y)\n";
+    text += "  if HIT == 1 then INCSCORE = INCSCORE + 10000; MSG(0, 10000, \"TARGET\") end\n";
+  }
+  text += "  if RAMPE == 2 then INCSCORE = INCSCORE + 25000 end\n";
+  text += "  if COLLISIONBUMPER == 1 then INCSCORE = INCSCORE + 1000 end\n";
+  text += "  LIGHTS[0] = CLIGNO\nend\n";
+  return text;
+}
+
+// The game's built-ins read their arguments from parameter records, as a script call leaves them.
+int lua_teste_cibles(lua_State* L) {
+  ScriptVariable params[3] = {};
+  params[0].int_value = static_cast<int32_t>(luaL_checkinteger(L, 1));
+  params[1].float_value = static_cast<float>(luaL_checknumber(L, 2));
+  params[2].float_value = static_cast<float>(luaL_checknumber(L, 3));
+  lua_pushinteger(L, TESTE_CIBLES(params));
+  return 1;
+}
+
+int lua_msg(lua_State* L) {
+  ScriptVariable params[3] = {};
+  params[0].int_value = static_cast<int32_t>(luaL_checkinteger(L, 1));
+  params[1].int_value = static_cast<int32_t>(luaL_checkinteger(L, 2));
+  params[2].string_value = const_cast<char*>(luaL_checkstring(L, 3));
+  lua_pushinteger(L, MSG(params));
+  return 1;
+}
+
+void BM_table4_loop_lua(benchmark::State& state) {
+  reset_table4_state();
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_register(L, "TESTE_CIBLES", lua_teste_cibles);
+  lua_register(L, "MSG", lua_msg);
+  luaL_dostring(L,
+                "INCSCORE, RAMPE, COLLISIONBUMPER, CLIGNO = 0, 0, 0, 0\nLIGHTS = {}\n"
+                "for i = 0, 127 do LIGHTS[i] = 0 end\nBALLE = {x=0, y=0, Z=0, vx=0, vy=0}");
+  if (luaL_dostring(L, table4_lua_rules().c_str()) != LUA_OK)
+    state.SkipWithError(lua_tostring(L, -1));
+  lua_getglobal(L, "BALLE");
+  int balle = lua_gettop(L);
+  int tick = 0;
+  for (auto _ : state) {
+    next_table4_tick(++tick);
+    lua_pushnumber(L, sim_main_ball.x);
+    lua_setfield(L, balle, "x");
+    lua_pushnumber(L, sim_main_ball.y);
+    lua_setfield(L, balle, "y");
+    lua_pushinteger(L, rules_rampe);
+    lua_setglobal(L, "RAMPE");
+    lua_pushinteger(L, rules_collisionbumper);
+    lua_setglobal(L, "COLLISIONBUMPER");
+    lua_pushinteger(L, rules_cligno);
+    lua_setglobal(L, "CLIGNO");
+    lua_getglobal(L, "LOOP");
+    lua_call(L, 0, 0);
+  }
+  lua_getglobal(L, "INCSCORE");
+  if (tick > 1000 && lua_tointeger(L, -1) == 0) state.SkipWithError("the Lua rules did not score");
+  state.counters["ticks_per_second"] =
+      benchmark::Counter(static_cast<double>(tick), benchmark::Counter::kIsRate);
+  lua_close(L);
+}
+
 BENCHMARK(BM_rules_tick_script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_rules_tick_lua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_table4_loop_script)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_table4_loop_lua)->Unit(benchmark::kMicrosecond);
 
 class RateReporter : public benchmark::ConsoleReporter {
  public:
@@ -215,18 +357,21 @@ class RateReporter : public benchmark::ConsoleReporter {
   }
 };
 
+void print_case(RateReporter& reporter, const char* title, const char* script, const char* lua) {
+  double ours = reporter.rates[script], theirs = reporter.rates[lua];
+  if (ours > 0 && theirs > 0)
+    std::printf("%s: script %.0f ticks/s (%.2f us), Lua 5.4 %.0f ticks/s (%.2f us), ratio %.2f\n",
+                title, ours, 1e6 / ours, theirs, 1e6 / theirs, ours / theirs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = reporter.rates["BM_rules_tick_script"],
-         theirs = reporter.rates["BM_rules_tick_lua"];
-  if (ours > 0 && theirs > 0)
-    std::printf(
-        "rules tick: script %.0f ticks/s (%.2f us), Lua 5.4 %.0f ticks/s (%.2f us), ratio %.2f\n",
-        ours, 1e6 / ours, theirs, 1e6 / theirs, ours / theirs);
+  print_case(reporter, "rules tick", "BM_rules_tick_script", "BM_rules_tick_lua");
+  print_case(reporter, "table 4 LOOP", "BM_table4_loop_script", "BM_table4_loop_lua");
   benchmark::Shutdown();
   return 0;
 }
