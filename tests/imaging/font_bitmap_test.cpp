@@ -10,6 +10,7 @@
 
 #include "picture_fixtures.h"
 #include "recording_engine.h"
+#include "tools/demo_data/menu_fonts.h"
 
 namespace {
 
@@ -474,6 +475,29 @@ TEST(FontDraw, ScaledTextUsesItsOwnScaleAndTheFontsAlpha) {
   font_help = hand_made_font(1, 2);
   EXPECT_FLOAT_EQ(font_measure_help_text("A A", 3.0f), 3 * 28.0f);
   font_help = BitmapFont{};
+}
+
+TEST(FontMenuFonts, GeneratedStripsLoadWithoutADiagnostic) {
+  for (const DemoMenuFont& menu : demo_menu_fonts()) {
+    SCOPED_TRACE(menu.file);
+    RecordingEngine engine;
+    BitmapFont font = magenta_font();
+    const std::string path = std::string(VELLORAN_BUILD_DIR) + "/data/fonts/" + menu.file;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(font_load_png_strip(menu.slot, &font, path.c_str(), menu.characters));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const int count = int(std::strlen(menu.characters));
+    for (int i = 0; i < count; ++i) {
+      EXPECT_GT(font.glyphs[i].glyph_width, 0) << i;
+      EXPECT_LE(font.glyphs[i].page_y + font.strip_height, 256) << i;
+    }
+    // Digits keep their order and a 1 is narrower than an 8.
+    EXPECT_LT(font_find_glyph(&font, '1')->strip_x, font_find_glyph(&font, '8')->strip_x);
+    EXPECT_LT(font_find_glyph(&font, '1')->glyph_width, font_find_glyph(&font, '8')->glyph_width);
+    EXPECT_GT(font.strip_height, 16);
+    ASSERT_EQ(engine.textures.size(), 1u);
+    EXPECT_EQ(engine.textures[0].slot, menu.slot);
+  }
 }
 
 TEST(FontDraw, GameFontsStartWithTheirDefaults) {

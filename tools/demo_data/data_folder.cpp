@@ -46,5 +46,7 @@ bool demo_write_data_folder(const std::string& root) {
   written = demo_write_room(root) && written;
   written = demo_write_language_files(root) && written;
   written = demo_write_game_texts(root) && written;
+  written = demo_write_menu_fonts(root) && written;
+  written = demo_write_outline_font(root) && written;
   return written;
 }

@@ -11,3 +11,7 @@ bool demo_write_room(const std::string& root);
 bool demo_write_language_files(const std::string& root);
 // params.txt, present.txt and html.ini, and repertoire.ini beside the data folder.
 bool demo_write_game_texts(const std::string& root);
+// data/fonts/font0.png, font1.png, fontescore.png and fonteshelp.png: the menu fonts' strips.
+bool demo_write_menu_fonts(const std::string& root);
+// data/logo/zav.fnt: the outline font, a copy of DejaVu Sans.
+bool demo_write_outline_font(const std::string& root);
