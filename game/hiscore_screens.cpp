@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/game_screens.h"
+#include "game/hiscore_draw.h"
 #include "game/win_keyboard.h"
 
 char hiscore_player_name[512] = "";
@@ -97,12 +98,14 @@ void hiscore_finish_entry() {
 
 void hiscore_enter_name(int n) {
   if (!hiscore_entry_started) hiscore_prepare_entry(n);
+  hiscore_draw_entry_screen();
   hiscore_read_entry_keys(n);
   hiscore_finish_entry();
 }
 
 void hiscore_show_table(int n) {
   hiscore_get_table(n);
+  hiscore_draw_table_screen(n);
   if (!hiscore_key_pressed(DIK_RETURN_CODE)) return;
   game_key_state[DIK_RETURN_CODE] = 0;
   game_play_menu_click();

@@ -1,0 +1,93 @@
+// The high-score screens' layout, read from the sprites the fonts queue: a title or heading
+// centred, names from the left quarter, scores ending at the right quarter, rows 25 apart.
+#include "engine/lib3d_context.h"
+#include "game_fixture.h"
+#include "imaging/font_bitmap.h"
+#include "tests/imaging/recording_engine.h"
+
+namespace {
+
+// A font whose every character is 10 columns wide and 20 rows high, drawn at scale 1.
+void make_test_font(BitmapFont* font, int32_t slot) {
+  *font = BitmapFont{};
+  font->characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.";
+  for (int i = 0; font->characters[i]; i++) font->glyphs[i] = {10 * i, 10, 0, 0, slot};
+  font->strip_height = 20;
+  font->scale = 1.0f;
+  font->widest = 10.0f;
+}
+
+class HighScoreDrawTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    make_test_font(&font_font1, 33);
+    make_test_font(&font_score, 34);
+    lib3d_context.width = 1920;
+    lib3d_context.height = 1080;
+    game_ui_scale = 1.0f;
+    set_catalogue({1, 2});
+    table_records[1].title = title;
+    std::memset(game_key_state, 0, sizeof game_key_state);
+  }
+  void TearDown() override {
+    font_font1 = BitmapFont{};
+    font_score = BitmapFont{};
+    table_records[1].title = nullptr;
+    GameFolderTest::TearDown();
+  }
+  // Sprites drawn with a font's page at the given row height.
+  std::vector<fixtures::RecordedSprite> sprites_at(float y, int32_t slot) const {
+    std::vector<fixtures::RecordedSprite> found;
+    for (const auto& sprite : engine.sprites) {
+      if (sprite.y == y && sprite.bound_slot == slot) found.push_back(sprite);
+    }
+    return found;
+  }
+  char title[8] = "AB";
+  fixtures::RecordingEngine engine;
+};
+
+TEST_F(HighScoreDrawTest, TheTableScreenCentresTheTitleAndAlignsTheList) {
+  hiscore_show_table(2);
+  auto heading = sprites_at(360.0f, 33);
+  ASSERT_EQ(heading.size(), 2u);
+  EXPECT_FLOAT_EQ(heading[0].x, 960.0f - 13.0f);  // "AB" measures 2 x (10 + 3)
+  for (int k = 0; k < HISCORE_ENTRY_COUNT; k++) {
+    float y = 420.0f + 25.0f * k;
+    auto row = sprites_at(y, 34);
+    std::string score = std::to_string(hiscore_list[k].score);
+    ASSERT_EQ(row.size(), 6 + score.size()) << "Z.A.V. and the score on row " << k;
+    EXPECT_FLOAT_EQ(row[0].x, 480.0f);
+    EXPECT_FLOAT_EQ(row[6].x, 1440.0f - 13.0f * score.size()) << "the score ends at 3/4";
+    EXPECT_FLOAT_EQ(row.back().x + row.back().width, 1440.0f - 3.0f);
+  }
+}
+
+TEST_F(HighScoreDrawTest, TheNameEntryShowsThePlayerTheHeadingAndTheNameAsTyped) {
+  std::snprintf(hiscore_player_name, sizeof hiscore_player_name, "ABC");
+  char heading[] = "NAME";
+  cfg_texts[33] = heading;
+  hiscore_entry_started = 0;
+  hiscore_current_score = 9000000;
+  hiscore_enter_name(2);
+  win_last_key = 'Q';
+  win_last_key_printable = 1;
+  engine.clear();
+  hiscore_enter_name(2);
+  auto player = sprites_at(300.0f, 33);
+  ASSERT_EQ(player.size(), 3u);
+  EXPECT_FLOAT_EQ(player[0].x, 960.0f - 19.5f);
+  auto text = sprites_at(360.0f, 34);
+  ASSERT_EQ(text.size(), 4u);
+  EXPECT_FLOAT_EQ(text[0].x, 960.0f - 26.0f);
+  // This frame drew the entry before taking the key; the next shows the Q.
+  engine.clear();
+  hiscore_enter_name(2);
+  auto first_row = sprites_at(420.0f, 34);
+  ASSERT_EQ(first_row.size(), 1u + 7u);
+  EXPECT_FLOAT_EQ(first_row[0].x, 480.0f);
+  cfg_texts[33] = nullptr;
+}
+
+}  // namespace
