@@ -81,7 +81,8 @@ bool create_new_device(EngineContext& c) {
   if (c.d3d->CreateDevice(static_cast<UINT>(c.adapter), D3DDEVTYPE_HAL, c.window, flags,
                           &c.present_parameters, &c.device) != D3D_OK) {
     c.device = nullptr;
-    lib3d_hw_vertex_processing = 0;
+    // The flag keeps the hardware choice: buffers then keep their system copies and default
+    // pool, which the reference device serves as well.
     if (c.d3d->CreateDevice(static_cast<UINT>(c.adapter), D3DDEVTYPE_REF, c.window,
                             D3DCREATE_SOFTWARE_VERTEXPROCESSING, &c.present_parameters,
                             &c.device) != D3D_OK) {

@@ -94,6 +94,8 @@ void lib3d_clear(EngineContext& c) {
   c.device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
   c.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   c.device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  c.device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  c.device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
 }
 
 bool lib3d_begin_frame(EngineContext& c) {

@@ -40,11 +40,26 @@ void write_component(RenderBuffer& buffer, int32_t vertex, int32_t offset, const
   if (buffer.system_vertices) std::memcpy(buffer.system_vertices + at, bytes, size);
 }
 
+// Byte offset of the first texture coordinates in a vertex; -1 for a type without them.
+int32_t uv_offset(int32_t vertex_type) {
+  switch (vertex_type) {
+    case 1:
+    case 3:
+    case 7: return 16;
+    case 5: return 24;
+    default: return -1;
+  }
+}
+
+bool has_colour(int32_t vertex_type) {
+  return vertex_type == 1 || vertex_type == 2 || vertex_type == 3 || vertex_type == 7;
+}
+
 // Vertices with a colour start white; the other components are the caller's to fill.
 void whiten_vertices(RenderBuffer& buffer) {
   lib3d_rbuf_lock(buffer);
   if (!buffer.locked_vertices) return;
-  if (buffer.vertex_type != 5) {
+  if (has_colour(buffer.vertex_type)) {
     for (int32_t i = 0; i < buffer.vertex_capacity; ++i) lib3d_rbuf_set_colour(buffer, i, 1, 1, 1);
   }
   buffer.vertex_buffer->Unlock();
@@ -66,6 +81,11 @@ void release_own_effect(RenderBuffer& buffer) {
 }
 
 }  // namespace
+
+void lib3d_init_render_buffer(RenderBuffer& buffer) {
+  buffer = RenderBuffer{};
+  list_init(buffer.groups);
+}
 
 int32_t lib3d_rbuf_vertex_type(uint32_t flags) {
   int32_t type = 0;
@@ -134,13 +154,18 @@ void lib3d_rbuf_lock(RenderBuffer& buffer) {
 void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t index_capacity) {
   if (!buffer.context) buffer.context = lib3d_default_context;
   if (!buffer.device) buffer.device = lib3d_default_device;
-  buffer.vertex_capacity = buffer.vertex_count = vertex_capacity;
-  buffer.index_capacity = buffer.index_count = index_capacity;
   buffer.locked_vertices = nullptr;
   buffer.locked_indices = nullptr;
   buffer.grouped = 0;
   buffer.vertex_type = lib3d_rbuf_vertex_type(buffer.flags);
   buffer.stride = lib3d_rbuf_stride(buffer.vertex_type);
+  // The device refuses buffers of no length; an empty buffer (a shadow volume of a mesh without
+  // creases) keeps counts of 0 and draws nothing.
+  if (vertex_capacity <= 0) vertex_capacity = index_capacity = 0;
+  if (index_capacity < 0) index_capacity = 0;
+  buffer.vertex_capacity = buffer.vertex_count = vertex_capacity;
+  buffer.index_capacity = buffer.index_count = index_capacity;
+  if (vertex_capacity == 0) return;
   // Under hardware vertex processing the device buffers live in the default pool and die with
   // every reset; these copies are what they are rebuilt from.
   const bool system_copy = lib3d_hw_vertex_processing && vertex_capacity > 0 && index_capacity > 0;
@@ -176,8 +201,40 @@ void lib3d_rbuf_destroy(RenderBuffer& buffer) {
   list_free_nodes(buffer.groups);
 }
 
+void lib3d_rbuf_set_position_xyz(RenderBuffer& buffer, int32_t vertex, float x, float y, float z) {
+  const float position[3] = {x, y, z};
+  write_component(buffer, vertex, 0, position, sizeof position);
+}
+
+void lib3d_rbuf_set_position(RenderBuffer& buffer, int32_t vertex, const Vector3& position) {
+  lib3d_rbuf_set_position_xyz(buffer, vertex, position.x, position.y, position.z);
+}
+
+void lib3d_rbuf_set_normal(RenderBuffer& buffer, int32_t vertex, const Vector3& normal) {
+  // Type 7 has a colour where type 5 has its normal.
+  if (!(buffer.flags & RB_FLAG_NORMALS) || buffer.vertex_type != 5) return;
+  const float values[3] = {normal.x, normal.y, normal.z};
+  write_component(buffer, vertex, 12, values, sizeof values);
+}
+
 void lib3d_rbuf_set_colour(RenderBuffer& buffer, int32_t vertex, float r, float g, float b) {
-  if (buffer.vertex_type == 5) return;
-  const uint32_t colour = pack_colour(r, g, b, 1.0f);
+  lib3d_rbuf_set_colour_rgba(buffer, vertex, r, g, b, 1.0f);
+}
+
+void lib3d_rbuf_set_colour_rgba(RenderBuffer& buffer, int32_t vertex, float r, float g, float b,
+                                float a) {
+  if (!has_colour(buffer.vertex_type)) return;
+  const uint32_t colour = pack_colour(r, g, b, a);
   write_component(buffer, vertex, 12, &colour, sizeof colour);
+}
+
+void lib3d_rbuf_set_uv(RenderBuffer& buffer, int32_t vertex, float u, float v) {
+  const int32_t offset = uv_offset(buffer.vertex_type);
+  if (offset < 0) return;
+  const float uv[2] = {u, v};
+  write_component(buffer, vertex, offset, uv, sizeof uv);
+}
+
+void lib3d_rbuf_set_uv_pair(RenderBuffer& buffer, int32_t vertex, const float* uv) {
+  lib3d_rbuf_set_uv(buffer, vertex, uv[0], uv[1]);
 }

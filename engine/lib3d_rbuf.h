@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/geometry/list.h"
+#include "engine/geometry/vector.h"
 #include "platform/d3d9.h"
 
 struct EngineContext;
@@ -54,6 +55,10 @@ struct RenderBuffer {
   IDirect3DDevice9* device = nullptr;
 };
 
+// The record's constructor: nothing made, counts 0, no groups, no light, the write stream at -1.
+// Records in static arrays are initialised the same way before use.
+void lib3d_init_render_buffer(RenderBuffer& buffer);
+
 // The vertex type a flags word gives: colours 2, texture coordinates add 1, normals 5, three
 // coordinate sets 7; each later rule replaces the earlier result.
 int32_t lib3d_rbuf_vertex_type(uint32_t flags);
@@ -78,12 +83,27 @@ void lib3d_rbuf_lock(RenderBuffer& buffer);
 // Makes the buffer's device buffers for the capacities given, with the flags word the caller set
 // (a null context or device becomes the default one). The buffer is registered, so it is rebuilt
 // after a device reset; every vertex that has a colour starts white. A device buffer that cannot
-// be made is left null, as the drawing code expects.
+// be made is left null, as the drawing code expects. A buffer without vertices creates nothing:
+// it stays unregistered, without device buffers, and locking and the setters do nothing on it.
 void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t index_capacity);
 // Releases everything the record points to, its own effect included, and unregisters it; the
 // record itself stays with its owner and may be created again. Destroying twice is harmless.
 void lib3d_rbuf_destroy(RenderBuffer& buffer);
 
-// The vertex colour, alpha 255; nothing for a vertex type without colours. The vertex buffer
-// must be locked; the system copy, when there is one, gets the same bytes.
+// ---- Vertex setters ---------------------------------------------------------------------------
+// Each writes one component of one vertex into the locked vertices and, when there is one, the
+// same bytes into the system copy. Nothing is written while the buffer is not locked, for a
+// vertex outside the buffer, or for a component the vertex type does not have. Colour channels
+// are value x 255 truncated toward zero and kept to 8 bits.
+
+void lib3d_rbuf_set_position_xyz(RenderBuffer& buffer, int32_t vertex, float x, float y, float z);
+void lib3d_rbuf_set_position(RenderBuffer& buffer, int32_t vertex, const Vector3& position);
+// Only buffers whose flags word has RB_FLAG_NORMALS have normals.
+void lib3d_rbuf_set_normal(RenderBuffer& buffer, int32_t vertex, const Vector3& normal);
+// Alpha 255.
 void lib3d_rbuf_set_colour(RenderBuffer& buffer, int32_t vertex, float r, float g, float b);
+void lib3d_rbuf_set_colour_rgba(RenderBuffer& buffer, int32_t vertex, float r, float g, float b,
+                                float a);
+// The first texture coordinates.
+void lib3d_rbuf_set_uv(RenderBuffer& buffer, int32_t vertex, float u, float v);
+void lib3d_rbuf_set_uv_pair(RenderBuffer& buffer, int32_t vertex, const float* uv);

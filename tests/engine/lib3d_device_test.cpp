@@ -110,6 +110,43 @@ TEST_F(EngineDeviceTest, RefusedHardwareDeviceFallsBackToTheReferenceDevice) {
   EXPECT_EQ(d3d9_device(c.device)->behaviour, D3DCREATE_SOFTWARE_VERTEXPROCESSING);
 }
 
+TEST_F(EngineDeviceTest, TheReferenceDeviceKeepsTheHardwareVertexProcessingChoice) {
+  D3DCAPS9 caps = {};
+  caps.MaxTextureWidth = 2048;
+  caps.VertexShaderVersion = D3DVS_VERSION(2, 0);
+  d3d9_hook_override_caps(&caps);
+  d3d9_hook_fail_device_creation(1);
+  ASSERT_EQ(lib3d_create_device(c), 1);
+  EXPECT_EQ(d3d9_device(c.device)->type, D3DDEVTYPE_REF);
+  EXPECT_EQ(lib3d_hw_vertex_processing, 1);
+  EXPECT_NE(c.builtin_shadow_buffer.system_vertices, nullptr);
+}
+
+TEST_F(EngineDeviceTest, ClearResetsBothTextureStages) {
+  ASSERT_EQ(lib3d_create_device(c), 1);
+  for (DWORD stage = 0; stage < 2; ++stage) {
+    for (D3DTEXTURESTAGESTATETYPE type : {D3DTSS_COLOROP, D3DTSS_ALPHAOP, D3DTSS_COLORARG1,
+                                          D3DTSS_COLORARG2, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
+      c.device->SetTextureStageState(stage, type, D3DTOP_ADD);
+  }
+  lib3d_clear(c);
+  struct Expected {
+    DWORD stage;
+    D3DTEXTURESTAGESTATETYPE type;
+    DWORD value;
+  };
+  const Expected expected[] = {
+      {0, D3DTSS_COLOROP, D3DTOP_MODULATE}, {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+      {0, D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+      {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+      {1, D3DTSS_COLOROP, D3DTOP_DISABLE},  {1, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+      {1, D3DTSS_COLORARG2, D3DTA_CURRENT}, {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+      {1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {1, D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+  };
+  for (const Expected& e : expected)
+    EXPECT_EQ(state().stage_states[e.stage][e.type], e.value) << e.stage << " " << e.type;
+}
+
 TEST_F(EngineDeviceTest, BothDevicesRefusedGivesZero) {
   d3d9_hook_fail_device_creation(2);
   EXPECT_EQ(lib3d_create_device(c), 0);

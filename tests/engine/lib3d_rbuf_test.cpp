@@ -1,11 +1,12 @@
-// Render buffer creation and destruction on the null backend: the vertex type a flags word gives,
-// the pools and system copies of each vertex-processing mode, white vertices, the registry, and
-// destroying twice.
+// Render buffers on the null backend: the vertex type a flags word gives, the pools and system
+// copies of each vertex-processing mode, white vertices, the registry, the vertex setters of
+// every vertex type, empty buffers, and destroying twice.
 #include "engine/lib3d_rbuf.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_device.h"
@@ -159,6 +160,91 @@ TEST_P(RenderBufferTest, DestroyReleasesItsOwnEffectUnregistersAndIsHarmlessTwic
   lib3d_rbuf_destroy(buffer);
   EXPECT_EQ(own.releases, 1);
   EXPECT_EQ(d3d9_live_object_count(), live_before);
+}
+
+// Each setter writes its component at the offset of the vertex type and nothing else, into the
+// locked vertices and the system copy alike; components a type lacks are left alone.
+TEST_P(RenderBufferTest, SettersWriteTheirComponentAtTheOffsetOfEachVertexType) {
+  struct Case {
+    uint32_t flags;
+    int32_t colour_at, normal_at, uv_at;  // -1: the type has no such component
+  };
+  const Case cases[] = {{0x3, 12, -1, -1},
+                        {0x85, 12, -1, 16},
+                        {0x87, 12, -1, 16},
+                        {0x8D, -1, 12, 24},
+                        {0x687, 12, -1, 16}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.flags);
+    RenderBuffer buffer;
+    lib3d_init_render_buffer(buffer);
+    buffer.flags = test.flags;
+    buffer.device = device;
+    lib3d_rbuf_create(buffer, 3, 3);
+    lib3d_rbuf_lock(buffer);
+    ASSERT_NE(buffer.locked_vertices, nullptr);
+    const size_t stride = static_cast<size_t>(buffer.stride);
+    std::memset(buffer.locked_vertices, 0xAB, 3 * stride);
+    if (buffer.system_vertices) std::memset(buffer.system_vertices, 0xAB, 3 * stride);
+
+    lib3d_rbuf_set_position_xyz(buffer, 1, 1.0f, 2.0f, 3.0f);
+    lib3d_rbuf_set_normal(buffer, 1, Vector3{4.0f, 5.0f, 6.0f});
+    lib3d_rbuf_set_colour_rgba(buffer, 1, 1.5f, 0.5f, 0.0f, 0.25f);  // red 382 keeps 126
+    lib3d_rbuf_set_uv(buffer, 1, 7.0f, 8.0f);
+    const float pair[2] = {9.0f, 10.0f};
+    lib3d_rbuf_set_position(buffer, 2, Vector3{-1.0f, -2.0f, -3.0f});
+    lib3d_rbuf_set_uv_pair(buffer, 2, pair);
+    lib3d_rbuf_set_position_xyz(buffer, 3, 0.0f, 0.0f, 0.0f);  // past the buffer: nothing
+
+    std::vector<uint8_t> expected(3 * stride, 0xAB);
+    auto put = [&](int vertex, int32_t at, const void* bytes, size_t size) {
+      if (at >= 0) std::memcpy(expected.data() + vertex * stride + at, bytes, size);
+    };
+    const float position1[3] = {1, 2, 3}, normal1[3] = {4, 5, 6}, uv1[2] = {7, 8};
+    const float position2[3] = {-1, -2, -3};
+    const uint32_t colour1 = 0x3F7E7F00;
+    put(1, 0, position1, 12);
+    put(1, test.normal_at, normal1, 12);
+    put(1, test.colour_at, &colour1, 4);
+    put(1, test.uv_at, uv1, 8);
+    put(2, 0, position2, 12);
+    put(2, test.uv_at, pair, 8);
+    EXPECT_EQ(std::memcmp(buffer.locked_vertices, expected.data(), expected.size()), 0);
+    if (GetParam()) {
+      EXPECT_EQ(std::memcmp(buffer.system_vertices, expected.data(), expected.size()), 0);
+    }
+
+    // Unlocked, a setter has nowhere to write: the next lock shows the same bytes.
+    buffer.vertex_buffer->Unlock();
+    buffer.locked_vertices = nullptr;
+    lib3d_rbuf_set_position_xyz(buffer, 1, 0.0f, 0.0f, 0.0f);
+    void* memory = nullptr;
+    ASSERT_EQ(buffer.vertex_buffer->Lock(0, 0, &memory, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(memory, expected.data(), expected.size()), 0);
+    buffer.vertex_buffer->Unlock();
+    lib3d_rbuf_destroy(buffer);
+  }
+}
+
+TEST_P(RenderBufferTest, ABufferWithoutVerticesCreatesNothingAndIgnoresLocksAndSetters) {
+  RenderBuffer buffer;
+  lib3d_init_render_buffer(buffer);
+  buffer.flags = 0x100D;
+  buffer.device = device;
+  const int live_before = d3d9_live_object_count();
+  lib3d_rbuf_create(buffer, 0, 0);
+  EXPECT_EQ(buffer.vertex_buffer, nullptr);
+  EXPECT_EQ(buffer.index_buffer, nullptr);
+  EXPECT_EQ(buffer.system_vertices, nullptr);
+  EXPECT_EQ(buffer.vertex_count, 0);
+  EXPECT_EQ(buffer.index_count, 0);
+  EXPECT_EQ(lib3d_buffer_registry.count, 0);
+  EXPECT_EQ(d3d9_live_object_count(), live_before);
+  lib3d_rbuf_lock(buffer);
+  EXPECT_EQ(buffer.locked_vertices, nullptr);
+  lib3d_rbuf_set_position_xyz(buffer, 0, 1.0f, 2.0f, 3.0f);
+  lib3d_rbuf_set_normal(buffer, 0, Vector3{0.0f, 0.0f, 1.0f});
+  lib3d_rbuf_destroy(buffer);
 }
 
 INSTANTIATE_TEST_SUITE_P(VertexProcessing, RenderBufferTest, ::testing::Bool(),
