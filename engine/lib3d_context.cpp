@@ -104,8 +104,8 @@ EngineContext* lib3d_construct_context() {
   for (int i = 1; i < LIB3D_RENDER_TEXTURES; ++i) c.render_texture_size[i] = 256;
   c.render_texture_sizes_set = 0;
   lib3d_set_default_options(c);
-  c.textures = lib3d_texmgr_create(&c, 0);
-  c.textures_second = lib3d_texmgr_create(&c, 0);
+  c.textures = lib3d_texmgr_construct(&c);
+  c.textures_second = lib3d_texmgr_construct(&c);
   c.camera = {1.0f, 768.0f, 0.1f, 3000.0f};
   for (int32_t& slot : c.bound_slot) slot = LIB3D_NO_SLOT;
   c.render_to_texture = 0;

@@ -244,8 +244,8 @@ void lib3d_shutdown(EngineContext& c) {
     lib3d_unregister_device_buffer(c.device);
   }
   for (ID3DXEffect*& effect : c.effects) release(effect);
-  lib3d_texmgr_free_all(c.textures_second);
-  lib3d_texmgr_free_all(c.textures);
+  lib3d_release_textures(c);
+  if (c.textures) lib3d_texmgr_free_group(*c.textures);
   release(c.face_buffer_textured);
   release(c.face_buffer_coloured);
   release(c.back_buffer);

@@ -1,6 +1,12 @@
-// The texture manager's records as far as the device and the frame need them: the slot table
-// (absent until a manager makes its first record), the owner and group tag, and per record the
-// dirty rectangles that the frame end merges into one update of the record's texture.
+// The texture manager: 2048 numbered slots, each holding a record of one Direct3D texture made
+// from 32-bit RGBA pixels, converted to a 16-bit format (optionally with a 2 x 2 ordered dither)
+// or kept at 32 bits, with mip levels made by the engine's own halving filter. Parts of a
+// texture are refreshed from 24-bit RGB pixels; the refreshed rectangles are collected and
+// announced to the device once per frame. Binding a slot sets its stage's addressing and
+// filtering; slot -1 - i names render texture i and LIB3D_NO_SLOT (-555) means no texture.
+//
+// Invariants: every record lives in its manager's record list; a used slot points at a record
+// of that list whose slot field is the slot's number. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,22 +16,140 @@
 
 struct EngineContext;
 
+// Creation flags.
+constexpr int32_t LIB3D_TEX_ALPHA = 0x1;   // only formats with an alpha channel are tried
+constexpr int32_t LIB3D_TEX_DITHER = 0x2;  // 16-bit conversion uses the ordered dither
+constexpr int32_t LIB3D_TEX_CLAMP = 0x4;   // texture coordinates are clamped, not wrapped
+constexpr int32_t LIB3D_TEX_MIP = 0x10;    // a full mip chain
+
+// Record formats: 16-bit ones count up from 0, 32-bit ones down from -1.
+constexpr int32_t LIB3D_TEXFMT_R5G6B5 = 0;
+constexpr int32_t LIB3D_TEXFMT_X1R5G5B5 = 1;
+constexpr int32_t LIB3D_TEXFMT_A4R4G4B4 = 2;
+constexpr int32_t LIB3D_TEXFMT_NONE_16 = 3;  // no 16-bit format was accepted: no texture
+constexpr int32_t LIB3D_TEXFMT_X8R8G8B8 = -1;
+constexpr int32_t LIB3D_TEXFMT_A8R8G8B8 = -2;
+constexpr int32_t LIB3D_TEXFMT_NONE_32 = -3;  // no 32-bit format was accepted: no texture
+
+// Largest texture side the manager makes; larger requests are refused before any allocation.
+constexpr int32_t LIB3D_TEXTURE_MAX_SIDE = 4096;
+
+// The renderer's material for faces of a slot: three RGBA colours and a power.
+struct TextureMaterial {
+  float colours[3][4];  // all 1.0 when made
+  int32_t power;        // 20 when made
+};
+
 struct TextureRecord {
   int32_t slot;
+  int32_t clamp;  // 1: clamped addressing, 0: wrapped
+  int32_t format;
+  int32_t size;  // the larger of width and height
+  int32_t width, height;
+  int32_t mip;  // 1: the texture has mip levels
+  const char* group_tag;
+  TextureMaterial* material;         // null until first asked for
   ListHeader<QuadNode> dirty_rects;  // left, top, right, bottom in rect[0..3]
-  IDirect3DTexture9* texture;
+  IDirect3DDevice9* device;          // the device that made the texture
+  IDirect3DTexture9* texture;        // null when none could be made
+  TextureRecord* next;
+  TextureRecord* prev;
 };
 
 struct TextureManager {
-  TextureRecord** slots;  // LIB3D_TEXTURE_SLOTS entries, or null
-  int32_t group_tag;      // 0: none
-  EngineContext* owner;
+  ListHeader<TextureRecord> records;  // every record of this manager, in creation order
+  TextureRecord** slots;              // LIB3D_TEXTURE_SLOTS entries, null until the first record
+  const char* group_tag;              // copied into each new record; null: no group
+  EngineContext* owner;               // the context whose device makes the textures
 };
 
-TextureManager* lib3d_texmgr_create(EngineContext* owner, int32_t group_tag);
-// Releases every record's texture and frees the records and the slot table.
+// ---- Managers ---------------------------------------------------------------------------------
+
+TextureManager* lib3d_texmgr_construct(EngineContext* owner);
+// Frees every record (textures and materials released) and the slot table.
 void lib3d_texmgr_free_all(TextureManager* manager);
 void lib3d_texmgr_destroy(TextureManager* manager);
 // Merges each record's dirty rectangles into the smallest one holding them all, marks it dirty
 // on the record's texture and empties the list. A manager without a slot table is skipped.
 void lib3d_texmgr_flush_dirty(TextureManager* manager);
+
+// ---- Slots ------------------------------------------------------------------------------------
+// A slot number outside 0 to 2047 is refused: nothing is made, freed or written.
+
+// Makes a record at the first free slot and fills it from `pixels` (source_width x
+// source_height RGBA, resampled to width x height): 16-bit when option W is 0, 32-bit otherwise.
+// Returns the slot, or -1 when every slot is used or a side is 0, negative or above
+// LIB3D_TEXTURE_MAX_SIDE (nothing is made then).
+int32_t lib3d_texmgr_create(TextureManager& manager, int32_t width, int32_t height,
+                            const uint8_t* pixels, int32_t source_width, int32_t source_height,
+                            int32_t flags);
+// The same at a given slot, replacing what it held; returns the slot or -1.
+int32_t lib3d_texmgr_create_at(TextureManager& manager, int32_t slot, int32_t width, int32_t height,
+                               const uint8_t* pixels, int32_t source_width, int32_t source_height,
+                               int32_t flags);
+// A new record at the first free slot (the slot table is made on first use) with the
+// manager's group tag and the owner's device; null when every slot is used.
+TextureRecord* lib3d_texmgr_new_record(TextureManager& manager);
+// A new record at the slot; a record the slot held is released and freed first.
+TextureRecord* lib3d_texmgr_reset_slot(TextureManager& manager, int32_t slot);
+// Frees the slot's dirty rectangles, texture, material and record; the slot becomes free.
+void lib3d_texmgr_free_slot(int32_t slot, TextureManager& manager);
+// Without a group tag frees every used slot; with one, each slot whose record has an equal tag.
+void lib3d_texmgr_free_group(TextureManager& manager);
+
+// ---- Records ----------------------------------------------------------------------------------
+
+TextureRecord* lib3d_texmgr_append_record(TextureManager& manager);
+// Unlink and free one record (or the last); a slot pointing at it becomes free.
+void lib3d_texmgr_remove_record(TextureManager& manager, TextureRecord* record);
+void lib3d_texmgr_remove_tail(TextureManager& manager);
+// Releases the record's texture, material and dirty rectangles and frees it.
+void lib3d_texmgr_free_record(TextureRecord* record);
+// Frees every record of the list; the slots that pointed at them become free.
+void lib3d_texmgr_free_records(TextureManager& manager);
+
+// ---- Pixels -----------------------------------------------------------------------------------
+
+// Levels of a texture: with the mip flag one more than the position of the lowest set bit
+// above bit 0 of the smaller side (k + 1 for a side of 2^k), else 1.
+int32_t lib3d_texmgr_mip_levels(int32_t width, int32_t height, bool mip);
+// One RGBA pixel through the 2 x 2 ordered dither at a source column and row.
+void lib3d_texmgr_dither_pixel(uint8_t* rgba, int32_t column, int32_t row);
+// A new malloc'd image of (width / 2) x (height / 2) RGBA pixels, each channel
+// (4 c + l + r + u + d) >> 3 around the even source pixel; null when either half is 0.
+uint8_t* lib3d_texmgr_halve_image(const uint8_t* pixels, int32_t width, int32_t height);
+// Fill a record: clamp, mip, sizes and format are set; the format is the first the device
+// accepts, or LIB3D_TEXFMT_NONE_16 / _NONE_32 with no texture.
+void lib3d_texmgr_upload_16bit(TextureRecord& record, int32_t width, int32_t height,
+                               const uint8_t* pixels, int32_t source_width, int32_t source_height,
+                               bool alpha, bool mip, bool dither, bool clamp);
+void lib3d_texmgr_upload_32bit(TextureRecord& record, int32_t width, int32_t height,
+                               const uint8_t* pixels, int32_t source_width, int32_t source_height,
+                               bool alpha, bool mip, bool clamp);
+// Copies a width x height block of packed RGB (rows of 3 x width bytes) into level 0 with its
+// top-left corner at (left, top), converted to the record's format, and records the rectangle
+// for the frame end. The block is clipped to the texture; an empty block, a null record or a
+// record without texture writes nothing.
+void lib3d_texmgr_update_rect(int32_t top, int32_t left, TextureRecord* record, int32_t width,
+                              int32_t height, const uint8_t* rgb);
+
+// ---- Engine-level calls on lib3d_context's main manager ---------------------------------------
+
+// A square texture of `edge` pixels from a square source of `source_edge`: the flags gain mip
+// when option X is missing or not 0 and clamp when option Y is missing or not 0, and the edge is
+// lowered to option D when larger.
+void lib3d_load_texture_at(int32_t flags, int32_t edge, EngineContext& context, int32_t slot,
+                           const uint8_t* pixels, int32_t source_edge);
+// The same in the first free slot; returns the slot or -1.
+int32_t lib3d_create_texture(int32_t flags, int32_t edge, EngineContext& context,
+                             const uint8_t* pixels, int32_t source_edge);
+// The slot's material, made when missing; null when the slot is free or out of range.
+TextureMaterial* lib3d_texture_material(int32_t slot);
+// Binds a slot to stage 0 (or 1): render texture -1 - i clamped with linear filters and no mip
+// filter; a free slot or LIB3D_NO_SLOT binds no texture and leaves the filters; a used slot
+// binds its texture with its addressing and, when it has mip levels and option f is on, the
+// linear mip filter. The slot is remembered in bound_slot. Other numbers change nothing.
+void lib3d_bind_texture(EngineContext& context, int32_t slot);
+void lib3d_bind_texture_stage1(EngineContext& context, int32_t slot);
+// Frees every slot of textures_second (or its group), its slot table and all its records.
+void lib3d_release_textures(EngineContext& context);

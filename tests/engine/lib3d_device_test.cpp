@@ -20,8 +20,8 @@
 #include "engine/lib3d_texmgr.h"
 #include "engine/lib3d_transform.h"
 #include "imaging/png.h"
-#include "platform/d3d9_hooks.h"
 #include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9_hooks.h"
 #include "tests/support/recording_effect.h"
 
 namespace {
@@ -291,9 +291,7 @@ TEST_F(EngineDeviceTest, FrameEndReturnsToTheBackBufferAndSkipsManagersWithoutSl
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 38);
   ASSERT_EQ(lib3d_create_device(c), 1);
   // A record with two dirty rectangles in the main manager; the second manager has no table.
-  c.textures->slots = new TextureRecord*[LIB3D_TEXTURE_SLOTS]();
-  TextureRecord* record = new TextureRecord{};
-  c.textures->slots[7] = record;
+  TextureRecord* record = lib3d_texmgr_reset_slot(*c.textures, 7);
   list_append_quad(record->dirty_rects, 4, 5, 10, 12);
   list_append_quad(record->dirty_rects, 0, 8, 6, 20);
   ASSERT_EQ(c.textures_second->slots, nullptr);
