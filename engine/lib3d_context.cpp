@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/lib3d_imports.h"
 #include "engine/lib3d_texmgr.h"
 
 EngineContext lib3d_context;
@@ -129,6 +130,7 @@ EngineContext* lib3d_construct_context() {
   c.stage_operation[0] = c.stage_operation[1] = D3DTOP_MODULATE;
   c.render_target = 13;
   c.frames_per_second = 60.0f;
+  lib3d_fill_imaging_imports();
   return &c;
 }
 
