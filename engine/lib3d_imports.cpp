@@ -9,7 +9,8 @@
 namespace {
 
 int32_t set_state(int32_t category, EngineContext* engine, int32_t value) {
-  return engine ? lib3d_set_state(category, *engine, value) : 0;
+  // States live in the device; before it exists there is nothing to set.
+  return engine && engine->device ? lib3d_set_state(category, *engine, value) : 0;
 }
 
 int32_t get_option(EngineContext* engine, const char* name) {
