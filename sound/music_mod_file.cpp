@@ -123,6 +123,7 @@ int mus_parse_mod(MusicSong* song, const uint8_t* bytes, size_t size, const char
   for (int s = 1; s <= MUS_MOD_SAMPLE_COUNT; s++) {
     if (!read_sample_data(&reader, &song->samples[s], source)) return 0;
   }
+  mus_build_frame_tables(song);
   return 1;
 }
 

@@ -31,3 +31,45 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
                            float left_share);
 
 float mus_envelope_value(const MusicInstrument* instrument, int position, bool panning);
+
+// ---- Interpolation pairs ----
+
+struct MusicLoopSpan {
+  int start;
+  int length;  // 0: no loop
+};
+// The sample's loop cut to its data; a loop that starts past the data or has no length is none.
+MusicLoopSpan mus_loop_within_data(const MusicSample* sample);
+// An index past the loop start taken back into the loop.
+int mus_wrap_forward(int start, int length, int i);
+// The offset from the loop start of an index past it, within one forward-and-back pass.
+int mus_ping_pong_offset(int start, int length, int i);
+// A ping-pong offset folded back into the loop's span.
+int mus_fold_ping_pong(int start, int length, int r);
+
+// Which loop rule a sample plays by.
+enum MusicFrameRule {
+  MUS_RULE_MOD_ONCE,
+  MUS_RULE_MOD_LOOPED,
+  MUS_RULE_XM_ONCE,
+  MUS_RULE_XM_FORWARD,
+  MUS_RULE_XM_PING_PONG
+};
+
+// For each source index u below count (indices past a loop already taken back into it; for a
+// ping-pong loop, the unfolded index), pairs[2u] is the first sample the rule interpolates from
+// and pairs[2u + 1] the difference to the second.
+struct MusicFrameTable {
+  int rule;
+  int loop_start;
+  int loop_length;
+  int sample_length;
+  const int16_t* data;
+  int count;
+  float* pairs;
+};
+
+// The rule, loop and index count a sample plays by now (no pairs).
+MusicFrameTable mus_frame_shape(const MusicSample* sample, bool xm);
+// The sample's table when it was built for that shape, else null.
+const MusicFrameTable* mus_frame_table_for(const MusicSample* sample, const MusicFrameTable& shape);

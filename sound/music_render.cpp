@@ -14,21 +14,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
-
-struct LoopSpan {
-  int start;
-  int length;  // 0: no loop
-};
-
-// The sample's loop cut to its data; a loop that starts past the data or has no length is none.
-LoopSpan loop_within_data(const MusicSample* sample) {
-  int start = std::max(sample->loop_start, 0);
-  int length = std::max(sample->loop_length, 0);
-  if (start >= sample->length) return LoopSpan{0, 0};
-  length = std::min(length, sample->length - start);
-  return LoopSpan{start, length};
-}
 
 int16_t to_sample(int32_t value) {
   return static_cast<int16_t>(std::clamp(value, int32_t{-32768}, int32_t{32767}));
@@ -86,30 +76,12 @@ void zero_frames(int16_t* out, int from, int to) {
   std::fill(out + 2 * from, out + 2 * std::max(from, to), int16_t{0});
 }
 
-// An index past the loop start taken back into the loop; indices already inside it skip the
-// division, which would leave them unchanged.
-int wrap_forward(int start, int length, int i) {
-  int offset = i - start;
-  return offset < length ? i : start + offset % length;
-}
-
-// The offset from the loop start of an index past it, within one forward-and-back pass.
-int ping_pong_offset(int start, int length, int i) {
-  int offset = i - start;
-  return offset < 2 * length ? offset : offset % (2 * length);
-}
-
-// A ping-pong loop plays its span forwards then backwards.
-int fold_ping_pong(int start, int length, int r) {
-  return r < length ? start + r : start + 2 * length - r;
-}
-
 // What one channel's tick renders: where it reads, where it writes, how loud and where to.
 struct TickRender {
   MusicChannel* state;
   const int16_t* data;
   int length;
-  LoopSpan loop;
+  MusicLoopSpan loop;
   int16_t* out;
   int frames;
   float step;
@@ -122,7 +94,7 @@ TickRender tick_render(int channel, const MusicSample* sample, float step, float
   return TickRender{&mus_channels[channel],
                     sample->data,
                     sample->length,
-                    loop_within_data(sample),
+                    mus_loop_within_data(sample),
                     channel_out(channel),
                     mus_tick_frames(),
                     step,
@@ -159,7 +131,7 @@ void mod_looped(const TickRender& r) {
     float fraction = position - static_cast<float>(i);
     position += r.step;
     if (i >= loop_end) {
-      i = wrap_forward(r.loop.start, r.loop.length, i);
+      i = mus_wrap_forward(r.loop.start, r.loop.length, i);
       position = static_cast<float>(i) + fraction + r.step;
     }
     int j = i + 1;
@@ -209,10 +181,10 @@ void xm_forward(const TickRender& r) {
     position += r.step;
     int j = i + 1;
     if (i >= start + length) {
-      i = wrap_forward(start, length, i);
+      i = mus_wrap_forward(start, length, i);
       position = static_cast<float>(i) + fraction + r.step;
     }
-    if (j > start) j = wrap_forward(start, length, j);
+    if (j > start) j = mus_wrap_forward(start, length, j);
     xm_frame<kKind>(r, f, i, j, fraction);
   }
   r.state->position = position;
@@ -228,24 +200,138 @@ void xm_ping_pong(const TickRender& r) {
     position += r.step;
     int j = i + 1;
     if (i > start) {
-      int offset = ping_pong_offset(start, length, i);
-      i = fold_ping_pong(start, length, offset);
+      int offset = mus_ping_pong_offset(start, length, i);
+      i = mus_fold_ping_pong(start, length, offset);
       position = static_cast<float>(start + offset) + fraction + r.step;
     }
-    if (j > start) j = fold_ping_pong(start, length, ping_pong_offset(start, length, j));
+    if (j > start) j = mus_fold_ping_pong(start, length, mus_ping_pong_offset(start, length, j));
     xm_frame<kKind>(r, f, i, j, fraction);
   }
   r.state->position = position;
 }
 
+// ---- Paired frames ----
+// With a sample's interpolation pairs, a tick's frames go four at a time: the positions advance
+// one frame after another exactly as above (a position taken back into a loop only where the
+// loop rule moves it), then the four frames are interpolated, scaled and split together. Only
+// plain ticks take this path. A sample played once hands the group that reaches its end, and
+// the frames after it, to the frame loop of its rule.
+
+#if defined(__SSE2__)
+
+// Where the rule moves a position: at or past `wrap_at` a loop takes it back (keeping its
+// fraction); at or past `stop_at` a sample played once ends.
+struct PairedLimits {
+  float wrap_at;
+  float stop_at;
+};
+
+PairedLimits paired_limits(const MusicFrameTable& t) {
+  constexpr float NEVER = 3.0e38f;
+  const float loop_end = static_cast<float>(t.loop_start + t.loop_length);
+  switch (t.rule) {
+    case MUS_RULE_MOD_ONCE: return {NEVER, static_cast<float>(t.sample_length + 1)};
+    case MUS_RULE_XM_ONCE: return {NEVER, static_cast<float>(t.sample_length)};
+    case MUS_RULE_XM_PING_PONG:
+      return {static_cast<float>(t.loop_start + 2 * t.loop_length), NEVER};
+    default: return {loop_end, NEVER};
+  }
+}
+
+// The position a loop takes back, as the frame loops compute it: index taken into the loop (or,
+// for ping-pong, into one forward-and-back pass) plus the fraction.
+float wrapped_position(const MusicFrameTable& t, float position) {
+  int i = static_cast<int32_t>(position);
+  float fraction = position - static_cast<float>(i);
+  if (t.rule == MUS_RULE_XM_PING_PONG)
+    return static_cast<float>(t.loop_start + mus_ping_pong_offset(t.loop_start, t.loop_length, i)) +
+           fraction;
+  return static_cast<float>(mus_wrap_forward(t.loop_start, t.loop_length, i)) + fraction;
+}
+
+template <int kKind>
+[[gnu::always_inline]] inline void write_four_frames(int16_t* out, const float* pairs,
+                                                     __m128 positions, __m128 gain,
+                                                     __m128 left_share) {
+  const __m128i index = _mm_cvttps_epi32(positions);
+  const __m128 fraction = _mm_sub_ps(positions, _mm_cvtepi32_ps(index));
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+  __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * at[0]));
+  first = _mm_loadh_pi(first, reinterpret_cast<const __m64*>(pairs + 2 * at[1]));
+  __m128 second = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * at[2]));
+  second = _mm_loadh_pi(second, reinterpret_cast<const __m64*>(pairs + 2 * at[3]));
+  const __m128 s0 = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 delta = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128i value =
+      _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(delta, fraction)), gain));
+  __m128i left;
+  if constexpr (kKind == FRAME_CENTRED) {
+    left = _mm_srai_epi32(_mm_add_epi32(value, _mm_srli_epi32(value, 31)), 1);
+  } else {
+    left = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(value), left_share));
+  }
+  const __m128i right = _mm_sub_epi32(value, left);
+  const __m128i frames =
+      _mm_packs_epi32(_mm_unpacklo_epi32(left, right), _mm_unpackhi_epi32(left, right));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), frames);
+}
+
+// Renders whole groups of four frames; returns how many frames it rendered, with the channel's
+// position stored at the first frame not rendered.
+template <int kKind>
+int render_paired(const TickRender& r, const MusicFrameTable& t) {
+  const PairedLimits limits = paired_limits(t);
+  const __m128 gain = _mm_set1_ps(r.gain);
+  const __m128 left_share = _mm_set1_ps(r.left_share);
+  const float step = r.step;
+  float position = r.state->position;
+  int f = 0;
+  for (; f + 4 <= r.frames; f += 4) {
+    const float group_start = position;
+    float p[4];
+    for (float& at : p) {
+      if (position >= limits.wrap_at) [[unlikely]]
+        position = wrapped_position(t, position);
+      at = position;
+      position += step;
+    }
+    if (p[3] >= limits.stop_at) [[unlikely]] {
+      position = group_start;
+      break;
+    }
+    write_four_frames<kKind>(r.out + 2 * f, t.pairs, _mm_setr_ps(p[0], p[1], p[2], p[3]), gain,
+                             left_share);
+  }
+  r.state->position = position;
+  return f;
+}
+
+#endif
+
+template <template <int> class kLoop, int kKind>
+void run_plain(const TickRender& r, const MusicFrameTable* table) {
+#if defined(__SSE2__)
+  if (table) {
+    const int done = render_paired<kKind>(r, *table);
+    TickRender rest = r;
+    rest.out += 2 * done;
+    rest.frames -= done;
+    kLoop<kKind>::run(rest);
+    return;
+  }
+#endif
+  kLoop<kKind>::run(r);
+}
+
 template <template <int> class kLoop>
-void render_tick(const TickRender& r) {
+void render_tick(const TickRender& r, const MusicFrameTable* table) {
   if (!plain_tick(r.state->position, r.step, r.frames, r.gain, r.left_share)) {
     kLoop<FRAME_GUARDED>::run(r);
   } else if (r.left_share == 0.5f) {
-    kLoop<FRAME_CENTRED>::run(r);
+    run_plain<kLoop, FRAME_CENTRED>(r, table);
   } else {
-    kLoop<FRAME_PLAIN>::run(r);
+    run_plain<kLoop, FRAME_PLAIN>(r, table);
   }
 }
 
@@ -285,23 +371,25 @@ float mus_step_of_frequency(float frequency) {
 
 void mus_render_mod_channel(int channel, const MusicSample* sample, float step, float gain) {
   const TickRender r = tick_render(channel, sample, step, gain, mus_channel_pan[channel]);
+  const MusicFrameTable* table = mus_frame_table_for(sample, mus_frame_shape(sample, false));
   if (r.loop.length > 2) {
-    render_tick<ModLooped>(r);
+    render_tick<ModLooped>(r, table);
   } else {
-    render_tick<ModOnce>(r);
+    render_tick<ModOnce>(r, table);
   }
 }
 
 void mus_render_xm_channel(int channel, const MusicSample* sample, float step, float gain,
                            float left_share) {
   const TickRender r = tick_render(channel, sample, step, gain, left_share);
+  const MusicFrameTable* table = mus_frame_table_for(sample, mus_frame_shape(sample, true));
   // A loop type with a loop of no length plays as no loop.
   int type = r.loop.length > 0 ? sample->loop_type : 0;
   if (type == 0) {
-    render_tick<XmOnce>(r);
+    render_tick<XmOnce>(r, table);
   } else if (type == 1) {
-    render_tick<XmForward>(r);
+    render_tick<XmForward>(r, table);
   } else {
-    render_tick<XmPingPong>(r);
+    render_tick<XmPingPong>(r, table);
   }
 }

@@ -79,12 +79,18 @@ void mus_free_song(MusicSong* song) {
     for (int i = 1; i <= song->instrument_count && i <= MUS_MAX_XM_INSTRUMENTS; i++) {
       MusicInstrument* instrument = &song->instruments[i];
       if (instrument->samples) {
-        for (int s = 0; s < instrument->sample_count; s++) free(instrument->samples[s].data);
+        for (int s = 0; s < instrument->sample_count; s++) {
+          free(instrument->samples[s].data);
+          mus_free_frame_table(&instrument->samples[s]);
+        }
       }
       free(instrument->samples);
     }
   } else {
-    for (int s = 1; s <= MUS_MOD_SAMPLE_COUNT; s++) free(song->samples[s].data);
+    for (int s = 1; s <= MUS_MOD_SAMPLE_COUNT; s++) {
+      free(song->samples[s].data);
+      mus_free_frame_table(&song->samples[s]);
+    }
   }
   free(song);
 }

@@ -35,6 +35,9 @@ struct MusicPattern {
   int row_count;
 };
 
+// The renderer's interpolation pairs of a sample (built when its song is read).
+struct MusicFrameTable;
+
 struct MusicSample {
   char name[23];
   int length;  // samples
@@ -47,6 +50,7 @@ struct MusicSample {
   int panning;
   int16_t* data;  // null for an empty sample
   int sixteen_bit;
+  MusicFrameTable* frame_table;  // null when not built; owned by the sample
 };
 
 struct EnvelopePoint {
@@ -121,6 +125,11 @@ int mus_parse_xm(MusicSong* song, const uint8_t* bytes, size_t size, const char*
 // The same from a file.
 int mus_load_mod(MusicSong* song, const char* path);
 int mus_load_xm(MusicSong* song, const char* path);
+
+// Builds the renderer's interpolation pairs of every sample of a song that was read; a sample
+// left without (out of memory) is rendered by its loop rule frame by frame.
+void mus_build_frame_tables(MusicSong* song);
+void mus_free_frame_table(MusicSample* sample);
 
 // A zeroed song record, or null when out of memory.
 MusicSong* mus_alloc_song();

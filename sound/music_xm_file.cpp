@@ -233,6 +233,7 @@ int mus_parse_xm(MusicSong* song, const uint8_t* bytes, size_t size, const char*
   for (int i = 1; i <= song->instrument_count; i++) {
     if (!read_instrument(&reader, &song->instruments[i], source)) return 0;
   }
+  mus_build_frame_tables(song);
   return 1;
 }
 
