@@ -1,11 +1,15 @@
 // The rendered sound of the two busy songs, pinned bit for bit: a minute of each through the
 // streamer's block path, hashed. Any change to the players, the block renderer or the mixer that
-// alters a single output sample changes the hash.
+// alters a single output sample changes the hash. And the paired frame path against the loop
+// rules it stands for.
 #include "mix_songs.h"
+#include "music_fixtures.h"
+#include "sound/music_player_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,107 @@ class MusicRender : public ::testing::Test {
 TEST_F(MusicRender, AMinuteOfEachSongSoundsAsRecorded) {
   EXPECT_EQ(minute_hash(MIX_SONG_MOD), 0x19d5d7586df6b4feull);
   EXPECT_EQ(minute_hash(MIX_SONG_XM), 0x2c95b31334417272ull);
+}
+
+// ---- Paired frames against the loop rules ----
+
+// A tick rendered from the sample's interpolation pairs is the tick its loop rule renders frame
+// by frame: same frames, same final position, same silencing at the sample's end. Each case
+// starts before, inside and past the loop, at slow, unit, fast and very fast steps.
+struct PairedCase {
+  const char* what;
+  bool xm;
+  int loop_type;  // XM: 0 none, 1 forward, 2 ping-pong; MOD: 0 once, 1 looped
+  int loop_start;
+  int loop_length;
+};
+
+class PairedFrames : public ::testing::Test {
+ public:
+  void SetUp() override { mus_build_period_table(); }
+
+  static std::vector<int16_t> wave(int length) {
+    std::vector<int16_t> data;
+    for (int i = 0; i < length; i++) data.push_back(static_cast<int16_t>((i * 2654435761u) >> 20));
+    return data;
+  }
+
+  static SongPtr song_of(const PairedCase& c) {
+    if (c.xm) {
+      ModwXm module = small_xm();
+      ModwXmSample sample;
+      sample.sixteen_bit = true;
+      sample.data = wave(300);
+      sample.loop_type = c.loop_type;
+      sample.loop_start = c.loop_start;
+      sample.loop_length = c.loop_length;
+      module.instruments.resize(1);
+      module.instruments[0].samples = {sample};
+      return parse_xm(modw_write_xm(module));
+    }
+    ModwModule module = small_mod();
+    for (int16_t value : wave(300)) module.samples[0].data.push_back(static_cast<int8_t>(value));
+    module.samples[0].loop_start = c.loop_start;
+    module.samples[0].loop_length = c.loop_type ? c.loop_length : 0;
+    return parse_mod(modw_write_mod(module));
+  }
+
+  struct Tick {
+    std::vector<int16_t> frames;
+    float position;
+    int period;
+  };
+
+  static Tick render(MusicSample* sample, bool xm, float position, float step, float gain,
+                     float share) {
+    mus_buffered_frames = 0;
+    mus_samples_per_tick = 882;
+    mus_channels[0].position = position;
+    mus_channels[0].period = 500;
+    mus_channel_pan[0] = share;
+    if (xm)
+      mus_render_xm_channel(0, sample, step, gain, share);
+    else
+      mus_render_mod_channel(0, sample, step, gain);
+    return Tick{std::vector<int16_t>(mus_channel_buffers[0], mus_channel_buffers[0] + 2 * 882),
+                mus_channels[0].position, mus_channels[0].period};
+  }
+};
+
+TEST_F(PairedFrames, EveryLoopRuleRendersAsFrameByFrame) {
+  const PairedCase cases[] = {
+      {"MOD once", false, 0, 0, 0},
+      {"MOD looped", false, 1, 40, 200},
+      {"MOD loop to the end", false, 1, 100, 200},
+      {"XM once", true, 0, 0, 0},
+      {"XM forward", true, 1, 30, 170},
+      {"XM forward to the end", true, 1, 100, 200},
+      {"XM ping-pong", true, 2, 50, 120},
+      {"XM ping-pong to the end", true, 2, 200, 100},
+  };
+  const float starts[] = {0.0f, 47.25f, 260.5f, 1000.0f};
+  const float steps[] = {0.37f, 1.0f, 2.9f, 41.3f, 333.3f};
+  for (const PairedCase& c : cases) {
+    SongPtr song = song_of(c);
+    ASSERT_TRUE(song) << c.what;
+    MusicSample* sample = c.xm ? &song->instruments[1].samples[0] : &song->samples[1];
+    ASSERT_NE(sample->frame_table, nullptr) << c.what;
+    for (float start : starts) {
+      for (float step : steps) {
+        for (float share : {0.5f, 0.8f}) {
+          const Tick paired = render(sample, c.xm, start, step, 0.7f, share);
+          MusicFrameTable* table = sample->frame_table;
+          sample->frame_table = nullptr;
+          const Tick rule = render(sample, c.xm, start, step, 0.7f, share);
+          sample->frame_table = table;
+          SCOPED_TRACE(testing::Message() << c.what << " from " << start << " by " << step);
+          EXPECT_EQ(paired.frames, rule.frames);
+          EXPECT_EQ(paired.position, rule.position);
+          EXPECT_EQ(paired.period, rule.period);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
