@@ -70,9 +70,13 @@ void cfg_read_installation_settings() {
   }
 }
 
+void cfg_high_scores_path(char* path, int size) {
+  std::snprintf(path, size, "%shighscores.dat", cfg_save_path);
+}
+
 void cfg_load_or_create_high_scores() {
   char path[CFG_PATH_SIZE + 32];
-  std::snprintf(path, sizeof path, "%shighscores.dat", cfg_save_path);
+  cfg_high_scores_path(path, sizeof path);
   if (!hiscore_load_file(path)) hiscore_save_file(path);
 }
 
@@ -89,6 +93,12 @@ void cfg_create_settings_when_missing() {
 }
 
 }  // namespace
+
+bool cfg_write_high_scores() {
+  char path[CFG_PATH_SIZE + 32];
+  cfg_high_scores_path(path, sizeof path);
+  return hiscore_save_file(path);
+}
 
 bool cfg_game_folder_from(const char* game_path, char* folder, int size) {
   std::string text;

@@ -28,6 +28,9 @@ extern char cfg_upload_key[CFG_UPLOAD_KEY_LENGTH + 1];
 // folder again afterwards.
 void cfg_init_folders();
 
+// Writes the store to "%shighscores.dat" of cfg_save_path (at exit); false when it could not.
+bool cfg_write_high_scores();
+
 // The game folder for a GamePath text: slashes for backslashes, drive roots through
 // cfg_root_folder, a final slash added when missing. False (and the text untouched) when the
 // folder would leave no room in the paths formed from it.

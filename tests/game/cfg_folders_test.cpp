@@ -67,7 +67,7 @@ TEST_F(FoldersTest, FirstRunCreatesTheHighScoresAndSettingsAndALaterRunKeepsThem
 
   write_file("Game/saves/settings3d.txt", "LANGUAGE 2\n");
   hiscore_store[5][0].score = 9999999;
-  ASSERT_TRUE(hiscore_save_file("Game/saves/highscores.dat"));
+  ASSERT_TRUE(cfg_write_high_scores());
   hiscore_set_defaults();
   cfg_init_folders();
   EXPECT_EQ(read_file("Game/saves/settings3d.txt"), "LANGUAGE 2\n");

@@ -55,6 +55,21 @@ TEST_F(LanguageTest, EveryGeneratedLanguageFillsEverySlot) {
     }
     EXPECT_GT(std::strlen(cfg_player_names[0]), 0u);
     EXPECT_EQ(static_cast<uint8_t>(cfg_page_lines[0][0]), 0xB2) << "the page opens on a heading";
+    // Every byte is one the demo fonts draw (a space advances; 0xB2 marks a heading line).
+    const std::string drawable =
+        std::string(" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ?*:.()-'") + "\xDC\xD6\xC4";
+    auto check = [&](const char* text, bool page_line) {
+      if (!text) return;
+      for (const char* c = text; *c; c++) {
+        if (page_line && c == text && static_cast<uint8_t>(*c) == 0xB2) continue;
+        EXPECT_NE(drawable.find(*c), std::string::npos)
+            << language << ": byte " << int(static_cast<uint8_t>(*c)) << " in " << text;
+      }
+    };
+    for (char* text : cfg_texts) check(text, false);
+    for (const Group& group : groups) {
+      for (int i = 0; i < group.count; i++) check(group.texts[i], group.texts == cfg_page_lines);
+    }
   }
 }
 
