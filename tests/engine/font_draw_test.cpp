@@ -1,0 +1,187 @@
+// Bitmap-font text on the headless GL device, through the imports the engine fills when its
+// context is made: glyph pages become textures, glyphs cover their cells on the screen with their
+// own alpha, the scaled form blends with the font's alpha, and the demo data's menu font draws.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/lib3d_context.h"
+#include "engine/lib3d_device.h"
+#include "engine/lib3d_states.h"
+#include "engine/lib3d_texmgr.h"
+#include "imaging/font_bitmap.h"
+#include "platform/d3d9_hooks.h"
+#include "tools/demo_data/menu_fonts.h"
+
+namespace {
+
+struct Rect {
+  float x0, y0, x1, y1;
+};
+
+class FontDrawTest : public ::testing::Test {
+ protected:
+  void start(int32_t width, int32_t height) {
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
+    lib3d_release_context(lib3d_context);
+    lib3d_construct_context();
+    lib3d_default_context = nullptr;
+    lib3d_default_device = nullptr;
+    c.width = width;
+    c.height = height;
+    ASSERT_EQ(lib3d_create_device(c), 1) << "no headless OpenGL context";
+  }
+  void TearDown() override {
+    lib3d_shutdown(c);
+    EXPECT_EQ(d3d9_live_object_count(), 0);
+    d3d9_hooks_reset();
+  }
+
+  void begin_frame() {
+    ASSERT_TRUE(lib3d_begin_frame(c));
+    lib3d_clear(c);
+    lib3d_set_state(LIB3D_STATE_STAGE0, c, 1);  // texture times the sprite's colour
+  }
+
+  // The back buffer's red channel, rows top down.
+  std::vector<int> screen_red() {
+    std::vector<int> out;
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(c.back_buffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int32_t y = 0; y < c.height; ++y) {
+      const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
+      for (int32_t x = 0; x < c.width; ++x) out.push_back(row[4 * x + 2]);
+    }
+    c.back_buffer->UnlockRect();
+    return out;
+  }
+
+  EngineContext& c = lib3d_context;
+};
+
+bool inside(const Rect& r, int x, int y, float margin) {
+  const float cx = x + 0.5f, cy = y + 0.5f;
+  return cx > r.x0 - margin && cx < r.x1 + margin && cy > r.y0 - margin && cy < r.y1 + margin;
+}
+
+// A rendered strip: '!' 8 x 10 opaque white, '"' 8 x 10 opaque in its top 5 rows and white of
+// alpha 0 below, the other characters 2 columns each, all a transparent column apart.
+uint8_t* two_glyph_strip(int* width) {
+  const int height = 10, count = FONT_STRIP_GLYPHS;
+  *width = 2 * 9 + (count - 2) * 3;
+  uint8_t* strip = static_cast<uint8_t*>(std::calloc(size_t(*width) * height, 4));
+  auto put = [&](int x, int y) { std::memset(strip + (size_t(y) * *width + x) * 4, 255, 4); };
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < height; ++y) put(x, y);
+    for (int y = 0; y < 5; ++y) put(9 + x, y);
+    for (int y = 5; y < height; ++y) {
+      put(9 + x, y);
+      strip[(size_t(y) * *width + 9 + x) * 4 + 3] = 0;
+    }
+  }
+  for (int g = 2; g < count; ++g) {
+    for (int y = 0; y < height; ++y) put(18 + (g - 2) * 3, y), put(19 + (g - 2) * 3, y);
+  }
+  return strip;
+}
+
+TEST_F(FontDrawTest, GlyphsCoverTheirCellsWithTheirOwnAlpha) {
+  start(64, 32);
+  BitmapFont font;
+  font.engine = &c;
+  int width = 0;
+  uint8_t* strip = two_glyph_strip(&width);
+  ASSERT_TRUE(font_build_from_strip(&font, strip, width, 10));
+  font.scale = 1.0f;
+  ASSERT_NE(c.textures->slots, nullptr);
+  ASSERT_NE(c.textures->slots[1010], nullptr);
+
+  begin_frame();
+  // '!' at 10, then 8 + 3, a space of 10, and '"' at 31; red.
+  font_draw_text(&font, 10, 8, "! \"", 1, 0, 0);
+  std::vector<int> red = screen_red();
+  lib3d_end_frame(c);
+  const Rect bang = {10, 8, 18, 18}, quote_top = {31, 8, 39, 13}, quote = {31, 8, 39, 18};
+  int lit = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int r = red[size_t(y) * c.width + x];
+      if (inside(bang, x, y, -1) || inside(quote_top, x, y, -1)) {
+        EXPECT_GT(r, 240) << x << "," << y;
+        ++lit;
+      } else if (!inside(bang, x, y, 1) && !inside(quote_top, x, y, 1)) {
+        EXPECT_EQ(r, 0) << x << "," << y;  // the quote's transparent lower half included
+      }
+    }
+  }
+  EXPECT_EQ(lit, 6 * 8 + 6 * 3);
+  EXPECT_TRUE(inside(quote, 35, 16, -1));
+
+  // Scaled twice with the font's alpha at one half: '!' covers 16 x 20, blended half way.
+  begin_frame();
+  font.alpha = 0.5f;
+  font_draw_text_scaled(&font, "!", 4, 4, 2.0f, 1, 1, 1);
+  red = screen_red();
+  lib3d_end_frame(c);
+  const Rect scaled = {4, 4, 20, 24};
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int r = red[size_t(y) * c.width + x];
+      if (inside(scaled, x, y, -1)) {
+        EXPECT_NEAR(r, 128, 8) << x << "," << y;
+      } else if (!inside(scaled, x, y, 1)) {
+        EXPECT_EQ(r, 0) << x << "," << y;
+      }
+    }
+  }
+  font_free_pages(&font);
+  EXPECT_EQ(c.textures->slots[1010], nullptr);
+}
+
+TEST_F(FontDrawTest, DemoMenuFontDrawsEachGlyphInItsCell) {
+  start(128, 64);
+  const DemoMenuFont& menu = demo_menu_fonts().front();
+  BitmapFont font;
+  font.engine = &c;
+  font.separator[0] = 255, font.separator[2] = 255, font.separator[3] = 255;
+  font.scale = 1.0f;
+  const std::string path = std::string(VELLORAN_BUILD_DIR) + "/data/fonts/" + menu.file;
+  ASSERT_TRUE(font_load_png_strip(menu.slot, &font, path.c_str(), menu.characters));
+
+  begin_frame();
+  font_draw_text(&font, 4, 4, "80", 1, 1, 1);
+  const std::vector<int> red = screen_red();
+  lib3d_end_frame(c);
+  const FontGlyph& eight = *font_find_glyph(&font, '8');
+  const FontGlyph& zero = *font_find_glyph(&font, '0');
+  const float h = float(font.strip_height);
+  const Rect cells[2] = {
+      {4, 4, 4.0f + eight.glyph_width, 4 + h},
+      {7.0f + eight.glyph_width, 4, 7.0f + eight.glyph_width + zero.glyph_width, 4 + h}};
+  int lit[2] = {0, 0};
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int r = red[size_t(y) * c.width + x];
+      bool near_a_cell = false;
+      for (int k = 0; k < 2; ++k) {
+        near_a_cell = near_a_cell || inside(cells[k], x, y, 1);
+        if (inside(cells[k], x, y, 0)) lit[k] += r > 128;
+      }
+      if (!near_a_cell) {
+        EXPECT_EQ(r, 0) << x << "," << y;
+      }
+    }
+  }
+  // Strokes, not boxes: each glyph lights part of its cell.
+  for (int k = 0; k < 2; ++k) {
+    const float area = (cells[k].x1 - cells[k].x0) * h;
+    EXPECT_GT(lit[k], area * 0.15f) << k;
+    EXPECT_LT(lit[k], area * 0.7f) << k;
+  }
+}
+
+}  // namespace
