@@ -249,10 +249,9 @@ float wrapped_position(const MusicFrameTable& t, float position) {
   return static_cast<float>(mus_wrap_forward(t.loop_start, t.loop_length, i)) + fraction;
 }
 
-template <int kKind>
 [[gnu::always_inline]] inline void write_four_frames(int16_t* out, const float* pairs,
                                                      __m128 positions, __m128 gain,
-                                                     __m128 left_share) {
+                                                     __m128 left_share, bool centred) {
   const __m128i index = _mm_cvttps_epi32(positions);
   const __m128 fraction = _mm_sub_ps(positions, _mm_cvtepi32_ps(index));
   alignas(16) int32_t at[4];
@@ -265,47 +264,117 @@ template <int kKind>
   const __m128 delta = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
   const __m128i value =
       _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(delta, fraction)), gain));
-  __m128i left;
-  if constexpr (kKind == FRAME_CENTRED) {
-    left = _mm_srai_epi32(_mm_add_epi32(value, _mm_srli_epi32(value, 31)), 1);
-  } else {
-    left = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(value), left_share));
-  }
+  // v x 0.5 truncated is v / 2 rounded toward zero.
+  const __m128i left = centred ? _mm_srai_epi32(_mm_add_epi32(value, _mm_srli_epi32(value, 31)), 1)
+                               : _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(value), left_share));
   const __m128i right = _mm_sub_epi32(value, left);
   const __m128i frames =
       _mm_packs_epi32(_mm_unpacklo_epi32(left, right), _mm_unpackhi_epi32(left, right));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), frames);
 }
 
-// Renders whole groups of four frames; returns how many frames it rendered, with the channel's
-// position stored at the first frame not rendered.
-template <int kKind>
-int render_paired(const TickRender& r, const MusicFrameTable& t) {
-  const PairedLimits limits = paired_limits(t);
-  const __m128 gain = _mm_set1_ps(r.gain);
-  const __m128 left_share = _mm_set1_ps(r.left_share);
-  const float step = r.step;
-  float position = r.state->position;
-  int f = 0;
-  for (; f + 4 <= r.frames; f += 4) {
+// A plain tick of a sample with pairs: what to render, and the rule's frame loop that takes
+// over where whole groups end.
+struct PairedTick {
+  TickRender r;
+  const MusicFrameTable* table;
+  PairedLimits limits;
+  bool centred;
+  void (*rest)(const TickRender&);
+};
+
+// One paired tick's loop values held in registers: the frame stores go through a type that may
+// alias anything, so values read through the tick's record would be read again every group.
+struct PairedLane {
+  const MusicFrameTable* table;
+  const float* pairs;
+  int16_t* out;
+  float step, wrap_at, stop_at;
+  __m128 gain, left_share;
+  bool centred;
+};
+
+PairedLane lane_of(const PairedTick& t) {
+  return PairedLane{t.table,
+                    t.table->pairs,
+                    t.r.out,
+                    t.r.step,
+                    t.limits.wrap_at,
+                    t.limits.stop_at,
+                    _mm_set1_ps(t.r.gain),
+                    _mm_set1_ps(t.r.left_share),
+                    t.centred};
+}
+
+// The next four positions of a tick, advanced frame by frame as the rule's loop does.
+[[gnu::always_inline]] inline void advance_four(const PairedLane& lane, float* position, float* p) {
+  for (int k = 0; k < 4; k++) {
+    if (*position >= lane.wrap_at) [[unlikely]]
+      *position = wrapped_position(*lane.table, *position);
+    p[k] = *position;
+    *position += lane.step;
+  }
+}
+
+[[gnu::always_inline]] inline void write_group(const PairedLane& lane, int f, const float* p) {
+  write_four_frames(lane.out + 2 * f, lane.pairs, _mm_setr_ps(p[0], p[1], p[2], p[3]), lane.gain,
+                    lane.left_share, lane.centred);
+}
+
+// Renders whole groups of four frames from frame `first` on and hands the frames after them
+// (and a group that reaches the end of a sample played once) to the rule's frame loop.
+void finish_paired(const PairedTick& t, int first) {
+  const PairedLane lane = lane_of(t);
+  const int frames = t.r.frames;
+  float position = t.r.state->position;
+  int f = first;
+  for (; f + 4 <= frames; f += 4) {
     const float group_start = position;
     float p[4];
-    for (float& at : p) {
-      if (position >= limits.wrap_at) [[unlikely]]
-        position = wrapped_position(t, position);
-      at = position;
-      position += step;
-    }
-    if (p[3] >= limits.stop_at) [[unlikely]] {
+    advance_four(lane, &position, p);
+    if (p[3] >= lane.stop_at) [[unlikely]] {
       position = group_start;
       break;
     }
-    write_four_frames<kKind>(r.out + 2 * f, t.pairs, _mm_setr_ps(p[0], p[1], p[2], p[3]), gain,
-                             left_share);
+    write_group(lane, f, p);
   }
-  r.state->position = position;
-  return f;
+  t.r.state->position = position;
+  TickRender rest = t.r;
+  rest.out += 2 * f;
+  rest.frames -= f;
+  t.rest(rest);
 }
+
+// Two channels' ticks side by side: each position still advances one frame after another, but
+// the two chains of additions run together. They part at the first group where either ends.
+void render_two(const PairedTick& a, const PairedTick& b) {
+  const PairedLane lane_a = lane_of(a), lane_b = lane_of(b);
+  float position_a = a.r.state->position, position_b = b.r.state->position;
+  const int frames = std::min(a.r.frames, b.r.frames);
+  int f = 0;
+  for (; f + 4 <= frames; f += 4) {
+    const float start_a = position_a, start_b = position_b;
+    float p[4], q[4];
+    advance_four(lane_a, &position_a, p);
+    advance_four(lane_b, &position_b, q);
+    if (p[3] >= lane_a.stop_at || q[3] >= lane_b.stop_at) [[unlikely]] {
+      position_a = start_a;
+      position_b = start_b;
+      break;
+    }
+    write_group(lane_a, f, p);
+    write_group(lane_b, f, q);
+  }
+  a.r.state->position = position_a;
+  b.r.state->position = position_b;
+  finish_paired(a, f);
+  finish_paired(b, f);
+}
+
+// While a player runs a tick, its paired channel ticks wait here to be rendered in twos.
+PairedTick waiting_ticks[MUS_MAX_CHANNELS];
+int waiting_count = 0;
+bool deferring = false;
 
 #endif
 
@@ -313,11 +382,13 @@ template <template <int> class kLoop, int kKind>
 void run_plain(const TickRender& r, const MusicFrameTable* table) {
 #if defined(__SSE2__)
   if (table) {
-    const int done = render_paired<kKind>(r, *table);
-    TickRender rest = r;
-    rest.out += 2 * done;
-    rest.frames -= done;
-    kLoop<kKind>::run(rest);
+    const PairedTick tick = {r, table, paired_limits(*table), kKind == FRAME_CENTRED,
+                             kLoop<kKind>::run};
+    if (deferring && waiting_count < MUS_MAX_CHANNELS) {
+      waiting_ticks[waiting_count++] = tick;
+    } else {
+      finish_paired(tick, 0);
+    }
     return;
   }
 #endif
@@ -364,6 +435,23 @@ int mus_tick_frames() {
 }
 
 void mus_render_silence(int channel) { zero_frames(channel_out(channel), 0, mus_tick_frames()); }
+
+void mus_defer_channel_renders() {
+#if defined(__SSE2__)
+  deferring = true;
+  waiting_count = 0;
+#endif
+}
+
+void mus_render_deferred_channels() {
+#if defined(__SSE2__)
+  int k = 0;
+  for (; k + 1 < waiting_count; k += 2) render_two(waiting_ticks[k], waiting_ticks[k + 1]);
+  if (k < waiting_count) finish_paired(waiting_ticks[k], 0);
+  waiting_count = 0;
+  deferring = false;
+#endif
+}
 
 float mus_step_of_frequency(float frequency) {
   return frequency / mus_ticks_per_second / static_cast<float>(mus_samples_per_tick);

@@ -105,19 +105,42 @@ class PairedFrames : public ::testing::Test {
     int period;
   };
 
+  static void start_channel(int channel, float position, float share) {
+    mus_channels[channel].position = position;
+    mus_channels[channel].period = 500;
+    mus_channel_pan[channel] = share;
+  }
+
+  static void render_channel(int channel, MusicSample* sample, bool xm, float step, float gain) {
+    if (xm)
+      mus_render_xm_channel(channel, sample, step, gain, mus_channel_pan[channel]);
+    else
+      mus_render_mod_channel(channel, sample, step, gain);
+  }
+
+  static Tick result(int channel) {
+    const int16_t* frames = mus_channel_buffers[channel];
+    return Tick{std::vector<int16_t>(frames, frames + 2 * 882), mus_channels[channel].position,
+                mus_channels[channel].period};
+  }
+
   static Tick render(MusicSample* sample, bool xm, float position, float step, float gain,
                      float share) {
     mus_buffered_frames = 0;
     mus_samples_per_tick = 882;
-    mus_channels[0].position = position;
-    mus_channels[0].period = 500;
-    mus_channel_pan[0] = share;
-    if (xm)
-      mus_render_xm_channel(0, sample, step, gain, share);
-    else
-      mus_render_mod_channel(0, sample, step, gain);
-    return Tick{std::vector<int16_t>(mus_channel_buffers[0], mus_channel_buffers[0] + 2 * 882),
-                mus_channels[0].position, mus_channels[0].period};
+    start_channel(0, position, share);
+    render_channel(0, sample, xm, step, gain);
+    return result(0);
+  }
+
+  // The rule's own frames, with the pairs set aside.
+  static Tick render_by_rule(MusicSample* sample, bool xm, float position, float step, float gain,
+                             float share) {
+    MusicFrameTable* table = sample->frame_table;
+    sample->frame_table = nullptr;
+    Tick tick = render(sample, xm, position, step, gain, share);
+    sample->frame_table = table;
+    return tick;
   }
 };
 
@@ -143,16 +166,57 @@ TEST_F(PairedFrames, EveryLoopRuleRendersAsFrameByFrame) {
       for (float step : steps) {
         for (float share : {0.5f, 0.8f}) {
           const Tick paired = render(sample, c.xm, start, step, 0.7f, share);
-          MusicFrameTable* table = sample->frame_table;
-          sample->frame_table = nullptr;
-          const Tick rule = render(sample, c.xm, start, step, 0.7f, share);
-          sample->frame_table = table;
+          const Tick rule = render_by_rule(sample, c.xm, start, step, 0.7f, share);
           SCOPED_TRACE(testing::Message() << c.what << " from " << start << " by " << step);
           EXPECT_EQ(paired.frames, rule.frames);
           EXPECT_EQ(paired.position, rule.position);
           EXPECT_EQ(paired.period, rule.period);
         }
       }
+    }
+  }
+}
+
+// A player's tick renders its channels two at a time; two channels that part mid-tick (one
+// sample ends, the other loops on) each still come out as rendered alone.
+TEST_F(PairedFrames, ChannelsRenderedSideBySideComeOutAsAlone) {
+  const PairedCase cases[] = {{"MOD once", false, 0, 0, 0},
+                              {"MOD looped", false, 1, 40, 200},
+                              {"XM once", true, 0, 0, 0},
+                              {"XM ping-pong", true, 2, 50, 120}};
+  struct Channel {
+    int which;
+    float start, step, share;
+  };
+  const Channel pairs[][2] = {{{0, 260.5f, 0.37f, 0.5f}, {1, 12.0f, 1.7f, 0.5f}},
+                              {{1, 0.0f, 0.9f, 0.5f}, {0, 280.0f, 0.05f, 0.5f}},
+                              {{2, 250.25f, 0.61f, 0.3f}, {3, 10.0f, 2.2f, 0.9f}},
+                              {{3, 0.5f, 13.7f, 0.75f}, {2, 0.0f, 0.2f, 0.5f}}};
+  SongPtr songs[4];
+  MusicSample* samples[4];
+  for (int k = 0; k < 4; k++) {
+    songs[k] = song_of(cases[k]);
+    ASSERT_TRUE(songs[k]);
+    samples[k] = cases[k].xm ? &songs[k]->instruments[1].samples[0] : &songs[k]->samples[1];
+  }
+  for (const auto& pair : pairs) {
+    mus_buffered_frames = 0;
+    mus_samples_per_tick = 882;
+    mus_defer_channel_renders();
+    for (int c = 0; c < 2; c++) {
+      start_channel(c, pair[c].start, pair[c].share);
+      render_channel(c, samples[pair[c].which], cases[pair[c].which].xm, pair[c].step, 0.6f);
+    }
+    mus_render_deferred_channels();
+    const Tick together[2] = {result(0), result(1)};
+    for (int c = 0; c < 2; c++) {
+      const Channel& channel = pair[c];
+      const Tick alone = render_by_rule(samples[channel.which], cases[channel.which].xm,
+                                        channel.start, channel.step, 0.6f, channel.share);
+      SCOPED_TRACE(cases[channel.which].what);
+      EXPECT_EQ(together[c].frames, alone.frames);
+      EXPECT_EQ(together[c].position, alone.position);
+      EXPECT_EQ(together[c].period, alone.period);
     }
   }
 }
