@@ -80,6 +80,23 @@ void release_own_effect(RenderBuffer& buffer) {
   buffer.effect = nullptr;
 }
 
+// The device buffers and their system copies, unlocked first when a caller left them locked.
+void release_buffers(RenderBuffer& buffer) {
+  if (buffer.locked_vertices && buffer.vertex_buffer) buffer.vertex_buffer->Unlock();
+  if (buffer.locked_indices && buffer.index_buffer) buffer.index_buffer->Unlock();
+  if (buffer.vertex_buffer) buffer.vertex_buffer->Release();
+  if (buffer.index_buffer) buffer.index_buffer->Release();
+  buffer.vertex_buffer = nullptr;
+  buffer.index_buffer = nullptr;
+  std::free(buffer.system_vertices);
+  std::free(buffer.system_indices);
+  buffer.system_vertices = nullptr;
+  buffer.system_indices = nullptr;
+  buffer.locked_vertices = nullptr;
+  buffer.locked_indices = nullptr;
+  buffer.write_stream = -1;
+}
+
 }  // namespace
 
 void lib3d_init_render_buffer(RenderBuffer& buffer) {
@@ -154,8 +171,8 @@ void lib3d_rbuf_lock(RenderBuffer& buffer) {
 void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t index_capacity) {
   if (!buffer.context) buffer.context = lib3d_default_context;
   if (!buffer.device) buffer.device = lib3d_default_device;
-  buffer.locked_vertices = nullptr;
-  buffer.locked_indices = nullptr;
+  // Creating a buffer that already holds device buffers (a tile rebuilt in place) replaces them.
+  release_buffers(buffer);
   buffer.grouped = 0;
   buffer.vertex_type = lib3d_rbuf_vertex_type(buffer.flags);
   buffer.stride = lib3d_rbuf_stride(buffer.vertex_type);
@@ -187,16 +204,7 @@ void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t in
 
 void lib3d_rbuf_destroy(RenderBuffer& buffer) {
   release_own_effect(buffer);
-  if (buffer.vertex_buffer) buffer.vertex_buffer->Release();
-  if (buffer.index_buffer) buffer.index_buffer->Release();
-  buffer.vertex_buffer = nullptr;
-  buffer.index_buffer = nullptr;
-  std::free(buffer.system_vertices);
-  std::free(buffer.system_indices);
-  buffer.system_vertices = nullptr;
-  buffer.system_indices = nullptr;
-  buffer.locked_vertices = nullptr;
-  buffer.locked_indices = nullptr;
+  release_buffers(buffer);
   lib3d_unregister_render_buffer(buffer);
   list_free_nodes(buffer.groups);
 }

@@ -85,6 +85,7 @@ void lib3d_rbuf_lock(RenderBuffer& buffer);
 // after a device reset; every vertex that has a colour starts white. A device buffer that cannot
 // be made is left null, as the drawing code expects. A buffer without vertices creates nothing:
 // it stays unregistered, without device buffers, and locking and the setters do nothing on it.
+// Device buffers the record already held are released first.
 void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t index_capacity);
 // Releases everything the record points to, its own effect included, and unregisters it; the
 // record itself stays with its owner and may be created again. Destroying twice is harmless.

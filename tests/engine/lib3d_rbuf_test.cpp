@@ -226,6 +226,23 @@ TEST_P(RenderBufferTest, SettersWriteTheirComponentAtTheOffsetOfEachVertexType) 
   }
 }
 
+TEST_P(RenderBufferTest, CreatingAgainReplacesTheDeviceBuffersItHeld) {
+  RenderBuffer buffer;
+  lib3d_init_render_buffer(buffer);
+  buffer.flags = 0x87;
+  buffer.device = device;
+  const int live_before = d3d9_live_object_count();
+  lib3d_rbuf_create(buffer, 4, 6);
+  lib3d_rbuf_lock(buffer);  // left locked by its filler
+  lib3d_rbuf_create(buffer, 8, 12);
+  EXPECT_EQ(d3d9_live_object_count(), live_before + 2);
+  EXPECT_EQ(buffer.vertex_capacity, 8);
+  EXPECT_EQ(buffer.locked_vertices, nullptr);
+  EXPECT_EQ(lib3d_buffer_registry.count, 1);
+  lib3d_rbuf_destroy(buffer);
+  EXPECT_EQ(d3d9_live_object_count(), live_before);
+}
+
 TEST_P(RenderBufferTest, ABufferWithoutVerticesCreatesNothingAndIgnoresLocksAndSetters) {
   RenderBuffer buffer;
   lib3d_init_render_buffer(buffer);
