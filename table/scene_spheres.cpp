@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/geometry/mesh_normals.h"
+#include "engine/lib3d_rbuf_mesh.h"
 #include "table/scene_objects.h"
 #include "table/scene_parts.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr float SCENE_PI = 3.14159265f;
 constexpr int BALL_SEGMENTS = 16;  // round each ring; 15 rings between the poles
 constexpr int DOME_SEGMENTS = 20;  // round each ring; 19 rings between the poles
+constexpr uint32_t SCENE_BALL_BUFFER_FLAGS = 0x87;
 
 // Ring vertices of a sphere of `rings` rings of `segments` points between the poles 0 (at -r)
 // and 1 (at +r); ring i (1-based) at the polar angle i x pi / (rings + 1).
@@ -55,6 +57,10 @@ void scene_build_ball_sphere(float r) {
   }
   mesh_link_faces(mesh);
   mesh_compute_normals(mesh);
+  // Every face is group 0: the buffer holds the whole sphere, one vertex per mesh vertex, with
+  // colours and the vertices' texture coordinates, which the ball draw rewrites every frame.
+  lib3d_rbuf_destroy(scene_ball_buffer);
+  lib3d_rbuf_from_mesh(scene_ball_buffer, SCENE_BALL_BUFFER_FLAGS, mesh);
 }
 
 MeshObject& scene_build_dome(MeshObject& mesh, float radius) {

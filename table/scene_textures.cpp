@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/lib3d_context.h"
+#include "engine/lib3d_texmgr.h"
 
 const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {900, 901, 902, 903, 904};
 uint8_t* scene_environment_pixels = nullptr;
+SceneLensCell* scene_lens_table = nullptr;
 
 namespace {
 
@@ -74,6 +80,39 @@ void scene_compute_ball_reflection(const SceneLensCell* cells, const uint8_t* en
       for (int channel = 0; channel < 3; channel++) out[channel] = in[channel] >> 1;
     }
   }
+}
+
+void scene_make_shadow_texture() {
+  std::vector<uint8_t> pixels(SCENE_SHADOW_SIZE * SCENE_SHADOW_SIZE * 4);
+  scene_compute_shadow_pixels(pixels.data());
+  // The spot is all alpha: its texture keeps the channel.
+  lib3d_load_texture_at(LIB3D_TEX_ALPHA, SCENE_SHADOW_SIZE, lib3d_context, SCENE_SHADOW_SLOT,
+                        pixels.data(), SCENE_SHADOW_SIZE);
+}
+
+void scene_make_lens_textures(int ball) {
+  if (!scene_lens_table) {
+    scene_lens_table =
+        static_cast<SceneLensCell*>(std::malloc(sizeof(SceneLensCell) * SCENE_LENS_CELLS));
+  }
+  scene_compute_lens_table(scene_lens_table);
+  if (!lib3d_context.textures) return;
+  int flags = 0;
+  if (lib3d_option_switch_on(lib3d_context, "X")) flags |= LIB3D_TEX_MIP;
+  if (lib3d_option_switch_on(lib3d_context, "Y")) flags |= LIB3D_TEX_CLAMP;
+  int size = SCENE_LENS_SIZE;
+  int largest = lib3d_get_option(lib3d_context, "D");
+  if (largest > 0 && largest < size) size = largest;
+  std::vector<uint8_t> black(SCENE_LENS_CELLS * 4, 0);
+  for (int slot : {scene_ball_texture_slot(ball), SCENE_PLUNGER_SLOT}) {
+    lib3d_texmgr_create_at(*lib3d_context.textures, slot, size, size, black.data(), SCENE_LENS_SIZE,
+                           SCENE_LENS_SIZE, flags);
+  }
+}
+
+void scene_free_lens_table() {
+  std::free(scene_lens_table);
+  scene_lens_table = nullptr;
 }
 
 int scene_ball_texture_slot(int ball) {

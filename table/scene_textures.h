@@ -11,6 +11,8 @@ constexpr int SCENE_LENS_SIZE = 64;
 constexpr int SCENE_LENS_CELLS = SCENE_LENS_SIZE * SCENE_LENS_SIZE;
 constexpr int SCENE_ENVIRONMENT_SIZE = 256;
 constexpr int SCENE_BALL_TEXTURE_COUNT = 5;
+constexpr int SCENE_SHADOW_SLOT = 36;
+constexpr int SCENE_PLUNGER_SLOT = 256;  // 64 x 64 black
 
 // One cell of the lens table: the offset of the point the texel mirrors, and 0 for the ball's
 // face (the environment) or the rim's weight otherwise (the playfield).
@@ -24,6 +26,15 @@ struct SceneLensCell {
 extern const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT];
 // The environment picture's 256 x 256 RGBA pixels, kept by the asset loader.
 extern uint8_t* scene_environment_pixels;
+// The lens table, made by scene_make_lens_textures and freed at table unload; null between.
+extern SceneLensCell* scene_lens_table;
+
+// The shadow spot into slot 36 (once, at start-up).
+void scene_make_shadow_texture();
+// Recomputes the lens table and makes ball i's reflection texture and the plunger's texture,
+// both 64 x 64 black (mip levels when option X, clamped when option Y, no larger than option D).
+void scene_make_lens_textures(int ball);
+void scene_free_lens_table();
 
 // 128 x 128 RGBA: black, alpha 255 x sqrt(1 - r) at r = distance / 64 from the centre, capped.
 void scene_compute_shadow_pixels(uint8_t* rgba);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "engine/lib3d_rbuf_mesh.h"
+#include "null_device.h"
 #include "table/layout.h"
 #include "table/scene_flippers.h"
 #include "table/scene_objects.h"
@@ -64,6 +66,7 @@ TEST(ScenePartsTest, EveryBuilderMakesItsCounts) {
     }
   }
   mesh_destroy(scene_ball_mesh);
+  lib3d_rbuf_destroy(scene_ball_buffer);
   scene_free_flipper_shadow();
   EXPECT_EQ(scene_flipper_shadow_mesh, nullptr);
 }
@@ -199,6 +202,7 @@ TEST(ScenePartsTest, BallPolesAndDomeShading) {
     EXPECT_GT(c.x * n.x + c.y * n.y + c.z * n.z, 0) << f;
   }
   mesh_destroy(scene_ball_mesh);
+  lib3d_rbuf_destroy(scene_ball_buffer);
 
   OwnedMesh dome;
   scene_build_dome(dome.mesh, 2500);
@@ -260,16 +264,11 @@ TEST(ScenePartsTest, RubberWallWidthAndMitre) {
 }
 
 TEST(SceneObjectsTest, PartBuffersStartEmptyAndDestroyHarmlessly) {
-  RenderBuffer* parts[] = {&scene_dome_buffers[0],
-                           &scene_dome_buffers[1],
-                           &scene_ball_buffer,
-                           &scene_flipper_buffers[0],
-                           &scene_flipper_buffers[5],
-                           &scene_backbox_buffer,
-                           &scene_table_box_piece_buffers[2],
-                           &scene_table_box_buffer,
-                           &table_tile_buffers[11][5][19],
-                           &table_glow_buffers[0]};
+  // Buffers no test fills (the ball's is built above).
+  RenderBuffer* parts[] = {
+      &scene_dome_buffers[0],    &scene_dome_buffers[1],         &scene_flipper_buffers[0],
+      &scene_flipper_buffers[5], &scene_backbox_buffer,          &scene_table_box_piece_buffers[2],
+      &scene_table_box_buffer,   &table_tile_buffers[11][5][19], &table_glow_buffers[0]};
   for (RenderBuffer* buffer : parts) {
     EXPECT_EQ(buffer->vertex_count, 0);
     EXPECT_EQ(buffer->vertex_buffer, nullptr);
@@ -285,6 +284,35 @@ TEST(SceneObjectsTest, PartBuffersStartEmptyAndDestroyHarmlessly) {
     EXPECT_EQ(mesh->vertices, nullptr);
     EXPECT_EQ(mesh->position_matrix.m[0], 1.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct PartBufferTest : NullDeviceTest {};
+
+TEST_F(PartBufferTest, BallSphereBuildsItsBufferFromTheWholeMesh) {
+  scene_build_ball_sphere(14.6f);
+  EXPECT_EQ(scene_ball_buffer.flags, 0x87u);
+  EXPECT_EQ(scene_ball_buffer.vertex_count, 242);
+  EXPECT_EQ(scene_ball_buffer.index_count, 3 * 480);
+  EXPECT_NE(scene_ball_buffer.vertex_buffer, nullptr);
+  // A second build replaces the first.
+  scene_build_ball_sphere(10.0f);
+  EXPECT_EQ(scene_ball_buffer.vertex_count, 242);
+  lib3d_rbuf_destroy(scene_ball_buffer);
+  mesh_destroy(scene_ball_mesh);
+}
+
+TEST_F(PartBufferTest, TableBoxGroupOneBufferHoldsOnlyTheInnerWalls) {
+  OwnedMesh box;
+  scene_build_table_box(box.mesh);
+  RenderBuffer walls;
+  lib3d_rbuf_from_mesh_shared(walls, SCENE_BOX_GROUP_INNER, 7, box.mesh);
+  EXPECT_EQ(walls.index_count, 3 * 8);
+  EXPECT_EQ(walls.vertex_count, 16);  // four corners of each wall
+  lib3d_rbuf_destroy(walls);
 }
 
 }  // namespace

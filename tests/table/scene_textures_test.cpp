@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "null_device.h"
+
 namespace {
 
 TEST(SceneTexturesTest, ShadowSpotFadesFromTheCentreToItsRadius) {
@@ -129,6 +131,53 @@ TEST_F(ReflectionTest, LookupsAreClampedToTheirPictures) {
 TEST(SceneTexturesTest, BallTextureSlotsAreBoundedToTheFiveThatExist) {
   const struct { int ball, slot; } cases[] = {{0, 900}, {4, 904}, {5, 904}, {15, 904}, {-1, 900}};
   for (const auto& c : cases) EXPECT_EQ(scene_ball_texture_slot(c.ball), c.slot) << c.ball;
+}
+
+}  // namespace
+
+namespace {
+
+// With a device: the slots the textures take, their sizes and flags, and the frame's rewrite.
+struct SceneTextureSlotsTest : NullDeviceTest {
+  void TearDown() override {
+    scene_free_lens_table();
+    NullDeviceTest::TearDown();
+  }
+};
+
+TEST_F(SceneTextureSlotsTest, ShadowSpotTakesSlot36WithItsAlpha) {
+  scene_make_shadow_texture();
+  TextureRecord* spot = record(SCENE_SHADOW_SLOT);
+  ASSERT_NE(spot, nullptr);
+  ASSERT_NE(spot->texture, nullptr);
+  EXPECT_EQ(spot->width, 128);
+  EXPECT_EQ(texel(*spot, 64, 64), 0xFF000000u);
+  EXPECT_EQ(texel(*spot, 0, 0), 0u);
+}
+
+TEST_F(SceneTextureSlotsTest, LensTexturesAreBlackWithTheOptionsFlagsAndSize) {
+  const struct {
+    int x, y, d;
+    int mip, clamp, size;
+  } cases[] = {{1, 1, 256, 1, 1, 64}, {0, 0, 256, 0, 0, 64}, {1, 0, 32, 1, 0, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.d * 100 + c.x * 10 + c.y);
+    lib3d_option_ref(lib3d_context, "X") = c.x;
+    lib3d_option_ref(lib3d_context, "Y") = c.y;
+    lib3d_option_ref(lib3d_context, "D") = c.d;
+    scene_make_lens_textures(2);
+    ASSERT_NE(scene_lens_table, nullptr);
+    EXPECT_EQ(scene_lens_table[32 * 64 + 60].mask, 48);
+    for (int slot : {902, SCENE_PLUNGER_SLOT}) {
+      TextureRecord* made = record(slot);
+      ASSERT_NE(made, nullptr) << slot;
+      EXPECT_EQ(made->width, c.size) << slot;
+      EXPECT_EQ(made->mip, c.mip) << slot;
+      EXPECT_EQ(made->clamp, c.clamp) << slot;
+      EXPECT_EQ(texel(*made, 5, 7), 0u) << slot;
+    }
+    EXPECT_EQ(record(901), nullptr);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// A fixture that gives the engine context a device on the null Direct3D backend, 32-bit
+// textures, and shuts it all down afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/lib3d_context.h"
+#include "engine/lib3d_device.h"
+#include "engine/lib3d_texmgr.h"
+#include "platform/d3d9_hooks.h"
+
+class NullDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
+    lib3d_release_context(lib3d_context);
+    lib3d_construct_context();
+    lib3d_default_context = nullptr;
+    lib3d_default_device = nullptr;
+    lib3d_context.width = 32;
+    lib3d_context.height = 32;
+    ASSERT_EQ(lib3d_create_device(lib3d_context), 1);
+    lib3d_option_ref(lib3d_context, "W") = 1;
+  }
+  void TearDown() override {
+    lib3d_shutdown(lib3d_context);
+    EXPECT_EQ(d3d9_live_object_count(), 0);
+    d3d9_hooks_reset();
+  }
+  TextureRecord* record(int slot) {
+    TextureManager* textures = lib3d_context.textures;
+    return textures && textures->slots ? textures->slots[slot] : nullptr;
+  }
+  // Texel (x, y) of a 32-bit record's first level as 0xAARRGGBB.
+  uint32_t texel(const TextureRecord& r, int x, int y) {
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(r.texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + 4 * x, 4);
+    r.texture->UnlockRect(0);
+    return value;
+  }
+};
