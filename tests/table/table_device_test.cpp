@@ -188,3 +188,32 @@ TEST_F(TableDeviceTest, RoomMaterialsAndBufferAreMadeAndFreed) {
   EXPECT_EQ(scene_room_mesh, nullptr);
   EXPECT_EQ(scene_shadow_caster_mesh.face_count, 0);
 }
+
+TEST_F(TableDeviceTest, LoadingTheLayersFillsBothTileSetsAndNumbersTheTargetObjects) {
+  TempFolder cache_folder;
+  const std::string cache = (cache_folder.path() / "").string();
+  std::filesystem::current_path(demo_build_folder());
+  table_load_catalogue();
+  ASSERT_GE(table_count, 1);
+  std::strcpy(table_cache_path, cache.c_str());
+  std::filesystem::create_directories(cache + table_names[0]);
+  sim_target_records[0] = element_of(100, 400, 112, 428);
+  sim_target_records[1] = element_of(100, 440, 112, 468);
+  const std::string layout = std::string("data/tables/") + table_names[0] + "/gfx/table.dat";
+  lamp_load_layers(layout.c_str(), 1);
+  for (int slot = 1; slot <= 30; ++slot) {
+    SCOPED_TRACE(slot);
+    ASSERT_NE(c.textures->slots[slot], nullptr);
+    EXPECT_EQ(c.textures->slots[slot]->clamp, 1);
+  }
+  // Ramp tile (1, 2) holds the ramp layer's pixel (256 + 7, 512 + 9); tile (2, 4) the unlit one.
+  EXPECT_EQ(texel(16 + 5 * 1 + 2, 7, 9), layer(lamp_ramp_layer, 263, 521));
+  EXPECT_EQ(texel(lamp_tile_slot(2, 4), 63, 25), layer(lamp_unlit_layer, 575, 1049));
+  EXPECT_EQ(std::memcmp(lamp_playfield_pixels, lamp_unlit_layer, LAMP_LAYER_BYTES), 0);
+  const int objects = table_records[0].target_object_count;
+  EXPECT_EQ(lamp_target_object_count, objects);
+  for (int j = 0; j < 2; ++j) EXPECT_EQ(lamp_targets[j]->object_index, j < objects ? j : -1);
+  EXPECT_TRUE(std::filesystem::exists(cache + table_names[0] + "/rampe.raw"));
+  table_cache_path[0] = 0;
+  table_free_catalogue();
+}
