@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,9 +151,11 @@ inline ::testing::AssertionResult colour_near(D3DCOLOR actual, D3DCOLOR expected
                                               bool with_alpha = false) {
   for (int shift : {24, 16, 8, 0}) {
     if (shift == 24 && !with_alpha) continue;
-    if (abs(colour_channel(actual, shift) - colour_channel(expected, shift)) > tolerance)
-      return ::testing::AssertionFailure()
-             << std::hex << "0x" << actual << " instead of 0x" << expected;
+    if (abs(colour_channel(actual, shift) - colour_channel(expected, shift)) > tolerance) {
+      char text[64];
+      snprintf(text, sizeof(text), "0x%08X instead of 0x%08X", actual, expected);
+      return ::testing::AssertionFailure() << text;
+    }
   }
   return ::testing::AssertionSuccess();
 }
