@@ -214,3 +214,195 @@ TEST_F(ShaderTest, PixelInstructionsMatchTheInterpreter) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string golden_text(const std::string& name) {
+  std::ifstream in(std::string(EFFECT_GOLDENS) + "/" + name + ".txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first pass's vertex program and constant registers of an effect text, with the named
+// parameters' values (matrices as their transpose, as the runtime loads them).
+struct GoldenPass {
+  std::string program;
+  std::map<int, Vec4> constants;
+};
+
+GoldenPass first_pass(const std::string& text, const std::map<std::string, D3DXMATRIX>& matrices,
+                      const std::map<std::string, Vec4>& vectors) {
+  GoldenPass pass;
+  size_t begin = text.find("vs.1.1");
+  size_t end = text.find("};", begin);
+  pass.program = text.substr(begin + 6, end - begin - 6);
+  std::istringstream lines(text.substr(0, begin));
+  std::string line;
+  while (std::getline(lines, line)) {
+    int reg = 0;
+    char name[64];
+    Vec4 v;
+    if (sscanf(line.c_str(), " VertexShaderConstant4[%d] = <%63[^>]>", &reg, name) == 2) {
+      const D3DXMATRIX& m = matrices.at(name);
+      for (int column = 0; column < 4; column++)
+        pass.constants[reg + column] =
+            vec4(m.m[0][column], m.m[1][column], m.m[2][column], m.m[3][column]);
+    } else if (sscanf(line.c_str(), " VertexShaderConstant1[%d] = <%63[^>]>", &reg, name) == 2) {
+      pass.constants[reg] = vectors.at(name);
+    } else if (sscanf(line.c_str(), " VertexShaderConstant1[%d] = { %ff,%ff,%ff,%ff }", &reg,
+                      &v.v[0], &v.v[1], &v.v[2], &v.v[3]) == 5) {
+      pass.constants[reg] = v;
+    }
+  }
+  return pass;
+}
+
+struct VertexOut {
+  Vec4 position, diffuse, texcoord;
+};
+
+VertexOut run_vertex(const GoldenPass& pass, const LitVertex& in) {
+  ShaderMachine cpu;
+  for (const auto& [reg, value] : pass.constants) cpu.reg("c" + std::to_string(reg)) = value;
+  cpu.reg("v0") = vec4(in.x, in.y, in.z, 1);
+  cpu.reg("v3") = vec4(in.nx, in.ny, in.nz, 1);
+  cpu.reg("v7") = vec4(in.u, in.v, 0, 1);
+  cpu.reg("oD0") = vec4(0, 0, 0, 1);
+  cpu.reg("oT0") = vec4(0, 0, 0, 1);
+  cpu.run(pass.program);
+  VertexOut out = {cpu.reg("oPos"), cpu.reg("oD0"), cpu.reg("oT0")};
+  for (float& x : out.diffuse.v) x = std::clamp(x, 0.0f, 1.0f);
+  return out;
+}
+
+// A 2 x 2 texture of four colours, sampled at the nearest texel.
+const D3DCOLOR TEXELS[4] = {0xFFFF8040u, 0xFF40FF80u, 0xFF8040FFu, 0xFFFFFFFFu};
+
+Vec4 texel_at(const Vec4& uv) {
+  int x = std::clamp(static_cast<int>(std::floor(uv[0] * 2)), 0, 1);
+  int y = std::clamp(static_cast<int>(std::floor(uv[1] * 2)), 0, 1);
+  D3DCOLOR c = TEXELS[y * 2 + x];
+  return vec4(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+              (c >> 24) / 255.0f);
+}
+
+class GoldenDrawTest : public EffectDevice {
+ protected:
+  IDirect3DTexture9* four_texels() {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    t->LockRect(0, &locked, nullptr, 0);
+    for (int y = 0; y < 2; y++)
+      memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &TEXELS[y * 2], 8);
+    t->UnlockRect(0);
+    textures.push_back(t);
+    return t;
+  }
+
+  // Draws the quad through every pass and checks each pixel against the interpreter: inside the
+  // projected rectangle `inside`, elsewhere the background.
+  void check_drawing(ID3DXEffect* e, const GoldenPass& pass, const LitVertex (&quad)[4],
+                     D3DCOLOR inside, D3DCOLOR background) {
+    clear(background);
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    for (UINT p = 0; p < passes; p++) {
+      e->BeginPass(p);
+      device->SetFVF(LIT_FVF);
+      device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(LitVertex));
+      e->EndPass();
+    }
+    e->End();
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const LitVertex& v : quad) {
+      Vec4 p = run_vertex(pass, v).position;
+      float sx = (p[0] / p[3] + 1) * 0.5f * SIZE, sy = (1 - p[1] / p[3]) * 0.5f * SIZE;
+      x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+    }
+    std::vector<D3DCOLOR> pixels = read();
+    int checked_inside = 0;
+    for (UINT y = 0; y < SIZE; y++) {
+      for (UINT x = 0; x < SIZE; x++) {
+        float cx = x + 0.5f, cy = y + 0.5f;
+        bool in = cx > x0 + 0.5f && cx < x1 - 0.5f && cy > y0 + 0.5f && cy < y1 - 0.5f;
+        bool out = cx < x0 - 0.5f || cx > x1 + 0.5f || cy < y0 - 0.5f || cy > y1 + 0.5f;
+        if (in) {
+          checked_inside++;
+          EXPECT_TRUE(colour_near(pixels[y * SIZE + x], inside, 2)) << x << "," << y;
+        }
+        if (out) {
+          EXPECT_TRUE(colour_near(pixels[y * SIZE + x], background, 0)) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(checked_inside, 4);
+  }
+};
+
+TEST_F(GoldenDrawTest, TubeColoursAndCoverageMatchTheInterpreter) {
+  std::string text = golden_text("intro_tube");
+  D3DXMATRIX world = identity_matrix(), viewproj = identity_matrix();
+  world._11 = world._22 = 0.5f;
+  world._41 = 0.25f;
+  world._42 = -0.125f;
+  viewproj._43 = 0.25f;
+  Vec4 colour = vec4(1.0f, 0.5f, 0.25f, 1.0f), alpha = vec4(0.8f, 0.8f, 0.8f, 0.8f);
+  GoldenPass pass = first_pass(text, {{"WORLD", world}, {"VIEWPROJ", viewproj}},
+                               {{"color", colour}, {"alpha", alpha}});
+  ID3DXEffect* e = create(text);
+  ASSERT_NE(e, nullptr);
+  e->SetMatrix("WORLD", &world);
+  e->SetMatrix("VIEWPROJ", &viewproj);
+  D3DXVECTOR4 c = {colour[0], colour[1], colour[2], colour[3]};
+  D3DXVECTOR4 a = {alpha[0], alpha[1], alpha[2], alpha[3]};
+  e->SetVector("color", &c);
+  e->SetVector("alpha", &a);
+  e->SetTexture("tex", four_texels());
+  // One normal for the whole quad, so that its texture coordinate and colour are flat.
+  LitVertex quad[4] = {{-1, 1, 0.5f, 0.6f, -0.8f, -0.5f, 0, 0},
+                       {1, 1, 0.5f, 0.6f, -0.8f, -0.5f, 0, 0},
+                       {1, -1, 0.5f, 0.6f, -0.8f, -0.5f, 0, 0},
+                       {-1, -1, 0.5f, 0.6f, -0.8f, -0.5f, 0, 0}};
+  VertexOut out = run_vertex(pass, quad[0]);
+  Vec4 t = texel_at(out.texcoord);
+  Vec4 expected = vec4(t[0] * out.diffuse[0], t[1] * out.diffuse[1], t[2] * out.diffuse[2], 1);
+  check_drawing(e, pass, quad, colour_of(expected), 0xFF000000u);
+}
+
+TEST_F(GoldenDrawTest, LightShaftAddsItsLitFaceOnceThroughItsTwoPasses) {
+  std::string text = golden_text("intro_light_shaft");
+  D3DXMATRIX id = identity_matrix();
+  Vec4 light = vec4(0, 0, -4, 1), length = vec4(0.5f, 0.5f, 0.5f, 0.5f), decal = vec4(0, 0, 0, 0);
+  GoldenPass pass = first_pass(text, {{"WORLD", id}, {"VIEWPROJ", id}},
+                               {{"longueur", length}, {"Light", light}, {"Decal", decal}});
+  ID3DXEffect* e = create(text);
+  ASSERT_NE(e, nullptr);
+  e->SetMatrix("WORLD", &id);
+  e->SetMatrix("VIEWPROJ", &id);
+  D3DXVECTOR4 l = {light[0], light[1], light[2], light[3]};
+  D3DXVECTOR4 n = {length[0], length[1], length[2], length[3]};
+  e->SetVector("Light", &l);
+  e->SetVector("longueur", &n);
+  e->SetTexture("tex", four_texels());
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "counter-clockwise" : "clockwise");
+    LitVertex quad[4] = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, 0.75f, 0.25f},
+                         {0.5f, 0.5f, 0.5f, 0, 0, -1, 0.75f, 0.25f},
+                         {0.5f, -0.5f, 0.5f, 0, 0, -1, 0.75f, 0.25f},
+                         {-0.5f, -0.5f, 0.5f, 0, 0, -1, 0.75f, 0.25f}};
+    if (reversed) std::swap(quad[1], quad[3]);
+    VertexOut out = run_vertex(pass, quad[0]);
+    ASSERT_NEAR(out.diffuse[0], 0.5f, 1e-6f);  // the face looks at the light: not extruded
+    // SrcAlpha, One over grey: texel x diffuse x diffuse alpha, added once (one pass culls it).
+    Vec4 t = texel_at(out.texcoord);
+    Vec4 expected;
+    for (int i = 0; i < 3; i++) expected[i] = 0.25f + t[i] * out.diffuse[i] * out.diffuse[3];
+    expected[3] = 1;
+    check_drawing(e, pass, quad, colour_of(expected), 0xFF404040u);
+  }
+}
+
+}  // namespace
