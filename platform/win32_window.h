@@ -177,6 +177,8 @@ HINSTANCE plat_module_instance();
 enum PlatWindowBackendKind { PLAT_WINDOW_SDL, PLAT_WINDOW_SCRIPTED };
 void plat_window_select_backend(PlatWindowBackendKind kind);
 PlatWindowBackendKind plat_window_backend_kind();
+// Shuts the layer down and forgets the choice, as a new process starts (for tests).
+void plat_window_forget_backend();
 
 // Whether the window is the active (foreground) one, as its last WM_ACTIVATE said.
 bool plat_window_is_active(HWND window);

@@ -66,11 +66,20 @@ PlatInstance plat_instance_token;
 PlatCursor plat_arrow_cursor;
 PlatGdiObject plat_stock_objects[6] = {{0}, {1}, {2}, {3}, {4}, {5}};
 
+void plat_set_backend_kind(PlatWindowBackendKind kind) {
+  plat_layer.kind = kind;
+  plat_layer.kind_chosen = true;
+  plat_layer.backend =
+      kind == PLAT_WINDOW_SDL ? plat_sdl_window_backend() : plat_scripted_window_backend();
+}
+
+// The first choice only names the backend: classes the program registered before it asked for
+// anything of the desktop stay registered.
 void plat_choose_backend() {
   if (plat_layer.kind_chosen) return;
   // Without the SDL video choice nothing appears on the desktop: input is scripted.
   bool desktop = plat_env_video() == PLAT_VIDEO_SDL;
-  plat_window_select_backend(desktop ? PLAT_WINDOW_SDL : PLAT_WINDOW_SCRIPTED);
+  plat_set_backend_kind(desktop ? PLAT_WINDOW_SDL : PLAT_WINDOW_SCRIPTED);
 }
 
 bool plat_start_backend() {
@@ -204,10 +213,12 @@ DWORD plat_tick_ms() {
 
 void plat_window_select_backend(PlatWindowBackendKind kind) {
   plat_window_shutdown();
-  plat_layer.kind = kind;
-  plat_layer.kind_chosen = true;
-  plat_layer.backend =
-      kind == PLAT_WINDOW_SDL ? plat_sdl_window_backend() : plat_scripted_window_backend();
+  plat_set_backend_kind(kind);
+}
+
+void plat_window_forget_backend() {
+  plat_window_shutdown();
+  plat_layer.kind_chosen = false;
 }
 
 PlatWindowBackendKind plat_window_backend_kind() {

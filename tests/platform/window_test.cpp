@@ -2,6 +2,8 @@
 // arrives as the messages and buffered keyboard events the game reads, in order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dinput8.h"
@@ -278,6 +280,31 @@ TEST_F(ScriptedWindowTest, DirectInputRefusesWhatItCannotDo) {
   EXPECT_EQ(keyboard->GetDeviceData(20, &event, &count, 0), DIERR_INVALIDPARAM);
   EXPECT_EQ(keyboard->Unacquire(), DI_OK);
   EXPECT_EQ(keyboard->GetDeviceData(sizeof event, &event, &count, 0), DIERR_NOTACQUIRED);
+}
+
+// A program registers its class, asks for the desktop's size (which starts the backend the
+// environment names) and only then creates its window: the class must still be there.
+TEST(WindowClassOrder, ClassRegisteredBeforeTheBackendStartsMakesTheWindow) {
+  plat_window_forget_backend();
+  const char* saved = std::getenv("VELLORAN_VIDEO");
+  std::string previous = saved ? saved : "";
+  setenv("VELLORAN_VIDEO", "headless", 1);
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = test_window_proc;
+  window_class.hInstance = plat_module_instance();
+  window_class.lpszClassName = "FIRST";
+  ASSERT_NE(RegisterClassA(&window_class), 0);
+  RECT desktop;
+  ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &desktop));
+  EXPECT_EQ(plat_window_backend_kind(), PLAT_WINDOW_SCRIPTED);
+  HWND window = CreateWindowExA(0, "FIRST", "Velloran", WS_POPUP, 0, 0, desktop.right,
+                                desktop.bottom, nullptr, nullptr, plat_module_instance(), nullptr);
+  EXPECT_NE(window, nullptr);
+  plat_window_forget_backend();
+  if (saved)
+    setenv("VELLORAN_VIDEO", previous.c_str(), 1);
+  else
+    unsetenv("VELLORAN_VIDEO");
 }
 
 }  // namespace
