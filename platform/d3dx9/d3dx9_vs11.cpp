@@ -355,10 +355,9 @@ bool translate_address(Translator* t, const FxOperand& dst, const FxOperand& s) 
     fail(t, FX_ERROR_ASM_REGISTER, "only a0.x can be written");
     return false;
   }
-  int component = s.swizzle_length ? 0 : 0;
   if (!check_source(t, s, swizzled(s, 1), 1)) return false;
   // vs.1.1 rounds down when it loads the address register.
-  emit(t, "  a0 = int(floor(%s));\n", scalar_text(s, component).c_str());
+  emit(t, "  a0 = int(floor(%s));\n", scalar_text(s, 0).c_str());
   t->address_written = true;
   return true;
 }

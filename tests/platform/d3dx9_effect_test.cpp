@@ -324,13 +324,14 @@ TEST_F(EffectTest, DamagedTextsAreRefusedCleanly) {
   std::string text = golden("intro_light_shaft");
   std::vector<std::string> damaged;
   for (size_t cut = 1; cut < text.size(); cut += 23) damaged.push_back(text.substr(0, cut));
+  const char GARBLE[] = "{}[]<>=;,.-+0x9f\n c r v";
   uint32_t seed = 12345;
   for (int i = 0; i < 60; i++) {
     std::string g = text;
     for (int k = 0; k < 3; k++) {
       seed = seed * 1103515245u + 12345u;
       size_t at = (seed >> 8) % g.size();
-      g[at] = "{}[]<>=;,.-+0x9f\0\n c r v"[(seed >> 20) % 26];
+      g[at] = GARBLE[(seed >> 20) % (sizeof(GARBLE) - 1)];
     }
     damaged.push_back(g);
   }
