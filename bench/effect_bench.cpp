@@ -225,9 +225,13 @@ BENCHMARK(BM_fixed_function)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 class FrameTimes : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        frame_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      // With repetitions, the mean stands for the benchmark; other aggregates are not times.
+      bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (run.error_occurred || run.iterations == 0 || (aggregate && run.aggregate_name != "mean"))
+        continue;
+      frame_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };

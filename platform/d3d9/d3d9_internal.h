@@ -143,10 +143,19 @@ enum D3D9ShaderKind { D3D9_VERTEX_SHADER, D3D9_PIXEL_SHADER };
 constexpr int D3D9_VS_CONSTANT_COUNT = 96;  // vs.1.1 constant registers
 constexpr int D3D9_PS_CONSTANT_COUNT = 8;   // ps.1.4 constant registers
 
+// Outputs a vertex shader writes: oT0 to oT7 are bits 0 to 7.
+constexpr uint32_t D3D9_SHADER_WRITES_SPECULAR = 1u << 8;  // oD1
+constexpr uint32_t D3D9_SHADER_WRITES_ALL = 0x1FFu;
+// Outputs that come from constants alone are the same at every vertex: they are passed flat,
+// which spares the rasteriser their interpolation. Bits 16 to 24 mirror bits 0 to 8.
+constexpr int D3D9_SHADER_FLAT_SHIFT = 16;
+constexpr uint32_t D3D9_SHADER_FLAT_DIFFUSE = 1u << 25;  // oD0
+
 struct D3D9Shader {
   D3D9ShaderKind kind;
-  uint32_t id;  // unique in the device, never 0
-  char* glsl;   // the translation, without its #version line (the backend adds its preamble)
+  uint32_t id;       // unique in the device, never 0
+  char* glsl;        // the translation, without its #version line (the backend adds its preamble)
+  uint32_t outputs;  // vertex shaders: D3D9_SHADER_WRITES_* of what the pixel side may read
   D3D9Shader* next;
 };
 
@@ -248,7 +257,8 @@ const char* d3d9_surface_role(IDirect3DSurface9* surface);
 void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride);
 
 // Shaders (d3d9_shader.cpp). The shader of `glsl`, made on first request; null without memory.
-D3D9Shader* d3d9_find_shader(D3D9Device* device, D3D9ShaderKind kind, const char* glsl);
+D3D9Shader* d3d9_find_shader(D3D9Device* device, D3D9ShaderKind kind, const char* glsl,
+                             uint32_t outputs);
 D3D9Shader* d3d9_shader_by_id(const D3D9Device* device, uint32_t id);
 void d3d9_free_shaders(D3D9Device* device);
 void d3d9_set_shaders(D3D9Device* device, D3D9Shader* vertex, D3D9Shader* pixel);

@@ -6,9 +6,10 @@
 
 #include "platform/d3d9/d3d9_internal.h"
 
-D3D9Shader* d3d9_find_shader(D3D9Device* device, D3D9ShaderKind kind, const char* glsl) {
+D3D9Shader* d3d9_find_shader(D3D9Device* device, D3D9ShaderKind kind, const char* glsl,
+                             uint32_t outputs) {
   for (D3D9Shader* s = device->shaders; s; s = s->next)
-    if (s->kind == kind && strcmp(s->glsl, glsl) == 0) return s;
+    if (s->kind == kind && s->outputs == outputs && strcmp(s->glsl, glsl) == 0) return s;
   D3D9Shader* shader = new (std::nothrow) D3D9Shader();
   char* text = strdup(glsl);
   if (!shader || !text) {
@@ -19,6 +20,7 @@ D3D9Shader* d3d9_find_shader(D3D9Device* device, D3D9ShaderKind kind, const char
   shader->kind = kind;
   shader->id = ++device->next_shader_id;
   shader->glsl = text;
+  shader->outputs = outputs;
   shader->next = device->shaders;
   device->shaders = shader;
   return shader;

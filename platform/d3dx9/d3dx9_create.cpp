@@ -95,8 +95,9 @@ bool prepare_shader(D3D9Device* device, const FxShaderText& text, bool vertex, D
   if (model != (vertex ? FX_SHADER_VS11 : FX_SHADER_PS14))
     return refuse_model(assembly, vertex, error);
   std::string glsl;
+  uint32_t outputs = 0;
   if (vertex) {
-    if (!fx_translate_vs11(assembly, &glsl, error)) return false;
+    if (!fx_translate_vs11(assembly, &glsl, &outputs, error)) return false;
     *version = D3DVS_VERSION(1, 1);
   } else {
     FxShaderNeeds needs = {-1};
@@ -104,7 +105,8 @@ bool prepare_shader(D3D9Device* device, const FxShaderText& text, bool vertex, D
     *version = D3DPS_VERSION(1, 4);
     if (needs.highest_stage > *highest_stage) *highest_stage = needs.highest_stage;
   }
-  *shader = d3d9_find_shader(device, vertex ? D3D9_VERTEX_SHADER : D3D9_PIXEL_SHADER, glsl.c_str());
+  *shader = d3d9_find_shader(device, vertex ? D3D9_VERTEX_SHADER : D3D9_PIXEL_SHADER, glsl.c_str(),
+                             outputs);
   if (!*shader) {
     fx_fail(error, text.line, text.column, FX_ERROR_UNSUPPORTED, "out of memory");
     return false;

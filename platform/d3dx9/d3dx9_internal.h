@@ -193,7 +193,9 @@ struct FxShaderNeeds {
   int highest_stage;  // highest texture stage sampled, -1 for none
 };
 
-bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, FxError* error);
+// *outputs gets the D3D9_SHADER_WRITES_* bits of the outputs the program writes.
+bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, uint32_t* outputs,
+                       FxError* error);
 bool fx_translate_ps14(const FxAssembly& assembly, std::string* glsl, FxShaderNeeds* needs,
                        FxError* error);
 // The version line a shader text starts with, and whether it is one this runtime translates.

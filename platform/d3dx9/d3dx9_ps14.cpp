@@ -326,8 +326,9 @@ bool is_texture_op(const std::string& opcode) {
 }
 
 std::string assemble(const Translator& t) {
-  std::string s = "INTERP in vec4 v_diffuse;\nINTERP in vec4 v_specular;\n";
-  for (int i = 0; i < 8; i++) s += "in vec4 v_texture" + std::to_string(i) + ";\n";
+  // The colour and coordinate inputs are declared by the backend, which knows what the vertex
+  // side writes.
+  std::string s;
   for (int i = 0; i < D3D9_STAGE_COUNT; i++)
     s += "uniform sampler2D u_texture" + std::to_string(i) + ";\n";
   s += "uniform vec4 u_pc[8];\nvec4 ps_main() {\n";

@@ -74,6 +74,13 @@ struct Translator {
   uint8_t written[VS_TEMPS];  // components of each temporary written so far
   bool address_written;
   bool position_written;
+  uint32_t outputs;  // D3D9_SHADER_WRITES_* so far
+  // What depends on the vertex inputs (else on constants alone): per temporary, a0, and the
+  // colour and coordinate outputs (bits as D3D9_SHADER_WRITES_*, bit 9 for oD0).
+  bool temp_varies[VS_TEMPS];
+  bool address_varies;
+  uint32_t output_varies;
+  bool sources_vary;  // of the instruction being translated
   bool instructions_started;
   std::string body;
 };
@@ -231,9 +238,30 @@ bool destination_text(Translator* t, const FxOperand& op, std::string* text) {
   return true;
 }
 
+bool source_varies(const Translator& t, const FxOperand& s, int rows) {
+  if (s.file == FX_REG_INPUT) return true;
+  if (s.file == FX_REG_CONST) return s.relative && t.address_varies;
+  if (s.file != FX_REG_TEMP) return false;
+  for (int row = 0; row < rows && s.index + row < VS_TEMPS; row++)
+    if (t.temp_varies[s.index + row]) return true;
+  return false;
+}
+
+uint32_t output_bit(const FxOperand& op) {
+  if (op.file == FX_REG_TEXCOORD_OUT) return 1u << op.index;
+  if (op.file == FX_REG_COLOUR_OUT) return op.index == 1 ? D3D9_SHADER_WRITES_SPECULAR : 1u << 9;
+  return 0;
+}
+
 void note_written(Translator* t, const FxOperand& op, uint8_t mask) {
+  if (t->sources_vary) {
+    if (op.file == FX_REG_TEMP) t->temp_varies[op.index] = true;
+    t->output_varies |= output_bit(op);
+  }
   if (op.file == FX_REG_TEMP) t->written[op.index] |= mask;
   if (op.file == FX_REG_POSITION) t->position_written = true;
+  if (op.file == FX_REG_TEXCOORD_OUT) t->outputs |= 1u << op.index;
+  if (op.file == FX_REG_COLOUR_OUT && op.index == 1) t->outputs |= D3D9_SHADER_WRITES_SPECULAR;
 }
 
 // At most one constant and one input register per instruction, as vs.1.1 has one read port each.
@@ -359,6 +387,7 @@ bool translate_address(Translator* t, const FxOperand& dst, const FxOperand& s) 
   // vs.1.1 rounds down when it loads the address register.
   emit(t, "  a0 = int(floor(%s));\n", scalar_text(s, 0).c_str());
   t->address_written = true;
+  if (source_varies(*t, s, 1)) t->address_varies = true;
   return true;
 }
 
@@ -376,6 +405,10 @@ bool translate_instruction(Translator* t, const FxInstruction& in) {
   std::vector<FxOperand> s;
   if (!take_operands(t, in, *op, &dst, &s)) return false;
   if (op->sources == 0) return true;  // nop
+  t->sources_vary = false;
+  for (size_t i = 0; i < s.size(); i++)
+    if (source_varies(*t, s[i], op->shape == MATRIX && i == 1 ? op->rows : 1))
+      t->sources_vary = true;
   if (dst.file == FX_REG_ADDRESS) {
     if (std::string(op->name) != "mov") {
       fail(t, FX_ERROR_ASM_REGISTER, "a0 is written by mov only");
@@ -475,6 +508,15 @@ const char* const HELPERS =
     "vec4 d3d_dst(vec4 a, vec4 b) { return vec4(1.0, a.y * b.y, a.z, b.w); }\n"
     "vec4 cr(int i) { return i >= 0 && i < 96 ? u_c[i] : vec4(0.0); }\n";
 
+uint32_t flat_outputs(const Translator& t) {
+  uint32_t flat = 0;
+  for (int bit = 0; bit <= 8; bit++)
+    if ((t.outputs & (1u << bit)) && !(t.output_varies & (1u << bit)))
+      flat |= 1u << (bit + D3D9_SHADER_FLAT_SHIFT);
+  if (!(t.output_varies & (1u << 9))) flat |= D3D9_SHADER_FLAT_DIFFUSE;
+  return flat;
+}
+
 std::string assemble(const Translator& t) {
   std::string s;
   for (int i = 0; i < VS_INPUTS; i++) {
@@ -485,8 +527,18 @@ std::string assemble(const Translator& t) {
     }
   }
   s += "uniform vec4 u_c[96];\nuniform vec2 u_pixel_offset;\n";
-  s += "INTERP out vec4 v_diffuse;\nINTERP out vec4 v_specular;\n";
-  for (int i = 0; i < 8; i++) s += "out vec4 v_texture" + std::to_string(i) + ";\n";
+  // Only the outputs written become varyings: each one costs the rasteriser per pixel.
+  uint32_t flat = flat_outputs(t);
+  s += flat & D3D9_SHADER_FLAT_DIFFUSE ? "flat out vec4 v_diffuse;\n"
+                                       : "INTERP out vec4 v_diffuse;\n";
+  if (t.outputs & D3D9_SHADER_WRITES_SPECULAR)
+    s += flat & (D3D9_SHADER_WRITES_SPECULAR << D3D9_SHADER_FLAT_SHIFT)
+             ? "flat out vec4 v_specular;\n"
+             : "INTERP out vec4 v_specular;\n";
+  for (int i = 0; i < 8; i++)
+    if (t.outputs & (1u << i))
+      s += std::string(flat & (1u << (i + D3D9_SHADER_FLAT_SHIFT)) ? "flat " : "") +
+           "out vec4 v_texture" + std::to_string(i) + ";\n";
   s += HELPERS;
   s += "void main() {\n";
   for (int i = 0; i < VS_INPUTS; i++)
@@ -502,16 +554,19 @@ std::string assemble(const Translator& t) {
   // Direct3D clip space (y up, depth 0 to w) into a target stored top row first.
   s += "  gl_Position = vec4(o_pos.x + o_pos.w * u_pixel_offset.x,"
        " -o_pos.y + o_pos.w * u_pixel_offset.y, 2.0 * o_pos.z - o_pos.w, o_pos.w);\n";
-  s += "  v_diffuse = clamp(o_d0, 0.0, 1.0);\n  v_specular = clamp(o_d1, 0.0, 1.0);\n";
+  s += "  v_diffuse = clamp(o_d0, 0.0, 1.0);\n";
+  if (t.outputs & D3D9_SHADER_WRITES_SPECULAR) s += "  v_specular = clamp(o_d1, 0.0, 1.0);\n";
   for (int i = 0; i < 8; i++)
-    s += "  v_texture" + std::to_string(i) + " = o_t" + std::to_string(i) + ";\n";
+    if (t.outputs & (1u << i))
+      s += "  v_texture" + std::to_string(i) + " = o_t" + std::to_string(i) + ";\n";
   s += "}\n";
   return s;
 }
 
 }  // namespace
 
-bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, FxError* error) {
+bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, uint32_t* outputs,
+                       FxError* error) {
   Translator t = {};
   t.error = error;
   int count = 0;
@@ -537,5 +592,6 @@ bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, FxError* e
     return false;
   }
   *glsl = assemble(t);
+  *outputs = t.outputs | flat_outputs(t);
   return true;
 }

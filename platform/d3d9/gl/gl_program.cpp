@@ -287,12 +287,29 @@ void append_alpha_test(std::string* s, const GLProgramKey& key) {
   append(s, "  if (!(%s)) discard;\n", comparison(key.alpha_func));
 }
 
-std::string pixel_source(const GLProgramKey& key) {
+// The colour and coordinate inputs of the pixel side; those a vertex shader does not write read
+// (0, 0, 0, 1).
+void append_pixel_inputs(std::string* s, const GLProgramKey& key, uint32_t written, int sets,
+                         const char* coordinate) {
+  auto flat = [&](uint32_t bit) { return (written & (bit << D3D9_SHADER_FLAT_SHIFT)) != 0; };
+  bool diffuse_flat = (written & D3D9_SHADER_FLAT_DIFFUSE) != 0;
+  append(s, "%sin vec4 v_diffuse;\n", diffuse_flat ? "flat " : interpolation(key));
+  if (written & D3D9_SHADER_WRITES_SPECULAR)
+    append(s, "%sin vec4 v_specular;\n",
+           flat(D3D9_SHADER_WRITES_SPECULAR) ? "flat " : interpolation(key));
+  else
+    append(s, "const vec4 v_specular = vec4(0.0, 0.0, 0.0, 1.0);\n");
+  for (int i = 0; i < sets; i++) {
+    if (written & (1u << i))
+      append(s, "%sin %s v_texture%d;\n", flat(1u << i) ? "flat " : "", coordinate, i);
+    else
+      append(s, "const vec4 v_texture%d = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
+  }
+}
+
+std::string pixel_source(const GLProgramKey& key, uint32_t written) {
   std::string s = "#version 330 core\n";
-  append(&s, "%sin vec4 v_diffuse;\n%sin vec4 v_specular;\n", interpolation(key),
-         interpolation(key));
-  const char* coordinate = key.vertex_shader ? "vec4" : "vec2";
-  for (int i = 0; i < key.texture_sets; i++) append(&s, "in %s v_texture%d;\n", coordinate, i);
+  append_pixel_inputs(&s, key, written, key.texture_sets, key.vertex_shader ? "vec4" : "vec2");
   for (int i = 0; i < key.stage_count; i++) append(&s, "uniform sampler2D u_texture%d;\n", i);
   append(&s, "uniform float u_alpha_reference;\nout vec4 o_colour;\nvoid main() {\n");
   append(&s, "  vec4 current = v_diffuse;\n");
@@ -305,8 +322,11 @@ std::string pixel_source(const GLProgramKey& key) {
 
 // A pixel shader's translation defines ps_main(); its result meets the alpha test as the stages'
 // result does.
-std::string pixel_shader_source(const GLProgramKey& key, const D3D9Shader* shader) {
-  std::string s = shader_source(key, shader);
+std::string pixel_shader_source(const GLProgramKey& key, const D3D9Shader* shader,
+                                uint32_t written) {
+  std::string s = "#version 330 core\n";
+  append_pixel_inputs(&s, key, written, GL_SHADER_TEXTURE_SETS, "vec4");
+  s += shader->glsl;
   append(&s, "uniform float u_alpha_reference;\nout vec4 o_colour;\nvoid main() {\n");
   append(&s, "  vec4 current = clamp(ps_main(), 0.0, 1.0);\n");
   append_alpha_test(&s, key);
@@ -370,8 +390,10 @@ GLuint link(const D3D9Device* device, const GLProgramKey& key) {
   if ((key.vertex_shader && !vs) || (key.pixel_shader && !ps)) return 0;
   GLuint vertex = compile(GL_VERTEX_SHADER, vs ? shader_source(key, vs) : vertex_source(key));
   GLuint pixel = 0;
+  uint32_t written = vs ? vs->outputs : D3D9_SHADER_WRITES_ALL;
   if (vertex)
-    pixel = compile(GL_FRAGMENT_SHADER, ps ? pixel_shader_source(key, ps) : pixel_source(key));
+    pixel = compile(GL_FRAGMENT_SHADER,
+                    ps ? pixel_shader_source(key, ps, written) : pixel_source(key, written));
   if (!pixel) {
     if (vertex) glDeleteShader(vertex);
     return 0;
