@@ -25,12 +25,21 @@ static bool scr_is_one_group(const char* text, int start, int length) {
   return false;
 }
 
+// The mask bit of each operator character of "+-*/%^|" (bit 1 for '+' on), 0 for the others.
+struct ScriptOperatorBits {
+  uint8_t bits[256];
+  constexpr ScriptOperatorBits() : bits() {
+    const char operators[] = "+-*/%^|";
+    for (int bit = 0; bit < 7; ++bit)
+      bits[static_cast<unsigned char>(operators[bit])] = static_cast<uint8_t>(2 << bit);
+  }
+};
+static constexpr ScriptOperatorBits scr_operator_bits;
+
 int scr_scan_operators(const char* text, int start, int length) {
   int mask = scr_is_one_group(text, start, length) ? 1 : 0;
-  static const char operators[] = "+-*/%^|";
   for (int i = start; i < start + length; ++i)
-    for (int bit = 0; bit < 7; ++bit)
-      if (text[i] == operators[bit]) mask |= 2 << bit;
+    mask |= scr_operator_bits.bits[static_cast<unsigned char>(text[i])];
   return mask;
 }
 
@@ -254,7 +263,14 @@ ScriptCell scr_operand_cell(ScriptFunction* f, const char* text, const ScriptOpe
 
 // ---- the evaluators ----
 
-static bool scr_is_maths_letter(char c) { return c && strchr("UWYZwz", c); }
+static bool scr_is_maths_letter(char c) {
+  return c == 'U' || c == 'W' || c == 'Y' || c == 'Z' || c == 'w' || c == 'z';
+}
+
+// An operand's first letter, or the end of the text (which the operand reader takes as none).
+static bool scr_is_operand_letter_or_end(char c) {
+  return c == 0 || c == 'C' || c == 'G' || c == 'P' || c == 'T' || c == 'V';
+}
 
 static float scr_apply_maths(char letter, float x) {
   switch (letter) {
@@ -430,7 +446,8 @@ static T scr_eval(ScriptFunction* f, const char* text, int start, int length) {
   int end = start + length;
   if (mask < 2) {
     char first = text[start];
-    if (strchr("CGPTV", first)) return scr_eval_operand<T>(f, text, start, length, false);
+    if (scr_is_operand_letter_or_end(first))
+      return scr_eval_operand<T>(f, text, start, length, false);
     if (first == SCR_OP_CALL) return scr_eval_call<T>(f, text, start, length);
     if (scr_is_maths_letter(first)) return scr_eval_maths<T>(f, text, start, length);
     return scr_eval_number<T>(text, start, length);
@@ -447,7 +464,8 @@ static T scr_eval(ScriptFunction* f, const char* text, int start, int length) {
     }
   }
   for (int i = start; i < end; ++i)
-    if (strchr("*/%", text[i]) && text[i] && scr_is_balanced(i - start, start, text))
+    if ((text[i] == '*' || text[i] == '/' || text[i] == '%') &&
+        scr_is_balanced(i - start, start, text))
       return scr_eval_multiplicative<T>(f, text, start, i, end);
   return scr_eval_nested<T>(f, text, start, length);
 }
@@ -491,7 +509,7 @@ void scr_store_float(const char* text, ScriptFunction* function, float value) {
   if (!text) return;
   ScriptOperandRef ref;
   scr_parse_operand_ref(text, 0, static_cast<int>(strlen(text)), &ref);
-  if (!strchr("CGPTV", ref.letter) || !ref.letter) return;
+  if (!ref.letter || !scr_is_operand_letter_or_end(ref.letter)) return;
   scr_cell_store_float(scr_operand_cell(function, text, ref, false), value);
 }
 

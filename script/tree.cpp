@@ -118,7 +118,9 @@ static void scr_build_call(ScriptFunction* f, ScriptExprNode* node, const char* 
   node->sub = scr_build_argument_nodes(arguments, f, scr_function_at(f, node->index));
 }
 
-static bool scr_is_maths_letter(char c) { return c && strchr("UWYZwz", c); }
+static bool scr_is_maths_letter(char c) {
+  return c == 'U' || c == 'W' || c == 'Y' || c == 'Z' || c == 'w' || c == 'z';
+}
 
 static void scr_build_maths(ScriptFunction* f, ScriptExprNode* node, const char* text, int start,
                             int length) {
