@@ -3,8 +3,7 @@
 // in one run; prints both speeds as multiples of real time and their ratio. Our figure includes a
 // plain sum of the channel buffers, standing in for the streamer's mixer.
 #include "bench/rate_reporter.h"
-#include "sound/music_period.h"
-#include "sound/music_player.h"
+#include "sound/sound.h"
 #include "sound/writer/module_writer.h"
 
 #include <benchmark/benchmark.h>

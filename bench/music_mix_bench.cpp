@@ -5,9 +5,7 @@
 // table, the song restarted at its end. Each song lasts 30.72 s, so both renderers loop it once.
 // Prints both speeds as multiples of real time, and their ratio, for each song.
 #include "bench/rate_reporter.h"
-#include "sound/music_player.h"
-#include "sound/music_song.h"
-#include "sound/music_stream.h"
+#include "sound/sound.h"
 #include "sound/writer/module_writer.h"
 #include "tests/sound/mix_songs.h"
 

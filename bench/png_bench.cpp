@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image.h"
+#include "imaging/imaging.h"
 
 namespace {
 

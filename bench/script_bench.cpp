@@ -19,12 +19,8 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "script/parser.h"
 #include "script/script.h"
-#include "sim/rules_builtins.h"
-#include "sim/rules_host.h"
-#include "sim/rules_state.h"
-#include "sim/sim_config.h"
+#include "sim/sim.h"
 #include "tools/demo_data/tables/demo_tables.h"
 
 namespace {

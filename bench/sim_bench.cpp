@@ -10,11 +10,7 @@
 #include <random>
 #include <string>
 
-#include "sim/sim_ball.h"
-#include "sim/sim_config.h"
-#include "sim/sim_frame.h"
-#include "sim/sim_imports.h"
-#include "sim/sim_map.h"
+#include "sim/sim.h"
 #include "tests/support/sim_fixture_table.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effects/effect_lists.h"
+#include "effects/effects.h"
 #include "effects/render_states.h"
 
 constexpr int FXC_MAX_PASSES = 8;  // pass slots of the context (passes 0-3 are used)
@@ -158,7 +159,6 @@ struct EffectCompileContext {
 
 void fxc_init_context(EffectCompileContext* context);
 void fxc_reset_context(EffectCompileContext* context);
-void fxc_free_context(EffectCompileContext* context);
 
 // The description cannot be translated (a capacity exceeded, a text too long for its field, no
 // technique the device can run): it is refused as a syntax error. Outside a statement the reason

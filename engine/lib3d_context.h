@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/geometry/list.h"
-#include "engine/geometry/matrix.h"
+#include "engine/geometry/geometry.h"
 #include "engine/lib3d_rbuf.h"
 #include "platform/d3d9.h"
 

@@ -10,7 +10,7 @@
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
 #include "engine/lib3d_transform.h"
-#include "imaging/png.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/win32_time.h"
 

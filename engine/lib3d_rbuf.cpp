@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "effects/compile_context.h"
+#include "effects/effects.h"
 #include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_device.h"
 #include "platform/d3dx9_effect.h"
 #include "platform/numeric.h"
+
+// The compiler marks a buffer that draws through its own effect in the buffer's flags word.
+static_assert(RB_FLAG_OWN_EFFECT == FXC_OWN_EFFECT_FLAG);
 
 namespace {
 

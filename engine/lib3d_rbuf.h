@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/geometry/list.h"
-#include "engine/geometry/vector.h"
+#include "engine/geometry/geometry.h"
 #include "platform/d3d9.h"
 
 struct EngineContext;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/geometry/matrix.h"
+#include "engine/geometry/geometry.h"
 
 struct EngineContext;
 

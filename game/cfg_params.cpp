@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "sim/sim_ball.h"
-#include "sim/sim_config.h"
+#include "sim/sim.h"
 
 char cfg_server_primary[CFG_WORD_SIZE] = "";
 char cfg_server_secondary[CFG_WORD_SIZE] = "";

@@ -1,7 +1,7 @@
 #include "game/game_screens.h"
 
 #include "game/cfg_settings.h"
-#include "sound/sound_device.h"
+#include "sound/sound.h"
 
 int32_t game_screen_state = SCREEN_MAIN_MENU;
 float game_ui_scale = 1.0f;

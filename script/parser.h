@@ -6,14 +6,9 @@
 
 #include <cstdint>
 
-#include "script/program.h"
-#include "script/stream.h"
+#include "script/script.h"
 
-constexpr int SCR_LOG_SIZE = 5120;
 constexpr int SCR_MAX_BLOCK_DEPTH = 256;
-
-extern char scr_parse_error_log[SCR_LOG_SIZE];
-extern int32_t scr_parse_error_position;
 
 // Program and declarations.
 int scr_parse_program(TextStream* stream);

@@ -9,7 +9,15 @@
 // Subsystem 2 points scr_rules_host_table and scr_rules_context_fields at its tables first.
 #pragma once
 
+#include <cstdint>
+
 #include "script/compile.h"
 #include "script/program.h"
 #include "script/run.h"
 #include "script/stream.h"
+
+// The parse log of the program read last: one line per problem, and how much of it is written
+// (0 when the program parsed cleanly).
+constexpr int SCR_LOG_SIZE = 5120;
+extern char scr_parse_error_log[SCR_LOG_SIZE];
+extern int32_t scr_parse_error_position;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "script/program.h"
+#include "script/script.h"
 
 int32_t TESTE_LIGHTS(ScriptVariable* params);
 int32_t TESTE_LOCK(ScriptVariable* params);

@@ -3,7 +3,7 @@
 // fixed), and the BALLE fields of the host record.
 #pragma once
 
-#include "script/program.h"
+#include "script/script.h"
 
 constexpr int RULES_HOST_VARIABLE_ROWS = 62;
 constexpr int RULES_HOST_BUILTIN_ROWS = 8;

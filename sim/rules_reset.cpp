@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "platform/numeric.h"
-#include "script/program.h"
-#include "script/run.h"
+#include "script/script.h"
 #include "sim/rules_state.h"
 #include "sim/rules_tick.h"
 #include "sim/sim_ball.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/numeric.h"
-#include "script/program.h"
+#include "script/script.h"
 #include "sim/rules_tables.h"
 #include "sim/sim_imports.h"
 

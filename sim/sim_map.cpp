@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imaging/image.h"
+#include "imaging/imaging.h"
 #include "platform/numeric.h"
 
 uint8_t* sim_collision_map;

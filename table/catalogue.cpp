@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "script/compile.h"
-#include "script/program.h"
-#include "script/stream.h"
+#include "script/script.h"
 #include "table/index_file.h"
 
 static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");

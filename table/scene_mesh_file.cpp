@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/geometry/mesh_normals.h"
-#include "imaging/image.h"
+#include "engine/geometry/geometry.h"
+#include "imaging/imaging.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // draws nothing and may be destroyed harmlessly.
 #pragma once
 
-#include "engine/geometry/mesh.h"
-#include "engine/lib3d_rbuf.h"
+#include "engine/geometry/geometry.h"
+#include "engine/lib3d.h"
 #include "table/catalogue.h"
 #include "table/layout.h"
 

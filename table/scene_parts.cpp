@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/geometry/mesh_normals.h"
+#include "engine/geometry/geometry.h"
 #include "table/layout.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sound/sound_effect_file.h"
+#include "sound/sound.h"
 #include "table/table_imports.h"
 
 SoundEffect* table_sound_loterie[TABLE_SLOT_COUNT];

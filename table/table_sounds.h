@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sound/sound_device.h"
+#include "sound/sound.h"
 #include "table/catalogue.h"
 
 constexpr int TABLE_SOUND_COUNT = 9;

@@ -347,6 +347,9 @@ const D3D9DeviceState* d3d9_device_state(IDirect3DDevice9* device) {
   return &d3d9_device(device)->state;
 }
 
+D3DDEVTYPE d3d9_device_type(IDirect3DDevice9* device) { return d3d9_device(device)->type; }
+DWORD d3d9_device_behaviour(IDirect3DDevice9* device) { return d3d9_device(device)->behaviour; }
+
 uint64_t d3d9_draw_count(IDirect3DDevice9* device) { return d3d9_device(device)->draw_count; }
 
 uint64_t d3d9_programs_compiled(IDirect3DDevice9* device) {

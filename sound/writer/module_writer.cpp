@@ -2,7 +2,7 @@
 // headers, orders and tag; XM little-endian with packed pattern cells and delta-coded samples.
 #include "sound/writer/module_writer.h"
 
-#include "sound/music_period.h"
+#include "sound/sound.h"
 
 #include <cstdio>
 

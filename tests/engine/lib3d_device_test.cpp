@@ -19,8 +19,7 @@
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
 #include "engine/lib3d_transform.h"
-#include "imaging/png.h"
-#include "platform/d3d9/d3d9_internal.h"
+#include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/recording_effect.h"
 
@@ -90,8 +89,8 @@ TEST_F(EngineDeviceTest, VertexProcessingFollowsCapsAndOptionR) {
   d3d9_hook_override_caps(&caps);
   ASSERT_EQ(lib3d_create_device(c), 1);
   EXPECT_EQ(lib3d_hw_vertex_processing, 1);
-  EXPECT_NE(d3d9_device(c.device)->behaviour & D3DCREATE_MIXED_VERTEXPROCESSING, 0u);
-  EXPECT_NE(d3d9_device(c.device)->behaviour & D3DCREATE_FPU_PRESERVE, 0u);
+  EXPECT_NE(d3d9_device_behaviour(c.device) & D3DCREATE_MIXED_VERTEXPROCESSING, 0u);
+  EXPECT_NE(d3d9_device_behaviour(c.device) & D3DCREATE_FPU_PRESERVE, 0u);
   EXPECT_EQ(lib3d_cap_multitexture, 1);
   EXPECT_EQ(lib3d_cap_dot3, 1);
   EXPECT_EQ(lib3d_cap_ps14, 1);
@@ -100,14 +99,14 @@ TEST_F(EngineDeviceTest, VertexProcessingFollowsCapsAndOptionR) {
   lib3d_set_state(LIB3D_STATE_HW_VERTEX_PROCESSING, c, 0);
   ASSERT_EQ(lib3d_create_device(c), 1);
   EXPECT_EQ(lib3d_hw_vertex_processing, 0);
-  EXPECT_NE(d3d9_device(c.device)->behaviour & D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0u);
+  EXPECT_NE(d3d9_device_behaviour(c.device) & D3DCREATE_SOFTWARE_VERTEXPROCESSING, 0u);
 }
 
 TEST_F(EngineDeviceTest, RefusedHardwareDeviceFallsBackToTheReferenceDevice) {
   d3d9_hook_fail_device_creation(1);
   ASSERT_EQ(lib3d_create_device(c), 1);
-  EXPECT_EQ(d3d9_device(c.device)->type, D3DDEVTYPE_REF);
-  EXPECT_EQ(d3d9_device(c.device)->behaviour, D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+  EXPECT_EQ(d3d9_device_type(c.device), D3DDEVTYPE_REF);
+  EXPECT_EQ(d3d9_device_behaviour(c.device), D3DCREATE_SOFTWARE_VERTEXPROCESSING);
 }
 
 TEST_F(EngineDeviceTest, TheReferenceDeviceKeepsTheHardwareVertexProcessingChoice) {

@@ -2,8 +2,7 @@
 // generated files, short files and an over-long slide list.
 #include "game_fixture.h"
 #include "platform/win32.h"
-#include "sim/sim_ball.h"
-#include "sim/sim_config.h"
+#include "sim/sim.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "table/catalogue.h"
+#include "table/table.h"
 
 class GameFolderTest : public ::testing::Test {
  protected:

@@ -1,7 +1,7 @@
 // A scripted table end to end: its rules text compiled and linked against the game's own host
 // table, then OPEN and the rules tick run it against the real game state.
 #include "rules_fixture.h"
-#include "script/parser.h"
+#include "script/script.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "imaging/image.h"
+#include "imaging/imaging.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace {

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/list.h"
-#include "engine/geometry/mesh.h"
+#include "engine/geometry/geometry.h"
 
 struct Point2 {
   float x, y;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/png.h"
+#include "imaging/imaging.h"
 
 using Bytes = std::vector<uint8_t>;
 

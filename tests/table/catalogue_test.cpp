@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "script/program.h"
+#include "script/script.h"
 #include "table/index_file.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "imaging/deflate.h"
-#include "imaging/png.h"
+#include "imaging/imaging.h"
 #include "tools/demo_data/data_files.h"
 #include "tools/demo_data/shared_writers.h"
 

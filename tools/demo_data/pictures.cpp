@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "imaging/image.h"
-#include "imaging/png.h"
+#include "imaging/imaging.h"
 
 namespace {
 

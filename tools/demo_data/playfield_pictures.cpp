@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "table/layout.h"
+#include "table/table.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/table_writers.h"
 

@@ -1,6 +1,6 @@
 // Table 1, "Lighthouse Run": two orbit ramps, an island in the middle, four bumpers and a bank
 // of three drop targets; laid out for the built-in rules of table 1.
-#include "table/layout.h"
+#include "table/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

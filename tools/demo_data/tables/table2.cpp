@@ -1,6 +1,6 @@
 // Table 2, "Comet Chase": a bordered ramp with chrome rails on the right, translucent ramps, a
 // raised deck with a walled edge, banded and railed guides, an arch over the centre lane.
-#include "table/layout.h"
+#include "table/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

@@ -1,6 +1,6 @@
 // Table 3, "Deep Mine": a version-1 layout (18 shapes, 8 pegs) with a long left ramp, a shaft
 // plate and the ramp layer off.
-#include "table/layout.h"
+#include "table/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

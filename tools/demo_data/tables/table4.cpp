@@ -2,7 +2,7 @@
 // a raised gear deck, a flat plate and a gate across the left outlane.
 #include <string>
 
-#include "table/layout.h"
+#include "table/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 
