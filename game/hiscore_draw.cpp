@@ -3,12 +3,12 @@
 
 #include <cstdio>
 
-#include "engine/lib3d_context.h"
+#include "engine/lib3d.h"
 #include "game/cfg_language.h"
 #include "game/game_screens.h"
 #include "game/hiscore_screens.h"
-#include "imaging/font_bitmap.h"
-#include "table/catalogue.h"
+#include "imaging/imaging.h"
+#include "table/table.h"
 
 namespace {
 

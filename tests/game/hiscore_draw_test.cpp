@@ -1,8 +1,8 @@
 // The high-score screens' layout, read from the sprites the fonts queue: a title or heading
 // centred, names from the left quarter, scores ending at the right quarter, rows 25 apart.
-#include "engine/lib3d_context.h"
+#include "engine/lib3d.h"
 #include "game_fixture.h"
-#include "imaging/font_bitmap.h"
+#include "imaging/imaging.h"
 #include "tests/imaging/recording_engine.h"
 
 namespace {
