@@ -4,7 +4,7 @@
 #include "engine/lib3d_sprite.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
-#include "imaging/img_imports.h"
+#include "imaging/imaging.h"
 
 namespace {
 

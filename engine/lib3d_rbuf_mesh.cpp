@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/geometry/list.h"
-#include "engine/geometry/mesh.h"
+#include "engine/geometry/geometry.h"
 #include "engine/lib3d_context.h"
 
 namespace {

@@ -90,6 +90,9 @@ const D3D9DeviceState* d3d9_device_state(IDirect3DDevice9* device);
 // The device type and behaviour flags the device was created with.
 D3DDEVTYPE d3d9_device_type(IDirect3DDevice9* device);
 DWORD d3d9_device_behaviour(IDirect3DDevice9* device);
+// Whether a level of a texture holds a rectangle not yet uploaded to the backend, and which (when
+// `rect` is not null).
+bool d3d9_texture_level_dirty(IDirect3DBaseTexture9* texture, UINT level, RECT* rect = nullptr);
 // Draw calls that reached the backend since the device was made.
 uint64_t d3d9_draw_count(IDirect3DDevice9* device);
 // Fixed-function programs the backend has generated for the device (0 on the null backend).

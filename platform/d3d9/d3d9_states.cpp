@@ -349,6 +349,11 @@ const D3D9DeviceState* d3d9_device_state(IDirect3DDevice9* device) {
 
 D3DDEVTYPE d3d9_device_type(IDirect3DDevice9* device) { return d3d9_device(device)->type; }
 DWORD d3d9_device_behaviour(IDirect3DDevice9* device) { return d3d9_device(device)->behaviour; }
+bool d3d9_texture_level_dirty(IDirect3DBaseTexture9* texture, UINT level, RECT* rect) {
+  const D3D9TextureLevel& data = d3d9_texture(texture)->level[level];
+  if (rect) *rect = data.dirty_rect;
+  return data.dirty;
+}
 
 uint64_t d3d9_draw_count(IDirect3DDevice9* device) { return d3d9_device(device)->draw_count; }
 

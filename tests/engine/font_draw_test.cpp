@@ -12,7 +12,7 @@
 #include "engine/lib3d_device.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
-#include "imaging/font_bitmap.h"
+#include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tools/demo_data/menu_fonts.h"
 

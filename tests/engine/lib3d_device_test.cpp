@@ -116,7 +116,7 @@ TEST_F(EngineDeviceTest, TheReferenceDeviceKeepsTheHardwareVertexProcessingChoic
   d3d9_hook_override_caps(&caps);
   d3d9_hook_fail_device_creation(1);
   ASSERT_EQ(lib3d_create_device(c), 1);
-  EXPECT_EQ(d3d9_device(c.device)->type, D3DDEVTYPE_REF);
+  EXPECT_EQ(d3d9_device_type(c.device), D3DDEVTYPE_REF);
   EXPECT_EQ(lib3d_hw_vertex_processing, 1);
   EXPECT_NE(c.builtin_shadow_buffer.system_vertices, nullptr);
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/geometry/mesh.h"
+#include "engine/geometry/geometry.h"
 #include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_device.h"

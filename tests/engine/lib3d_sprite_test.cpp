@@ -13,7 +13,7 @@
 #include "engine/lib3d_device.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
-#include "imaging/img_imports.h"
+#include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_device.h"
 #include "engine/lib3d_states.h"
-#include "platform/d3d9/d3d9_internal.h"
 #include "platform/d3d9_hooks.h"
 
 namespace {
@@ -297,8 +296,7 @@ TEST_F(TextureManagerTest, RefreshedRectanglesAreMergedAndAnnouncedOnceAtTheFram
   ASSERT_TRUE(lib3d_begin_frame(c));
   lib3d_bind_texture(c, 87);
   draw_a_triangle();  // uploads what creation wrote, so only the refresh is left to announce
-  D3D9Texture* texture = d3d9_texture(r->texture);
-  ASSERT_FALSE(texture->level[0].dirty);
+  ASSERT_FALSE(d3d9_texture_level_dirty(r->texture, 0));
   d3d9_hook_log_calls(true);
   lib3d_texmgr_update_rect(175, 5, r, 246, 54, display.data());
   lib3d_texmgr_update_rect(0, 0, r, 10, 10, corner);
@@ -306,15 +304,15 @@ TEST_F(TextureManagerTest, RefreshedRectanglesAreMergedAndAnnouncedOnceAtTheFram
   std::snprintf(lock, sizeof lock, "Texture::LockRect(0, 0x%X)", D3DLOCK_NO_DIRTY_UPDATE);
   EXPECT_EQ(d3d9_call_log().at(0), lock);
   EXPECT_EQ(r->dirty_rects.count, 2);
-  EXPECT_FALSE(texture->level[0].dirty);  // the locks announced nothing
+  EXPECT_FALSE(d3d9_texture_level_dirty(r->texture, 0));  // the locks announced nothing
 
   d3d9_hook_log_calls(true);
   lib3d_end_frame(c);
   int announced = 0;
   for (const std::string& line : d3d9_call_log()) announced += line == "Texture::AddDirtyRect()";
   EXPECT_EQ(announced, 1);
-  ASSERT_TRUE(texture->level[0].dirty);
-  const RECT& merged = texture->level[0].dirty_rect;
+  RECT merged = {};
+  ASSERT_TRUE(d3d9_texture_level_dirty(r->texture, 0, &merged));
   EXPECT_EQ(merged.left, 0);
   EXPECT_EQ(merged.top, 0);
   EXPECT_EQ(merged.right, 251);
