@@ -6,9 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_states.h"
-#include "imaging/image.h"
+#include "engine/lib3d.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "table/catalogue.h"
 #include "table/lamp_records.h"

@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/lib3d_context.h"
+#include "engine/lib3d.h"
 #include "platform/numeric.h"
-#include "sim/rules_state.h"
-#include "sim/sim_config.h"
-#include "sim/sim_map.h"
+#include "sim/sim.h"
 #include "table/lamp_layers.h"
 #include "table/lamp_tiles.h"
 #include "table/layout.h"

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/lib3d.h"
 #include "table/lamp_records.h"
 
 uint8_t lamp_rect_scratch[499 * 499 * 3];

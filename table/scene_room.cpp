@@ -5,15 +5,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "engine/geometry/mesh_merge.h"
-#include "engine/geometry/mesh_normals.h"
-#include "engine/geometry/mesh_shape.h"
-#include "engine/geometry/mesh_transform.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_rbuf_mesh.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
-#include "imaging/image.h"
+#include "engine/geometry/geometry.h"
+#include "engine/lib3d.h"
+#include "imaging/imaging.h"
 #include "table/scene_mesh_file.h"
 #include "table/scene_objects.h"
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "engine/geometry/mesh_normals.h"
-#include "engine/lib3d_rbuf_mesh.h"
+#include "engine/geometry/geometry.h"
+#include "engine/lib3d.h"
 #include "table/scene_objects.h"
 #include "table/scene_parts.h"
 

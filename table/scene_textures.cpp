@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/lib3d.h"
 
 const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {900, 901, 902, 903, 904};
 uint8_t* scene_environment_pixels = nullptr;

@@ -7,10 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
-#include "imaging/image.h"
+#include "engine/lib3d.h"
+#include "imaging/imaging.h"
 #include "table/catalogue.h"
 
 int32_t table_textures_loaded = -1;

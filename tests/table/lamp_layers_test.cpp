@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image.h"
-#include "imaging/png.h"
+#include "imaging/imaging.h"
 #include "table/catalogue.h"
 #include "table/lamp_records.h"
 #include "table_fixtures.h"

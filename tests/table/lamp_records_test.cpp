@@ -8,10 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "sim/rules_state.h"
-#include "sim/sim_config.h"
-#include "sim/sim_map.h"
+#include "engine/lib3d.h"
+#include "sim/sim.h"
 #include "table/lamp_layers.h"
 #include "table/layout.h"
 #include "table/table_imports.h"

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
 
 class NullDeviceTest : public ::testing::Test {

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "engine/lib3d_rbuf_mesh.h"
+#include "engine/lib3d.h"
 #include "null_device.h"
 #include "table/layout.h"
 #include "table/scene_flippers.h"

@@ -8,12 +8,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
-#include "sim/rules_state.h"
-#include "sim/sim_config.h"
+#include "sim/sim.h"
 #include "table/catalogue.h"
 #include "table/lamp_layers.h"
 #include "table/lamp_records.h"
