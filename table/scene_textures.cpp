@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "table/lamp_layers.h"
 
 const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {900, 901, 902, 903, 904};
 uint8_t* scene_environment_pixels = nullptr;
@@ -107,6 +108,19 @@ void scene_make_lens_textures(int ball) {
     lib3d_texmgr_create_at(*lib3d_context.textures, slot, size, size, black.data(), SCENE_LENS_SIZE,
                            SCENE_LENS_SIZE, flags);
   }
+}
+
+void scene_update_ball_texture(int ball, int x, int y) {
+  static uint8_t block[SCENE_LENS_CELLS * 3];
+  TextureManager* textures = lib3d_context.textures;
+  if (!scene_lens_table || !scene_environment_pixels || !lamp_playfield_pixels || !textures ||
+      !textures->slots) {
+    return;
+  }
+  scene_compute_ball_reflection(scene_lens_table, scene_environment_pixels, lamp_playfield_pixels,
+                                x, y, block);
+  lib3d_texmgr_update_rect(0, 0, textures->slots[scene_ball_texture_slot(ball)], SCENE_LENS_SIZE,
+                           SCENE_LENS_SIZE, block);
 }
 
 void scene_free_lens_table() {

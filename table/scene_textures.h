@@ -34,6 +34,11 @@ void scene_make_shadow_texture();
 // Recomputes the lens table and makes ball i's reflection texture and the plunger's texture,
 // both 64 x 64 black (mip levels when option X, clamped when option Y, no larger than option D).
 void scene_make_lens_textures(int ball);
+// Rewrites ball i's reflection texture for the ball at the playfield point (x, y) from the
+// environment picture and the lamps' working playfield; nothing happens before the lens table,
+// the environment and the playfield exist. A ball index beyond the reflection slots uses the
+// last one.
+void scene_update_ball_texture(int ball, int x, int y);
 void scene_free_lens_table();
 
 // 128 x 128 RGBA: black, alpha 255 x sqrt(1 - r) at r = distance / 64 from the centre, capped.

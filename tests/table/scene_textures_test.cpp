@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "null_device.h"
+#include "table/lamp_layers.h"
 
 namespace {
 
@@ -178,6 +179,25 @@ TEST_F(SceneTextureSlotsTest, LensTexturesAreBlackWithTheOptionsFlagsAndSize) {
     }
     EXPECT_EQ(record(901), nullptr);
   }
+}
+
+TEST_F(SceneTextureSlotsTest, BallTextureIsRewrittenFromTheEnvironmentAndPlayfield) {
+  std::vector<uint8_t> environment(256 * 256 * 4, 100);
+  std::vector<uint8_t> playfield(576 * 1050 * 4, 60);
+  // Nothing to read yet: the call leaves everything alone.
+  scene_update_ball_texture(0, 288, 525);
+  scene_environment_pixels = environment.data();
+  lamp_playfield_pixels = playfield.data();
+  for (int ball = 0; ball < SCENE_BALL_TEXTURE_COUNT; ball++) scene_make_lens_textures(ball);
+  // Multiball's eighth ball shares the last reflection slot.
+  scene_update_ball_texture(7, 288, 525);
+  TextureRecord* reflection = record(904);
+  ASSERT_NE(reflection, nullptr);
+  EXPECT_EQ(texel(*reflection, 32, 32) & 0xFFFFFF, 0x767676u);  // 100 + 18
+  EXPECT_EQ(texel(*reflection, 60, 32) & 0xFFFFFF, 0x1E1E1Eu);  // 60 halved
+  EXPECT_EQ(texel(*record(900), 32, 32) & 0xFFFFFF, 0u);
+  scene_environment_pixels = nullptr;
+  lamp_playfield_pixels = nullptr;
 }
 
 }  // namespace
