@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,14 @@ void cfg_read_installation_settings() {
     std::fprintf(stderr, "repertoire.ini: the upload key must have %d characters; kept as it was\n",
                  CFG_UPLOAD_KEY_LENGTH);
   }
+}
+
+// folder + sub; cfg_game_folder_from has left room for the longest sub-folder.
+void cfg_set_path(char (&path)[CFG_PATH_SIZE], const char* folder, const char* sub) {
+  std::string text = std::string(folder) + sub;
+  size_t length = std::min(text.size(), sizeof path - 1);
+  std::memcpy(path, text.data(), length);
+  path[length] = '\0';
 }
 
 void cfg_high_scores_path(char* path, int size) {
@@ -133,9 +142,9 @@ void cfg_init_folders() {
     cfg_game_folder_from(cfg_default_game_path, folder, sizeof folder);
   }
   cfg_make_game_folders(folder);
-  std::snprintf(cfg_save_path, sizeof cfg_save_path, "%ssaves/", folder);
-  std::snprintf(cfg_cache_path, sizeof cfg_cache_path, "%ssaves/tables/", folder);
-  std::snprintf(cfg_capture_path, sizeof cfg_capture_path, "%scaptures/", folder);
+  cfg_set_path(cfg_save_path, folder, "saves/");
+  cfg_set_path(cfg_cache_path, folder, "saves/tables/");
+  cfg_set_path(cfg_capture_path, folder, "captures/");
   cfg_read_installation_settings();
   cfg_load_or_create_high_scores();
   cfg_create_settings_when_missing();
