@@ -13,7 +13,9 @@
 #include "effects/text.h"
 #include "effects/translate.h"
 
-D3DXCreateEffectFunction fxc_effect_factory = nullptr;
+FxcImports fxc_imports = {nullptr};
+
+void fxc_reset_imports() { fxc_imports = {nullptr}; }
 
 namespace {
 
@@ -142,12 +144,12 @@ char* fxc_compile_effect(FxcEffectTarget* target, const char* description) {
   *target->effect = nullptr;
   ID3DXBuffer* errors = nullptr;
   HRESULT result = E_FAIL;
-  if (fxc_effect_factory) {
-    result = fxc_effect_factory(target->device, text, static_cast<UINT>(std::strlen(text)), nullptr,
-                                nullptr, static_cast<DWORD>(context->flow_control) << 10, nullptr,
-                                target->effect, &errors);
+  if (fxc_imports.create_effect) {
+    result = fxc_imports.create_effect(
+        target->device, text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr,
+        static_cast<DWORD>(context->flow_control) << 10, nullptr, target->effect, &errors);
   }
-  std::string message = fxc_effect_factory ? error_buffer_text(errors) : "no effect runtime";
+  std::string message = fxc_imports.create_effect ? error_buffer_text(errors) : "no effect runtime";
   if (errors) errors->Release();
   if (FAILED(result)) {
     char* failure = creation_failure(context, description, text, message);

@@ -26,9 +26,16 @@ struct FxcEffectTarget {
   bool cap_ps20;
 };
 
-// The effect framework's creation call; tests put a recording factory in its place. Null until
-// an effect runtime is installed, in which case every compile reports that no effect was made.
-extern D3DXCreateEffectFunction fxc_effect_factory;
+// What the effect compiler is handed by the library that uses it (the engine, when its context
+// starts): the effect framework's creation call. Tests put a recording factory in its place.
+struct FxcImports {
+  // Null until an effect runtime is installed: every compile then reports that no effect was made.
+  D3DXCreateEffectFunction create_effect;
+};
+
+// Defaults: no effect runtime.
+extern FxcImports fxc_imports;
+void fxc_reset_imports();
 
 // Null on success, else a new text (released with free) describing the failure.
 char* fxc_compile_effect(FxcEffectTarget* target, const char* description);

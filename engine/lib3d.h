@@ -6,6 +6,7 @@
 
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_device.h"
+#include "engine/lib3d_imports.h"
 #include "engine/lib3d_rbuf.h"
 #include "engine/lib3d_rbuf_mesh.h"
 #include "engine/lib3d_sprite.h"

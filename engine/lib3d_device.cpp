@@ -5,6 +5,7 @@
 
 #include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_context.h"
+#include "engine/lib3d_imports.h"
 #include "engine/lib3d_render_textures.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
@@ -21,7 +22,6 @@ IDirect3DDevice9* lib3d_default_device = nullptr;
 EngineContext* lib3d_default_context = nullptr;
 int64_t lib3d_perf_frequency = 0;
 int64_t lib3d_frame_counter = 0;
-void (*lib3d_window_size)(int32_t* width, int32_t* height) = nullptr;
 
 namespace {
 
@@ -150,7 +150,7 @@ void create_small_textures(EngineContext& c) {
 
 HRESULT lib3d_create_device(EngineContext& c) {
   if (!lib3d_default_context) lib3d_default_context = &c;
-  if (lib3d_window_size) lib3d_window_size(&c.width, &c.height);
+  if (lib3d_imports.window_size) lib3d_imports.window_size(&c.width, &c.height);
   if (c.adapter == -1) {
     c.d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!c.d3d) return 0;

@@ -20,10 +20,6 @@ extern EngineContext* lib3d_default_context;
 extern int64_t lib3d_perf_frequency;
 extern int64_t lib3d_frame_counter;
 
-// The window's client size, handed in by the game (which owns the window) before device
-// creation; null keeps the context's width and height.
-extern void (*lib3d_window_size)(int32_t* width, int32_t* height);
-
 // 1 on success; 0 when the Direct3D object or the device cannot be made or a reset finds the
 // device not ready; E_FAIL when the display mode cannot be read.
 HRESULT lib3d_create_device(EngineContext& context);

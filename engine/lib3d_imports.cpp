@@ -54,3 +54,7 @@ void lib3d_fill_imaging_imports() {
   img_imports.add_sprite = add_sprite;
   img_imports.add_sprite_rgba = add_sprite_rgba;
 }
+
+Lib3dImports lib3d_imports = {nullptr};
+
+void lib3d_reset_imports() { lib3d_imports = {nullptr}; }

@@ -117,21 +117,20 @@ bool dmd_load_font_file(const char* path) {
   dmd_clear_font();
   FILE* file = plat_fopen(path, "rb");
   if (!file) {
-    fprintf(stderr, "%s: cannot open the panel font; the score display stays blank\n", path);
+    sim_print("%s: cannot open the panel font; the score display stays blank", path);
     return false;
   }
   size_t got = fread(dmd_font_pixels, 1, sizeof dmd_font_pixels, file);
   fclose(file);
   if (got != sizeof dmd_font_pixels) {
-    fprintf(stderr, "%s: panel font has %zu bytes, %d expected; refused\n", path, got,
-            DMD_FONT_BYTES);
+    sim_print("%s: panel font has %zu bytes, %d expected; refused", path, got, DMD_FONT_BYTES);
     dmd_clear_font();
     return false;
   }
   int found = dmd_cut_glyphs();
   if (found < DMD_GLYPH_COUNT) {
-    fprintf(stderr, "%s: panel font holds %d of its %d glyphs; the others draw nothing\n", path,
-            found, DMD_GLYPH_COUNT);
+    sim_print("%s: panel font holds %d of its %d glyphs; the others draw nothing", path, found,
+              DMD_GLYPH_COUNT);
     return false;
   }
   return true;

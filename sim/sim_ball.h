@@ -38,6 +38,9 @@ extern float sim_slope_gravity;
 // every frame; the ball step keeps its own friction constant.
 extern float sim_param_ball_radius, sim_param_friction;
 
+// The flippers at rest and not yet drawn, and the usual physics values (the start-up state).
+void sim_ball_reset();
+
 // 1 when the flippers are due for rasterising near this ball (every third update), else 0.
 int sim_ball_near_flipper(const BallRecord* ball);
 // One flipper update with the near test made on the main ball.

@@ -99,18 +99,23 @@ static void config_clear() {
   sim_steep_ramp = 0;
 }
 
+void sim_config_reset() {
+  config_clear();
+  sim_gravity = 9.81f;
+}
+
 // ---- Parsing -------------------------------------------------------------------------------
 
 static bool config_read_path(ConfigReader* reader, int k, const char* path) {
   int32_t count;
   if (!config_read_int(reader, &count)) {
-    std::fprintf(stderr, "%s: file ends before the count of guide path %d\n", path, k);
+    sim_print("%s: file ends before the count of guide path %d", path, k);
     return false;
   }
   if (count <= 0) return true;
   if (count > SIM_FILE_PATH_MAX_SEGMENTS) {
-    std::fprintf(stderr, "%s: guide path %d has %d segments (at most %d)\n", path, k, count,
-                 SIM_FILE_PATH_MAX_SEGMENTS);
+    sim_print("%s: guide path %d has %d segments (at most %d)", path, k, count,
+              SIM_FILE_PATH_MAX_SEGMENTS);
     return false;
   }
   for (int j = 0; j < count; ++j) {
@@ -118,7 +123,7 @@ static bool config_read_path(ConfigReader* reader, int k, const char* path) {
     if (!config_read_float(reader, &s.x0) || !config_read_float(reader, &s.y0) ||
         !config_read_float(reader, &s.x1) || !config_read_float(reader, &s.y1) ||
         !config_read_float(reader, &s.slope)) {
-      std::fprintf(stderr, "%s: file ends inside guide path %d\n", path, k);
+      sim_print("%s: file ends inside guide path %d", path, k);
       std::memset(sim_paths[k], 0, sizeof sim_paths[k]);
       return false;
     }
@@ -135,8 +140,7 @@ static bool config_parse(ConfigReader* reader, const char* path) {
       !config_read_elements(reader, &sim_lock2, 1) ||
       !config_read_elements(reader, sim_light_records, RULES_LIGHT_COUNT) ||
       !config_read_elements(reader, sim_target_records, RULES_TARGET_COUNT)) {
-    std::fprintf(stderr, "%s: file ends inside the element records (%zu bytes)\n", path,
-                 reader->size);
+    sim_print("%s: file ends inside the element records (%zu bytes)", path, reader->size);
     return false;
   }
   for (int k = 0; k < SIM_PATH_COUNT; ++k)
@@ -231,7 +235,7 @@ bool sim_load_table_config(const char* path, int row) {
   uint8_t* data = config_read_file(path, &size);
   bool complete = false;
   if (!data) {
-    std::fprintf(stderr, "%s: cannot read the playfield element file\n", path);
+    sim_print("%s: cannot read the playfield element file", path);
   } else {
     ConfigReader reader = {data, size, 0};
     complete = config_parse(&reader, path);

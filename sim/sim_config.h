@@ -41,6 +41,9 @@ extern int32_t sim_path_flags[SIM_PATH_COUNT];
 extern int32_t sim_steep_ramp;
 extern float sim_gravity;
 
+// No elements and no paths or ramps (as before the first load), and the usual gravity.
+void sim_config_reset();
+
 // Reads config.dat and builds the ramps of the table in catalogue row `row` (1-based). Returns
 // false, with a diagnostic, when the file is missing, short or holds an impossible path count;
 // whatever could not be read stays cleared.

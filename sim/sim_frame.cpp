@@ -4,6 +4,7 @@
 #include "sim/sim_frame.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/numeric.h"
 #include "sim/sim_ball.h"
@@ -11,14 +12,28 @@
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
 
+// Every global below takes its value from sim_frame_reset at start-up.
 int32_t sim_passage_states[SIM_RAMP_SLOTS];
 int32_t sim_ramp_armed[SIM_RAMP_SLOTS];
 float sim_ramp_position;
-float sim_ramp_direction = 1.0f;
+float sim_ramp_direction;
 float sim_ramp_entry_x, sim_ramp_entry_y;
 int32_t sim_ramp_exit_end;
 int32_t sim_ramp_segment;
-float sim_ramp_step = 1.0f;
+float sim_ramp_step;
+
+void sim_frame_reset() {
+  std::memset(sim_passage_states, 0, sizeof sim_passage_states);
+  std::memset(sim_ramp_armed, 0, sizeof sim_ramp_armed);
+  sim_ramp_position = 0.0f;
+  sim_ramp_direction = 1.0f;
+  sim_ramp_entry_x = sim_ramp_entry_y = 0.0f;
+  sim_ramp_exit_end = 0;
+  sim_ramp_segment = 0;
+  sim_ramp_step = 1.0f;
+}
+
+[[maybe_unused]] static const bool sim_frame_defaults_set = (sim_frame_reset(), true);
 
 namespace {
 

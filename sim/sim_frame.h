@@ -19,6 +19,9 @@ extern int32_t sim_ramp_exit_end;  // 1 the ball last left a ramp at its start, 
 extern int32_t sim_ramp_segment;
 extern float sim_ramp_step;  // the frame step, written by the frame drivers
 
+// No passage seen, no ramp armed, the main ball off every ramp, a frame step of 1.
+void sim_frame_reset();
+
 constexpr float SIM_RAMP_MOUTH = 35.1f;
 
 // `row` is the table's 1-based catalogue row (it selects the ramps' catalogue words).

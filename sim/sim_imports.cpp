@@ -1,16 +1,20 @@
 #include "sim/sim_imports.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 static int32_t sim_default_table_number(int row) { return row; }
 static const int32_t* sim_default_path_flags(int) { return nullptr; }
 static void sim_default_lamp_update() {}
 static const char* sim_default_language_text(int) { return ""; }
+static void sim_default_print(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
 SimImports sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
-                          sim_default_language_text};
+                          sim_default_language_text, sim_default_print};
 
 void sim_reset_imports() {
   sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
-                 sim_default_language_text};
+                 sim_default_language_text, sim_default_print};
 }
 
 int32_t sim_table_number(int row) {
@@ -26,4 +30,14 @@ int32_t sim_catalogue_path_flag(int row, int k) {
 const char* sim_language_text(int entry) {
   const char* text = sim_imports.language_text ? sim_imports.language_text(entry) : nullptr;
   return text ? text : "";
+}
+
+void sim_print(const char* format, ...) {
+  if (!sim_imports.print) return;
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  sim_imports.print(line);
 }

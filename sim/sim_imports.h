@@ -14,9 +14,12 @@ struct SimImports {
   // The language text of an entry (the display shows entries 19, 20, 24 and 25); null or an
   // unknown entry reads as an empty text.
   const char* (*language_text)(int entry);
+  // One diagnostic line (a refused file, a missing picture), without its line end; null drops it.
+  void (*print)(const char* line);
 };
 
-// Defaults: row n holds table n, no path flags, no lamp update, empty language texts.
+// Defaults: row n holds table n, no path flags, no lamp update, empty language texts, diagnostics
+// on stderr.
 extern SimImports sim_imports;
 void sim_reset_imports();
 
@@ -25,3 +28,5 @@ int32_t sim_table_number(int row);
 int32_t sim_catalogue_path_flag(int row, int k);
 // The language text of an entry, never null.
 const char* sim_language_text(int entry);
+// Formats one diagnostic line and hands it to sim_imports.print.
+void sim_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -7,6 +7,7 @@
 
 #include "imaging/imaging.h"
 #include "platform/numeric.h"
+#include "sim/sim_imports.h"
 
 uint8_t* sim_collision_map;
 uint8_t* sim_base_map;
@@ -45,16 +46,16 @@ static void map_apply_geometry(const uint8_t* geometry_mask) {
 
 static bool map_picture_fits(const ImageRecord& picture, const char* name) {
   if (!picture.pixels) {
-    std::fprintf(stderr, "%s: no collision mask picture\n", name);
+    sim_print("%s: no collision mask picture", name);
     return false;
   }
   if (picture.width != SIM_MAP_WIDTH || picture.height != SIM_MAP_HEIGHT) {
-    std::fprintf(stderr, "%s: collision mask is %d x %d, not %d x %d\n", name, picture.width,
-                 picture.height, SIM_MAP_WIDTH, SIM_MAP_HEIGHT);
+    sim_print("%s: collision mask is %d x %d, not %d x %d", name, picture.width, picture.height,
+              SIM_MAP_WIDTH, SIM_MAP_HEIGHT);
     return false;
   }
   if (!picture.is_grey) {
-    std::fprintf(stderr, "%s: collision mask is not an 8-bit grey picture\n", name);
+    sim_print("%s: collision mask is not an 8-bit grey picture", name);
     return false;
   }
   return true;

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/sim.h"
 #include "table/build_parts.h"
 #include "table/masks.h"
 #include "table/surfaces.h"
+#include "table/table_imports.h"
 
 BuildVertex* table_build_vertices = nullptr;
 BuildFace* table_build_faces = nullptr;
@@ -29,6 +31,9 @@ int table_detail = 1;
 int table_object_tag = 0;
 float table_peg_drop = 6.0f;
 int table_translucent_ramps = 0;
+
+// The masks built here become the simulation's height map and collision walls cell for cell.
+static_assert(TABLE_PLAYFIELD_WIDTH == SIM_MAP_WIDTH && TABLE_PLAYFIELD_HEIGHT == SIM_MAP_HEIGHT);
 
 namespace {
 
@@ -195,19 +200,19 @@ bool table_build_geometry(const char* layout_path, MeshObject& mesh, uint8_t** h
     for (int s = 0; s < table_layout_shape_count && built; s++) {
       if (table_layout_shapes[s].type <= 0) continue;
       if (!table_build_shape(table_layout_shapes[s], *height_mask, *wall_mask)) {
-        std::fprintf(stderr,
-                     "%s: shape %d crosses a mask row more than %d times; the table is "
-                     "refused\n",
-                     layout_path, s, TABLE_CROSSING_CAPACITY);
+        table_print(
+            "%s: shape %d crosses a mask row more than %d times; the table is "
+            "refused",
+            layout_path, s, TABLE_CROSSING_CAPACITY);
         built = false;
       }
     }
     if (built) table_build_fixed_parts();
     if (built && table_build_overflow) {
-      std::fprintf(stderr,
-                   "%s: the layout needs more than %d vertices, faces or texture "
-                   "coordinates; the table is refused\n",
-                   layout_path, TABLE_BUILD_CAPACITY);
+      table_print(
+          "%s: the layout needs more than %d vertices, faces or texture "
+          "coordinates; the table is refused",
+          layout_path, TABLE_BUILD_CAPACITY);
       built = false;
     }
     if (built) table_store_mesh(mesh);

@@ -14,7 +14,9 @@
 
 #include "platform/files.h"
 #include "script/script.h"
+#include "sim/sim.h"
 #include "table/index_file.h"
+#include "table/table_imports.h"
 
 static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");
 
@@ -26,7 +28,11 @@ int table_path_flags[TABLE_FOLDER_CAPACITY][TABLE_PATH_COUNT];
 TableLayerSlot table_layer_slots[TABLE_SLOT_COUNT];
 TableLightMap table_light_maps[TABLE_SLOT_COUNT];
 char table_cache_path[1024] = "";
-void (*table_clear_rule_arrays)() = nullptr;
+
+// The catalogue's per-table words are handed to the simulation row by row, so their counts are
+// the simulation's.
+static_assert(TABLE_PATH_COUNT == SIM_PATH_COUNT);
+static_assert(TABLE_TARGET_COUNT == RULES_TARGET_COUNT);
 
 namespace {
 
@@ -36,8 +42,7 @@ bool table_is_folder(const char* name) {
 }
 
 void table_refuse_row(int row, const char* reason) {
-  std::fprintf(stderr, "table \"%s\" refused: %s; the game goes on without it\n", table_names[row],
-               reason);
+  table_print("table \"%s\" refused: %s; the game goes on without it", table_names[row], reason);
 }
 
 // Removes a row, keeping the later rows in step.
@@ -149,7 +154,7 @@ void table_compile_rules(int row) {
   scr_current_program = &scr_programs[table_numbers[row]];
   scr_load_source(path);
   scr_link_program(scr_current_program);
-  if (table_clear_rule_arrays) table_clear_rule_arrays();
+  if (table_imports.clear_rule_arrays) table_imports.clear_rule_arrays();
 }
 
 }  // namespace
@@ -171,8 +176,8 @@ void table_list_folders() {
   closedir(dir);
   std::sort(names.begin(), names.end());
   if (names.size() > TABLE_FOLDER_CAPACITY) {
-    std::fprintf(stderr, "data/tables holds %zu folders; only the first %d are read\n",
-                 names.size(), TABLE_FOLDER_CAPACITY);
+    table_print("data/tables holds %zu folders; only the first %d are read", names.size(),
+                TABLE_FOLDER_CAPACITY);
     names.resize(TABLE_FOLDER_CAPACITY);
   }
   for (const std::string& name : names) {
@@ -188,7 +193,7 @@ void table_load_catalogue() {
   std::filesystem::path remembered = std::filesystem::current_path(failure);
   std::filesystem::current_path(plat_resolve_path("data/tables"), failure);
   if (failure) {
-    std::fprintf(stderr, "the folder data/tables cannot be opened: no tables\n");
+    table_print("the folder data/tables cannot be opened: no tables");
     return;
   }
   table_list_folders();

@@ -79,10 +79,6 @@ extern TableLightMap table_light_maps[TABLE_SLOT_COUNT];
 // the game sets it to its cfg_cache_path before loading the catalogue. Empty: no folders made.
 extern char table_cache_path[1024];
 
-// Clears the rules' light, target and lock-light arrays after each script is linked. The
-// simulation owns those arrays and sits below this library, so the game hands the call in.
-extern void (*table_clear_rule_arrays)();
-
 void table_clear_slots();
 
 // Lists the sub-folders of the current folder into table_names (sorted by name, so that the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "table/table_imports.h"
 
 LayoutShape table_layout_shapes[TABLE_SHAPE_CAPACITY];
 int table_layout_shape_count = 0;
@@ -89,11 +90,11 @@ bool table_read_sections(const char* path, LayoutSections sections, bool set_cou
                          LayoutPost* posts) {
   LayoutFile file;
   if (!table_load_bytes(path, &file.bytes)) {
-    std::fprintf(stderr, "%s: the table layout cannot be opened; the table is refused\n", path);
+    table_print("%s: the table layout cannot be opened; the table is refused", path);
     return false;
   }
   if (const char* reason = table_check_file(&file)) {
-    std::fprintf(stderr, "%s: %s; the table is refused\n", path, reason);
+    table_print("%s: %s; the table is refused", path, reason);
     return false;
   }
   size_t offset = file.version2 ? 4 : 0;

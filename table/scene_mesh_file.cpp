@@ -6,6 +6,7 @@
 
 #include "engine/geometry/geometry.h"
 #include "imaging/imaging.h"
+#include "table/table_imports.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ float scene_read_f32(const uint8_t* p) {
 }
 
 MeshObject* scene_refuse(const char* name, const char* reason) {
-  std::fprintf(stderr, "%s: mesh file refused: %s\n", name, reason);
+  table_print("%s: mesh file refused: %s", name, reason);
   return nullptr;
 }
 
@@ -82,7 +83,7 @@ MeshObject* scene_read_3d_file(const char* path, float scale) {
   size_t size = 0;
   uint8_t* bytes = img_read_file(path, &size);
   if (!bytes) {
-    std::fprintf(stderr, "%s: mesh file missing or unreadable\n", path);
+    table_print("%s: mesh file missing or unreadable", path);
     return nullptr;
   }
   MeshObject* mesh = scene_read_3d_bytes(bytes, size, scale, path);

@@ -1,12 +1,18 @@
 #include "table/table_imports.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 static int32_t table_default_glow_setting() { return 0; }
 static int32_t table_default_table_choice() { return 0; }
+static void table_default_print(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
-TableImports table_imports = {table_default_glow_setting, table_default_table_choice};
+TableImports table_imports = {table_default_glow_setting, table_default_table_choice, nullptr,
+                              table_default_print};
 
 void table_reset_imports() {
-  table_imports = {table_default_glow_setting, table_default_table_choice};
+  table_imports = {table_default_glow_setting, table_default_table_choice, nullptr,
+                   table_default_print};
 }
 
 int32_t table_glow_setting() {
@@ -14,3 +20,13 @@ int32_t table_glow_setting() {
 }
 
 int32_t table_choice() { return table_imports.table_choice ? table_imports.table_choice() : 0; }
+
+void table_print(const char* format, ...) {
+  if (!table_imports.print) return;
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  table_imports.print(line);
+}

@@ -9,11 +9,19 @@ struct TableImports {
   int32_t (*glow_setting)();
   // The 0-based catalogue row chosen on the new-game screen (whose sounds a game start loads).
   int32_t (*table_choice)();
+  // Clears the rules' light, target and lock-light arrays after each script is linked (the game
+  // hands in the simulation's clearing); null does nothing.
+  void (*clear_rule_arrays)();
+  // One diagnostic line (a refused table, layout or mesh file), without its line end; null drops
+  // it.
+  void (*print)(const char* line);
 };
 
-// Defaults: glow off, row 0 chosen.
+// Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics on stderr.
 extern TableImports table_imports;
 void table_reset_imports();
 
 int32_t table_glow_setting();
 int32_t table_choice();
+// Formats one diagnostic line and hands it to table_imports.print.
+void table_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -28,7 +28,7 @@ void table_load_sounds() {
   if (table_sounds_loaded != -1) table_free_sounds();
   const int row = table_choice();
   if (row < 0 || row >= TABLE_SLOT_COUNT || row >= table_count || !table_names[row]) {
-    std::fprintf(stderr, "table sounds: no table in catalogue row %d\n", row);
+    table_print("table sounds: no table in catalogue row %d", row);
     return;
   }
   for (const TableSoundEntry& entry : table_sound_entries) {

@@ -123,9 +123,9 @@ class Compile : public ::testing::Test {
  protected:
   void SetUp() override {
     factory = Factory{};
-    fxc_effect_factory = record_creation;
+    fxc_imports.create_effect = record_creation;
   }
-  void TearDown() override { fxc_effect_factory = nullptr; }
+  void TearDown() override { fxc_reset_imports(); }
 };
 
 const char* const builtin_descriptions[] = {"table_translucent", "table_chrome", "intro_tube",

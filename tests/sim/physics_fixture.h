@@ -25,32 +25,13 @@ class PhysicsTest : public SimTest {
     reset_flippers();
     reset_config();
     reset_balls();
-    sim_speed_factor = sim_flipper_step = sim_ramp_step = 1.0f;
-    sim_ball_radius = 14.0f, sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
-    sim_bumper_kick = 5.0f;
-    sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
   }
 
-  static void reset_flippers() {
-    sim_flipper_left_position = sim_flipper_right_position = 0.0f;
-    sim_flipper_left_speed = sim_flipper_right_speed = 0.0f;
-    sim_flipper_left_drawn = sim_flipper_right_drawn = -1.0f;
-    sim_substep_counter = 0;
-    sim_flipper_c_length = 9.0f, sim_flipper_c_width = 3.5f;
-    sim_flipper_length = 7.0f, sim_flipper_width = 3.0f, sim_flipper_power = 1.0f;
-    sim_flipper_a_rest_angle = sim_flipper_b_rest_angle = sim_flipper_c_rest_angle = 30.0f;
-    sim_flipper_a_swing_angle = sim_flipper_b_swing_angle = sim_flipper_c_swing_angle = 30.0f;
-    sim_flipper3_side = sim_flipper4_side = SIM_SIDE_NONE;
-  }
+  static void reset_flippers() { sim_ball_reset(); }
 
   static void reset_config() {
-    std::memset(sim_flipper_records, 0, sizeof sim_flipper_records);
-    std::memset(sim_path_counts, 0, sizeof sim_path_counts);
-    std::memset(sim_ramp_lengths, 0, sizeof sim_ramp_lengths);
-    std::memset(sim_path_flags, 0, sizeof sim_path_flags);
-    sim_ramp_count = 0;
-    std::memset(sim_passage_states, 0, sizeof sim_passage_states);
-    std::memset(sim_ramp_armed, 0, sizeof sim_ramp_armed);
+    sim_config_reset();
+    sim_frame_reset();
   }
 
   static void reset_balls() {
@@ -60,9 +41,7 @@ class PhysicsTest : public SimTest {
     rules_la_balle_suit_trajec = -1;
     rules_vitesse = 0.0f;
     rules_nbredebillesenjeu = 0;
-    sim_ramp_position = 0.0f, sim_ramp_direction = 1.0f;
-    sim_ramp_entry_x = sim_ramp_entry_y = 0.0f;
-    sim_ramp_exit_end = 0, sim_ramp_segment = 0;
+    sim_frame_reset();
     sim_main_ball = ball_at(0, 0, 0, 0);
     sim_pushed_body = ball_at(0, 0, 0, 0);
     for (BallRecord& b : sim_multiball_balls) b = ball_at(0, 0, 0, 0);

@@ -166,3 +166,16 @@ TEST_F(SimTest, ZeroLengthFinalSegmentStaysFinite) {
   EXPECT_TRUE(std::isfinite(length));
   for (int j = 0; j < count; ++j) EXPECT_TRUE(std::isfinite(sim_segment_length(segments[j])));
 }
+
+// A refusal reaches the print function the simulation was handed, one line without its end.
+TEST_F(SimTest, RefusalsGoToTheImportedPrintFunction) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  sim_imports.print = [](const char* line) { lines.push_back(line); };
+  EXPECT_FALSE(sim_load_table_config(file("missing.dat").c_str(), 1));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], file("missing.dat") + ": cannot read the playfield element file");
+  sim_imports.print = nullptr;  // no printer: the refusal stands, silently
+  EXPECT_FALSE(sim_load_table_config(file("missing.dat").c_str(), 1));
+  EXPECT_EQ(lines.size(), 1u);
+}

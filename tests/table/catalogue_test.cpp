@@ -1,6 +1,7 @@
 // The catalogue: index.txt groups, titles, side words, sorting, and the refusal of entries the
 // game cannot index.
 #include "table/catalogue.h"
+#include "table/table_imports.h"
 
 #include <gtest/gtest.h>
 
@@ -314,9 +315,9 @@ TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgram) {
   EXPECT_EQ(plat_resolve_path("DATA/TABLES/table4/SCRIPT/code.txt"),
             "data/tables/table4/script/code.txt");
   rule_array_clears = 0;
-  table_clear_rule_arrays = [] { rule_array_clears++; };
+  table_imports.clear_rule_arrays = [] { rule_array_clears++; };
   table_load_catalogue();
-  table_clear_rule_arrays = nullptr;
+  table_reset_imports();
   ASSERT_EQ(table_count, 4);
   EXPECT_TRUE(scr_programs[4].linked);
   EXPECT_NE(scr_programs[4].loop_function, nullptr);

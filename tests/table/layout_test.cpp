@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "table/table_imports.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 #include "tools/demo_data/table_writers.h"
@@ -189,3 +192,14 @@ TEST_F(LayoutTest, UnusedShapesMayHoldAnyCount) {
 }
 
 }  // namespace
+
+// A refusal reaches the print function the table library was handed, one line without its end.
+TEST_F(LayoutTest, RefusalsGoToTheImportedPrintFunction) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  table_imports.print = [](const char* line) { lines.push_back(line); };
+  EXPECT_FALSE(table_read_layout("missing.dat"));
+  table_reset_imports();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "missing.dat: the table layout cannot be opened; the table is refused");
+}
