@@ -436,7 +436,7 @@ GLProgram* gl_find_program(D3D9Device* device, const GLProgramKey& key) {
   glUseProgram(p->program);
   int samplers = uses_shaders(key) ? GL_MAX_STAGES : key.stage_count;
   for (int i = 0; i < samplers; i++) {
-    char name[16];
+    char name[24];  // room for any int the compiler cannot rule out
     snprintf(name, sizeof(name), "u_texture%d", i);
     glUniform1i(glGetUniformLocation(p->program, name), i);
   }
