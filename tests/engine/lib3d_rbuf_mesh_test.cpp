@@ -17,7 +17,7 @@
 
 namespace {
 
-struct FaceSpec {
+struct StripFace {
   int32_t a, b, c;
   int16_t texture;
   int16_t group;
@@ -27,7 +27,7 @@ struct FaceSpec {
 // A strip of eight vertices and six faces over three textures (3, 4, 5). In mesh order the
 // grouping keys are 5, 3, 4, 3, 4 (group 1) and 4 with key byte 2 (group 1); vertex i sits at
 // (i, 10 i, 100 i) with normal (0, 0, i), texture coordinates (i, -i) and colour (i / 8, ...).
-const FaceSpec kStrip[] = {{0, 1, 2, 5, 0, 0}, {1, 2, 3, 3, 0, 0}, {2, 3, 4, 4, 0, 0},
+const StripFace kStrip[] = {{0, 1, 2, 5, 0, 0}, {1, 2, 3, 3, 0, 0}, {2, 3, 4, 4, 0, 0},
                            {3, 4, 5, 3, 0, 0}, {4, 5, 6, 4, 1, 0}, {5, 6, 7, 4, 1, 2}};
 
 void make_strip(MeshObject& mesh) {
@@ -44,13 +44,13 @@ void make_strip(MeshObject& mesh) {
   }
   for (int i = 0; i < 6; ++i) {
     MeshFace& face = mesh.faces[i];
-    const FaceSpec& spec = kStrip[i];
-    face.indices[0] = spec.a;
-    face.indices[1] = spec.b;
-    face.indices[2] = spec.c;
-    face.texture = spec.texture;
-    face.group = spec.group;
-    face.key_byte = spec.key_byte;
+    const StripFace& wanted = kStrip[i];
+    face.indices[0] = wanted.a;
+    face.indices[1] = wanted.b;
+    face.indices[2] = wanted.c;
+    face.texture = wanted.texture;
+    face.group = wanted.group;
+    face.key_byte = wanted.key_byte;
     // Corner k of face i: (10 i + k, 0.5).
     for (int k = 0; k < 3; ++k) {
       face.corner_uv[k][0] = static_cast<float>(10 * i + k);
