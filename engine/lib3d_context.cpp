@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/lib3d_effect_bind.h"
 #include "engine/lib3d_imports.h"
 #include "engine/lib3d_texmgr.h"
 
@@ -131,6 +132,7 @@ EngineContext* lib3d_construct_context() {
   c.render_target = 13;
   c.frames_per_second = 60.0f;
   lib3d_fill_imaging_imports();
+  lib3d_fill_effect_imports();
   return &c;
 }
 

@@ -127,6 +127,8 @@ int32_t lib3d_rbuf_stride(int32_t vertex_type) {
   }
 }
 
+DWORD lib3d_rbuf_fvf(int32_t vertex_type) { return vertex_format(vertex_type); }
+
 bool lib3d_rbuf_create_vertex_buffer(IDirect3DDevice9* device, int32_t vertex_type,
                                      int32_t vertex_capacity, IDirect3DVertexBuffer9** out,
                                      bool system_copy) {

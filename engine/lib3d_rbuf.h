@@ -64,6 +64,9 @@ int32_t lib3d_rbuf_vertex_type(uint32_t flags);
 // Bytes per vertex of a vertex type (1, 2, 3, 5 or 7); 0 for a type no flags word produces.
 int32_t lib3d_rbuf_stride(int32_t vertex_type);
 
+// The vertex format (FVF) of a vertex type; 0 for a type no flags word produces.
+DWORD lib3d_rbuf_fvf(int32_t vertex_type);
+
 // Creates the vertex buffer of the type's format for `vertex_capacity` vertices into *out. With a
 // system copy the buffer lives in the default pool as a dynamic buffer (rebuilt after every
 // reset), else in the managed pool. True when the buffer was made; *out is null otherwise.

@@ -197,6 +197,21 @@ void lib3d_texmgr_free_group(TextureManager& manager) {
   }
 }
 
+// ---- Slot lookups of the renderer ---------------------------------------------------------
+
+TextureRecord* lib3d_texmgr_record(const TextureManager* manager, int32_t slot) {
+  return record_at(manager, slot);
+}
+
+TextureRecord* lib3d_texmgr_slot_used(const TextureManager* manager, int32_t slot) {
+  return record_at(manager, slot);
+}
+
+IDirect3DTexture9* lib3d_texmgr_d3d_texture(const TextureManager* manager, int32_t slot) {
+  const TextureRecord* record = record_at(manager, slot);
+  return record ? record->texture : nullptr;
+}
+
 // ---- Records ----------------------------------------------------------------------------------
 
 TextureRecord* lib3d_texmgr_append_record(TextureManager& manager) {

@@ -97,6 +97,16 @@ void lib3d_texmgr_free_slot(int32_t slot, TextureManager& manager);
 // Without a group tag frees every used slot; with one, each slot whose record has an equal tag.
 void lib3d_texmgr_free_group(TextureManager& manager);
 
+// ---- Slot lookups of the renderer ---------------------------------------------------------
+// A null manager, a manager without a slot table, an empty slot and a slot outside 0 to 2047
+// all answer null.
+
+TextureRecord* lib3d_texmgr_record(const TextureManager* manager, int32_t slot);
+// The same record, read as the answer to whether the slot holds a texture.
+TextureRecord* lib3d_texmgr_slot_used(const TextureManager* manager, int32_t slot);
+// The record's Direct3D texture; null also when the record has none.
+IDirect3DTexture9* lib3d_texmgr_d3d_texture(const TextureManager* manager, int32_t slot);
+
 // ---- Records ----------------------------------------------------------------------------------
 
 TextureRecord* lib3d_texmgr_append_record(TextureManager& manager);
