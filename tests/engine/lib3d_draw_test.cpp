@@ -139,6 +139,7 @@ class RendererTest : public ::testing::Test {
 
   EngineContext& c = lib3d_context;
   std::deque<RenderBuffer> buffers;  // the registry points at them: they never move
+  PassEffect effect{3};              // outlives the buffers, which release it
 };
 
 // A texture's reference count, read by taking and giving back one reference.
@@ -215,7 +216,6 @@ std::vector<std::string> three_passes(const std::string& draw) {
 }
 
 TEST_F(RendererTest, AWholeBufferDrawsThroughEveryPassAndLetsGoOfItsTextures) {
-  PassEffect effect(3);
   RenderBuffer& buffer = make_buffer(0x4007, 9, 12);
   buffer.effect = &effect;
   IDirect3DBaseTexture9* first = c.textures->slots[1]->texture;
@@ -251,7 +251,6 @@ TEST_F(RendererTest, AWholeBufferDrawsThroughEveryPassAndLetsGoOfItsTextures) {
 }
 
 TEST_F(RendererTest, GroupsThroughAnEffectBeginItPerGroupAndOnlyWhenBeginSucceeds) {
-  PassEffect effect(3);
   RenderBuffer& buffer = make_buffer(0x4007, 12, 12);
   buffer.grouped = 1;
   buffer.effect = &effect;

@@ -1,0 +1,551 @@
+// Frame time of a table-like scene drawn by the engine on the headless OpenGL device at
+// 1280 x 1024, against the same triangles drawn with plain OpenGL calls in the same run:
+//   - 200 grouped render buffers of 500 textured, coloured triangles each (three groups per
+//     buffer: opaque, alpha-blended and additive, each with its own texture), each placed by its
+//     own world matrix;
+//   - 2,000 immediate faces, half textured, half coloured.
+// The plain OpenGL side draws the engine's own vertex and index bytes with one hand-written
+// program: per buffer one matrix, per group one texture, blend state and indexed draw; per face
+// three vertices streamed into a ring buffer and one draw. Each frame ends by reading the back
+// buffer back, so that it is timed to completion.
+#include <benchmark/benchmark.h>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/lib3d.h"
+#include "platform/d3d9_hooks.h"
+#include "platform/d3dx9.h"
+
+namespace {
+
+constexpr int32_t WIDTH = 1280, HEIGHT = 1024;
+constexpr int BUFFERS = 200, COLUMNS = 20;  // 20 x 10 buffers across the screen
+constexpr int QUADS_X = 25, QUADS_Y = 10;   // 250 quads, 500 triangles per buffer
+constexpr int FACES = 2000;
+constexpr float CELL = 2.4f;  // world units (about pixels) per quad side
+constexpr float DEPTH = 400.0f;
+
+struct Group {
+  int32_t first_index, triangles, blend_class, slot;
+};
+
+// What both sides draw: the engine's buffer bytes, the groups in drawing order, each buffer's
+// world x view x projection, and the faces' vertices.
+struct SceneData {
+  int32_t stride = 0, vertex_count = 0;
+  std::vector<uint8_t> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<Group> groups;
+  std::vector<D3DXMATRIX> transforms;  // one per buffer
+  D3DXMATRIX view_projection;
+  std::vector<float> face_positions;   // 3 x 3 floats per face
+  std::vector<uint32_t> face_colours;  // 3 per face
+  std::vector<uint8_t> texels[4];      // 64 x 64 RGBA of slots 1 to 3 (0 unused)
+  bool made = false;
+};
+
+std::map<std::string, double> frame_ms;
+// Pixels each side's last frame left not black, to show that both drew the same scene.
+std::map<std::string, long> covered;
+
+long count_covered(const uint8_t* pixels, int32_t pitch) {
+  long n = 0;
+  for (int32_t y = 0; y < HEIGHT; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
+    for (int32_t x = 0; x < WIDTH; ++x) n += (row[4 * x] | row[4 * x + 1] | row[4 * x + 2]) != 0;
+  }
+  return n;
+}
+
+std::vector<uint8_t> texture_pixels(int slot) {
+  std::vector<uint8_t> p(64 * 64 * 4);
+  for (int i = 0; i < 64 * 64; ++i) {
+    const bool on = ((i / 64 / 8 + i % 64 / 8) & 1) != 0;
+    p[i * 4 + 0] = static_cast<uint8_t>(on ? 60 * slot : 255);
+    p[i * 4 + 1] = static_cast<uint8_t>(on ? 200 : 40 * slot);
+    p[i * 4 + 2] = static_cast<uint8_t>(on ? 90 : 255 - 60 * slot);
+    p[i * 4 + 3] = 200;
+  }
+  return p;
+}
+
+// One buffer's mesh: rows 0-3 opaque with texture 1, rows 4-6 alpha with 2, rows 7-9 additive
+// with 3.
+void make_tile_mesh(MeshObject& mesh) {
+  mesh_construct(mesh);
+  mesh_allocate(mesh, (QUADS_X + 1) * (QUADS_Y + 1), 2 * QUADS_X * QUADS_Y);
+  for (int y = 0; y <= QUADS_Y; ++y) {
+    for (int x = 0; x <= QUADS_X; ++x) {
+      MeshVertex& v = mesh.vertices[y * (QUADS_X + 1) + x];
+      v.position = {x * CELL, y * CELL, 0.0f};
+      v.uv0[0] = static_cast<float>(x) / QUADS_X;
+      v.uv0[1] = static_cast<float>(y) / QUADS_Y;
+      v.colour[0] = v.colour[1] = v.colour[2] = 1.0f;
+      v.colour[3] = 0.7f;
+    }
+  }
+  for (int y = 0; y < QUADS_Y; ++y) {
+    for (int x = 0; x < QUADS_X; ++x) {
+      const int a = y * (QUADS_X + 1) + x, b = a + 1, c = a + QUADS_X + 2, d = a + QUADS_X + 1;
+      const int face = 2 * (y * QUADS_X + x);
+      mesh_set_quad(mesh, face, a, b, c, d);
+      const uint8_t blend = y < 4 ? 0 : y < 7 ? 1 : 2;
+      for (int f = face; f < face + 2; ++f) {
+        mesh.faces[f].texture = static_cast<int16_t>(blend + 1);
+        mesh.faces[f].key_byte = blend;
+      }
+    }
+  }
+  mesh_link_faces(mesh);
+}
+
+void face_mesh(std::vector<MeshVertex>& vertices, std::vector<MeshFace>& faces) {
+  vertices.resize(3 * FACES);
+  faces.resize(FACES);
+  uint32_t seed = 11;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int f = 0; f < FACES; ++f) {
+    const float x = static_cast<float>(next() % 1000) - 500.0f;
+    const float y = static_cast<float>(next() % 800) - 400.0f;
+    const float corners[3][2] = {{0, 0}, {12, 0}, {6, 12}};
+    for (int k = 0; k < 3; ++k) {
+      MeshVertex& v = vertices[static_cast<size_t>(3 * f + k)];
+      v.position = {x + corners[k][0], y + corners[k][1], DEPTH - 10.0f};
+      v.uv0[0] = corners[k][0] / 12.0f, v.uv0[1] = corners[k][1] / 12.0f;
+      v.colour[0] = static_cast<float>(k == 0), v.colour[1] = static_cast<float>(k == 1);
+      v.colour[2] = static_cast<float>(k == 2), v.colour[3] = 1.0f;
+      faces[static_cast<size_t>(f)].corners[k] = &v;
+    }
+    MeshFace& face = faces[static_cast<size_t>(f)];
+    face.colour[0] = 0.9f, face.colour[1] = 0.6f, face.colour[2] = 0.2f, face.colour[3] = 1.0f;
+  }
+}
+
+Matrix4x4 buffer_world(int b) {
+  Matrix4x4 m;
+  mat_identity(m);
+  const float x = -620.0f + static_cast<float>(b % COLUMNS) * 62.0f;
+  const float y = -500.0f + static_cast<float>(b / COLUMNS) * 100.0f;
+  mat_translate(m, x, y, DEPTH);
+  return m;
+}
+
+// ---- The engine ------------------------------------------------------------------------------
+
+struct Engine {
+  EngineContext& c = lib3d_context;
+  std::vector<RenderBuffer*> buffers;
+  std::vector<MeshVertex> face_vertices;
+  std::vector<MeshFace> faces;
+  bool open = false;
+
+  bool start() {
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
+    lib3d_release_context(lib3d_context);
+    lib3d_construct_context();
+    c.width = WIDTH;
+    c.height = HEIGHT;
+    if (lib3d_create_device(c) != 1) return false;
+    open = true;
+    for (int slot = 1; slot <= 3; ++slot) {
+      const std::vector<uint8_t> p = texture_pixels(slot);
+      lib3d_texmgr_create_at(*c.textures, slot, 64, 64, p.data(), 64, 64, LIB3D_TEX_ALPHA);
+    }
+    MeshObject mesh;
+    make_tile_mesh(mesh);
+    for (int b = 0; b < BUFFERS; ++b) buffers.push_back(lib3d_build_render_buffer(c, mesh, 0x87));
+    mesh_destroy(mesh);
+    face_mesh(face_vertices, faces);
+    return buffers[0] != nullptr;
+  }
+
+  void set_camera() {
+    c.camera.focal_length = static_cast<float>(HEIGHT) * DEPTH / 1100.0f;
+    c.camera.near_plane = 10.0f;
+    c.camera.far_plane = 2000.0f;
+    lib3d_set_projection(c);
+    Matrix4x4 identity;
+    mat_identity(identity);
+    lib3d_set_view(c, identity);
+  }
+
+  void frame(long* count = nullptr) {
+    if (!lib3d_begin_frame(c)) return;
+    lib3d_clear(c);
+    set_camera();
+    lib3d_set_state(LIB3D_STATE_LIGHTING, c, 0);
+    lib3d_set_state(LIB3D_STATE_DEPTH, c, 1);
+    lib3d_set_state(LIB3D_STATE_STAGE0, c, 1);
+    for (int b = 0; b < BUFFERS; ++b) {
+      lib3d_set_world(c, buffer_world(b));
+      c.current_render_buffer = buffers[static_cast<size_t>(b)];
+      lib3d_draw_render_buffer(c);
+    }
+    c.current_render_buffer = nullptr;
+    Matrix4x4 identity;
+    mat_identity(identity);
+    lib3d_set_world(c, identity);
+    lib3d_set_state(LIB3D_STATE_BLEND, c, 0);
+    lib3d_bind_texture(c, 1);
+    for (int f = 0; f < FACES / 2; ++f) lib3d_draw_face_world(faces[static_cast<size_t>(f)]);
+    lib3d_set_state(LIB3D_STATE_STAGE0, c, 0);
+    for (int f = FACES / 2; f < FACES; ++f)
+      lib3d_draw_face_world_coloured(faces[static_cast<size_t>(f)]);
+    D3DLOCKED_RECT locked;
+    c.back_buffer->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    benchmark::DoNotOptimize(static_cast<uint8_t*>(locked.pBits)[0]);
+    if (count) *count = count_covered(static_cast<const uint8_t*>(locked.pBits), locked.Pitch);
+    c.back_buffer->UnlockRect();
+    lib3d_end_frame(c);
+    lib3d_present(c);
+  }
+
+  // The bytes and states the plain OpenGL side draws.
+  void extract(SceneData& data) {
+    const RenderBuffer& rb = *buffers[0];
+    data.stride = rb.stride;
+    data.vertex_count = rb.vertex_count;
+    void* bytes = nullptr;
+    rb.vertex_buffer->Lock(0, 0, &bytes, D3DLOCK_READONLY);
+    const uint8_t* v = static_cast<const uint8_t*>(bytes);
+    data.vertices.assign(v, v + static_cast<size_t>(rb.vertex_count) * rb.stride);
+    rb.vertex_buffer->Unlock();
+    rb.index_buffer->Lock(0, 0, &bytes, D3DLOCK_READONLY);
+    const uint32_t* i = static_cast<const uint32_t*>(bytes);
+    data.indices.assign(i, i + rb.index_count);
+    rb.index_buffer->Unlock();
+    for (int blend_class = 0; blend_class < 3; ++blend_class) {
+      for (const DrawGroupNode* n = rb.groups.head; n; n = n->next) {
+        if ((n->group.blend >> 16) != blend_class) continue;
+        data.groups.push_back({n->group.first_index,
+                               (n->group.end_index - n->group.first_index) / 3, blend_class,
+                               n->group.textures & 0xFFFF});
+      }
+    }
+    set_camera();
+    D3DXMATRIX view, projection;
+    c.device->GetTransform(D3DTS_VIEW, &view);
+    c.device->GetTransform(D3DTS_PROJECTION, &projection);
+    D3DXMatrixMultiply(&data.view_projection, &view, &projection);
+    for (int b = 0; b < BUFFERS; ++b) {
+      lib3d_set_world(c, buffer_world(b));
+      D3DXMATRIX world, product;
+      c.device->GetTransform(D3DTS_WORLD, &world);
+      D3DXMatrixMultiply(&product, &world, &data.view_projection);
+      data.transforms.push_back(product);
+    }
+    for (const MeshFace& face : faces) {
+      for (const MeshVertex* corner : face.corners) {
+        data.face_positions.insert(data.face_positions.end(),
+                                   {corner->position.x, corner->position.y, corner->position.z});
+        auto channel = [](float value) { return static_cast<uint32_t>(value * 255.0f) & 0xFF; };
+        data.face_colours.push_back(0xFF000000u | channel(corner->colour[0]) << 16 |
+                                    channel(corner->colour[1]) << 8 | channel(corner->colour[2]));
+      }
+    }
+    for (int slot = 1; slot <= 3; ++slot) data.texels[slot] = texture_pixels(slot);
+    data.made = true;
+  }
+
+  ~Engine() {
+    for (RenderBuffer* rb : buffers) {
+      if (!rb) continue;
+      lib3d_rbuf_destroy(*rb);
+      delete rb;
+    }
+    if (open) lib3d_shutdown(c);
+  }
+};
+
+SceneData& scene_data() {
+  static SceneData data;
+  if (!data.made) {
+    Engine engine;
+    if (engine.start()) engine.extract(data);
+  }
+  return data;
+}
+
+void BM_engine_scene(benchmark::State& state) {
+  Engine engine;
+  if (!engine.start()) {
+    state.SkipWithError("no headless OpenGL device");
+    return;
+  }
+  engine.frame();  // first frame: programs made, textures uploaded
+  for (auto _ : state) engine.frame();
+  state.SetItemsProcessed(state.iterations());
+  engine.frame(&covered["engine"]);
+}
+
+// ---- Plain OpenGL ----------------------------------------------------------------------------
+
+const char* REFERENCE_VERTEX = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec4 a_colour;
+layout(location = 3) in vec2 a_uv;
+uniform mat4 u_transform;
+out vec4 v_colour;
+out vec2 v_uv;
+void main() {
+  vec4 p = u_transform * vec4(a_position, 1.0);
+  gl_Position = vec4(p.x, p.y, p.z * 2.0 - p.w, p.w);
+  v_colour = a_colour;
+  v_uv = a_uv;
+})";
+
+const char* REFERENCE_PIXEL = R"(#version 330 core
+in vec4 v_colour;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+out vec4 o_colour;
+void main() { o_colour = texture(u_texture, v_uv) * v_colour; })";
+
+struct Reference {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint program = 0, framebuffer = 0, colour = 0, depth = 0;
+  GLuint tile_vao = 0, tile_buffers[2] = {}, face_vao[2] = {}, face_stream[2] = {};
+  GLuint textures[4] = {};
+  GLint transform = -1;
+  size_t stream_offset[2] = {};
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(WIDTH) * HEIGHT * 4);
+  static constexpr size_t STREAM_BYTES = 1 << 20;
+
+  bool open(const SceneData& data) {
+    display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) return false;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    make_program();
+    make_target();
+    make_textures(data);
+    make_tile(data);
+    make_face_streams();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    return glGetError() == GL_NO_ERROR;
+  }
+
+  void make_program() {
+    program = glCreateProgram();
+    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, REFERENCE_VERTEX},
+                                std::pair{GL_FRAGMENT_SHADER, REFERENCE_PIXEL}}) {
+      GLuint shader = glCreateShader(type);
+      glShaderSource(shader, 1, &source, nullptr);
+      glCompileShader(shader);
+      glAttachShader(program, shader);
+      glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    glUseProgram(program);
+    transform = glGetUniformLocation(program, "u_transform");
+  }
+
+  void make_target() {
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, WIDTH, HEIGHT);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glViewport(0, 0, WIDTH, HEIGHT);
+  }
+
+  void make_textures(const SceneData& data) {
+    glGenTextures(4, textures);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    for (int slot = 0; slot < 4; ++slot) {
+      glBindTexture(GL_TEXTURE_2D, textures[slot]);
+      const bool blank = slot == 0;
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, blank ? 1 : 64, blank ? 1 : 64, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, blank ? white : data.texels[slot].data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+  }
+
+  static void colour_and_uv(GLsizei stride, bool uv) {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(12));
+    if (uv) {
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
+    }
+  }
+
+  void make_tile(const SceneData& data) {
+    glGenVertexArrays(1, &tile_vao);
+    glBindVertexArray(tile_vao);
+    glGenBuffers(2, tile_buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, tile_buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size()),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, tile_buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * 4),
+                 data.indices.data(), GL_STATIC_DRAW);
+    colour_and_uv(data.stride, true);
+  }
+
+  void make_face_streams() {
+    glGenVertexArrays(2, face_vao);
+    glGenBuffers(2, face_stream);
+    for (int k = 0; k < 2; ++k) {
+      glBindVertexArray(face_vao[k]);
+      glBindBuffer(GL_ARRAY_BUFFER, face_stream[k]);
+      glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+      colour_and_uv(k == 0 ? 24 : 16, k == 0);
+    }
+  }
+
+  void draw_tiles(const SceneData& data) {
+    glBindVertexArray(tile_vao);
+    for (const D3DXMATRIX& m : data.transforms) {
+      glUniformMatrix4fv(transform, 1, GL_FALSE, &m.m[0][0]);
+      for (const Group& g : data.groups) {
+        glBindTexture(GL_TEXTURE_2D, textures[g.slot]);
+        if (g.blend_class == 0) {
+          glDisable(GL_BLEND);
+        } else {
+          glEnable(GL_BLEND);
+          glBlendFunc(GL_SRC_ALPHA, g.blend_class == 1 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+        }
+        glDrawElements(GL_TRIANGLES, 3 * g.triangles, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(g.first_index) * 4));
+      }
+    }
+  }
+
+  // Three vertices of a face into stream k, unsynchronised, a fresh store when the ring is full.
+  void stream_face(int k, const void* vertices, size_t bytes) {
+    if (stream_offset[k] + bytes > STREAM_BYTES / bytes * bytes) {
+      glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+      stream_offset[k] = 0;
+    }
+    void* target = glMapBufferRange(
+        GL_ARRAY_BUFFER, static_cast<GLintptr>(stream_offset[k]), static_cast<GLsizeiptr>(bytes),
+        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    std::memcpy(target, vertices, bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(stream_offset[k] / (bytes / 3)), 3);
+    stream_offset[k] += bytes;
+  }
+
+  void draw_faces(const SceneData& data) {
+    glUniformMatrix4fv(transform, 1, GL_FALSE, &data.view_projection.m[0][0]);
+    glDisable(GL_BLEND);
+    for (int k = 0; k < 2; ++k) {
+      glBindVertexArray(face_vao[k]);
+      glBindBuffer(GL_ARRAY_BUFFER, face_stream[k]);
+      glBindTexture(GL_TEXTURE_2D, textures[k == 0 ? 1 : 0]);
+      for (int f = k * FACES / 2; f < (k + 1) * FACES / 2; ++f) {
+        float v[3][6];
+        for (int corner = 0; corner < 3; ++corner) {
+          const size_t at = static_cast<size_t>(3 * f + corner);
+          std::memcpy(v[corner], &data.face_positions[at * 3], 12);
+          std::memcpy(&v[corner][3], &data.face_colours[at], 4);
+          v[corner][4] = v[corner][5] = 0.0f;
+        }
+        if (k == 0) {
+          stream_face(0, v, sizeof v);
+        } else {
+          float packed[3][4];
+          for (int corner = 0; corner < 3; ++corner) std::memcpy(packed[corner], v[corner], 16);
+          stream_face(1, packed, sizeof packed);
+        }
+      }
+    }
+  }
+
+  void frame(const SceneData& data, long* count = nullptr) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_tiles(data);
+    draw_faces(data);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    benchmark::DoNotOptimize(pixels[0]);
+    if (count) *count = count_covered(pixels.data(), 4 * WIDTH);
+  }
+
+  ~Reference() {
+    if (context == EGL_NO_CONTEXT) return;
+    glDeleteTextures(4, textures);
+    glDeleteBuffers(2, tile_buffers);
+    glDeleteBuffers(2, face_stream);
+    glDeleteVertexArrays(1, &tile_vao);
+    glDeleteVertexArrays(2, face_vao);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteProgram(program);
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display, context);
+  }
+};
+
+void BM_reference_scene(benchmark::State& state) {
+  const SceneData& data = scene_data();
+  Reference gl;
+  if (!data.made || !gl.open(data)) {
+    state.SkipWithError("no headless OpenGL context");
+    return;
+  }
+  gl.frame(data);
+  for (auto _ : state) gl.frame(data);
+  state.SetItemsProcessed(state.iterations());
+  gl.frame(data, &covered["plain"]);
+}
+
+BENCHMARK(BM_engine_scene)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_reference_scene)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+class FrameTimes : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.iterations > 0)
+        frame_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  FrameTimes reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (frame_ms.count("BM_engine_scene") && frame_ms.count("BM_reference_scene")) {
+    const double ours = frame_ms["BM_engine_scene"], theirs = frame_ms["BM_reference_scene"];
+    std::printf(
+        "scene of %d grouped buffers x %d triangles and %d faces at %d x %d: engine %.2f "
+        "ms/frame, plain OpenGL %.2f ms/frame, ratio %.2f\n",
+        BUFFERS, 2 * QUADS_X * QUADS_Y, FACES, WIDTH, HEIGHT, ours, theirs, ours / theirs);
+    std::printf("pixels drawn: engine %ld, plain OpenGL %ld\n", covered["engine"],
+                covered["plain"]);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
