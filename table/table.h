@@ -1,10 +1,12 @@
 // The public face of the table library: the catalogue of tables, the layout file (table.dat), the
-// geometry builder with the playfield masks it makes, and the imports the game hands it. The
-// catalogue entry reader, the splines and the surface builders are the library's own.
+// geometry builder with the playfield masks it makes, the play camera, and the imports the game
+// hands it. The catalogue entry reader, the splines and the surface builders are the library's
+// own.
 #pragma once
 
 #include "table/build.h"
 #include "table/catalogue.h"
 #include "table/layout.h"
 #include "table/masks.h"
+#include "table/scene_camera.h"
 #include "table/table_imports.h"
