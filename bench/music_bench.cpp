@@ -4,7 +4,7 @@
 // plain sum of the channel buffers, standing in for the streamer's mixer.
 #include "bench/rate_reporter.h"
 #include "sound/sound.h"
-#include "sound/writer/module_writer.h"
+#include "tools/writers/module_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <xmp.h>

@@ -6,7 +6,7 @@
 // Prints both speeds as multiples of real time, and their ratio, for each song.
 #include "bench/rate_reporter.h"
 #include "sound/sound.h"
-#include "sound/writer/module_writer.h"
+#include "tools/writers/module_writer.h"
 #include "tests/sound/mix_songs.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "sim/sim.h"
-#include "tests/support/sim_fixture_table.h"
+#include "tools/writers/sim_fixture_table.h"
 
 namespace {
 

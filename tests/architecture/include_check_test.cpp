@@ -87,8 +87,8 @@ struct Project {
   // The target a header belongs to: the one with a source of the same name beside it, else the one
   // with the most sources in the nearest folder above it that holds any (in that folder itself
   // before its subfolders).
-  // A header of tests/ or bench/ that no source stands beside, in a folder of several targets, is
-  // shared by the tests: null.
+  // A header of tests/ or bench/ that no source stands beside, in a folder of several targets or of
+  // a test scaffolding library, is shared by the tests: null.
   const Target* owner_of(const std::string& header) const {
     for (const Target& target : targets) {
       for (const std::string& source : target.sources) {
@@ -111,7 +111,8 @@ struct Project {
         if (count > 0) ++holders;
         if (count > best_count) best = &target, best_count = count;
       }
-      if (best) return holders > 1 && is_shared_test_header(header) ? nullptr : best;
+      if (best)
+        return (holders > 1 || best->library) && is_shared_test_header(header) ? nullptr : best;
     }
     return nullptr;
   }

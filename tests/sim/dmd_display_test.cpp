@@ -6,7 +6,7 @@
 #include "sim/rules_reset.h"
 #include "sim/rules_state.h"
 #include "tests/sim/sim_fixture.h"
-#include "tests/support/panel_font_writer.h"
+#include "tools/writers/panel_font_writer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sim/rules_reset.h"
 #include "sim/rules_tick.h"
 #include "tests/sim/physics_fixture.h"
-#include "tests/support/panel_font_writer.h"
+#include "tools/writers/panel_font_writer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "sim/sim_ball.h"
 #include "sim/sim_frame.h"
 #include "tests/sim/sim_fixture.h"
-#include "tests/support/sim_fixture_table.h"
+#include "tools/writers/sim_fixture_table.h"
 
 // Catalogue words the tests hand the simulation through its imports.
 inline int32_t physics_path_flags[16];

@@ -12,7 +12,7 @@
 #include "sim/sim_config.h"
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
-#include "tests/support/sim_fixture_writers.h"
+#include "tools/writers/sim_fixture_writers.h"
 
 class SimTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 #include "sound/music_player.h"
 #include "sound/music_song.h"
 #include "sound/music_stream.h"
-#include "sound/writer/module_writer.h"
+#include "tools/writers/module_writer.h"
 
 #include <cmath>
 #include <cstdint>

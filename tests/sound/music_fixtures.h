@@ -3,7 +3,7 @@
 
 #include "sound/music_period.h"
 #include "sound/music_song.h"
-#include "sound/writer/module_writer.h"
+#include "tools/writers/module_writer.h"
 
 #include <gtest/gtest.h>
 

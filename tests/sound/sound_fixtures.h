@@ -17,40 +17,22 @@
 #include "platform/audio_output.h"
 #include "platform/win32_window.h"
 #include "sound/sound_device.h"
+#include "tools/writers/wave_writer.h"
 
 namespace sound_fixtures {
-
-inline void put_u16(std::vector<uint8_t>* bytes, uint32_t value) {
-  bytes->push_back(uint8_t(value));
-  bytes->push_back(uint8_t(value >> 8));
-}
-inline void put_u32(std::vector<uint8_t>* bytes, uint32_t value) {
-  put_u16(bytes, value & 0xFFFF);
-  put_u16(bytes, value >> 16);
-}
 
 // A canonical 44-byte header; `data_length` is what the header claims, `data` what follows.
 inline std::vector<uint8_t> wav_bytes(int channels, uint32_t rate, int bits,
                                       const std::vector<uint8_t>& data, uint32_t data_length) {
-  std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F'};
-  put_u32(&bytes, 36 + data_length);
-  for (char c : std::string("WAVEfmt ")) bytes.push_back(uint8_t(c));
-  put_u32(&bytes, 16);
-  put_u16(&bytes, 1);
-  put_u16(&bytes, uint32_t(channels));
-  put_u32(&bytes, rate);
-  put_u32(&bytes, rate * uint32_t(channels * bits / 8));
-  put_u16(&bytes, uint32_t(channels * bits / 8));
-  put_u16(&bytes, uint32_t(bits));
-  for (char c : std::string("data")) bytes.push_back(uint8_t(c));
-  put_u32(&bytes, data_length);
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  return bytes;
+  return wave_file_bytes(channels, rate, bits, data, data_length);
 }
 
 inline std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t>& samples) {
   std::vector<uint8_t> bytes;
-  for (int16_t s : samples) put_u16(&bytes, uint16_t(s));
+  for (int16_t s : samples) {
+    bytes.push_back(uint8_t(uint16_t(s)));
+    bytes.push_back(uint8_t(uint16_t(s) >> 8));
+  }
   return bytes;
 }
 

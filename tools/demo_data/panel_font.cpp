@@ -1,6 +1,6 @@
 // data/fonts/fontepanneau.raw: the score display's panel font, our own dot letters on the
 // 680 x 16 strip the display reads.
-#include "tests/support/panel_font_writer.h"
+#include "tools/writers/panel_font_writer.h"
 #include "tools/demo_data/data_files.h"
 #include "tools/demo_data/shared_writers.h"
 

@@ -14,6 +14,7 @@
 #include "tools/demo_data/data_files.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/table_writers.h"
+#include "tools/writers/wave_writer.h"
 
 namespace {
 
@@ -114,38 +115,12 @@ const std::vector<SoundRecipe>& demo_sound_recipes() {
   return recipes;
 }
 
-void demo_put_u16(ByteWriter* out, uint32_t value) {
-  demo_put_u8(out, uint8_t(value));
-  demo_put_u8(out, uint8_t(value >> 8));
-}
-
 std::vector<uint8_t> demo_wav_bytes(const std::vector<float>& samples, int rate, int bits) {
   // Every other sample at half the rate.
   std::vector<float> kept;
   const size_t stride = size_t(SOUND_RATE / rate);
   for (size_t i = 0; i < samples.size(); i += stride) kept.push_back(samples[i]);
-  const uint32_t data_bytes = uint32_t(kept.size() * size_t(bits / 8));
-  ByteWriter out;
-  for (char c : std::string("RIFF")) demo_put_u8(&out, uint8_t(c));
-  demo_put_i32(&out, int32_t(36 + data_bytes));
-  for (char c : std::string("WAVEfmt ")) demo_put_u8(&out, uint8_t(c));
-  demo_put_i32(&out, 16);
-  demo_put_u16(&out, 1);
-  demo_put_u16(&out, 1);
-  demo_put_i32(&out, rate);
-  demo_put_i32(&out, rate * bits / 8);
-  demo_put_u16(&out, uint32_t(bits / 8));
-  demo_put_u16(&out, uint32_t(bits));
-  for (char c : std::string("data")) demo_put_u8(&out, uint8_t(c));
-  demo_put_i32(&out, int32_t(data_bytes));
-  for (float sample : kept) {
-    const float s = std::clamp(sample, -1.0f, 1.0f);
-    if (bits == 8)
-      demo_put_u8(&out, uint8_t(std::lround(128 + 127 * s)));
-    else
-      demo_put_u16(&out, uint32_t(uint16_t(int16_t(std::lround(32767 * s)))));
-  }
-  return out.bytes;
+  return wave_file_bytes(1, uint32_t(rate), bits, wave_pcm_bytes(kept, bits));
 }
 
 std::vector<uint8_t> demo_ogg_bytes(const std::vector<float>& samples, int serial) {

@@ -1,4 +1,4 @@
-#include "tests/support/panel_font_writer.h"
+#include "tools/writers/panel_font_writer.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Writers of the simulation's data files from a description in code: config.dat (playfield
 // elements and guide paths) and the 8-bit grey collision-mask PNG. Tests use them for fixtures;
-// the demo-data generator can link them (velloran_sim_fixture_writers).
+// the demo-data generator can link them.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // MOD and XM writers. The layouts mirror the readers in sound/: MOD big-endian with 31 sample
 // headers, orders and tag; XM little-endian with packed pattern cells and delta-coded samples.
-#include "sound/writer/module_writer.h"
+#include "tools/writers/module_writer.h"
 
 #include "sound/sound.h"
 

@@ -1,4 +1,4 @@
-#include "tests/support/sim_fixture_table.h"
+#include "tools/writers/sim_fixture_table.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/sim_fixture_writers.h"
+#include "tools/writers/sim_fixture_writers.h"
 
 struct FixtureTable {
   std::vector<uint8_t> codes;    // collision map, 576 x 1050
