@@ -14,6 +14,7 @@
 #include "engine/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/engine/engine_fixture.h"
 #include "tools/demo_data/menu_fonts.h"
 
 namespace {
@@ -22,23 +23,10 @@ struct Rect {
   float x0, y0, x1, y1;
 };
 
-class FontDrawTest : public ::testing::Test {
+class FontDrawTest : public EngineFixture {
  protected:
   void start(int32_t width, int32_t height) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = width;
-    c.height = height;
-    ASSERT_EQ(lib3d_create_device(c), 1) << "no headless OpenGL context";
-  }
-  void TearDown() override {
-    lib3d_shutdown(c);
-    EXPECT_EQ(d3d9_live_object_count(), 0);
-    d3d9_hooks_reset();
+    start_engine(D3D9_BACKEND_HEADLESS_GL, width, height);
   }
 
   void begin_frame() {
@@ -49,18 +37,10 @@ class FontDrawTest : public ::testing::Test {
 
   // The back buffer's red channel, rows top down.
   std::vector<int> screen_red() {
-    std::vector<int> out;
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(c.back_buffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    for (int32_t y = 0; y < c.height; ++y) {
-      const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
-      for (int32_t x = 0; x < c.width; ++x) out.push_back(row[4 * x + 2]);
-    }
-    c.back_buffer->UnlockRect();
-    return out;
+    std::vector<int> red;
+    for (uint32_t pixel : screen()) red.push_back(int(pixel >> 16));
+    return red;
   }
-
-  EngineContext& c = lib3d_context;
 };
 
 bool inside(const Rect& r, int x, int y, float margin) {

@@ -15,42 +15,14 @@
 #include "engine/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace {
 
-class SpriteTest : public ::testing::Test {
+class SpriteTest : public EngineFixture {
  protected:
   void start(D3D9BackendKind backend, int32_t width, int32_t height) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(backend);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = width;
-    c.height = height;
-    ASSERT_EQ(lib3d_create_device(c), 1) << "no device on this backend";
-  }
-  void TearDown() override {
-    lib3d_shutdown(c);
-    EXPECT_EQ(d3d9_live_object_count(), 0);
-    d3d9_hooks_reset();
-  }
-
-  // The back buffer as 0xRRGGBB values, rows top down.
-  std::vector<uint32_t> screen() {
-    std::vector<uint32_t> out;
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(c.back_buffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    for (int32_t y = 0; y < c.height; ++y) {
-      const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
-      for (int32_t x = 0; x < c.width; ++x) {
-        const uint8_t* p = row + 4 * x;
-        out.push_back(static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0]);
-      }
-    }
-    c.back_buffer->UnlockRect();
-    return out;
+    start_engine(backend, width, height);
   }
 
   // A frame with the depth test on and untextured, flat-coloured sprites.
@@ -59,8 +31,6 @@ class SpriteTest : public ::testing::Test {
     lib3d_clear(c);
     lib3d_set_state(LIB3D_STATE_STAGE0, c, 0);
   }
-
-  EngineContext& c = lib3d_context;
 };
 
 TEST_F(SpriteTest, VerticesRunClockwiseWithTheCameraRhwAndTruncatedColour) {

@@ -14,6 +14,7 @@
 #include "engine/lib3d_device.h"
 #include "engine/lib3d_states.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace {
 
@@ -88,24 +89,9 @@ TEST(TextureDither, TwoByTwoPatternByBrightnessAndPosition) {
 
 // ---- On the null backend ----------------------------------------------------------------------
 
-class TextureManagerTest : public ::testing::Test {
+class TextureManagerTest : public EngineFixture {
  protected:
-  void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = 32;
-    c.height = 32;
-    ASSERT_EQ(lib3d_create_device(c), 1);
-  }
-  void TearDown() override {
-    lib3d_shutdown(c);
-    EXPECT_EQ(d3d9_live_object_count(), 0);
-    d3d9_hooks_reset();
-  }
+  void SetUp() override { start_engine(D3D9_BACKEND_NULL, 32, 32); }
   const D3D9DeviceState& state() { return *d3d9_device_state(c.device); }
   // One pre-transformed triangle through whatever is bound.
   void draw_a_triangle() {
@@ -142,8 +128,6 @@ class TextureManagerTest : public ::testing::Test {
     r.texture->UnlockRect(level);
     return out;
   }
-
-  EngineContext& c = lib3d_context;
 };
 
 // One pixel R 0x84, G 0x46, B 0x2A, A 0xC8 in every format, as each option and refusal picks it.

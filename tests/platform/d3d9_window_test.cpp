@@ -15,13 +15,10 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/video/sdl/sdl_window.h"
 #include "platform/win32_window.h"
+#include "tests/support/test_window.h"
 #include "tests/support/xvfb.h"
 
 namespace {
-
-LRESULT plain_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
 
 struct SpriteVertex {
   float x, y, z, rhw;
@@ -58,16 +55,8 @@ TEST(D3D9WindowTest, PresentShowsTheBackBufferUprightUnderXvfb) {
   TestXServer server(320, 240);
   if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  plat_window_select_backend(PLAT_WINDOW_SDL);
-  WNDCLASSA window_class = {};
-  window_class.lpfnWndProc = plain_window_proc;
-  window_class.hInstance = plat_module_instance();
-  window_class.lpszClassName = "APP";
-  ASSERT_NE(RegisterClassA(&window_class), 0);
-  HWND window = CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr,
-                                plat_module_instance(), nullptr);
+  HWND window = test_window_open(PLAT_WINDOW_SDL, "APP", 320, 240);
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOWDEFAULT);
 
   d3d9_hooks_reset();
   d3d9_hook_select_backend(D3D9_BACKEND_WINDOW_GL);

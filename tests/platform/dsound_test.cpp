@@ -9,26 +9,15 @@
 #include "platform/dsound.h"
 #include "platform/input_script.h"
 #include "platform/win32_window.h"
+#include "tests/support/test_window.h"
 
 namespace {
-
-LRESULT quiet_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
 
 class DirectSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
-    WNDCLASSA window_class = {};
-    window_class.lpfnWndProc = quiet_window_proc;
-    window_class.lpszClassName = "APP";
-    RegisterClassA(&window_class);
-    window = CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                             plat_module_instance(), nullptr);
-    ShowWindow(window, SW_SHOW);
-    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
-    plat_audio_capture_set_available(true);
+    window = test_window_open(PLAT_WINDOW_SCRIPTED, "APP", 640, 480);
+    test_audio_capture_start();
     ASSERT_EQ(DirectSoundCreate8(nullptr, &device, nullptr), DS_OK);
     ASSERT_EQ(device->SetCooperativeLevel(window, DSSCL_PRIORITY), DS_OK);
   }

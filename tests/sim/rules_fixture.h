@@ -14,6 +14,7 @@
 #include "sim_fixture.h"
 
 inline void rules_clear_state_for_test() {
+  rules_state_reset();
   for (const ScriptHostEntry* e = rules_host_table; e->kind != SCR_HOST_END; ++e) {
     if (e->kind == SCR_HOST_INT) *e->int_address = 0;
     if (e->kind == SCR_HOST_FLOAT) *e->float_address = 0.0f;
@@ -23,23 +24,9 @@ inline void rules_clear_state_for_test() {
   std::memset(rules_cibles, 0, sizeof rules_cibles);
   rules_la_balle_suit_trajec = -1;
   rules_frames = 60.0f;
-  rules_score = 0;
-  rules_ball_hold = 0;
-  rules_message_ticks = rules_message_value = 0;
-  rules_message_text[0] = '\0';
-  std::memset(rules_light_countdowns, 0, sizeof rules_light_countdowns);
-  std::memset(rules_lock_list, 0, sizeof rules_lock_list);
-  rules_lock_count = 0;
-  rules_release_countdown = 0;
-  rules_host_record = nullptr;
-  rules_multiplier_message_ticks = rules_extraball_message_ticks = 0;
+  // No high score to beat, and no flipper speed seen yet.
   rules_best_high_score = 1 << 30;
-  rules_best_score_flag = 0;
-  rules_blink_counter = rules_blink_counter2 = 0;
   rules_right_speed_seen = rules_left_speed_seen = -1.0f;
-  std::memset(&sim_main_ball, 0, sizeof sim_main_ball);
-  std::memset(sim_multiball_balls, 0, sizeof sim_multiball_balls);
-  std::memset(&sim_pushed_body, 0, sizeof sim_pushed_body);
   std::memset(sim_light_records, 0, sizeof sim_light_records);
   std::memset(sim_target_records, 0, sizeof sim_target_records);
   sim_lock1 = sim_lock2 = sim_lock3 = PlayfieldElement{};

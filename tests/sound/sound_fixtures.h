@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_output.h"
-#include "platform/win32_window.h"
 #include "sound/sound_device.h"
+#include "tests/support/test_window.h"
 #include "tools/writers/wave_writer.h"
 
 namespace sound_fixtures {
@@ -109,24 +108,12 @@ inline std::vector<uint8_t> ogg_sine(int channels, int rate, int frames, double 
   return out;
 }
 
-inline LRESULT quiet_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
-}
-
 // The sound device open on a scripted game window, heard through the capture backend.
 class SoundDeviceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
-    WNDCLASSA window_class = {};
-    window_class.lpfnWndProc = quiet_window_proc;
-    window_class.lpszClassName = "APP";
-    RegisterClassA(&window_class);
-    window = CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                             plat_module_instance(), nullptr);
-    ShowWindow(window, SW_SHOW);
-    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
-    plat_audio_capture_set_available(true);
+    window = test_window_open(PLAT_WINDOW_SCRIPTED, "APP", 640, 480);
+    test_audio_capture_start();
     ASSERT_EQ(snd_init(window), 1);
   }
   void TearDown() override {
