@@ -15,7 +15,6 @@
 #include "comp_fixtures.h"
 #include "imaging/comp_render_internal.h"
 #include "imaging/comp_text.h"
-#include "platform/numeric.h"
 
 namespace {
 
@@ -461,7 +460,7 @@ TEST_F(CompRender, OperationsFarOutsideTheTargetStayWithinIt) {
         if (script->op_count == COMP_MAX_ENTRIES) break;
       }
       CompositionOp& box = add_op(script.get(), COMP_OP_CARREDEGRADE, u"", x, y);
-      box.w = x, box.h = plat_wrap_sub(0, y), box.r = INT32_MAX, box.g = INT32_MIN;
+      box.w = x, box.h = y == INT32_MIN ? INT32_MAX : -y, box.r = INT32_MAX, box.g = INT32_MIN;
       if (script->op_count >= COMP_MAX_ENTRIES - 8) break;
     }
   }
