@@ -13,8 +13,9 @@
 
 class EngineFixture : public ::testing::Test {
  protected:
-  // A fresh context and its device; the headless backend fails only without an OpenGL context.
-  void start_engine(D3D9BackendKind backend, int32_t width, int32_t height) {
+  // A fresh context of the given size on the backend, its device not made yet (a test may set
+  // states that device creation reads).
+  void fresh_context(D3D9BackendKind backend, int32_t width, int32_t height) {
     d3d9_hooks_reset();
     d3d9_hook_select_backend(backend);
     lib3d_release_context(lib3d_context);
@@ -23,6 +24,10 @@ class EngineFixture : public ::testing::Test {
     lib3d_default_device = nullptr;
     c.width = width;
     c.height = height;
+  }
+  // A fresh context and its device; the headless backend fails only without an OpenGL context.
+  void start_engine(D3D9BackendKind backend, int32_t width, int32_t height) {
+    fresh_context(backend, width, height);
     ASSERT_EQ(lib3d_create_device(c), 1) << "no device on this backend";
   }
   void TearDown() override {

@@ -20,6 +20,7 @@
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/recording_effect.h"
 
 namespace {
@@ -67,16 +68,10 @@ DrawGroup group(int32_t first, int32_t end, int32_t vertex_first, int32_t vertex
   return {first, end, vertex_first, vertex_end, texture & 0xFFFF, 0, blend_class << 16, 0};
 }
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public EngineFixture {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = c.height = 16;
+    fresh_context(D3D9_BACKEND_NULL, 16, 16);
     lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 38);
     ASSERT_EQ(lib3d_create_device(c), 1);
     const uint8_t pixels[16] = {};
@@ -89,9 +84,7 @@ class RendererTest : public ::testing::Test {
   void TearDown() override {
     for (RenderBuffer& buffer : buffers) lib3d_rbuf_destroy(buffer);
     lib3d_end_frame(c);
-    lib3d_shutdown(c);
-    EXPECT_EQ(d3d9_live_object_count(), 0);
-    d3d9_hooks_reset();
+    EngineFixture::TearDown();
   }
 
   // A created buffer of the flags word, made current.
@@ -137,7 +130,6 @@ class RendererTest : public ::testing::Test {
 
   const D3D9DeviceState& state() { return *d3d9_device_state(c.device); }
 
-  EngineContext& c = lib3d_context;
   std::deque<RenderBuffer> buffers;  // the registry points at them: they never move
   PassEffect effect{3};              // outlives the buffers, which release it
 };

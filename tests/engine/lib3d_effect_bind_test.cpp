@@ -16,6 +16,7 @@
 #include "engine/lib3d_texmgr.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/recording_effect.h"
 
 namespace {
@@ -43,16 +44,10 @@ ULONG reference_count(IDirect3DBaseTexture9* texture) {
   return texture->Release();
 }
 
-class EffectBindingTest : public ::testing::Test {
+class EffectBindingTest : public EngineFixture {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = c.height = 16;
+    fresh_context(D3D9_BACKEND_NULL, 16, 16);
     lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 38);
     ASSERT_EQ(lib3d_create_device(c), 1);
     ASSERT_NE(c.render_textures[0], nullptr);
@@ -69,14 +64,11 @@ class EffectBindingTest : public ::testing::Test {
     lib3d_rbuf_release_held_textures(buffer);
     buffer.effect = nullptr;
     lib3d_rbuf_destroy(buffer);
-    lib3d_shutdown(c);
-    EXPECT_EQ(d3d9_live_object_count(), 0);
-    d3d9_hooks_reset();
+    EngineFixture::TearDown();
   }
 
   const D3D9DeviceState& state() { return *d3d9_device_state(c.device); }
 
-  EngineContext& c = lib3d_context;
   RenderBuffer buffer;
   ParameterEffect effect;
 };

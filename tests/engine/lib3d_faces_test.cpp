@@ -14,6 +14,7 @@
 #include "engine/lib3d_device.h"
 #include "engine/lib3d_states.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace {
 
@@ -48,23 +49,11 @@ struct FaceFixture {
   }
 };
 
-class FaceDrawTest : public ::testing::Test {
+class FaceDrawTest : public EngineFixture {
  protected:
   void start(D3D9BackendKind backend, int32_t size) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(backend);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = c.height = size;
-    ASSERT_EQ(lib3d_create_device(c), 1) << "no device on this backend";
+    start_engine(backend, size, size);
     ASSERT_TRUE(lib3d_begin_frame(c));
-  }
-  void TearDown() override {
-    lib3d_shutdown(c);
-    EXPECT_EQ(d3d9_live_object_count(), 0);
-    d3d9_hooks_reset();
   }
 
   template <typename Vertex>
@@ -76,8 +65,6 @@ class FaceDrawTest : public ::testing::Test {
     buffer->Unlock();
     return out;
   }
-
-  EngineContext& c = lib3d_context;
 };
 
 TEST_F(FaceDrawTest, EachFormWritesItsPositionsColoursAndCoordinatesAndDrawsOnce) {

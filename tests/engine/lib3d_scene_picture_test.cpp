@@ -32,6 +32,7 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
+#include "tests/engine/engine_fixture.h"
 
 #ifndef ENGINE_TEST_DATA
 #error ENGINE_TEST_DATA names the folder of the engine test data
@@ -142,18 +143,10 @@ int32_t pixels_apart(const Picture& a, const Picture& b, int tolerance) {
   return apart;
 }
 
-class ScenePictureTest : public ::testing::Test {
+class ScenePictureTest : public EngineFixture {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = WIDTH;
-    c.height = HEIGHT;
-    ASSERT_EQ(lib3d_create_device(c), 1) << "no headless GL device";
+    start_engine(D3D9_BACKEND_HEADLESS_GL, WIDTH, HEIGHT);
     char folder[] = "/tmp/velloran_scene_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     work = folder;
@@ -173,9 +166,7 @@ class ScenePictureTest : public ::testing::Test {
       delete grouped;
     }
     lib3d_rbuf_destroy(effect_quad);
-    lib3d_shutdown(c);
-    EXPECT_EQ(d3d9_live_object_count(), 0);
-    d3d9_hooks_reset();
+    EngineFixture::TearDown();
     for (const std::string& name : saved) std::remove(name.c_str());
     if (!work.empty()) rmdir(work.c_str());
   }
@@ -298,7 +289,6 @@ class ScenePictureTest : public ::testing::Test {
     return read_picture(saved.back());
   }
 
-  EngineContext& c = lib3d_context;
   std::string work;
   std::vector<std::string> saved;
   RenderBuffer* grouped = nullptr;
