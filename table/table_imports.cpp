@@ -5,18 +5,23 @@
 
 static int32_t table_default_glow_setting() { return 0; }
 static int32_t table_default_table_choice() { return 0; }
+static int32_t table_default_texturing_setting() { return 0; }
 static void table_default_print(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
 TableImports table_imports = {table_default_glow_setting, table_default_table_choice, nullptr,
-                              table_default_print};
+                              table_default_print, table_default_texturing_setting};
 
 void table_reset_imports() {
   table_imports = {table_default_glow_setting, table_default_table_choice, nullptr,
-                   table_default_print};
+                   table_default_print, table_default_texturing_setting};
 }
 
 int32_t table_glow_setting() {
   return table_imports.glow_setting ? table_imports.glow_setting() : 0;
+}
+
+int32_t table_texturing_setting() {
+  return table_imports.texturing_setting ? table_imports.texturing_setting() : 0;
 }
 
 int32_t table_choice() { return table_imports.table_choice ? table_imports.table_choice() : 0; }

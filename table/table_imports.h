@@ -15,13 +15,17 @@ struct TableImports {
   // One diagnostic line (a refused table, layout or mesh file), without its line end; null drops
   // it.
   void (*print)(const char* line);
+  // The TEXTURING setting: the glass is drawn only while it is 1.
+  int32_t (*texturing_setting)();
 };
 
-// Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics on stderr.
+// Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics on stderr, texturing
+// off.
 extern TableImports table_imports;
 void table_reset_imports();
 
 int32_t table_glow_setting();
 int32_t table_choice();
+int32_t table_texturing_setting();
 // Formats one diagnostic line and hands it to table_imports.print.
 void table_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
