@@ -102,6 +102,8 @@ bool prepare_arguments(Call& call, ArgumentKind kind, int needed) {
 }
 
 bool hlsl(const Call& call) { return call.context->hlsl != 0; }
+// The CPU program has operations of its own where the assembly needs an instruction sequence.
+bool cpu(const Call& call) { return call.context->api == 2; }
 bool model2(const Call& call) { return call.context->model2x != 0; }
 
 template <typename... Args>
@@ -343,8 +345,8 @@ const char* do_vec4(Call& call) {
 }
 
 int sampler_index(Call& call, int stage) {
-  if (stage < 0 || stage >= FXC_STAGE_COUNT || !fxc_state_slots.textures[stage]) return 0;
-  int index = fxc_find_texture(call.context, fxc_state_slots.textures[stage]);
+  if (stage < 0 || stage >= FXC_STAGE_COUNT || !fxc_texture_bindings[stage]) return 0;
+  int index = fxc_find_texture(call.context, fxc_texture_bindings[stage]);
   return index < 0 ? 0 : index;
 }
 
@@ -596,7 +598,18 @@ const char* do_degrees(Call& call) { return unary(call, nullptr, "degrees"); }
 const char* do_radians(Call& call) { return unary(call, nullptr, "radians"); }
 const char* do_sqrt(Call& call) { return unary(call, nullptr, "sqrt"); }
 
+// One CPU operation of the arguments into d.
+const char* cpu_operation(Call& call, const char* mnemonic, int arguments) {
+  if (arguments == 1) {
+    emit(call, "%s %s,%s", mnemonic, call.d, call.a[0]);
+  } else {
+    emit(call, "%s %s,%s,%s", mnemonic, call.d, call.a[0], call.a[1]);
+  }
+  return call.d;
+}
+
 const char* do_abs(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "abs", 1);
   if (!hlsl(call)) {
     emit(call, "max %s,%s,-%s", call.d, call.a[0], call.a[0]);
     return call.d;
@@ -606,6 +619,7 @@ const char* do_abs(Call& call) {
 
 const char* do_tangent(Call& call) {
   const char *d = call.d, *a = call.a[0], *b = call.a[1];
+  if (cpu(call)) return cpu_operation(call, "tgt", 2);
   if (!hlsl(call)) {
     emit(call, "dp3 %s,%s,%s", d, a, b);
     emit(call, "mad %s,%s,%s,%s", d, d, b, a);
@@ -629,6 +643,7 @@ const char* do_mod(Call& call) { return hlsl_only2(call, "%s = fmod( %s , %s )")
 const char* do_atan2(Call& call) { return hlsl_only2(call, "%s = atan2( %s, %s )"); }
 
 const char* do_floor(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "floor", 1);
   if (!hlsl(call)) {
     sequence_floor(call);
     return call.d;
@@ -649,6 +664,7 @@ const char* do_rsq(Call& call) {
 }
 
 const char* do_atan(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "atan", 1);
   if (hlsl(call)) {
     emit(call, "%s = atan( %s )", call.d, call.a[0]);
   } else {
@@ -658,6 +674,7 @@ const char* do_atan(Call& call) {
 }
 
 const char* do_tan(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "tan", 1);
   if (!hlsl(call)) {
     sequence_tan(call);
     return call.d;
@@ -666,6 +683,7 @@ const char* do_tan(Call& call) {
 }
 
 const char* do_asin(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "asin", 1);
   if (!hlsl(call)) {
     sequence_series(call, "trigo_cst2", SERIES_ASIN);
     return call.d;
@@ -674,6 +692,7 @@ const char* do_asin(Call& call) {
 }
 
 const char* do_acos(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "acos", 1);
   if (!hlsl(call)) {
     sequence_series(call, "trigo_cst2", SERIES_ACOS);
     return call.d;
@@ -682,6 +701,7 @@ const char* do_acos(Call& call) {
 }
 
 const char* do_sin(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "sin", 1);
   if (!hlsl(call)) {
     sine_or_cosine(call, false);
     return call.d;
@@ -690,6 +710,7 @@ const char* do_sin(Call& call) {
 }
 
 const char* do_cos(Call& call) {
+  if (cpu(call)) return cpu_operation(call, "cos", 1);
   if (!hlsl(call)) {
     sine_or_cosine(call, true);
     return call.d;
@@ -773,6 +794,10 @@ const char* do_plane(Call& call) {
   const char* r = call.result_register;
   if (hlsl(call)) {
     emit(call, "%s = dot( %s , %s )", r, call.a[0], call.a[1]);
+    return r;
+  }
+  if (cpu(call)) {
+    emit(call, "plane %s,%s,%s", r, call.a[0], call.a[1]);
     return r;
   }
   char* t = fxc_new_temp(call.context, "");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/statements.h"
+#include "effects/targets.h"
 
 namespace {
 
@@ -22,6 +23,15 @@ void for_each_line_list(EffectCompileContext* context, Visit visit) {
   visit(&context->function_scratch);
   visit(&context->hlsl_structs);
   visit(&context->hlsl_declarations);
+  for (int pass = 0; pass < FXC_MAX_PASSES; pass++) {
+    visit(&context->gl_vertex_code[pass]);
+    visit(&context->gl_pixel_code[pass]);
+    visit(&context->gl_temporaries[pass]);
+  }
+  visit(&context->gl_declarations);
+  visit(&context->gl_pixel_declarations);
+  visit(&context->gl_functions);
+  visit(&context->gl_pixel_functions);
 }
 
 void release_text(char*& text) {
@@ -97,6 +107,7 @@ void fxc_reset_context(EffectCompileContext* context) {
   fxc_reset_state_values(&fxc_state_slots);
   for (RenderStateSet& block : context->state_blocks) fxc_reset_state_values(&block);
   release_symbol_texts(context);
+  fxc_free_cpu_programs(context);
   context->failing_statement[0] = 0;
   context->render_state_error_text[0] = 0;
   context->error_line = 0;
@@ -104,6 +115,7 @@ void fxc_reset_context(EffectCompileContext* context) {
 
 void fxc_free_context(EffectCompileContext* context) {
   release_symbol_texts(context);
+  fxc_free_cpu_programs(context);
   fxc_clear_function_records(&context->macros);
   fxc_clear_variables_list(&context->variables);
   fxc_clear_variables_list(&context->local_variables);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "effects/cpu_program.h"
 #include "effects/effect_lists.h"
 #include "effects/effects.h"
 #include "effects/render_states.h"
@@ -150,6 +151,25 @@ struct EffectCompileContext {
   int32_t pixel_function_lines[FXC_FUNCTION_TABLE_SIZE + 1][FXC_MAX_PASSES];
   int32_t pass_function_lines[FXC_MAX_PASSES][2];
   char* function_header_texts[2][FXC_MAX_PASSES][FXC_FUNCTION_TABLE_SIZE];
+
+  // OpenGL target: vertex and fragment code per pass, declarations, user functions and the
+  // ARB temporary declarations per pass.
+  EffectLineList gl_vertex_code[FXC_MAX_PASSES];
+  EffectLineList gl_pixel_code[FXC_MAX_PASSES];
+  EffectLineList gl_declarations;
+  EffectLineList gl_pixel_declarations;
+  EffectLineList gl_functions;
+  EffectLineList gl_pixel_functions;
+  EffectLineList gl_temporaries[FXC_MAX_PASSES];
+  uint8_t uses_address_register;  // an ARB program that indexes declares a0
+
+  // CPU target: one program per pass (heap, with its work buffers).
+  CpuVertexProgram* cpu_programs[FXC_MAX_PASSES];
+  CpuVertexProgram* current_cpu_program;
+
+  // Initial values as numbers, for the targets that are not handed text.
+  float vertex_values[FXC_CONSTANT_REGISTERS][4];
+  float pixel_values[FXC_PIXEL_CONSTANTS][16];
 
   // The HLSL user function being written: its signature and parameters.
   char function_signature[FXC_LINE_LENGTH];

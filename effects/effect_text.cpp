@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "effects/targets.h"
+
 namespace {
 
 // Appends the lines of a list to the working list, counting them; returns the counter value of
@@ -55,22 +57,33 @@ void lay_out_hlsl(EffectCompileContext* context) {
         append_counted(out, &context->pass_pixel_function[p], &counter, "RenderPassPS");
     append_line_counted(out, "", &counter);
   }
+  bool d3d10 = context->d3d10;
   fxc_append_line(out, "");
-  fxc_append_line(out, "TECHNIQUE T0");
+  fxc_append_line(out, d3d10 ? "technique10 T0" : "TECHNIQUE T0");
   fxc_append_line(out, "{");
   char line[FXC_LINE_LENGTH];
   for (int p = 0; p < context->pass_count; p++) {
     fxc_append_line(out, "");
-    std::snprintf(line, sizeof line, "PASS P%d", p);
+    std::snprintf(line, sizeof line, d3d10 ? "pass P%d" : "PASS P%d", p);
     fxc_append_line(out, line);
     fxc_append_line(out, "{");
     fxc_append_line(out, "");
-    std::snprintf(line, sizeof line, "VertexShader = compile vs_3_0 RenderPassVS%d();", p);
+    std::snprintf(line, sizeof line,
+                  d3d10 ? "SetVertexShader(CompileShader(vs_4_0, RenderPassVS%d()));"
+                        : "VertexShader = compile vs_3_0 RenderPassVS%d();",
+                  p);
     fxc_append_line(out, line);
     fxc_append_line(out, "");
     if (context->pass_pixel_function[p].count > 0) {
-      std::snprintf(line, sizeof line, "PixelShader  = compile ps_3_0 RenderPassPS%d();", p);
+      std::snprintf(line, sizeof line,
+                    d3d10 ? "SetPixelShader(CompileShader(ps_4_0, RenderPassPS%d()));"
+                          : "PixelShader  = compile ps_3_0 RenderPassPS%d();",
+                    p);
       fxc_append_line(out, line);
+      fxc_append_line(out, "");
+    }
+    if (d3d10) {
+      fxc_append_line(out, "SetGeometryShader(NULL);");
       fxc_append_line(out, "");
     }
     for (EffectLine* state = fxc_first_line(&context->pass_states[p]); state; state = state->next) {
@@ -95,7 +108,11 @@ int indentation_of(const char* text, int* indent) {
 }  // namespace
 
 char* fxc_join_effect_text(EffectCompileContext* context) {
-  if (context->hlsl && context->api == 0) lay_out_hlsl(context);
+  if (context->hlsl && context->api == 0) {
+    lay_out_hlsl(context);
+  } else {
+    fxc_join_opengl_text(context);
+  }
   size_t size = 1;
   int indent = 0;
   for (EffectLine* line = fxc_first_line(&context->effect_lines); line; line = line->next) {

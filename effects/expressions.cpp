@@ -179,6 +179,10 @@ const char* translate_dot(EffectCompileContext* context, const char* l, const ch
 
 const char* translate_cross(EffectCompileContext* context, const char* l, const char* r,
                             const char* destination, EffectLineList* list) {
+  if (context->api == 2) {  // the CPU program's own operation
+    fxc_emit_format(list, context, "cross %s,%s,%s", destination, l, r);
+    return destination;
+  }
   if (context->hlsl) {
     fxc_emit_format(list, context, "%s.xyz = cross( %s.xyz , %s.xyz )", destination, l, r);
     fxc_emit_format(list, context, "%s.w = 0.0", destination);

@@ -11,6 +11,7 @@
 #include "effects/expressions.h"
 #include "effects/statements.h"
 #include "effects/symbols.h"
+#include "effects/targets.h"
 #include "effects/text.h"
 
 namespace {
@@ -86,8 +87,7 @@ char* resolve_new_name(EffectCompileContext* context, const char* base, bool rel
       char target[32];
       std::snprintf(target, sizeof target, "c%d", reg);
       fxc_fill_name_record(&record, FXC_VAR_CONSTANT, target);
-      fxc_copy_text(record.name, sizeof record.name, base);
-      fxc_append_variable(&context->variables, &record);
+      fxc_append_record(&context->variables, base, &record);
       return fxc_scratch_format(context, "c[%d+a0.x]%s", reg, selection);
     }
     char target[FXC_VARIABLE_TARGET_LENGTH];
@@ -132,20 +132,40 @@ char* resolve_new_name(EffectCompileContext* context, const char* base, bool rel
       fxc_fill_name_record(&record, FXC_VAR_TEMPORARY, target);
     }
   }
-  if (!fxc_copy_text(record.name, sizeof record.name, base)) fxc_refuse(context, base);
-  EffectVariableRecord* stored = fxc_append_variable(&context->variables, &record);
+  if (std::strlen(base) >= sizeof record.name) fxc_refuse(context, base);
+  EffectVariableRecord* stored = fxc_append_record(&context->variables, base, &record);
   return record_text(context, stored, false, relative, base, selection);
 }
 
 }  // namespace
 
-void fxc_emit_line(EffectLineList* list, EffectCompileContext* context, const char* line) {
+namespace {
+
+void emit_text(EffectLineList* list, EffectCompileContext* context, const char* line) {
   char text[FXC_LINE_LENGTH];
   bool fits = context->terminate_statements ? fxc_format(text, sizeof text, "%s;", line)
                                             : fxc_copy_text(text, sizeof text, line);
   if (!fits) fxc_refuse(context, "output line too long");
   if (context->pixel_context && !std::strstr(text, "texld")) context->pixel_instruction_count++;
   fxc_append_line(list, text);
+}
+
+}  // namespace
+
+// OpenGL lines are respelled for their program; a CPU vertex line also becomes its records.
+void fxc_emit_line(EffectLineList* list, EffectCompileContext* context, const char* line) {
+  if (context->api == 1) {
+    EffectLineList lines;
+    list_init(lines);
+    if (!fxc_opengl_rewrite_line(context, line, &lines))
+      fxc_refuse(context, "output line too long");
+    for (EffectLine* text = fxc_first_line(&lines); text; text = text->next)
+      emit_text(list, context, text->text);
+    fxc_clear_lines(&lines);
+    return;
+  }
+  if (context->api == 2 && !context->pixel_context) fxc_append_cpu_line(context, line);
+  emit_text(list, context, line);
 }
 
 void fxc_emit_format(EffectLineList* list, EffectCompileContext* context, const char* format, ...) {
@@ -228,17 +248,27 @@ char* fxc_resolve_operand(EffectCompileContext* context, const char* operand, in
   }
   char* result = nullptr;
   if (context->binding) {
-    if (EffectVariableRecord* local = fxc_find_variable(&context->local_variables, base)) {
+    if (EffectVariableRecord* local = fxc_find_record(&context->local_variables, base)) {
       result = record_text(context, local, true, relative, base, selection);
     }
   }
   if (!result) {
-    if (EffectVariableRecord* known = fxc_find_variable(&context->variables, base)) {
+    if (EffectVariableRecord* known = fxc_find_record(&context->variables, base)) {
       result = record_text(context, known, false, relative, base, selection);
     }
   }
   if (!result) result = resolve_new_name(context, base, relative, selection, declaring);
   return mode == FXC_PREFIX_NONE ? result : fxc_prefix_operand(context, mode, result);
+}
+
+EffectVariableRecord* fxc_append_record(EffectVariableList* list, const char* name,
+                                        EffectVariableRecord* record) {
+  fxc_copy_text(record->name, sizeof record->name, name);
+  return fxc_append_variable(list, record);
+}
+
+EffectVariableRecord* fxc_find_record(const EffectVariableList* list, const char* name) {
+  return fxc_find_variable(list, name);
 }
 
 bool fxc_is_output_operand(EffectCompileContext* context, const char* operand) {

@@ -16,6 +16,12 @@ char* fxc_resolve_operand(EffectCompileContext* context, const char* operand, in
 char* fxc_prefix_operand(EffectCompileContext* context, int mode, const char* text);
 void fxc_fill_name_record(EffectVariableRecord* record, int kind, const char* text);
 
+// The resolver's record list: a record appended at the tail under its name key, and the first
+// record from the head whose key equals a name exactly.
+EffectVariableRecord* fxc_append_record(EffectVariableList* list, const char* name,
+                                        EffectVariableRecord* record);
+EffectVariableRecord* fxc_find_record(const EffectVariableList* list, const char* name);
+
 bool fxc_is_output_operand(EffectCompileContext* context, const char* operand);
 bool fxc_is_number_char(char c);
 bool fxc_is_literal(const char* text);

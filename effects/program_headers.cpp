@@ -5,6 +5,7 @@
 
 #include "effects/operands.h"
 #include "effects/statements.h"
+#include "effects/targets.h"
 
 const int32_t fxc_mapping_output_bits[8] = {0x40,  0x80,     0x100,    0x200,
                                             0x400, 0x100000, 0x200000, 0x400000};
@@ -325,7 +326,7 @@ void write_model2_pixel_header(EffectCompileContext* context, int32_t outputs) {
   }
   fxc_append_line(list, "");
   for (int stage = 0; stage < FXC_STAGE_COUNT; stage++) {
-    if (!fxc_state_slots.textures[stage]) continue;
+    if (!fxc_texture_bindings[stage]) continue;
     std::snprintf(line, sizeof line, "dcl_2d s%d", stage);
     fxc_append_line(list, line);
   }
@@ -343,8 +344,10 @@ void write_model1_pixel_header(EffectCompileContext* context) {
 
 }  // namespace
 
-void fxc_write_register_aliases(EffectCompileContext* context, int) {
-  if (context->hlsl) {
+void fxc_write_register_aliases(EffectCompileContext* context, int target) {
+  if (target == 1 && context->model2x) {
+    fxc_write_opengl_aliases(context);
+  } else if (context->hlsl) {
     add_aliases(context, &context->output_aliases, hlsl_outputs);
     add_aliases(context, &context->function_aliases, hlsl_function_inputs);
   } else {
@@ -355,7 +358,9 @@ void fxc_write_register_aliases(EffectCompileContext* context, int) {
 
 void fxc_write_vertex_header(EffectCompileContext* context, int pass, int32_t format, int32_t) {
   int32_t vertex_format = format & ~(FXC_DECL_IN_ASM | FXC_TARGET_D3D9 | FXC_TARGET_OPENGL);
-  if (context->hlsl) {
+  if ((format & (FXC_TARGET_D3D9 | FXC_TARGET_OPENGL)) == FXC_TARGET_OPENGL) {
+    fxc_write_opengl_vertex_header(context, vertex_format);
+  } else if (context->hlsl) {
     write_hlsl_vertex_header(context, pass, vertex_format);
   } else {
     write_assembly_vertex_header(context, vertex_format);

@@ -125,6 +125,7 @@ const RenderStateValue fxc_state_values[FXC_STATE_VALUE_ROW_COUNT] = {
 };
 
 RenderStateSet fxc_state_slots;
+const char** const fxc_texture_bindings = fxc_state_slots.textures;
 char fxc_render_state_error[FXC_RENDER_STATE_ERROR_LENGTH];
 
 namespace {
@@ -254,7 +255,7 @@ bool bind_texture_stage(const char* stage_token, const char* text, int* position
     set_render_state_error(name);
     return false;
   }
-  fxc_state_slots.textures[stage] = bound;
+  fxc_texture_bindings[stage] = bound;
   return true;
 }
 

@@ -50,6 +50,8 @@ struct RenderStateValue {
 extern const RenderStateRow fxc_state_table[FXC_STATE_ROW_COUNT];
 extern const RenderStateValue fxc_state_values[FXC_STATE_VALUE_ROW_COUNT];
 extern RenderStateSet fxc_state_slots;
+// The texture bound to each stage in the working set (slots 83 to 98 of the state words).
+extern const char** const fxc_texture_bindings;
 extern char fxc_render_state_error[FXC_RENDER_STATE_ERROR_LENGTH];
 
 int32_t* fxc_find_state_slot(const char* keyword);

@@ -124,6 +124,27 @@ int fxc_set_pixel_matrix_value(EffectCompileContext* context, const char* name,
   return context->last_lookup_index;
 }
 
+void fxc_add_vertex_symbol(EffectCompileContext* context, int type, const char* name) {
+  fxc_add_vertex_constant(context, type, name);
+}
+
+void fxc_add_vertex_array(EffectCompileContext* context, int count, int type, const char* name) {
+  fxc_add_vertex_constant_array(context, count, type, name);
+}
+
+const char* fxc_find_vertex_symbol(EffectCompileContext* context, const char* name) {
+  return fxc_find_constant(context, name);
+}
+
+const char* fxc_find_pixel_constant(EffectCompileContext* context, const char* name) {
+  return fxc_find_pixel_vector(context, name);
+}
+
+int fxc_set_pixel_constant_value(const char* name, EffectCompileContext* context,
+                                 const char* value_text) {
+  return fxc_set_pixel_vector_value(context, name, value_text);
+}
+
 void fxc_add_texture(EffectCompileContext* context, const char* name) {
   if (context->texture_count >= FXC_STAGE_COUNT) {
     fxc_refuse(context, "too many textures");

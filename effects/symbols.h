@@ -23,5 +23,13 @@ int fxc_set_pixel_vector_value(EffectCompileContext* context, const char* name,
 int fxc_set_pixel_matrix_value(EffectCompileContext* context, const char* name,
                                const char* value_text);
 
+// The names the driver uses for the same tables: vertex symbols and pixel constants.
+void fxc_add_vertex_symbol(EffectCompileContext* context, int type, const char* name);
+void fxc_add_vertex_array(EffectCompileContext* context, int count, int type, const char* name);
+const char* fxc_find_vertex_symbol(EffectCompileContext* context, const char* name);
+const char* fxc_find_pixel_constant(EffectCompileContext* context, const char* name);
+int fxc_set_pixel_constant_value(const char* name, EffectCompileContext* context,
+                                 const char* value_text);
+
 void fxc_add_texture(EffectCompileContext* context, const char* name);
 int fxc_find_texture(const EffectCompileContext* context, const char* name);

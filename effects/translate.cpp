@@ -19,6 +19,7 @@
 #include "effects/program_headers.h"
 #include "effects/statements.h"
 #include "effects/symbols.h"
+#include "effects/targets.h"
 #include "effects/text.h"
 #include "effects/user_functions.h"
 
@@ -115,12 +116,22 @@ void read_keywords(const char* text, int* position, Take take) {
 
 void prescan(Translation& t) {
   EffectCompileContext* context = t.context;
+  if (context->d3d10) {  // shader model 4 is HLSL throughout
+    context->hlsl = 1;
+    context->model2x = 1;
+    t.shader_model3 = true;
+    fxc_set_reserved_registers(true);
+  }
   int position = 0;
   for (;;) {
     const char* token = txt_next_token(t.text, &position);
     if (!token) return;
     if (std::strcmp(token, "[TECHNIQUE]") != 0) continue;
     read_keywords(t.text, &position, [&](const std::string& word) {
+      if (context->d3d10) {
+        if (word == "DEPTH") context->depth_output = 1;
+        return;
+      }
       if (word == "MODEL3" || word == "MODEL3NOFLOW") {
         context->hlsl = 1;
         t.shader_model3 = true;
@@ -187,7 +198,7 @@ void declare_symbol(Translation& t, int type, const std::string& statement) {
   EffectCompileContext* context = t.context;
   size_t bracket = statement.find('[');
   if (bracket == std::string::npos) {
-    fxc_add_vertex_constant(context, type, statement.c_str());
+    fxc_add_vertex_symbol(context, type, statement.c_str());
     return;
   }
   std::string name = statement.substr(0, bracket);
@@ -197,12 +208,20 @@ void declare_symbol(Translation& t, int type, const std::string& statement) {
     return;
   }
   if (t.shader_model3 || context->api == 1) {
-    fxc_add_vertex_constant_array(context, count, type, name.c_str());
+    fxc_add_vertex_array(context, count, type, name.c_str());
     return;
   }
   for (int i = 0; i < count; i++) {
     fxc_add_vertex_constant(context, type, (name + std::to_string(i)).c_str());
   }
+}
+
+// The value of a vector constant, as text for the effect and as numbers for the CPU target.
+void set_vertex_value(Translation& t, const char* name, const float* values) {
+  if (!fxc_find_vertex_symbol(t.context, name)) return;  // refused when it was declared
+  std::string text = format_values(values, 4, t.options & FXC_TARGET_D3D9);
+  int reg = fxc_set_vertex_constant_value(t.context, name, text.c_str());
+  std::memcpy(t.context->vertex_values[reg], values, sizeof(float) * 4);
 }
 
 void declare(Translation& t, const std::string& keyword, const std::string& statement) {
@@ -217,17 +236,24 @@ void declare(Translation& t, const std::string& keyword, const std::string& stat
   } else if (keyword == "DWORD") {
     fxc_add_vertex_constant(context, FXC_SYM_DWORD, statement.c_str());
   } else if (keyword == "CONST") {
-    fxc_add_vertex_constant(context, FXC_SYM_VECTOR, name.c_str());
-    std::string text = format_values(txt_parse_vec4(values.c_str()), 4, direct3d);
-    fxc_set_vertex_constant_value(context, name.c_str(), text.c_str());
+    fxc_add_vertex_symbol(context, FXC_SYM_VECTOR, name.c_str());
+    set_vertex_value(t, name.c_str(), txt_parse_vec4(values.c_str()));
   } else if (keyword == "PSCONST") {
     fxc_add_pixel_constant(context, name.c_str());
-    std::string text = format_values(txt_parse_vec4(values.c_str()), 4, direct3d);
-    fxc_set_pixel_vector_value(context, name.c_str(), text.c_str());
+    const float* numbers = txt_parse_vec4(values.c_str());
+    std::string text = format_values(numbers, 4, direct3d);
+    if (fxc_find_pixel_constant(context, name.c_str())) {
+      int index = fxc_set_pixel_constant_value(name.c_str(), context, text.c_str());
+      std::memcpy(context->pixel_values[index], numbers, sizeof(float) * 4);
+    }
   } else if (keyword == "PSMATRIX") {
     fxc_add_pixel_matrix(context, name.c_str());
-    std::string text = format_values(txt_parse_float_list(values.c_str()), 16, direct3d);
-    fxc_set_pixel_matrix_value(context, name.c_str(), text.c_str());
+    const float* numbers = txt_parse_float_list(values.c_str());
+    std::string text = format_values(numbers, 16, direct3d);
+    if (fxc_find_pixel_matrix(context, name.c_str())) {
+      int index = fxc_set_pixel_matrix_value(context, name.c_str(), text.c_str());
+      std::memcpy(context->pixel_values[index], numbers, sizeof(float) * 16);
+    }
   } else if (keyword == "TEXTURE") {
     fxc_add_texture(context, statement.c_str());
   }
@@ -300,6 +326,7 @@ void main_scan(Translation& t) {
       mask = 0;
       read_keywords(text, &position,
                     [&](const std::string& keyword) { mask |= technique_bits(keyword, mask); });
+      if (context->d3d10) mask |= FXC_REQ_MODEL2X | FXC_REQ_MODEL3;
     } else if (word.size() == 7 && word.compare(0, 5, "[PASS") == 0 && word[5] >= '0' &&
                word[5] <= '3' && word[6] == ']') {
       pass = word[5] - '0';
@@ -344,9 +371,8 @@ const struct {
 
 void declare_fixed_constants(Translation& t) {
   for (const auto& constant : fixed_constants) {
-    fxc_add_vertex_constant(t.context, FXC_SYM_VECTOR, constant.name);
-    std::string text = format_values(constant.values, 4, t.options & FXC_TARGET_D3D9);
-    fxc_set_vertex_constant_value(t.context, constant.name, text.c_str());
+    fxc_add_vertex_symbol(t.context, FXC_SYM_VECTOR, constant.name);
+    set_vertex_value(t, constant.name, constant.values);
   }
 }
 
@@ -401,10 +427,19 @@ void set_up_technique(Translation& t, int technique) {
     fxc_add_pixel_constant(context, "zerocinq");
     fxc_set_pixel_vector_value(context, "zerocinq", "0.5f,0.5f,0.5f,0.0f");
   }
-  fxc_write_register_aliases(context, 2);
-  fxc_append_line(&context->effect_lines, "");
-  fxc_append_line(&context->effect_lines, "TECHNIQUE T0");
-  fxc_append_line(&context->effect_lines, "{");
+  static const int alias_targets[] = {2, 1, 0x4000};
+  if (context->api == 1) {
+    // GLSL is written through the translator's high-level forms, ARB through its assembly.
+    context->hlsl = context->model2x;
+    fxc_write_opengl_declarations(context);
+  }
+  if (context->api == 2) context->hlsl = 0;  // records are made from the assembly forms
+  fxc_write_register_aliases(context, alias_targets[context->api]);
+  if (context->api == 0) {
+    fxc_append_line(&context->effect_lines, "");
+    fxc_append_line(&context->effect_lines, "TECHNIQUE T0");
+    fxc_append_line(&context->effect_lines, "{");
+  }
   context->pass_count = t.pass_counts[technique];
 }
 
@@ -424,6 +459,16 @@ void translate_vertex_sections(const Translation& t, int technique, int pass,
     if (const char* text = section(t, kind, technique, pass))
       fxc_translate_section(text, list, t.context);
   }
+}
+
+FxcPassSections pass_sections(const Translation& t, int technique, int pass) {
+  FxcPassSections sections = {};
+  for (int kind = 0; kind < VERTEX_SECTION_COUNT; kind++)
+    sections.vertex[kind] = section(t, kind, technique, pass);
+  sections.shader = section(t, SECTION_SHADER, technique, pass);
+  sections.functions = section(t, SECTION_FUNCTIONS, technique, pass);
+  sections.pixel_functions = section(t, SECTION_PSFUNCTIONS, technique, pass);
+  return sections;
 }
 
 void format_line(EffectLineList* list, const char* format, int value) {
@@ -575,7 +620,11 @@ void write_hlsl_vertex_function(Translation& t, int technique, int pass, int32_t
   write_output_clears(list, outputs);
   fxc_append_line(list, "");
   if (context->skinned) {
-    for (const char* skin : skinning_block) fxc_append_line(list, skin);
+    if (context->d3d10) {
+      fxc_write_d3d10_skinning(list);
+    } else {
+      for (const char* skin : skinning_block) fxc_append_line(list, skin);
+    }
     fxc_append_line(list, "");
   }
   fxc_append_line(list, "");
@@ -590,7 +639,7 @@ void write_vertex_output_structure(EffectCompileContext* context, int pass, int3
   EffectLineList* list = &context->hlsl_structs;
   format_line(list, "struct VS_OUTPUT%d", pass);
   fxc_append_line(list, "{");
-  fxc_append_line(list, "float4 p0 : POSITION;");
+  fxc_append_line(list, context->d3d10 ? "float4 p0 : SV_POSITION;" : "float4 p0 : POSITION;");
   if (outputs & FXC_OUTPUT_DIFFUSE) fxc_append_line(list, "float4 v0 : COLOR0;");
   if (outputs & FXC_OUTPUT_SPECULAR) fxc_append_line(list, "float4 v1 : COLOR1;");
   for (int k = 0; k < 8; k++) {
@@ -638,6 +687,7 @@ void write_hlsl_pixel_function(Translation& t, const char* shader, int pass, int
   write_used_temporaries(context, list);
   fxc_append_line(list, "");
   move_lines(&body, list);
+  if (context->d3d10) fxc_write_d3d10_alpha_test(list);
   fxc_append_line(list, "o.Out = r0;");
   fxc_append_line(list, "return o;");
   fxc_append_line(list, "}");
@@ -645,15 +695,18 @@ void write_hlsl_pixel_function(Translation& t, const char* shader, int pass, int
 
 void write_hlsl_pass(Translation& t, int technique, int pass, int32_t outputs) {
   EffectCompileContext* context = t.context;
-  fxc_write_pass_states(&context->pass_states[pass], context);
+  if (!context->d3d10) fxc_write_pass_states(&context->pass_states[pass], context);
   context->pixel_context = 0;
   context->terminate_statements = 1;
   const char* functions = section(t, SECTION_FUNCTIONS, technique, pass);
   int first_vertex_function = context->vertex_function_count;
   fxc_split_vertex_functions(context, functions);
   for (int32_t& used : context->temp_used) used = 0;
-  if (context->skinned)
+  if (context->skinned) {
     fxc_append_line(&context->hlsl_globals, pass == 0 ? "static int4 WInd;" : "");
+    if (context->d3d10)
+      fxc_append_line(&context->hlsl_globals, pass == 0 ? "static float4 Weights;" : "");
+  }
   write_hlsl_vertex_function(t, technique, pass, outputs);
   if (functions) {
     write_hlsl_user_functions(context, 0, pass, first_vertex_function,
@@ -687,34 +740,48 @@ void write_hlsl_pass(Translation& t, int technique, int pass, int32_t outputs) {
 // 7. Driver
 // ============================================================================================
 
+// The format word of the vertex header: declaration style in bit 16, then 0x2 for Direct3D or
+// 0x1 for OpenGL, then the vertex format.
+int32_t header_format(const Translation& t) {
+  EffectCompileContext* context = t.context;
+  int32_t style = (t.options & (FXC_DECL_IN_ASM | FXC_TARGET_D3D10)) ? 1 : 0;
+  return (style * 65536 + 2 - context->api) | context->vertex_format;
+}
+
 void generate_technique(Translation& t, int technique) {
   EffectCompileContext* context = t.context;
   set_up_technique(t, technique);
+  bool direct3d = context->api == 0;
   for (int pass = 0; pass < context->pass_count; pass++) {
     fxc_state_slots = context->state_blocks[technique * FXC_PASSES_PER_TECHNIQUE + pass];
     fxc_clear_variables_list(&context->variables);
     fxc_clear_variables_list(&context->local_variables);
     fxc_clear_variables(context);
-    if (!context->hlsl) {
+    bool assembly = direct3d && !context->hlsl;
+    if (assembly) {
       fxc_append_line(&context->effect_lines, "");
       format_line(&context->effect_lines, "PASS P%d", pass);
       fxc_append_line(&context->effect_lines, "{");
       fxc_write_pass_states(&context->effect_lines, context);
     }
     int32_t outputs = pass_output_mask(t, technique, pass);
-    if (!context->hlsl || pass == 0) {
-      fxc_write_vertex_header(context, pass,
-                              FXC_DECL_IN_ASM | FXC_TARGET_D3D9 | context->vertex_format, outputs);
-    }
+    bool header = context->api == 1 || assembly || (direct3d && pass == 0);
+    if (header) fxc_write_vertex_header(context, pass, header_format(t), outputs);
     context->pass_outputs[pass] = outputs;
-    if (context->hlsl) {
+    if (context->api == 1) {
+      fxc_generate_opengl_pass(context, pass, pass_sections(t, technique, pass));
+    } else if (context->api == 2) {
+      fxc_generate_cpu_pass(context, pass, pass_sections(t, technique, pass));
+    } else if (context->hlsl) {
       write_hlsl_pass(t, technique, pass, outputs);
     } else {
       write_assembly_pass(t, technique, pass, outputs);
     }
   }
-  fxc_append_line(&context->effect_lines, "}");
-  fxc_append_line(&context->effect_lines, "");
+  if (direct3d) {
+    fxc_append_line(&context->effect_lines, "}");
+    fxc_append_line(&context->effect_lines, "");
+  }
 }
 
 }  // namespace
@@ -734,16 +801,10 @@ bool fxc_translate_description(const char* description, EffectCompileContext* co
   if (options & FXC_TARGET_CPU) context->api = 2;
   context->pixel_constant_count = 0;
   if (options & FXC_TARGET_D3D10) context->d3d10 = 1;
-  if (context->api != 0 || context->d3d10 || !(options & FXC_TARGET_D3D9)) {
-    // Only the Direct3D 9 effect text is produced.
-    fxc_refuse(context, "unsupported effect target");
-    release_translation(t);
-    return false;
-  }
   prescan(t);
   main_scan(t);
   declare_fixed_constants(t);
-  write_declarations(t);
+  if (context->api == 0) write_declarations(t);
   int technique = choose_technique(t);
   if (technique < 0) {
     // Without a technique the effect would draw nothing; the buffer keeps its own drawing.
