@@ -255,6 +255,23 @@ bool declares_name(const EffectCompileContext* context, const char* name) {
   return fxc_find_texture(context, name) >= 0;
 }
 
+// GLSL indexes with integers: name[r1.x] becomes name[int(r1.x)].
+std::string integer_indices(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    out += text[i];
+    if (text[i] != '[' || i == 0 || !is_name_char(text[i - 1])) continue;
+    size_t close = text.find(']', i);
+    if (close == std::string::npos) continue;
+    std::string inside = text.substr(i + 1, close - i - 1);
+    bool digits = !inside.empty() && inside.find_first_not_of("0123456789") == std::string::npos;
+    if (digits || inside.compare(0, 4, "int(") == 0) continue;
+    out += "int(" + inside + ")]";
+    i = close;
+  }
+  return out;
+}
+
 std::string rewrite_glsl(EffectCompileContext* context, const std::string& line) {
   std::string text = line;
   for (const char* word : glsl_reserved_words) {
@@ -289,7 +306,7 @@ std::string rewrite_glsl(EffectCompileContext* context, const std::string& line)
     text = text.substr(0, cast) + "float(" + text.substr(cast + 8, end - cast - 8) + ")" +
            text.substr(end);
   }
-  return rewrite_comparison(context, text);
+  return rewrite_comparison(context, integer_indices(text));
 }
 
 // ============================================================================================

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "effects/expressions.h"
 #include "effects/statements.h"
@@ -73,6 +74,31 @@ char* record_text(EffectCompileContext* context, const EffectVariableRecord* rec
   return fxc_scratch_format(context, "%s%s", base, selection);
 }
 
+// The length of an element name (bones2) without its element number.
+int element_name_length(const char* name) {
+  int length = static_cast<int>(std::strlen(name));
+  while (length > 0 && is_digit(name[length - 1])) length--;
+  return length;
+}
+
+// A vertex constant of that name; for OpenGL, whose arrays are one symbol each, also element k
+// of an array written as its element name (bones2): the register is then the element's.
+bool find_vertex_constant(EffectCompileContext* context, const char* name, int* element) {
+  *element = -1;
+  if (fxc_find_constant(context, name)) return true;
+  int length = element_name_length(name);
+  if (context->api != 1 || length == 0 || name[length] == 0) return false;
+  std::string array(name, static_cast<size_t>(length));
+  if (!fxc_find_constant(context, array.c_str())) return false;
+  int first = context->last_lookup_index;
+  int count = context->vertex_type_words[first] >> 16;
+  int k = std::atoi(name + length);
+  if (k >= count) return false;
+  *element = k;
+  context->last_lookup_index = first + k * context->last_lookup_register_count;
+  return true;
+}
+
 // A name seen for the first time: decides what it stands for and records it.
 char* resolve_new_name(EffectCompileContext* context, const char* base, bool relative,
                        const char* selection, int declaring) {
@@ -81,7 +107,8 @@ char* resolve_new_name(EffectCompileContext* context, const char* base, bool rel
   fxc_copy_text(name, sizeof name, base);
   if (char* bracket = std::strchr(name, '[')) *bracket = 0;
   bool found = false;
-  if (!context->pixel_context && fxc_find_constant(context, name)) {
+  int element = -1;
+  if (!context->pixel_context && find_vertex_constant(context, name, &element)) {
     int reg = context->last_lookup_index;
     if (relative && !context->hlsl) {
       char target[32];
@@ -91,7 +118,9 @@ char* resolve_new_name(EffectCompileContext* context, const char* base, bool rel
       return fxc_scratch_format(context, "c[%d+a0.x]%s", reg, selection);
     }
     char target[FXC_VARIABLE_TARGET_LENGTH];
-    if (context->hlsl) {
+    if (context->hlsl && element >= 0) {
+      std::snprintf(target, sizeof target, "%.*s[%d]", element_name_length(name), name, element);
+    } else if (context->hlsl) {
       fxc_copy_text(target, sizeof target, name);
     } else {
       std::snprintf(target, sizeof target, "c%d", reg);
@@ -100,7 +129,9 @@ char* resolve_new_name(EffectCompileContext* context, const char* base, bool rel
     found = true;
   } else if (context->pixel_context && fxc_find_pixel_vector(context, name)) {
     char target[FXC_VARIABLE_TARGET_LENGTH];
-    if (context->hlsl) {
+    if (context->hlsl && element >= 0) {
+      std::snprintf(target, sizeof target, "%.*s[%d]", element_name_length(name), name, element);
+    } else if (context->hlsl) {
       fxc_copy_text(target, sizeof target, name);
     } else {
       std::snprintf(target, sizeof target, "c%d", context->last_lookup_index);

@@ -112,6 +112,19 @@ TEST(OpenGLPrograms, TheDriverAcceptsTheGlslAndArbPrograms) {
     ASSERT_FALSE(arb.empty()) << name;
     EXPECT_EQ(load_arb_program(arb), "") << name << "\n" << arb;
   }
+  // An indexed constant: the address register, its declaration and the relative parameter.
+  const char* indexed =
+      "[VERTEXFORMAT] XYZ\n[DEFINES] MATRIX M; VECTOR tints[4];\n[TECHNIQUE] plain\n"
+      "[POSITION]\noPos=iPos*4M;\n[DIFFUSE]\noDiffuse=tints[iPos.x];\n";
+  std::string arb = opengl_program(indexed, NO_CAPS);
+  EXPECT_NE(arb.find("ADDRESS a0;"), std::string::npos) << arb;
+  EXPECT_NE(arb.find("tints[a0.x]"), std::string::npos) << arb;
+  EXPECT_EQ(load_arb_program(arb), "") << arb;
+  std::string glsl =
+      opengl_program(with_model2x(std::string(indexed) + "oSpecular=tints[2];\n"), ALL_CAPS);
+  EXPECT_NE(glsl.find("tints[int(VertexPosition.x)]"), std::string::npos) << glsl;
+  EXPECT_NE(glsl.find("gl_FrontSecondaryColor = tints[2];"), std::string::npos) << glsl;
+  EXPECT_EQ(compile_vertex_shader(glsl), "") << glsl;
 }
 
 }  // namespace

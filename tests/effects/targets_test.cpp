@@ -311,3 +311,30 @@ TEST(Direct3D10Target, SkinningAlphaTestAndPassFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+bool takes_two_sources(int op) {
+  return (op >= FXC_CPU_ADD && op <= FXC_CPU_MUL) || (op >= FXC_CPU_SGE && op <= FXC_CPU_DP3) ||
+         op == FXC_CPU_TGT || op == FXC_CPU_DPH || op == FXC_CPU_PLANE;
+}
+
+TEST(CpuTarget, EveryBuiltinDescriptionBecomesRecordsWithAllTheirOperands) {
+  for (const char* name : builtin_descriptions) {
+    Translated t = translate_for(description_of(name), FXC_TARGET_CPU);
+    ASSERT_TRUE(t.ok) << name << ": " << t.context->failing_statement;
+    const CpuVertexProgram* program = t.context->cpu_programs[0];
+    ASSERT_NE(program, nullptr) << name;
+    EXPECT_GT(program->instruction_count, 0) << name;
+    for (int i = 0; i < program->instruction_count; i++) {
+      const CpuInstruction& record = program->instructions[i];
+      EXPECT_NE(record.destination, nullptr) << name << " record " << i;
+      EXPECT_NE(record.source1, nullptr) << name << " record " << i;
+      if (takes_two_sources(record.op)) {
+        EXPECT_TRUE(record.source2 || record.matrix) << name << " record " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
