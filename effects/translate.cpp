@@ -5,7 +5,7 @@
 //   4. technique choice and setup
 //   5. the assembly pass body
 //   6. the HLSL pass body
-//   7. the driver
+//   7. the driver (OpenGL and CPU passes are in target_opengl.cpp and cpu_target.cpp)
 #include "effects/translate.h"
 
 #include <cstdio>

@@ -15,6 +15,7 @@ constexpr uint32_t FXC_REQ_MODEL2X = 0x8;
 constexpr uint32_t FXC_REQ_MODEL3 = 0x10;
 
 // True when the description translated; the context has been built with fxc_init_context and
-// fxc_reset_context. Only the Direct3D 9 target is produced.
+// fxc_reset_context. The option word chooses the target: Direct3D 9 (shader assembly or HLSL),
+// Direct3D 10, OpenGL (its programs in the gl_ lists) or the CPU (records in cpu_programs).
 bool fxc_translate_description(const char* description, EffectCompileContext* context,
                                uint32_t options);
