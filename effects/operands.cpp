@@ -81,13 +81,13 @@ int element_name_length(const char* name) {
   return length;
 }
 
-// A vertex constant of that name; for OpenGL, whose arrays are one symbol each, also element k
-// of an array written as its element name (bones2): the register is then the element's.
+// A vertex constant of that name; for OpenGL and the CPU, whose arrays may be one symbol each,
+// also element k of an array written as its element name (bones2), at the element's register.
 bool find_vertex_constant(EffectCompileContext* context, const char* name, int* element) {
   *element = -1;
   if (fxc_find_constant(context, name)) return true;
   int length = element_name_length(name);
-  if (context->api != 1 || length == 0 || name[length] == 0) return false;
+  if (context->api == 0 || length == 0 || name[length] == 0) return false;
   std::string array(name, static_cast<size_t>(length));
   if (!fxc_find_constant(context, array.c_str())) return false;
   int first = context->last_lookup_index;
