@@ -148,6 +148,48 @@ static bool config_parse(ConfigReader* reader, const char* path) {
   return true;
 }
 
+// The same walk as config_parse over the element records and the paths' counts, reading nothing
+// into the simulation.
+static const char* config_problem(ConfigReader* reader) {
+  static char reason[96];
+  if (reader->size < SIM_CONFIG_PATHS_OFFSET) {
+    std::snprintf(reason, sizeof reason, "file ends inside the element records (%zu bytes)",
+                  reader->size);
+    return reason;
+  }
+  reader->offset = SIM_CONFIG_PATHS_OFFSET;
+  for (int k = 0; k < SIM_PATH_COUNT; ++k) {
+    int32_t count;
+    if (!config_read_int(reader, &count)) {
+      std::snprintf(reason, sizeof reason, "file ends before the count of guide path %d", k);
+      return reason;
+    }
+    if (count <= 0) continue;
+    if (count > SIM_FILE_PATH_MAX_SEGMENTS) {
+      std::snprintf(reason, sizeof reason, "guide path %d has %d segments (at most %d)", k, count,
+                    SIM_FILE_PATH_MAX_SEGMENTS);
+      return reason;
+    }
+    const size_t bytes = size_t(count) * SIM_SEGMENT_BYTES;
+    if (reader->size - reader->offset < bytes) {
+      std::snprintf(reason, sizeof reason, "file ends inside guide path %d", k);
+      return reason;
+    }
+    reader->offset += bytes;
+  }
+  return nullptr;
+}
+
+const char* sim_table_config_problem(const char* path) {
+  size_t size = 0;
+  uint8_t* data = config_read_file(path, &size);
+  if (!data) return "cannot read the playfield element file";
+  ConfigReader reader = {data, size, 0};
+  const char* problem = config_problem(&reader);
+  std::free(data);
+  return problem;
+}
+
 // ---- Ramps ---------------------------------------------------------------------------------
 
 float sim_segment_length(const PathSegment& s) {

@@ -48,6 +48,9 @@ void sim_config_reset();
 // false, with a diagnostic, when the file is missing, short or holds an impossible path count;
 // whatever could not be read stays cleared.
 bool sim_load_table_config(const char* path, int row);
+// Why config.dat at path would not be read whole (missing, short, an impossible path count), or
+// null when it would; nothing is loaded or printed.
+const char* sim_table_config_problem(const char* path);
 // Resamples one path in place; returns its new total length.
 float sim_build_ramp_path(int32_t* count, PathSegment* segments);
 

@@ -126,3 +126,9 @@ bool table_read_layout_shapes(const char* path) {
 bool table_read_layout_keep_counts(const char* path) {
   return table_read_sections(path, SECTIONS_ALL, false, table_layout_posts);
 }
+
+const char* table_layout_problem(const char* path) {
+  LayoutFile file;
+  if (!table_load_bytes(path, &file.bytes)) return "the table layout cannot be opened";
+  return table_check_file(&file);
+}

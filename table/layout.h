@@ -116,5 +116,9 @@ bool table_read_layout(const char* path);
 // The shapes and the posts only, the posts into table_zone_post_list; the counts are untouched.
 bool table_read_layout_shapes(const char* path);
 
+// Why the file at path would be refused (missing, short, an impossible point count), or null when
+// it would be read; the buffers are untouched and nothing is printed.
+const char* table_layout_problem(const char* path);
+
 // Every section like table_read_layout, leaving the two counts as they are (the gate builder).
 bool table_read_layout_keep_counts(const char* path);

@@ -1,7 +1,8 @@
 // The public face of the table library: the catalogue of tables, the layout file (table.dat), the
-// geometry builder with the playfield masks it makes, the play camera, the object draws, the
-// glass and the glow source, and the imports the game hands it. The catalogue entry reader, the
-// splines and the surface builders are the library's own.
+// geometry builder with the playfield masks it makes, every table's tiles and buffers, loading and
+// unloading a table for play, the play camera, the object draws, the glass and the glow source,
+// and the imports the game hands it. The catalogue entry reader, the splines and the surface
+// builders are the library's own.
 #pragma once
 
 #include "table/build.h"
@@ -12,3 +13,5 @@
 #include "table/scene_draw.h"
 #include "table/scene_glass.h"
 #include "table/table_imports.h"
+#include "table/table_load.h"
+#include "table/table_tiles.h"

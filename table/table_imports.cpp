@@ -6,14 +6,17 @@
 static int32_t table_default_glow_setting() { return 0; }
 static int32_t table_default_table_choice() { return 0; }
 static int32_t table_default_texturing_setting() { return 0; }
+static int32_t table_default_details_setting() { return 1; }
 static void table_default_print(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
-TableImports table_imports = {table_default_glow_setting, table_default_table_choice, nullptr,
-                              table_default_print, table_default_texturing_setting};
+TableImports table_imports = {
+    table_default_glow_setting,      table_default_table_choice,    nullptr, table_default_print,
+    table_default_texturing_setting, table_default_details_setting, nullptr};
 
 void table_reset_imports() {
-  table_imports = {table_default_glow_setting, table_default_table_choice, nullptr,
-                   table_default_print, table_default_texturing_setting};
+  table_imports = {
+      table_default_glow_setting,      table_default_table_choice,    nullptr, table_default_print,
+      table_default_texturing_setting, table_default_details_setting, nullptr};
 }
 
 int32_t table_glow_setting() {
@@ -25,6 +28,14 @@ int32_t table_texturing_setting() {
 }
 
 int32_t table_choice() { return table_imports.table_choice ? table_imports.table_choice() : 0; }
+
+int32_t table_details_setting() {
+  return table_imports.details_setting ? table_imports.details_setting() : 1;
+}
+
+int32_t table_best_score(int number) {
+  return table_imports.best_score ? table_imports.best_score(number) : 0;
+}
 
 void table_print(const char* format, ...) {
   if (!table_imports.print) return;

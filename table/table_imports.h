@@ -17,15 +17,22 @@ struct TableImports {
   void (*print)(const char* line);
   // The TEXTURING setting: the glass is drawn only while it is 1.
   int32_t (*texturing_setting)();
+  // The DETAILS setting: the geometry builder samples finer while it is not 0.
+  int32_t (*details_setting)();
+  // The best high score of a table number (its high-score list's first entry), fetched when the
+  // table is loaded; null reads 0.
+  int32_t (*best_score)(int number);
 };
 
 // Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics on stderr, texturing
-// off.
+// off, details on, no high scores.
 extern TableImports table_imports;
 void table_reset_imports();
 
 int32_t table_glow_setting();
 int32_t table_choice();
 int32_t table_texturing_setting();
+int32_t table_details_setting();
+int32_t table_best_score(int number);
 // Formats one diagnostic line and hands it to table_imports.print.
 void table_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

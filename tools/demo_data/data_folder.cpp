@@ -16,8 +16,9 @@ const char* const DEMO_MARKER = "data/.velloran-demo-data";
 using TableWriter = bool (*)(const TableModel&, const std::string&);
 
 const TableWriter demo_table_writers[] = {
-    demo_write_index_txt,          demo_write_table_dat,        demo_write_rules_txt,
-    demo_write_playfield_pictures, demo_write_element_textures, demo_write_table_sounds,
+    demo_write_index_txt,          demo_write_table_dat,        demo_write_config_dat,
+    demo_write_collision_mask,     demo_write_rules_txt,        demo_write_playfield_pictures,
+    demo_write_element_textures,   demo_write_table_sounds,
 };
 
 bool demo_clear_old_folder(const std::filesystem::path& root) {

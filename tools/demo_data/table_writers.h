@@ -8,6 +8,9 @@
 
 bool demo_write_index_txt(const TableModel& model, const std::string& table_folder);
 bool demo_write_table_dat(const TableModel& model, const std::string& table_folder);
+// The simulation's playfield elements (gfx/config.dat) and collision mask (gfx/mask.png).
+bool demo_write_config_dat(const TableModel& model, const std::string& table_folder);
+bool demo_write_collision_mask(const TableModel& model, const std::string& table_folder);
 bool demo_write_rules_txt(const TableModel& model, const std::string& table_folder);
 // The playfield layers (eteint, allume, rampe) and the lamps' glow colours (lights).
 bool demo_write_playfield_pictures(const TableModel& model, const std::string& table_folder);
