@@ -1,8 +1,8 @@
 // The public face of the table library: the catalogue of tables, the layout file (table.dat), the
-// geometry builder with the playfield masks it makes, every table's tiles and buffers, loading and
-// unloading a table for play, the play camera, the object draws, the glass and the glow source,
-// and the imports the game hands it. The catalogue entry reader, the splines and the surface
-// builders are the library's own.
+// geometry builder with its splines, surfaces and playfield masks, every table's tiles and
+// buffers, loading and unloading a table for play, the play camera, the object draws, the glass
+// and the glow source, and the imports the game hands it. The catalogue entry reader is the
+// library's own.
 #pragma once
 
 #include "table/build.h"
@@ -12,6 +12,8 @@
 #include "table/scene_camera.h"
 #include "table/scene_draw.h"
 #include "table/scene_glass.h"
+#include "table/spline.h"
+#include "table/surfaces.h"
 #include "table/table_imports.h"
 #include "table/table_load.h"
 #include "table/table_tiles.h"

@@ -307,7 +307,8 @@ TEST_F(DamagedTableTest, ATableWithADamagedFileIsRefusedAndTheTableInPlayGoesOn)
     EXPECT_FALSE(table_load(2));
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_NE(diagnostics[0].find(table_names[1]), std::string::npos) << diagnostics[0];
-    EXPECT_NE(diagnostics[0].find(std::filesystem::path(damage.file).stem().string()), std::string::npos)
+    EXPECT_NE(diagnostics[0].find(std::filesystem::path(damage.file).stem().string()),
+              std::string::npos)
         << diagnostics[0];
     EXPECT_EQ(table_loaded_row, 0);
     EXPECT_EQ(loaded_state_hash(), in_play);
