@@ -147,7 +147,7 @@ void run(benchmark::State& state, bool shadow, bool drawn) {
   }
   lib3d_option_ref(scene.c, "E") = drawn ? 1 : 0;
   scene.frame(shadow);
-  state.counters["shadow_triangles"] = static_cast<double>(scene.c.shadow_buffer->index_count / 3);
+  if (shadow) state.counters["shadow_triangles"] = scene.c.shadow_buffer->index_count / 3;
   for (auto _ : state) scene.frame(shadow);
   state.SetItemsProcessed(state.iterations());
   scene.stop();

@@ -7,13 +7,10 @@
 
 #include "engine/geometry/geometry.h"
 #include "engine/lib3d_context.h"
+#include "engine/lib3d_draw.h"
 #include "engine/lib3d_rbuf.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_transform.h"
-
-// The material renderer draws the filled buffer. Until it is part of the engine the reference is
-// weak, and a shadow is filled but not drawn.
-void lib3d_draw_render_buffer(EngineContext& context) __attribute__((weak));
 
 namespace {
 
@@ -27,13 +24,15 @@ struct ShadowCall {
   MeshObject& receiver;
   RenderBuffer& buffer;
   Vector3 light;
-  ShadowWorkspace workspace;
-  ShadowTriangle* triangles;
-  std::vector<int32_t> map;  // work vertex number -> shadow buffer vertex
-  int32_t caster_vertices;   // caster vertices that the work array holds
-  int32_t vertices_written;
-  int32_t triangles_written;
-  bool cut;  // something was left out for lack of room
+  ShadowWorkspace workspace = {};
+  ShadowTriangle* triangles = nullptr;
+  std::vector<int32_t> map = {};      // work vertex number -> shadow buffer vertex
+  int32_t caster_vertices = 0;        // caster vertices that the work array holds
+  Vector3 caster_centre = {0, 0, 0};  // a sphere holding every caster vertex
+  float caster_radius = 0.0f;
+  int32_t vertices_written = 0;
+  int32_t triangles_written = 0;
+  bool cut = false;  // something was left out for lack of room
 };
 
 bool indices_valid(const MeshObject& mesh, const char* role) {
@@ -284,6 +283,37 @@ void shadow_in_volume(ShadowCall& call, const MeshFace& face, const ReceiverPlan
   write_inside_triangles(call, count);
 }
 
+// True when the caster lies wholly on the outer side of one of the volume's planes. Every piece
+// of it would then end outside the volume, so skipping the face changes nothing but the time
+// spent on it; the margin keeps rounding from deciding a piece that touches the plane.
+bool caster_outside_volume(const ShadowCall& call, const ShadowBspNode* node) {
+  const float margin = 0.001f * (1.0f + call.caster_radius);
+  for (; node && node->kind == SHADOW_BSP_SPLIT; node = node->back) {
+    const PlaneEquation& p = node->plane;
+    const Vector3& c = call.caster_centre;
+    if (p.a * c.x + p.b * c.y + p.c * c.z + p.d > call.caster_radius + margin) return true;
+  }
+  return false;
+}
+
+void bound_caster(ShadowCall& call) {
+  const MeshObject& caster = call.caster;
+  Vector3 low = {0, 0, 0}, high = {0, 0, 0};
+  for (int32_t v = 0; v < call.caster_vertices; ++v) {
+    const Vector3& p = caster.vertices[v].transformed_position;
+    if (v == 0) low = high = p;
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  call.caster_centre = {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+  call.caster_radius = 0.0f;
+  for (int32_t v = 0; v < call.caster_vertices; ++v) {
+    const float d =
+        vec_length(vec_minus(caster.vertices[v].transformed_position, call.caster_centre));
+    call.caster_radius = std::max(call.caster_radius, d);
+  }
+}
+
 void shadow_on_face(ShadowCall& call, int32_t f) {
   const MeshFace& face = call.receiver.faces[f];
   ReceiverPlane plane;
@@ -295,7 +325,7 @@ void shadow_on_face(ShadowCall& call, int32_t f) {
   ShadowWorkspace& w = call.workspace;
   for (int32_t v = 0; v < call.caster_vertices; ++v) w.work_vertices[v].mark = 0;
   bsp_build_triangle_volume(&w.root, call.receiver, f, call.light.x, call.light.y, call.light.z);
-  shadow_in_volume(call, face, plane);
+  if (!caster_outside_volume(call, w.root)) shadow_in_volume(call, face, plane);
   list_clear_quads(w.planes);
   bsp_free_shadow_tree(w.root);
   w.root = nullptr;
@@ -333,6 +363,7 @@ bool make_work_arrays(ShadowCall& call) {
     w.work_vertices[v].position = call.caster.vertices[v].position;
     w.work_vertices[v].transformed_position = call.caster.vertices[v].transformed_position;
   }
+  bound_caster(call);
   return true;
 }
 
@@ -352,9 +383,7 @@ void lib3d_draw_projected_shadow(MeshObject& caster, MeshObject& receiver, Engin
   list_clear_draw_groups(buffer->groups);
   buffer->grouped = 0;
   const float* light = context.lights[SHADOW_LIGHT_SLOT].position;
-  ShadowCall call{context, caster,  receiver, *buffer, {light[0], light[1], light[2]},
-                  {},      nullptr, {},       0,       0,
-                  0,       false};
+  ShadowCall call{context, caster, receiver, *buffer, {light[0], light[1], light[2]}};
   lib3d_init_shadow_workspace(call.workspace);
   place_receiver(receiver);
   Matrix4x4 identity;
@@ -385,7 +414,7 @@ void lib3d_draw_projected_shadow(MeshObject& caster, MeshObject& receiver, Engin
   }
   if (call.triangles_written > 0 && lib3d_option_switch_on(context, "E")) {
     context.current_render_buffer = buffer;
-    if (lib3d_draw_render_buffer) lib3d_draw_render_buffer(context);
+    lib3d_draw_render_buffer(context);
   }
   free_work_arrays(call);
 }

@@ -1,11 +1,15 @@
 // Projected shadows into the engine's shadow buffer, on the null backend with and without
 // hardware vertex processing: projection from light 1 onto the receiver faces with their
 // texture coordinates, clipping to each receiver face, grouping by texture, nothing for a caster
-// behind the receiver, option E, and the work-array limit.
+// behind the receiver, option E, and the work-array limit; then the pixels a shadow covers on the
+// headless OpenGL device.
 #include "engine/lib3d_projected_shadow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "platform/d3dx9.h"
 
 #include "tests/engine/shadow_fixture.h"
 
@@ -251,5 +255,112 @@ TEST_P(ProjectedShadowTest, ACasterBeyondTheWorkArraysIsCutAtTheLimitWithOneDiag
 
 INSTANTIATE_TEST_SUITE_P(VertexProcessing, ProjectedShadowTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Hardware" : "Software"; });
+
+// ---- Pixels on the headless OpenGL device ------------------------------------------------------
+
+class ProjectedShadowPixelTest : public ::testing::Test, public ShadowEngine {
+ protected:
+  static constexpr int32_t SIZE = 64;
+  void SetUp() override {
+    open(D3D9_BACKEND_HEADLESS_GL, false, SIZE);
+    c.camera.focal_length = SIZE / 2.0f;  // 90 degrees
+    c.camera.near_plane = 1.0f;
+    c.camera.far_plane = 100.0f;
+    lib3d_set_projection(c);
+    Matrix4x4 view;
+    mat_identity(view);
+    mat_translate(view, 0, 0, 10);  // the camera at z = -10, looking along +z
+    lib3d_set_view(c, view);
+  }
+  void TearDown() override {
+    mesh_destroy(caster);
+    mesh_destroy(receiver);
+    close();
+  }
+  std::vector<D3DCOLOR> read() {
+    std::vector<D3DCOLOR> pixels(SIZE * SIZE);
+    IDirect3DSurface9* back = nullptr;
+    c.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int y = 0; y < SIZE; ++y)
+      std::memcpy(&pixels[y * SIZE], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                  SIZE * 4);
+    back->UnlockRect();
+    back->Release();
+    return pixels;
+  }
+  // The plane point z = `plane_z` that pixel (px, py) shows.
+  Vector3 plane_point(int px, int py, float plane_z) {
+    D3DXMATRIX view, projection, both, inverse;
+    c.device->GetTransform(D3DTS_VIEW, &view);
+    c.device->GetTransform(D3DTS_PROJECTION, &projection);
+    D3DXMatrixMultiply(&both, &view, &projection);
+    D3DXMatrixInverse(&inverse, nullptr, &both);
+    auto unproject = [&](float x, float y, float z) {
+      const float in[4] = {x, y, z, 1};
+      float out[4] = {};
+      for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) out[col] += in[row] * inverse.m[row][col];
+      return Vector3{out[0] / out[3], out[1] / out[3], out[2] / out[3]};
+    };
+    const float nx = (px + 0.5f) / SIZE * 2 - 1, ny = 1 - (py + 0.5f) / SIZE * 2;
+    const Vector3 a = unproject(nx, ny, 0), b = unproject(nx, ny, 1);
+    const float t = (plane_z - a.z) / (b.z - a.z);
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), plane_z};
+  }
+  MeshObject caster = {}, receiver = {};
+};
+
+TEST_F(ProjectedShadowPixelTest, TheShadowCoversThePixelsTheLightsProjectionPredicts) {
+  constexpr float PLANE = 5.0f, CASTER = -5.0f;
+  const Vector3 light = {-6, 3, -20};
+  lib3d_set_point_light(c, 1, light.x, light.y, light.z, 1, 1, 1, 0, 100);
+  lib3d_set_ambient(c, 1, 0, 0);
+  // The receiver faces the light (normal -z), the caster faces away from it (normal +z).
+  make_mesh(receiver, "plane",
+            {{-40, -40, PLANE}, {40, -40, PLANE}, {-40, 40, PLANE}, {40, 40, PLANE}},
+            {{0, 1, 2, 0}, {1, 3, 2, 0}});
+  ASSERT_LT(receiver.faces[0].normal.z, 0);
+  const Vector3 corners[3] = {{-2, -2, CASTER}, {3, -1, CASTER}, {0, 3, CASTER}};
+  make_mesh(caster, "caster", {corners[0], corners[1], corners[2]}, {{0, 1, 2, 0}});
+  if (caster.faces[0].normal.z < 0) {
+    std::swap(caster.faces[0].indices[1], caster.faces[0].indices[2]);
+    mesh_compute_normals(caster);
+  }
+  c.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  c.device->SetTexture(0, c.white_texture);
+  lib3d_draw_projected_shadow(caster, receiver, c);
+  ASSERT_GT(c.shadow_buffer->index_count, 0);
+  const std::vector<D3DCOLOR> pixels = read();
+
+  // Where the ray from the light to a plane point crosses the caster's plane, and how far inside
+  // the caster triangle that is (negative outside), in its own units.
+  auto inside_by = [&](const Vector3& p) {
+    const float t = (CASTER - light.z) / (p.z - light.z);
+    const float x = light.x + t * (p.x - light.x), y = light.y + t * (p.y - light.y);
+    float least = 1e9f;
+    for (int k = 0; k < 3; ++k) {
+      const Vector3& a = corners[k];
+      const Vector3& b = corners[(k + 1) % 3];
+      const float ex = b.x - a.x, ey = b.y - a.y;
+      // The triangle lies to the left of each edge (counter-clockwise in x, y).
+      least = std::min(least, (ex * (y - a.y) - ey * (x - a.x)) / std::sqrt(ex * ex + ey * ey));
+    }
+    return least;
+  };
+  int shadowed = 0, wrong = 0;
+  for (int py = 0; py < SIZE; ++py)
+    for (int px = 0; px < SIZE; ++px) {
+      const float d = inside_by(plane_point(px, py, PLANE));
+      if (std::fabs(d) < 0.3f) continue;  // within about a pixel of the edge
+      const D3DCOLOR want = d > 0 ? 0xFF0000u : 0u;
+      shadowed += d > 0;
+      if ((pixels[py * SIZE + px] & 0xFFFFFFu) != want && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << px << ", " << py << ": " << std::hex << pixels[py * SIZE + px];
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(shadowed, 50);
+}
 
 }  // namespace
