@@ -10,5 +10,6 @@
 #include "game/game_screens.h"
 #include "game/hiscore_screens.h"
 #include "game/hiscore_store.h"
+#include "game/intro_slides.h"
 #include "game/net_upload.h"
 #include "game/win_keyboard.h"

@@ -21,8 +21,8 @@ const char* const demo_params_txt =
     "COMPOSITION_FONTS data/compo\n"
     "data/compo/title.txt data/compo/page.txt data/compo/closing.txt\n";
 
-// No start-up slide yet: the logo intro runs alone.
-const char* const demo_present_txt = "0\n";
+// One start-up picture, shown after the logo intro.
+const char* const demo_present_txt = "1\ndata/slides/welcome\n";
 
 const char* const demo_html_ini = "[Html]\r\nFileName=index.html\r\n";
 

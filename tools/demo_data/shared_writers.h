@@ -15,3 +15,6 @@ bool demo_write_game_texts(const std::string& root);
 bool demo_write_menu_fonts(const std::string& root);
 // data/logo/zav.fnt: the outline font, a copy of DejaVu Sans.
 bool demo_write_outline_font(const std::string& root);
+// data/compo: the picture page's and closing page's composition scripts with their fonts and
+// bitmaps, and data/slides/welcome.png, the start-up picture rendered from a composition.
+bool demo_write_slides(const std::string& root);

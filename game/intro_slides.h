@@ -1,0 +1,53 @@
+// Picture slides: a screen-sized picture, read from a 1280 x 1024 picture file or rendered from a
+// composition script, cut into 256 x 256 texture tiles from intro_slide_first_slot and shown with
+// a fade in, a hold and a fade out. Timed slides run by their fade step; waiting slides hold
+// until a click or Enter. All slides share the one block of tile slots.
+#pragma once
+
+#include <cstdint>
+
+struct EngineContext;
+
+constexpr uint8_t SLIDE_TYPE_PICTURE = 0;
+constexpr uint8_t SLIDE_TYPE_COMPOSITION = 2;
+constexpr uint8_t SLIDE_MODE_TIMED = 3;
+constexpr uint8_t SLIDE_MODE_WAIT = 4;
+
+constexpr int32_t INTRO_SLIDE_TILE = 256;
+// Slots of one tile row: the grid of a screen up to 4095 pixels wide; wider screens use one slot
+// row per tile row of their own width, so no two tiles share a slot.
+constexpr int32_t INTRO_SLIDE_ROW_SLOTS = 16;
+
+struct Slide {
+  uint8_t* pixels;      // RGBA, width x height, rows top to bottom; malloc'd by intro_load_slide
+  float fade_position;  // 0 to 3: fade in to 1, hold to 2, fade out to 3 (finished)
+  float fade_step;      // added per drawn frame
+  uint8_t type;         // SLIDE_TYPE_PICTURE or SLIDE_TYPE_COMPOSITION
+  uint8_t mode;         // SLIDE_MODE_TIMED or SLIDE_MODE_WAIT
+  uint8_t key_done;     // 1 once the click or Enter that ends a waiting slide's hold came
+  int32_t tiles_uploaded;
+  int32_t width, height;  // the screen's size when the slide was loaded
+};
+
+extern EngineContext* intro_slide_context;
+extern int32_t intro_slide_first_slot;
+extern float intro_slide_alpha;
+extern int32_t intro_slide_columns, intro_slide_rows;
+// The left mouse button (1 down, 0 up), kept by the window procedure; a waiting slide reads a
+// click from it and writes -1, so a button still held is not taken as a new click.
+extern int32_t win_mouse_left;
+// The pause of each slide frame; the platform's Sleep, replaced by tests.
+extern void (*intro_slide_sleep)(uint32_t milliseconds);
+
+// Fills the slide's pixels at the screen size of intro_slide_context: a picture file by its base
+// name (resampled from its own size, meant to be 1280 x 1024) or a composition script by its
+// path. A picture or script that cannot be read gives a black slide, with one diagnostic.
+void intro_load_slide(const char* name, Slide* slide);
+// Uploads the tile of the grid's row and column from a width x height RGBA picture.
+void intro_upload_slide_tile(int32_t row, int32_t column, const uint8_t* pixels, int32_t width,
+                             int32_t height);
+// Draws one frame of the slide and advances its fade; 1 once it has finished (its tiles are then
+// released), else 0.
+int32_t intro_draw_slide(Slide* slide);
+// Releases the tile slots of the slide's grid and frees its pixels.
+void intro_free_slide(Slide* slide);
