@@ -95,7 +95,8 @@ TEST_F(ParamsTest, TheGeneratedFilesReadWithoutADiagnostic) {
   EXPECT_FLOAT_EQ(sim_param_ball_radius, 14.0f);
   EXPECT_FLOAT_EQ(sim_gravity, 9.81f);
   EXPECT_STREQ(cfg_server_primary, "127.0.0.1");
-  EXPECT_EQ(intro_present_count, 0);
+  EXPECT_EQ(intro_present_count, 1);
+  EXPECT_STREQ(cfg_present_names[0], "data/slides/welcome");
   char game_path[64], page[64];
   GetPrivateProfileStringA("Path", "GamePath", "", game_path, sizeof game_path,
                            ".\\repertoire.ini");

@@ -322,4 +322,31 @@ TEST_F(SlideLoadTest, PicturesAreResampledFromTheirDesignSizeAndCompositionsRend
   }
 }
 
+// The demo data's slides load as the game loads them: the start-up picture by its base name from
+// present.txt, the picture page and the closing page as compositions from params.txt's folder.
+TEST_F(SlideLoadTest, TheDemoDataSlidesLoadWithoutADiagnostic) {
+  start(320, 256);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(VELLORAN_BUILD_DIR);
+  std::snprintf(comp_folder, sizeof comp_folder, "data/compo");
+  struct Case {
+    uint8_t type;
+    const char* name;
+  } cases[] = {{SLIDE_TYPE_PICTURE, "data/slides/welcome"},
+               {SLIDE_TYPE_COMPOSITION, "data/compo/page.txt"},
+               {SLIDE_TYPE_COMPOSITION, "data/compo/closing.txt"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    slide.type = k.type;
+    testing::internal::CaptureStderr();
+    intro_load_slide(k.name, &slide);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(slide.pixels, nullptr);
+    int lit = 0;
+    for (int i = 0; i < 320 * 256; ++i) lit += slide.pixels[4 * i + 2] > 60;
+    EXPECT_GT(lit, 320 * 256 / 4);  // mostly the blue of the clouds, not a black slide
+  }
+  std::filesystem::current_path(previous);
+}
+
 }  // namespace
