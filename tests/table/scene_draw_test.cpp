@@ -187,3 +187,27 @@ TEST_F(SceneDrawTest, TheBallMapsItsNormalsAndLeavesThePlayUpVector) {
   lib3d_rbuf_destroy(scene_ball_buffer);
   lib3d_init_render_buffer(scene_ball_buffer);
 }
+
+TEST_F(SceneDrawTest, EachObjectDrawLeavesLightingAndBlendingOffAndCullingCounterClockwise) {
+  RenderBuffer flipper;
+  flipper.flags = RB_FLAG_BASE | RB_FLAG_COLOURS;
+  lib3d_rbuf_create(flipper, 3, 3);
+  make_triangle(mesh, {0, 0, -1}, 1, 1, 1);
+  const auto draws = {
+      +[](RenderBuffer& b, MeshObject& m) { scene_draw_element(b, m, 30.0f); },
+      +[](RenderBuffer& b, MeshObject& m) { scene_draw_element_flat(b, m, -30.0f); },
+      +[](RenderBuffer&, MeshObject& m) { scene_draw_blob_shadow(m); },
+      +[](RenderBuffer&, MeshObject& m) { scene_draw_shaded_mesh(m); },
+      +[](RenderBuffer&, MeshObject& m) { scene_draw_oriented_mesh(m, 10.0f, 20.0f, 30.0f); },
+  };
+  int i = 0;
+  for (auto draw : draws) {
+    SCOPED_TRACE(i++);
+    lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, 4);
+    draw(flipper, mesh);
+    EXPECT_EQ(render_state(D3DRS_LIGHTING), 0u);
+    EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(render_state(D3DRS_CULLMODE), static_cast<DWORD>(D3DCULL_CCW));
+  }
+  lib3d_rbuf_destroy(flipper);
+}

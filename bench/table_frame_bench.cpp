@@ -1,0 +1,180 @@
+// The whole table scene of demo table 1 at 1280 x 1024 on the headless OpenGL device: the glow
+// source into a render texture (with glow on), the table with its room and shadow, flipper
+// shadows and flippers, plunger, ball and its shadow spot, the translucent ramps and the glass,
+// then the glow added over the screen. Each frame ends by reading the back buffer so that it is
+// timed to completion. Prints the frame time with glow on and off, the share of each pass, and
+// the ratio to the 33 ms a frame may take for the game to hold 30 frames a second. The device
+// is waited for after every pass, so that each pass's share holds its own drawing.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/lib3d.h"
+#include "platform/d3d9_hooks.h"
+#include "sim/sim.h"
+#include "table/table.h"
+
+namespace {
+
+constexpr int32_t WIDTH = 1280, HEIGHT = 1024;
+constexpr int FRAMES = 30;
+constexpr double BUDGET_MS = 33.0;
+
+enum Pass {
+  PASS_GLOW,
+  PASS_TABLE,
+  PASS_OBJECTS,
+  PASS_OVERLAY,
+  PASS_GLASS,
+  PASS_FINISH,
+  PASS_COUNT
+};
+const char* const PASS_NAMES[PASS_COUNT] = {
+    "glow source",       "table and room", "flippers, plunger, ball",
+    "translucent ramps", "glass",          "glow added, frame ended"};
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Waits for the device to finish what it was given, by reading one pixel of the back buffer.
+void finish() {
+  IDirect3DSurface9* surface = nullptr;
+  if (lib3d_context.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK)
+    return;
+  D3DLOCKED_RECT locked;
+  RECT one = {0, 0, 1, 1};
+  if (surface->LockRect(&locked, &one, D3DLOCK_READONLY) == D3D_OK) surface->UnlockRect();
+  surface->Release();
+}
+
+void draw_objects(int t) {
+  (void)t;
+  const float left = -sim_flipper_c_rest_angle, right = sim_flipper_c_rest_angle;
+  mat_identity(scene_flipper_matrix);
+  mat_scale(scene_flipper_matrix, sim_flipper_c_length, sim_flipper_c_width, 1.0f);
+  scene_draw_flipper_shadow(scene_flipper_holders[0], left, 1.0f);
+  scene_draw_flipper_shadow(scene_flipper_holders[1], -right, -1.0f);
+  scene_draw_element(scene_flipper_buffers[0], scene_flipper1_mesh, left);
+  scene_draw_element(scene_flipper_buffers[1], scene_flipper2_mesh, -right);
+  scene_draw_shaded_mesh(scene_stepped_cylinder_mesh);
+  scene_ball_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -15.0f};
+  scene_draw_ball(0);
+  scene_square_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -0.5f};
+  scene_draw_blob_shadow(scene_square_mesh);
+}
+
+void frame(int t, bool glow, double* pass_ms) {
+  Clock::time_point marks[PASS_COUNT + 1];
+  marks[0] = Clock::now();
+  lib3d_begin_frame(lib3d_context);
+  if (glow) {
+    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, 38);
+    lib3d_clear(lib3d_context);
+    scene_draw_balls(t);
+    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
+    finish();
+  }
+  marks[1] = Clock::now();
+  lib3d_clear(lib3d_context);
+  scene_draw_table(t);
+  finish();
+  marks[2] = Clock::now();
+  draw_objects(t);
+  finish();
+  marks[3] = Clock::now();
+  scene_draw_overlay(t);
+  finish();
+  marks[4] = Clock::now();
+  scene_draw_playfield(t);
+  finish();
+  marks[5] = Clock::now();
+  if (glow) {
+    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 18);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+    lib3d_bind_texture(lib3d_context, -1);
+    lib3d_add_sprite(lib3d_context, 0, 0, WIDTH, HEIGHT, 0, 0, 1, 1, 1, 1, 1);
+    lib3d_flush_sprites(lib3d_context);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  }
+  lib3d_end_frame(lib3d_context);
+  finish();
+  marks[6] = Clock::now();
+  for (int p = 0; p < PASS_COUNT; ++p) pass_ms[p] += milliseconds(marks[p], marks[p + 1]);
+}
+
+int32_t texturing_on() { return 1; }
+int32_t glow_on() { return 1; }
+
+}  // namespace
+
+int main() {
+  d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
+  lib3d_construct_context();
+  lib3d_context.width = WIDTH;
+  lib3d_context.height = HEIGHT;
+  if (lib3d_create_device(lib3d_context) != 1) {
+    std::printf("table_frame_bench: no headless OpenGL device\n");
+    return 1;
+  }
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, 41);
+  table_imports.texturing_setting = texturing_on;
+  table_imports.glow_setting = glow_on;
+  const std::filesystem::path data = VELLORAN_BUILD_DIR;
+  std::filesystem::current_path(data);
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() / "velloran-frame-bench";
+  std::filesystem::create_directories(cache);
+  std::snprintf(table_cache_path, sizeof table_cache_path, "%s/", cache.string().c_str());
+  sim_collision_map = static_cast<uint8_t*>(std::calloc(SIM_MAP_CELLS, 1));
+  sim_base_map = static_cast<uint8_t*>(std::calloc(SIM_MAP_CELLS, 1));
+  lamp_allocate_layers();
+  table_load_catalogue();
+  for (int row = 0; row < table_count; ++row) {
+    table_light_maps[row].glow_map = static_cast<uint8_t*>(std::calloc(LAMP_GLOW_BYTES, 1));
+    table_light_maps[row].lights_pixels = static_cast<uint8_t*>(std::calloc(LAMP_GLOW_BYTES, 1));
+  }
+  table_load_all_geometry();
+  scene_load_room();
+  scene_make_shadow_texture();
+  if (table_count < 1 || !table_load(1)) {
+    std::printf("table_frame_bench: demo table 1 does not load\n");
+    return 1;
+  }
+  sim_main_ball.x = 300.0f;
+  sim_main_ball.y = 700.0f;
+  scene_camera_inputs = {0, 1, 700.0f, 0.7f, 0};
+  scene_set_camera();
+  lib3d_context.camera.near_plane = 10.0f;
+  lib3d_context.camera.far_plane = 10000.0f;
+  double totals[2] = {};
+  double passes[2][PASS_COUNT] = {};
+  for (int glow = 1; glow >= 0; --glow) {
+    frame(1, glow, passes[glow]);  // warm-up: programs compiled, textures uploaded
+    for (double& p : passes[glow]) p = 0.0;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < FRAMES; ++i) frame(1, glow, passes[glow]);
+    totals[glow] = milliseconds(start, Clock::now()) / FRAMES;
+  }
+  std::printf("table scene of demo table 1 at %d x %d, headless OpenGL, %d frames each\n", WIDTH,
+              HEIGHT, FRAMES);
+  for (int glow = 1; glow >= 0; --glow) {
+    std::printf("glow %s: %.2f ms a frame (budget %.0f ms, ratio %.2f)\n", glow ? "on " : "off",
+                totals[glow], BUDGET_MS, totals[glow] / BUDGET_MS);
+    for (int p = 0; p < PASS_COUNT; ++p)
+      std::printf("  %-26s %6.2f ms  %5.1f %%\n", PASS_NAMES[p], passes[glow][p] / FRAMES,
+                  100.0 * passes[glow][p] / FRAMES / totals[glow]);
+  }
+  table_unload();
+  table_release_all();
+  table_free_part_meshes();
+  lib3d_shutdown(lib3d_context);
+  return 0;
+}
