@@ -23,4 +23,5 @@
 #include "table/surfaces.h"
 #include "table/table_imports.h"
 #include "table/table_load.h"
+#include "table/table_sounds.h"
 #include "table/table_tiles.h"

@@ -1,0 +1,31 @@
+// The frame timing the four frame drivers share: a 64-bit performance-counter timer restarted at
+// the points where a long pause must not count as a frame, the frame step in 17 ms units smoothed
+// over frames, and the whole units of smoothed time that become rules ticks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32_types.h"
+
+extern int64_t game_timer_frequency, game_timer_start;
+extern float game_frame_step;        // smoothed step in 17 ms units
+extern float game_tick_accumulator;  // smoothed steps not yet turned into rules ticks
+extern float game_cycle_timer;       // menu and attract timer
+extern float sim_speed_multiplier;   // the physics' step factor is the step times this (1.0)
+
+// The performance counter the timing reads; tests put a scripted clock here.
+extern BOOL (*game_read_counter)(LARGE_INTEGER* count);
+extern BOOL (*game_read_frequency)(LARGE_INTEGER* frequency);
+
+// The next frame measures from now.
+void game_restart_timer();
+// Lowers the accumulator by whole units while it is above 1.0, so it enters the frame in (0, 1].
+void game_carry_ticks();
+// Reads the time since the previous frame, smooths the step and adds it to the accumulator;
+// with `flipper_steps` also hands the step to the flippers and ramps. Returns the step.
+float game_measure_step(bool flipper_steps);
+// The whole units of a copy of the accumulator: the number of rules ticks (or countdown steps)
+// this frame runs. The accumulator itself is left for the next carry-over.
+int game_whole_ticks();
+// After every Present: the engine context's frame rate from the time since the last Present.
+void game_measure_frame_rate();

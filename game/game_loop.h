@@ -1,0 +1,16 @@
+// One iteration of the main loop: messages or the keyboard, audio keys, the table chosen for a
+// new game, the background of the current screen, the screen itself, screenshots, the score
+// display's upload, Present, and the rotation of tables behind the menus.
+#pragma once
+
+#include <cstdint>
+
+// The state play starts in after start-up. The menus are not built yet: the game starts straight
+// into a game on table 1.
+void game_loop_enter_first_screen();
+// The background and screen of the current state (step 7 to 9 of an iteration).
+void game_loop_draw_screen();
+// Whether the table rotation behind the menus runs in a state.
+bool game_state_rotates_tables(int32_t state);
+// Loads the next table after the last one, wrapping to table 1.
+void game_rotate_table();

@@ -1,0 +1,96 @@
+// Frame timing with a scripted clock: the 17 ms step, its smoothing, and the whole units of
+// smoothed time that become rules ticks.
+#include <gtest/gtest.h>
+
+#include "game/game.h"
+#include "sim/sim.h"
+
+namespace {
+
+int64_t scripted_count = 0;  // in microseconds
+BOOL scripted_counter(LARGE_INTEGER* count) {
+  count->QuadPart = scripted_count;
+  return TRUE;
+}
+BOOL scripted_frequency(LARGE_INTEGER* frequency) {
+  frequency->QuadPart = 1000000;
+  return TRUE;
+}
+
+class FrameTimingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_read_counter = scripted_counter;
+    game_read_frequency = scripted_frequency;
+    scripted_count = 5000000;
+    game_frame_step = 1.0f;
+    game_tick_accumulator = 0.5f;
+    game_restart_timer();
+  }
+  void TearDown() override {
+    game_read_counter = QueryPerformanceCounter;
+    game_read_frequency = QueryPerformanceFrequency;
+  }
+  static float frame(int64_t microseconds, bool flippers = true) {
+    game_carry_ticks();
+    scripted_count += microseconds;
+    return game_measure_step(flippers);
+  }
+};
+
+TEST_F(FrameTimingTest, SteadyFramesOf17MsKeepOneStep) {
+  for (int i = 0; i < 50; ++i) EXPECT_FLOAT_EQ(frame(17000), 1.0f);
+  EXPECT_FLOAT_EQ(sim_speed_factor, 1.0f);
+  EXPECT_FLOAT_EQ(sim_flipper_step, 1.0f);
+  EXPECT_FLOAT_EQ(sim_ramp_step, 1.0f);
+}
+
+TEST_F(FrameTimingTest, ASlowFrameMovesTheStepByAFifthAndTicksFollowTheSmoothedStep) {
+  for (int i = 0; i < 10; ++i) frame(17000);
+  game_tick_accumulator = 0.5f;
+  game_carry_ticks();
+  scripted_count += 51000;  // a raw step of 3
+  EXPECT_FLOAT_EQ(game_measure_step(true), 1.4f);
+  EXPECT_FLOAT_EQ(game_tick_accumulator, 1.9f);
+  EXPECT_EQ(game_whole_ticks(), 1);  // not the three a raw step would give
+  // The next steady frame: the step falls back by a fifth of the difference.
+  EXPECT_FLOAT_EQ(frame(17000), 1.4f * 0.8f + 0.2f);
+}
+
+TEST_F(FrameTimingTest, AnAccumulatorOfExactlyOneStaysOneAndGivesOneTick) {
+  game_tick_accumulator = 1.0f;
+  game_carry_ticks();
+  EXPECT_FLOAT_EQ(game_tick_accumulator, 1.0f);  // the carry-over acts only above 1.0
+  frame(17000);
+  EXPECT_FLOAT_EQ(game_tick_accumulator, 2.0f);
+  EXPECT_EQ(game_whole_ticks(), 1);
+  EXPECT_FLOAT_EQ(game_tick_accumulator, 2.0f);  // the count leaves the accumulator alone
+  game_carry_ticks();
+  EXPECT_FLOAT_EQ(game_tick_accumulator, 1.0f);
+}
+
+TEST_F(FrameTimingTest, PausedFramesLeaveTheFlipperStepsAlone) {
+  sim_flipper_step = sim_ramp_step = 7.0f;
+  frame(34000, false);
+  EXPECT_FLOAT_EQ(sim_flipper_step, 7.0f);
+  EXPECT_FLOAT_EQ(sim_ramp_step, 7.0f);
+  EXPECT_FLOAT_EQ(sim_speed_factor, 1.2f);
+}
+
+TEST_F(FrameTimingTest, ARestartedTimerMeasuresFromTheRestartNotFromThePause) {
+  frame(17000);
+  scripted_count += 60 * 1000000;  // a minute in the background
+  game_restart_timer();
+  EXPECT_FLOAT_EQ(frame(17000), 1.0f);
+}
+
+TEST_F(FrameTimingTest, AStalledClockCannotHangTheFrame) {
+  game_tick_accumulator = 3.0e9f;
+  game_carry_ticks();
+  EXPECT_GE(game_tick_accumulator, 0.0f);
+  EXPECT_LE(game_tick_accumulator, 1.0f);
+  game_tick_accumulator = 1.0e7f;
+  EXPECT_EQ(game_whole_ticks(), 1000);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// game_main's order of start-up, the troubleshooting page when no device can be made, the Escape
+// table of the screen states, and the glow variants of the frame drivers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/d3d9_hooks.h"
+#include "platform/input_script.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+std::vector<std::string> steps;
+void record_step(const char* step) { steps.push_back(step); }
+
+class GameMainTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    setenv("VELLORAN_SHELL_OPEN", "0", 1);
+    steps.clear();
+    game_trace = record_step;
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
+    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
+    plat_script_set_desktop(320, 240);
+  }
+  void TearDown() override {
+    game_trace = nullptr;
+    d3d9_hooks_reset();
+    plat_window_shutdown();
+    plat_set_display_adapter_name(nullptr);
+    GameFolderTest::TearDown();
+  }
+};
+
+TEST_F(GameMainTest, WithoutADeviceTheTroubleshootingPageNamesTheAdapterAndNothingElseRuns) {
+  d3d9_hook_fail_device_creation(4);
+  plat_set_display_adapter_name("Card <One> & Co");
+  win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
+  EXPECT_EQ(game_exit_status, 1);
+  const std::vector<std::string> expected = {
+      "table_clear_slots",    "allocate maps",         "hiscore_set_defaults", "cfg_init_folders",
+      "table_load_catalogue", "cfg_read_present_list", "cfg_read_settings",    "dmd_load_font",
+      "cfg_read_params",      "cfg_load_language",     "lib3d_create_device"};
+  EXPECT_EQ(steps, expected);  // no assets, table, sound or shutdown step
+  const std::string page = read_file("troubleshooting.html");
+  const std::string name = "<i>Card &lt;One&gt; &amp; Co</i>";
+  const size_t first = page.find(name);
+  ASSERT_NE(first, std::string::npos) << page;
+  EXPECT_NE(page.find(name, first + 1), std::string::npos);
+  EXPECT_NE(page.find("<title>TroubleShooting</title>"), std::string::npos);
+  EXPECT_NE(page.find("(D3DX9_43.LIB or D3DCompiler_43.LIB missing)"), std::string::npos);
+}
+
+TEST(GameEscapeTest, EscapeLeadsEachScreenBackAndStaysPressedOnlyOnTheMainMenu) {
+  struct Case {
+    int32_t state, next;
+    bool consumed;
+  } cases[] = {
+      {SCREEN_MAIN_MENU, SCREEN_QUIT_CONFIRM, false},
+      {SCREEN_QUIT_CONFIRM, SCREEN_QUIT_CONFIRM, false},
+      {SCREEN_NEW_GAME, SCREEN_MAIN_MENU, true},
+      {SCREEN_HIGH_SCORES, SCREEN_MAIN_MENU, true},
+      {SCREEN_OPTIONS, SCREEN_MAIN_MENU, true},
+      {SCREEN_TEXT_PAGE, SCREEN_MAIN_MENU, true},
+      {SCREEN_PICTURE_PAGE, SCREEN_MAIN_MENU, true},
+      {SCREEN_KEY_HELP, SCREEN_NEW_GAME, true},
+      {SCREEN_REDEFINE_KEYS, SCREEN_OPTIONS, true},
+      {SCREEN_REDEFINE_KEYS_IN_GAME, SCREEN_PLAY, true},
+      {SCREEN_PLAY, SCREEN_PLAY, true},
+      {SCREEN_GAME_OVER, SCREEN_GAME_OVER, true},
+      {SCREEN_NAME_ENTRY, SCREEN_NAME_ENTRY, true},
+  };
+  for (const Case& c : cases) {
+    bool consumed = !c.consumed;
+    EXPECT_EQ(game_escape_state(c.state, &consumed), c.next) << c.state;
+    EXPECT_EQ(consumed, c.consumed) << c.state;
+  }
+}
+
+TEST(GameRotationTest, OnlyTheBrowsingMenusRotateTheTables) {
+  for (int32_t state : {SCREEN_MAIN_MENU, SCREEN_HIGH_SCORES, SCREEN_OPTIONS, SCREEN_TEXT_PAGE,
+                        SCREEN_REDEFINE_KEYS})
+    EXPECT_TRUE(game_state_rotates_tables(state)) << state;
+  for (int32_t state :
+       {SCREEN_QUIT_CONFIRM, SCREEN_PICTURE_PAGE, SCREEN_PLAY, SCREEN_NEW_GAME, SCREEN_GAME_OVER})
+    EXPECT_FALSE(game_state_rotates_tables(state)) << state;
+}
+
+TEST(GameGlowTest, EachDriverBlursAndCompositesItsOwnWay) {
+  struct Case {
+    GameDriver driver;
+    int32_t glow;
+    bool textures;
+    bool prepass, composite;
+    int32_t balls, blur, size;
+    bool second;
+    int32_t from;
+    float t;
+  } cases[] = {
+      {GAME_DRIVER_PLAY, 1, true, true, true, 1, 2, 256, false, 2, 1.0f},
+      {GAME_DRIVER_PLAY, 2, true, true, true, 0, 2, 128, false, 2, 0.5f},
+      {GAME_DRIVER_PLAY, 0, true, false, false, 0, 2, 256, false, 2, 1.0f},
+      {GAME_DRIVER_PLAY, 1, false, false, false, 1, 2, 256, false, 2, 1.0f},
+      {GAME_DRIVER_PAUSED, 2, true, true, true, 0, 1, 256, false, 1, 1.0f},
+      {GAME_DRIVER_MENU, 1, true, true, true, 1, 2, 256, true, 3, 1.0f},
+      {GAME_DRIVER_ATTRACT, 2, true, true, true, 0, 2, 128, true, 3, 0.5f},
+  };
+  for (const Case& c : cases) {
+    const GameGlowPlan plan = game_glow_plan(c.driver, c.glow, c.textures);
+    SCOPED_TRACE(testing::Message() << c.driver << " glow " << c.glow);
+    EXPECT_EQ(plan.prepass, c.prepass);
+    EXPECT_EQ(plan.composite, c.composite);
+    if (!plan.prepass && !plan.composite) continue;
+    EXPECT_EQ(plan.balls_target, c.balls);
+    EXPECT_EQ(plan.blur_target, c.blur);
+    EXPECT_EQ(plan.blur_size, c.size);
+    EXPECT_EQ(plan.second_stage, c.second);
+    EXPECT_EQ(plan.composite_from, c.from);
+    EXPECT_FLOAT_EQ(plan.composite_extent, c.t);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The play frame's steps on plain simulation state: flipper keys and their sound, nudges and
+// tilt, drained balls and locks, kicks, the end of a ball with the match draw, the serve and the
+// plunger, and the jingles. Effects are recorded instead of played.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "sim/sim.h"
+#include "table/table.h"
+
+namespace {
+
+// Stand-ins the recorder tells apart; never handed to the sound library.
+SoundEffect fake_effects[16];
+std::vector<std::pair<SoundEffect*, int>> played;
+std::vector<SoundEffect*> stopped;
+void record_play(SoundEffect* effect, int loop) { played.push_back({effect, loop}); }
+void record_stop(SoundEffect* effect) { stopped.push_back(effect); }
+int count_played(SoundEffect* effect) {
+  int n = 0;
+  for (auto& p : played) n += p.first == effect;
+  return n;
+}
+
+class PlayFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_effect_player = record_play;
+    game_effect_stopper = record_stop;
+    played.clear();
+    stopped.clear();
+    game_reset_play_state();
+    cfg_set_builtin_settings();
+    cfg_sound_card = 1;
+    snd_fx_flips = &fake_effects[0];
+    snd_fx_lancer = &fake_effects[1];
+    snd_fx_bumper = &fake_effects[2];
+    snd_fx_elastic = &fake_effects[3];
+    snd_fx_flipper = &fake_effects[4];
+    table_sound_loterie[0] = &fake_effects[5];
+    table_sound_jingleperdu[0] = &fake_effects[6];
+    table_sound_jinglerampe1[0] = &fake_effects[7];
+    table_sound_special[0] = &fake_effects[8];
+    table_sound_passageflip[0] = &fake_effects[9];
+    table_sound_cible[0] = &fake_effects[10];
+    std::memset(game_key_state, 0, sizeof game_key_state);
+    win_mouse_left = win_mouse_right = 0;
+    sim_flipper_left_position = sim_flipper_right_position = 0.0f;
+    game_tilted = 0;
+    game_ball_lost_flag = 0;
+    rules_frames = 60.0f;
+    rules_lancer_multibilles = rules_lancer_balle = 0;
+    rules_lock_count = rules_balle_bloquee = rules_nbredebillescapturees = 0;
+    rules_shootagain = 0;
+    rules_translation = 0;
+    rules_game_over_delay = 0;
+    sim_paths[0][0].x0 = 545, sim_paths[0][0].y0 = 800;
+    table_count = 1;
+    table_numbers[0] = 1;
+    table_records[0] = {};
+    table_records[0].pushed_body_path = -1;
+    rules_seed_random(3);
+  }
+  void TearDown() override {
+    game_effect_player = snd_play_effect;
+    game_effect_stopper = snd_stop_effect;
+    snd_fx_flips = snd_fx_lancer = snd_fx_bumper = snd_fx_elastic = snd_fx_flipper = nullptr;
+    for (SoundEffect** e : {table_sound_loterie, table_sound_jingleperdu, table_sound_jinglerampe1,
+                            table_sound_special, table_sound_passageflip, table_sound_cible})
+      e[0] = nullptr;
+    table_count = 0;
+  }
+};
+
+TEST_F(PlayFrameTest, BothFlippersPressedTogetherSoundOnceAndAgainOnlyAfterFiveFrames) {
+  game_key_state[cfg_keys[0]] = game_key_state[cfg_keys[1]] = 1;
+  for (int frame = 0; frame < 12; ++frame) {
+    if (game_flip_sound_delay > 0) --game_flip_sound_delay;
+    game_read_flippers();
+  }
+  EXPECT_FLOAT_EQ(sim_flipper_left_speed, 0.1f);
+  EXPECT_FLOAT_EQ(sim_flipper_right_speed, 0.1f);
+  EXPECT_EQ(count_played(snd_fx_flips), 3);  // frames 0, 5 and 10
+}
+
+TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
+  struct Case {
+    int key;
+    int shift;
+    bool left, right;
+  } cases[] = {
+      {42, 1, true, false},  {42, 0, false, false}, {54, 1, false, true},
+      {54, 0, false, false}, {31, 0, true, false},  // the default left key
+      {38, 0, false, true},                         // the default right key
+  };
+  for (const Case& c : cases) {
+    cfg_shift = c.shift;
+    std::memset(game_key_state, 0, sizeof game_key_state);
+    game_key_state[c.key] = 1;
+    game_read_flippers();
+    EXPECT_FLOAT_EQ(sim_flipper_left_speed, c.left ? 0.1f : -0.1f) << c.key << " " << c.shift;
+    EXPECT_FLOAT_EQ(sim_flipper_right_speed, c.right ? 0.1f : -0.1f) << c.key << " " << c.shift;
+  }
+  // After the keys are redefined, the old default keys do nothing without SHIFT.
+  cfg_shift = 0;
+  cfg_keys[0] = 44;
+  std::memset(game_key_state, 0, sizeof game_key_state);
+  game_key_state[31] = 1;
+  game_read_flippers();
+  EXPECT_FLOAT_EQ(sim_flipper_left_speed, -0.1f);
+  // A tilted ball reads no key: both flippers fall, whatever is held.
+  game_key_state[44] = 1;
+  win_mouse_right = 1;
+  game_tilted = 1;
+  game_read_flippers();
+  EXPECT_FLOAT_EQ(sim_flipper_left_speed, -0.1f);
+  EXPECT_FLOAT_EQ(sim_flipper_right_speed, -0.1f);
+}
+
+TEST_F(PlayFrameTest, OneNudgePerDelayAndTheTiltAboveSixHundred) {
+  rules_la_balle_suit_trajec = -1;
+  sim_main_ball.vx = sim_main_ball.vy = 0;
+  for (int k : {3, 4, 5}) game_key_state[cfg_keys[k]] = 1;
+  game_read_nudges();
+  EXPECT_EQ(game_nudge_delay, 15);
+  EXPECT_EQ(game_key_state[cfg_keys[5]], 0);  // the first in order acted and was cleared
+  EXPECT_EQ(game_key_state[cfg_keys[3]], 1);
+  EXPECT_GE(game_tilt_counter, 200);
+  EXPECT_LT(game_tilt_counter, 520);
+  const int load = game_tilt_counter;
+  game_read_nudges();  // the delay still runs: ignored
+  EXPECT_EQ(game_tilt_counter, load);
+  rules_frames = 0.0f;
+  game_nudge_delay = 0;
+  game_read_nudges();
+  EXPECT_EQ(game_nudge_delay, 5);  // never shorter than 5 frames
+}
+
+TEST_F(PlayFrameTest, ANudgeOnAStandingBallOnAGuidePathDividesByNothing) {
+  rules_la_balle_suit_trajec = 0;
+  sim_main_ball.vx = sim_main_ball.vy = 0;
+  rules_vitesse = 3.0f;
+  game_key_state[cfg_keys[5]] = 1;
+  game_read_nudges();
+  EXPECT_FLOAT_EQ(rules_vitesse, 3.0f);
+}
+
+TEST_F(PlayFrameTest, ADrainedBallIsLostWithItsJingleOrReleasedFromALock) {
+  sim_main_ball.x = 300, sim_main_ball.y = 1041;
+  game_drain_balls(1);
+  EXPECT_EQ(game_ball_lost_flag, 1);
+  EXPECT_EQ(count_played(table_sound_jingleperdu[0]), 1);
+
+  // In the launch lane the ball is not drained.
+  game_ball_lost_flag = 0;
+  sim_main_ball.x = 500;
+  game_drain_balls(1);
+  EXPECT_EQ(game_ball_lost_flag, 0);
+
+  // A ball waiting in lock 1 is released instead.
+  sim_main_ball.x = 300;
+  rules_balle_bloquee = 2;
+  sim_lock1 = {};
+  sim_lock1.x = 100, sim_lock1.y = 200, sim_lock1.x2 = 103, sim_lock1.y2 = 196;
+  std::vector<uint8_t> map(SIM_MAP_CELLS, 0);
+  sim_collision_map = map.data();
+  game_drain_balls(1);
+  EXPECT_EQ(game_ball_lost_flag, 0);
+  EXPECT_EQ(rules_balle_bloquee, 0);
+  EXPECT_EQ(rules_translation, 1);
+  EXPECT_FLOAT_EQ(sim_main_ball.x, 100);
+  EXPECT_FLOAT_EQ(sim_main_ball.vx, 3);
+  EXPECT_FLOAT_EQ(sim_main_ball.vy, -4);
+  EXPECT_EQ(rules_attente_balle_bloquee, 120);
+  EXPECT_FLOAT_EQ(rules_tx, 300);
+
+  // One ball in a lock light and one in lock 1 start multiball with two captured balls.
+  rules_translation = 0;
+  sim_main_ball.x = 300, sim_main_ball.y = 1041;
+  rules_balle_bloquee = 2;
+  rules_lock_count = 1;
+  rules_lock_list[0] = 7;
+  sim_light_records[7] = {};
+  sim_light_records[7].x = 50, sim_light_records[7].y = 60;
+  game_drain_balls(1);
+  EXPECT_EQ(rules_lancer_multibilles, 1);
+  EXPECT_EQ(rules_nbredebillescapturees, 2);
+  EXPECT_EQ(rules_ball_released, 1);
+
+  // A single captured ball is released alone from its light.
+  rules_lancer_multibilles = 0;
+  rules_balle_bloquee = 0;
+  rules_lock_count = 1;
+  rules_lights[7] = 1;
+  sim_main_ball.x = 300, sim_main_ball.y = 1041;
+  game_drain_balls(1);
+  EXPECT_FLOAT_EQ(sim_main_ball.x, 50);
+  EXPECT_EQ(rules_lock_count, 0);
+  EXPECT_EQ(rules_lights[7], 0);
+  EXPECT_EQ(rules_lightlocks[7], 120);
+  EXPECT_EQ(rules_nbredebillescapturees, 0);
+  sim_collision_map = nullptr;
+}
+
+TEST_F(PlayFrameTest, TheLastMultiballBallPlaysOnAsTheMainBall) {
+  rules_lancer_multibilles = 1;
+  rules_nbredebillesenjeu = 3;
+  sim_multiball_balls[0].x = 300, sim_multiball_balls[0].y = 1045;  // drained
+  sim_multiball_balls[1].x = 200, sim_multiball_balls[1].y = 500;
+  sim_multiball_balls[2].x = 100, sim_multiball_balls[2].y = 1045;  // drained
+  game_drain_balls(1);
+  EXPECT_EQ(rules_nbredebillesenjeu, 1);
+  EXPECT_EQ(rules_lancer_multibilles, 0);
+  EXPECT_FLOAT_EQ(sim_main_ball.x, 200);
+  EXPECT_EQ(game_ball_lost_flag, 0);
+  // Both last balls draining together lose the ball.
+  rules_lancer_multibilles = 1;
+  rules_nbredebillesenjeu = 2;
+  sim_multiball_balls[0].y = sim_multiball_balls[1].y = 1045;
+  sim_multiball_balls[1].x = 100;
+  game_drain_balls(1);
+  EXPECT_EQ(rules_nbredebillesenjeu, 0);
+  EXPECT_EQ(game_ball_lost_flag, 1);
+}
+
+TEST_F(PlayFrameTest, TheMatchNumberFollowsTheScore) {
+  struct Case {
+    int32_t score;
+    int32_t number;
+  } cases[] = {{0, 10},      {49990, 10},  {50000, 30},  {99990, 30}, {100000, 60},
+               {150000, 90}, {199990, 90}, {200000, 10}, {250000, 30}};
+  rules_player_count = 1;
+  rules_players[0].balls_per_game = 3;
+  for (const Case& c : cases) {
+    rules_score = c.score;
+    rules_balls_used = 3;
+    game_ball_lost_flag = 1;
+    game_match_steps = -1;
+    game_end_ball(1);
+    EXPECT_EQ(game_match_number, c.number) << c.score;
+    EXPECT_EQ(game_match_shown, 1);
+  }
+  EXPECT_EQ(count_played(table_sound_loterie[0]), static_cast<int>(std::size(cases)));
+}
+
+TEST_F(PlayFrameTest, TheMatchDrawRunsOnlyOnTheLastBallWithoutABallSave) {
+  rules_player_count = 1;
+  rules_players[0].balls_per_game = 3;
+  rules_balls_used = 2;
+  game_ball_lost_flag = 1;
+  game_end_ball(1);
+  EXPECT_EQ(game_match_steps, -1);
+  EXPECT_EQ(game_ball_lost_flag, 0);
+  rules_balls_used = 3;
+  rules_shootagain = 5;
+  game_ball_lost_flag = 1;
+  game_end_ball(1);
+  EXPECT_EQ(game_match_steps, -1);
+  // On the last ball the draw runs frame after frame until the wheel stops.
+  rules_shootagain = 0;
+  rules_balls_used = 3;
+  rules_score = 0;  // match number 10, the wheel's first value
+  int frames = 0;
+  do {
+    game_ball_lost_flag = 1;
+    game_end_ball(1);
+    ++frames;
+  } while (game_match_steps != -1 && frames < 1000);
+  EXPECT_GE(frames, 7 * 11);
+  EXPECT_LE(frames, 22 * 11);
+  EXPECT_EQ(game_match_blink, 100);
+  EXPECT_EQ(game_ball_lost_flag, 0);
+  EXPECT_EQ(game_match_shown, 0);
+  EXPECT_EQ(stopped.size(), 1u);
+  const bool won = count_played(table_sound_jinglerampe1[0]) == 1;
+  EXPECT_EQ(rules_players[0].balls_per_game, won ? 4 : 3);
+  if (won) {
+    EXPECT_EQ(rules_extraball_message_ticks, 100);
+  }
+}
+
+TEST_F(PlayFrameTest, ThePlungerChargesWhileHeldAndLaunchesWhenLetGo) {
+  rules_lancer_balle = 1;
+  game_key_state[cfg_keys[0]] = game_key_state[cfg_keys[2]] = 1;
+  game_serve_and_plunger(1, 1.0f);
+  EXPECT_EQ(rules_lancer_balle, 2);
+  EXPECT_EQ(game_key_state[cfg_keys[0]], 0);  // the serve clears the default keys
+  EXPECT_FLOAT_EQ(rules_vitesse, 0.5f);
+  for (int i = 0; i < 100; ++i) game_serve_and_plunger(1, 1.0f);
+  EXPECT_FLOAT_EQ(rules_vitesse, 35.0f);
+  EXPECT_FLOAT_EQ(sim_main_ball.y, 800 + 35.0f / 3);
+  EXPECT_EQ(count_played(snd_fx_lancer), 0);
+  game_key_state[cfg_keys[2]] = 0;
+  game_serve_and_plunger(1, 1.0f);
+  EXPECT_EQ(rules_lancer_balle, 0);
+  EXPECT_EQ(rules_la_balle_suit_trajec, 0);
+  EXPECT_EQ(rules_shootagain, 600);
+  EXPECT_EQ(count_played(snd_fx_lancer), 1);
+  // Barely touched: one frame's charge.
+  rules_lancer_balle = 1;
+  game_serve_and_plunger(1, 1.0f);
+  game_key_state[cfg_keys[2]] = 1;
+  game_serve_and_plunger(1, 1.2f);
+  game_key_state[cfg_keys[2]] = 0;
+  game_serve_and_plunger(1, 1.2f);
+  EXPECT_FLOAT_EQ(rules_vitesse, 0.6f);
+  EXPECT_EQ(rules_lancer_balle, 0);
+}
+
+TEST_F(PlayFrameTest, JinglesPlayInOrderAndStaySetWithSoundOff) {
+  rules_jinglespecial = rules_jingleflip = 1;
+  cfg_sound_card = 0;
+  game_play_jingles(1);
+  EXPECT_EQ(rules_jinglespecial, 1);
+  EXPECT_TRUE(played.empty());
+  cfg_sound_card = 1;
+  game_play_jingles(1);
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].first, table_sound_special[0]);
+  EXPECT_EQ(played[1].first, table_sound_passageflip[0]);
+  EXPECT_EQ(rules_jinglespecial, 0);
+  EXPECT_EQ(rules_jingleflip, 0);
+}
+
+TEST_F(PlayFrameTest, RubberKicksWaitForTheirCountdownWhichRunsPerTick) {
+  rules_collisionbumper = 1;
+  sim_flipper_records[0] = {};
+  sim_flipper_records[0].x1 = 100, sim_flipper_records[0].y1 = 800;
+  sim_flipper_records[0].x2 = 140, sim_flipper_records[0].y2 = 900;
+  sim_flipper_records[1] = {};
+  for (PlayfieldElement& zone : sim_zone_records) zone = {};
+  sim_main_ball.x = 150, sim_main_ball.y = 850;  // within x2 + 20
+  sim_main_ball.vx = sim_main_ball.vy = 0;
+  game_apply_kicks(1);
+  EXPECT_FLOAT_EQ(sim_main_ball.vx, 2.5f);
+  EXPECT_FLOAT_EQ(sim_main_ball.vy, -1.25f);
+  EXPECT_EQ(game_kick_delays[GAME_KICK_RECT1], 31);
+  game_apply_kicks(1);
+  EXPECT_FLOAT_EQ(sim_main_ball.vx, 2.5f);  // still counting: no second kick
+  EXPECT_EQ(count_played(snd_fx_elastic), 1);
+  game_tick_accumulator = 3.5f;  // three whole ticks this frame
+  game_run_tick_countdowns();
+  EXPECT_EQ(game_kick_delays[GAME_KICK_RECT1], 28);
+  rules_collisionbumper = 0;
+}
+
+TEST_F(PlayFrameTest, CameraKeysF2F3ActWhileHeldAndF4OncePerPress) {
+  game_key_state[60] = 1;
+  game_camera_follow = 1;
+  game_camera_view = 2;
+  game_read_camera_keys();
+  EXPECT_EQ(game_camera_follow, 0);
+  EXPECT_EQ(game_camera_view, 0);
+  EXPECT_EQ(game_key_state[60], 1);
+  game_key_state[60] = 0;
+  game_key_state[62] = 1;
+  game_read_camera_keys();
+  EXPECT_EQ(game_camera_view, 1);
+  EXPECT_EQ(game_key_state[62], 0);
+  game_camera_view = 3;
+  game_key_state[62] = 1;
+  game_read_camera_keys();
+  EXPECT_EQ(game_camera_view, 1);
+}
+
+}  // namespace
