@@ -18,3 +18,6 @@ bool demo_write_outline_font(const std::string& root);
 // data/compo: the picture page's and closing page's composition scripts with their fonts and
 // bitmaps, and data/slides/welcome.png, the start-up picture rendered from a composition.
 bool demo_write_slides(const std::string& root);
+// data/sound: the fixed effects and the menu song; each table's song; data/gfx/environment and
+// fond3d.
+bool demo_write_game_data(const std::string& root);
