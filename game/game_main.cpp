@@ -111,6 +111,8 @@ bool game_start_up() {
   hiscore_set_defaults();
   trace("cfg_init_folders");
   cfg_init_folders();
+  // The catalogue makes each table's folder of the picture cache inside the game folder's.
+  std::snprintf(table_cache_path, sizeof table_cache_path, "%s", cfg_cache_path);
   trace("table_load_catalogue");
   table_load_catalogue();
   trace("cfg_read_present_list");

@@ -1,0 +1,113 @@
+// Asset loading's own pieces on the demo data: the panel picture, the raw layer cache made only
+// where it is missing, and the fixed sounds and songs on the capture sound backend (or none).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/audio_output.h"
+#include "platform/input_script.h"
+#include "sound/sound.h"
+#include "table/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/velloran-assets-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
+    previous = fs::current_path();
+    fs::current_path(folder);
+    fs::create_directories("cache");
+    std::snprintf(table_cache_path, sizeof table_cache_path, "%s/cache/", folder.c_str());
+    table_clear_slots();
+    table_load_catalogue();
+    ASSERT_GE(table_count, 1);
+  }
+  void TearDown() override {
+    table_free_catalogue();
+    table_cache_path[0] = '\0';
+    fs::current_path(previous);
+    fs::remove_all(folder);
+  }
+  fs::path folder, previous;
+};
+
+TEST(GameAssetsTest, ThePanelPictureIsTranslucentBlackInAWhiteFrame) {
+  std::vector<uint8_t> rgba(256 * 256 * 4);
+  game_make_panel_picture(rgba.data());
+  auto pixel = [&](int x, int y) { return &rgba[size_t(4 * (y * 256 + x))]; };
+  for (int y : {0, 1, 253, 254, 255})
+    for (int x : {0, 17, 128, 255}) EXPECT_EQ(pixel(x, y)[3], 255) << x << "," << y;
+  for (int x : {0, 254, 255}) EXPECT_EQ(pixel(x, 100)[0], 255) << x;
+  for (int x : {1, 2, 128, 253}) {
+    const uint8_t* p = pixel(x, 100);
+    EXPECT_EQ(p[0] + p[1] + p[2], 0) << x;
+    EXPECT_EQ(p[3], 100) << x;
+  }
+  EXPECT_EQ(pixel(5, 2)[3], 100);
+  EXPECT_EQ(pixel(5, 252)[3], 100);
+}
+
+TEST_F(DemoDataTest, TheLayerCacheIsWrittenOnlyWhereItIsMissing) {
+  for (const char* layer : {"eteint", "allume", "rampe"})
+    EXPECT_FALSE(game_ensure_layer_cache(layer, 0)) << layer;  // first start: all written
+  const fs::path table = fs::path(table_cache_path) / table_names[0];
+  for (const char* layer : {"eteint", "allume", "rampe"})
+    EXPECT_EQ(fs::file_size(table / (std::string(layer) + ".raw")), 576u * 1050u * 4u);
+  fs::remove(table / "allume.raw");
+  EXPECT_TRUE(game_ensure_layer_cache("eteint", 0));
+  EXPECT_FALSE(game_ensure_layer_cache("allume", 0));
+  EXPECT_TRUE(game_ensure_layer_cache("rampe", 0));
+  EXPECT_TRUE(fs::exists(table / "allume.raw"));
+}
+
+LRESULT quiet_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(DemoDataTest, TheFixedSoundsAndEverySongLoadAndTheMenuSongStarts) {
+  plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = quiet_proc;
+  window_class.lpszClassName = "SOUNDS";
+  RegisterClassA(&window_class);
+  win_window = CreateWindowExA(0, "SOUNDS", "Velloran", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                               plat_module_instance(), nullptr);
+  plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
+  cfg_sound_card = 1;
+
+  plat_audio_capture_set_available(false);
+  game_load_sounds();
+  EXPECT_EQ(cfg_sound_card, 0);  // no device: the game plays silent
+  EXPECT_EQ(snd_fx_flips, nullptr);
+
+  cfg_sound_card = 1;
+  plat_audio_capture_set_available(true);
+  game_load_sounds();
+  EXPECT_EQ(cfg_sound_card, 1);
+  for (SoundEffect* effect :
+       {snd_fx_flips, snd_fx_lancer, snd_fx_bumper, snd_fx_elastic, snd_fx_flipper}) {
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NE(effect->buffer, nullptr);
+  }
+  EXPECT_GE(mus_menu_song, 0);
+  for (int row = 0; row < table_count; ++row) EXPECT_GE(mus_table_songs[row], 0) << row;
+  EXPECT_NE(mus_running.load(), 0);
+  EXPECT_EQ(mus_stream_device, snd_device);
+  mus_stop();
+  snd_shutdown();
+  game_free_sounds();
+  mus_free_playlist();
+  mus_stream_device = nullptr;
+  win_window = nullptr;
+  plat_window_shutdown();
+}
+
+}  // namespace
