@@ -61,6 +61,13 @@ const int32_t* game_import_path_flags(int row) {
 const char* game_import_language_text(int entry) { return cfg_language_text(entry); }
 int32_t game_import_glow() { return cfg_glow; }
 int32_t game_import_table_choice() { return game_table_choice; }
+int32_t game_import_details() { return cfg_details; }
+// The table loader fetches the table's list of high scores with its best score.
+int32_t game_import_best_score(int number) {
+  if (number < 1 || number > table_count) return 0;
+  hiscore_get_table(number);
+  return hiscore_list[0].score;
+}
 void game_import_window_size(int32_t* width, int32_t* height) {
   *width = win_width;
   *height = win_height;
@@ -73,6 +80,8 @@ void game_fill_imports() {
   sim_imports.language_text = game_import_language_text;
   table_imports.glow_setting = game_import_glow;
   table_imports.table_choice = game_import_table_choice;
+  table_imports.details_setting = game_import_details;
+  table_imports.best_score = game_import_best_score;
   lib3d_imports.window_size = game_import_window_size;
 }
 

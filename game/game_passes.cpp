@@ -375,5 +375,34 @@ void game_pass_key_panel() {
 
 void game_scene_use_table_library() {
   game_scene = {};
+  game_scene.set_camera = [] {
+    scene_camera_inputs = {game_camera_view, game_camera_follow, game_camera_distance,
+                           game_inclination, game_nudge_delay};
+    scene_set_camera();
+  };
+  game_scene.start_camera_transition = [] { scene_camera_transition = 0.0f; };
+  game_scene.set_flipper_texture_slot = [](int32_t slot) { scene_flipper_texture_slot = slot; };
+  game_scene.set_flipper_matrix = [](float length, float width) {
+    mat_scale(scene_flipper_matrix, length, width, 1.0f);
+  };
+  game_scene.set_ball_height = [](float height) { scene_ball_height = height; };
+  game_scene.draw_balls = scene_draw_balls;
+  game_scene.draw_playfield = scene_draw_playfield;
+  game_scene.draw_flipper_shadow = [](MeshObject* holder, float angle, float side) {
+    scene_draw_flipper_shadow(*holder, angle, side);
+  };
+  game_scene.draw_element = [](RenderBuffer* buffer, MeshObject* mesh, float angle) {
+    scene_draw_element(*buffer, *mesh, angle);
+  };
+  game_scene.draw_oriented_mesh = [](MeshObject* mesh, float a, float b, float c) {
+    scene_draw_oriented_mesh(*mesh, a, b, c);
+  };
+  game_scene.draw_turned_mesh = [](MeshObject* mesh, float angle) {
+    scene_draw_turned_mesh(*mesh, angle);
+  };
+  game_scene.draw_shaded_mesh = [](MeshObject* mesh) { scene_draw_shaded_mesh(*mesh); };
+  game_scene.draw_ball = scene_draw_ball;
+  game_scene.draw_blob_shadow = [](MeshObject* square) { scene_draw_blob_shadow(*square); };
   game_scene.update_ball_texture = scene_update_ball_texture;
+  game_scene.segment_angles = table_segment_angles;
 }

@@ -94,7 +94,14 @@ void game_play_effect(SoundEffect* effect) {
   if (cfg_sound_card == 1 && effect) game_effect_player(effect, 0);
 }
 
-bool game_ball_drained(const BallRecord& ball) { return ball.y > 1040 && ball.x < 500; }
+bool game_ball_drained(const BallRecord& ball) {
+  if (ball.y > 1040 && ball.x < 500) return true;
+  // A ball that has left the playfield altogether (through a wall the physics missed, or not a
+  // number) can never come back to the drain; it is lost rather than leaving the game waiting.
+  const bool inside = ball.x >= 0.0f && ball.x < static_cast<float>(SIM_MAP_WIDTH) &&
+                      ball.y >= 0.0f && ball.y < static_cast<float>(SIM_MAP_HEIGHT);
+  return !inside;
+}
 
 void game_read_flippers() {
   if (game_tilted != 0) {

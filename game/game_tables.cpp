@@ -1,21 +1,22 @@
 // Table loading as the game asks for it.
 #include "game/game_tables.h"
 
-#include <cstdio>
-
 #include "table/table.h"
 
-bool game_table_load(int n) {
-  std::fprintf(stderr, "velloran: table %d cannot be loaded: table loading is not built yet\n", n);
-  return false;
+bool game_table_load(int n) { return table_load(n); }
+
+void game_table_unload() { table_unload(); }
+
+void game_tables_build_all() {
+  game_tables_render_preset();
+  table_load_all_geometry();
+  // The ball must not catch in one-cell gaps between the builder's wall spans.
+  for (int row = 0; row < table_count && row < TABLE_SLOT_COUNT; ++row)
+    table_height_masks[row] = table_close_mask_gaps(table_height_masks[row]);
 }
 
-void game_table_unload() {}
+void game_tables_release_all() { table_release_all(); }
 
-void game_tables_build_all() {}
+void game_tables_free_part_meshes() { table_free_part_meshes(); }
 
-void game_tables_release_all() {}
-
-void game_tables_free_part_meshes() {}
-
-void game_tables_render_preset() {}
+void game_tables_render_preset() { scene_set_render_preset(); }

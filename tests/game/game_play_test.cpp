@@ -3,6 +3,7 @@
 // plunger, and the jingles. Effects are recorded instead of played.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -156,9 +157,18 @@ TEST_F(PlayFrameTest, ADrainedBallIsLostWithItsJingleOrReleasedFromALock) {
 
   // In the launch lane the ball is not drained.
   game_ball_lost_flag = 0;
-  sim_main_ball.x = 500;
+  sim_main_ball.x = 500, sim_main_ball.y = 1041;
   game_drain_balls(1);
   EXPECT_EQ(game_ball_lost_flag, 0);
+  // A ball that escaped the playfield is lost, wherever it went.
+  for (float x : {-3.0f, 700.0f, 540.0f, NAN}) {
+    game_ball_lost_flag = 0;
+    sim_main_ball.x = x, sim_main_ball.y = x == 540.0f ? 1200.0f : 300.0f;
+    game_drain_balls(1);
+    EXPECT_EQ(game_ball_lost_flag, 1) << x;
+  }
+  game_ball_lost_flag = 0;
+  sim_main_ball.x = 500, sim_main_ball.y = 1041;
 
   // A ball waiting in lock 1 is released instead.
   sim_main_ball.x = 300;
