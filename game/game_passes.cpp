@@ -386,6 +386,8 @@ void game_scene_use_table_library() {
     mat_scale(scene_flipper_matrix, length, width, 1.0f);
   };
   game_scene.set_ball_height = [](float height) { scene_ball_height = height; };
+  game_scene.draw_table = scene_draw_table;
+  game_scene.draw_overlay = scene_draw_overlay;
   game_scene.draw_balls = scene_draw_balls;
   game_scene.draw_playfield = scene_draw_playfield;
   game_scene.draw_flipper_shadow = [](MeshObject* holder, float angle, float side) {
