@@ -79,15 +79,19 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
     hold_key("s", 150);  // left flipper
     hold_key("l", 150);  // right flipper
   }
-  hold_key("F9", 100);  // the game's screenshot
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The game's screenshot; a slow start (the sanitizer build) may not read the first press yet.
+  const fs::path captures = folder / "ZUZUDUZI" / "captures";
+  for (int i = 0; i < 60 && newest_screenshot(captures).empty(); ++i) {
+    hold_key("F9", 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
   hold_key("F12", 100);
   game.join();
   fs::current_path(previous);
 
   EXPECT_TRUE(found) << "no window titled Velloran appeared";
   EXPECT_EQ(status, 0);
-  const fs::path shot = newest_screenshot(folder / "ZUZUDUZI" / "captures");
+  const fs::path shot = newest_screenshot(captures);
   ASSERT_FALSE(shot.empty()) << "F9 wrote no screenshot";
   ImageRecord picture = {};
   img_load_image(&picture, shot.string().c_str());
