@@ -34,6 +34,11 @@ bool install_table() {
   const bool written = fixture_write_file(path, fixture_config_bytes(table.config));
   const bool loaded = written && sim_load_table_config(path.c_str(), 1);
   std::remove(path.c_str());
+  // The catalogue values a loaded table brings.
+  sim_flipper_length = 7.0f, sim_flipper_width = 3.0f;
+  sim_flipper_a_rest_angle = sim_flipper_a_swing_angle = 30.0f;
+  sim_flipper_b_rest_angle = sim_flipper_b_swing_angle = 30.0f;
+  sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
   sim_flipper_c_length = table.flipper_length, sim_flipper_c_width = table.flipper_width;
   sim_flipper_power = table.flipper_power;
   sim_flipper_c_rest_angle = table.flipper_rest, sim_flipper_c_swing_angle = table.flipper_swing;

@@ -33,17 +33,19 @@ void sim_ball_reset() {
   sim_flipper_left_drawn = sim_flipper_right_drawn = -1.0f;  // not yet drawn into the map
   sim_substep_counter = 0;
   sim_flipper_step = sim_speed_factor = 1.0f;
-  sim_flipper_length = 7.0f, sim_flipper_width = 3.0f;
-  sim_flipper_c_length = 9.0f, sim_flipper_c_width = 3.5f;
-  sim_flipper_power = 1.0f;
-  sim_flipper_a_rest_angle = sim_flipper_a_swing_angle = 30.0f;
-  sim_flipper_b_rest_angle = sim_flipper_b_swing_angle = 30.0f;
-  sim_flipper_c_rest_angle = sim_flipper_c_swing_angle = 30.0f;
+  // The flipper geometry and the slope are the loaded table's (the table loader copies them
+  // from its catalogue entry); before any table there are no flippers and no slope.
+  sim_flipper_length = sim_flipper_width = 0.0f;
+  sim_flipper_c_length = sim_flipper_c_width = 0.0f;
+  sim_flipper_power = 0.0f;
+  sim_flipper_a_rest_angle = sim_flipper_a_swing_angle = 0.0f;
+  sim_flipper_b_rest_angle = sim_flipper_b_swing_angle = 0.0f;
+  sim_flipper_c_rest_angle = sim_flipper_c_swing_angle = 0.0f;
   sim_flipper3_side = sim_flipper4_side = SIM_SIDE_NONE;
   sim_ball_radius = 14.0f, sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
   sim_bumper_kick = 5.0f;
   sim_param_ball_radius = 14.0f, sim_param_friction = 0.000002f;
-  sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
+  sim_slope_gravity = 0.0f;
 }
 
 [[maybe_unused]] static const bool sim_ball_defaults_set = (sim_ball_reset(), true);

@@ -31,14 +31,16 @@ constexpr int32_t SIM_SIDE_LEFT = 1;
 constexpr int32_t SIM_SIDE_RIGHT = 2;
 constexpr int SIM_SUBSTEPS = 20;
 
-// Physics values (params.txt and the table loader set them; these are their usual values).
+// Physics values (params.txt sets the first four, with these usual values; the table loader sets
+// the slope).
 extern float sim_ball_radius, sim_wall_bounce, sim_flipper_bounce, sim_bumper_kick;
 extern float sim_slope_gravity;
 // The ball radius and friction of params.txt: the game copies the radius into sim_ball_radius
 // every frame; the ball step keeps its own friction constant.
 extern float sim_param_ball_radius, sim_param_friction;
 
-// The flippers at rest and not yet drawn, and the usual physics values (the start-up state).
+// The flippers at rest and not yet drawn, no table's flipper geometry or slope, and the usual
+// physics values (the start-up state).
 void sim_ball_reset();
 
 // 1 when the flippers are due for rasterising near this ball (every third update), else 0.

@@ -27,7 +27,18 @@ class PhysicsTest : public SimTest {
     reset_balls();
   }
 
-  static void reset_flippers() { sim_ball_reset(); }
+  // The start-up state, then the catalogue values a loaded table brings (fixture tables set their
+  // extra flippers' own).
+  static void reset_flippers() {
+    sim_ball_reset();
+    sim_flipper_length = 7.0f, sim_flipper_width = 3.0f;
+    sim_flipper_c_length = 9.0f, sim_flipper_c_width = 3.5f;
+    sim_flipper_power = 1.0f;
+    sim_flipper_a_rest_angle = sim_flipper_a_swing_angle = 30.0f;
+    sim_flipper_b_rest_angle = sim_flipper_b_swing_angle = 30.0f;
+    sim_flipper_c_rest_angle = sim_flipper_c_swing_angle = 30.0f;
+    sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
+  }
 
   static void reset_config() {
     sim_config_reset();
