@@ -33,6 +33,7 @@
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/reference_picture.h"
 
 #ifndef ENGINE_TEST_DATA
 #error ENGINE_TEST_DATA names the folder of the engine test data
@@ -110,25 +111,6 @@ void set_quad(MeshObject& mesh, int32_t q, float x0, float y0, float x1, float y
     mesh.faces[f].texture = texture;
     mesh.faces[f].key_byte = blend_class;
   }
-}
-
-struct Picture {
-  std::vector<uint8_t> rgba;
-  int32_t width = 0, height = 0;
-};
-
-Picture read_picture(const std::string& path) {
-  ImageRecord record = {};
-  img_read_png(path.c_str(), &record);
-  Picture picture;
-  if (record.pixels && !record.is_grey) {
-    picture.width = record.width;
-    picture.height = record.height;
-    picture.rgba.assign(record.pixels,
-                        record.pixels + static_cast<size_t>(record.width) * record.height * 4);
-  }
-  std::free(record.pixels);
-  return picture;
 }
 
 // Pixels whose largest channel difference is above `tolerance`.

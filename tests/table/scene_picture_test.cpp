@@ -42,6 +42,7 @@
 #include "table/scene_textures.h"
 #include "table/table.h"
 #include "table_fixtures.h"
+#include "tests/support/reference_picture.h"
 
 #ifndef TABLE_TEST_DATA
 #error TABLE_TEST_DATA names the folder of the table test data
@@ -54,25 +55,6 @@ constexpr int TOLERANCE = 24;        // per channel
 constexpr double MOST_APART = 0.02;  // share of pixels allowed beyond the tolerance
 
 int32_t texturing_on() { return 1; }
-
-struct Picture {
-  std::vector<uint8_t> rgba;
-  int32_t width = 0, height = 0;
-};
-
-Picture read_picture(const std::string& path) {
-  ImageRecord record = {};
-  img_read_png(path.c_str(), &record);
-  Picture picture;
-  if (record.pixels && !record.is_grey) {
-    picture.width = record.width;
-    picture.height = record.height;
-    picture.rgba.assign(record.pixels,
-                        record.pixels + static_cast<size_t>(record.width) * record.height * 4);
-  }
-  std::free(record.pixels);
-  return picture;
-}
 
 int32_t pixels_apart(const Picture& a, const Picture& b) {
   int32_t apart = 0;
