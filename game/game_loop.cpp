@@ -5,6 +5,7 @@
 
 #include "engine/lib3d.h"
 #include "game/cfg_folders.h"
+#include "game/cfg_language.h"
 #include "game/cfg_settings.h"
 #include "game/game_assets.h"
 #include "game/game_frame.h"
@@ -12,7 +13,10 @@
 #include "game/game_play.h"
 #include "game/game_screens.h"
 #include "game/game_tables.h"
+#include "game/gameover_screen.h"
 #include "game/hiscore_screens.h"
+#include "game/menu_options.h"
+#include "game/menu_screens.h"
 #include "game/win_keyboard.h"
 #include "game/win_main.h"
 #include "sim/sim.h"
@@ -64,11 +68,49 @@ void game_handle_escape() {
   if (consumed) game_key_state[KEY_ESCAPE] = 0;
 }
 
-// The abort question over the paused table. Until its screen exists, asking to leave a game
-// ends the program, as the quit confirmation's yes would.
+// The table standing still behind the in-game screens. Until the paused frame exists the screen
+// is cleared behind them.
+void game_draw_paused_table() { lib3d_clear(lib3d_context); }
+
+// The abort question over the paused table; yes goes back to the main menu on the table chosen
+// for the game, with the menu song.
 void game_run_abort_question() {
+  game_draw_paused_table();
+  const int answer = menu_confirm_abort_game();
+  if (answer == 2) game_abort_question = 0;
+  if (answer != 1) return;
   game_abort_question = 0;
-  game_quit = 1;
+  if (cfg_sound_card == 1 && game_loaded_table >= 1 && game_loaded_table <= TABLE_SLOT_COUNT &&
+      table_sound_loterie[game_loaded_table - 1])
+    snd_stop_effect(table_sound_loterie[game_loaded_table - 1]);
+  game_table_unload();
+  game_loaded_table = game_table_choice + 1;
+  game_table_load(game_loaded_table);
+  if (cfg_sound_card == 1) {
+    mus_set_fade_mode(MUS_MUTE);
+    mus_queue_song(mus_menu_song);
+    mus_set_fade_step(game_music_fade_step);
+    mus_set_fade_mode(MUS_FADE_IN);
+  }
+  rules_lancer_balle = 1;
+  game_attract_frame_count = 0;
+  game_screen_state = SCREEN_MAIN_MENU;
+  game_restart_timer();
+}
+
+// The in-game options, or the key redefinition they opened, over the paused table.
+void game_run_in_game_options() {
+  game_draw_paused_table();
+  if (game_screen_state == SCREEN_REDEFINE_KEYS_IN_GAME)
+    menu_redefine_keys();
+  else
+    menu_options(1);
+  if (game_screen_state == SCREEN_MAIN_MENU) {
+    game_options_open = 0;
+    game_screen_state = SCREEN_PLAY;
+  } else if (game_screen_state == SCREEN_OPTIONS) {
+    game_screen_state = SCREEN_PLAY;
+  }
 }
 
 void game_run_play_branch() {
@@ -80,8 +122,10 @@ void game_run_play_branch() {
     game_key_state[KEY_F7] = 0;
     game_options_open = game_options_open ? 0 : 1;
   }
-  // The in-game options are not built yet: with them open the table stands still.
-  if (game_options_open == 0) game_run_frame_play(game_loaded_table);
+  if (game_options_open == 1)
+    game_run_in_game_options();
+  else
+    game_run_frame_play(game_loaded_table);
   cfg_inclinaison = game_inclination;
 }
 
@@ -126,6 +170,17 @@ void game_rotate_table() {
   game_restart_timer();
 }
 
+void game_reset_player_records() {
+  for (int p = 0; p < RULES_PLAYER_COUNT; ++p) {
+    PlayerRecord& record = rules_players[p];
+    record.balls_used = 1, record.score = 0, record.balls_per_game = 3;
+    record.bonus_level = record.spare = 0;
+    // The game-over screen moves the names up as it walks the players; each game starts with
+    // the players' own names again.
+    record.name = cfg_player_names[p] ? cfg_player_names[p] : "";
+  }
+}
+
 void game_start_game() {
   if (cfg_sound_card == 1) mus_set_fade_mode(MUS_MUTE);
   menu_cursor = 0;
@@ -134,10 +189,7 @@ void game_start_game() {
   game_ball_lost_flag = 0;
   rules_score = rules_incscore = 0;
   rules_player_count = 1;
-  for (PlayerRecord& record : rules_players) {
-    record.balls_used = 1, record.score = 0, record.balls_per_game = 3;
-    record.bonus_level = record.spare = 0;
-  }
+  game_reset_player_records();
   rules_balls_used = 1;
   rules_current_player = 0;
   if (cfg_sound_card == 1) table_load_sounds();
@@ -159,7 +211,8 @@ void game_start_game() {
 
 void game_loop_enter_first_screen() {
   game_table_choice = 0;
-  game_start_game();
+  menu_main_fresh = -1;
+  game_screen_state = SCREEN_MAIN_MENU;
 }
 
 void game_loop_draw_screen() {
@@ -179,13 +232,19 @@ void game_loop_draw_screen() {
     rules_game_over_delay = 0;
   }
   switch (game_screen_state) {
-    case SCREEN_HIGH_SCORES: hiscore_show_table(game_loaded_table); break;
-    case SCREEN_NAME_ENTRY: hiscore_enter_name(game_loaded_table); break;
-    case SCREEN_GAME_OVER:
-      // Until the game-over screen exists, a finished game is followed by the next one on the
-      // same table.
-      game_start_game();
+    case SCREEN_MAIN_MENU:
+      // The 3D title is drawn here, above the attract frame and below the menu.
+      menu_main();
       break;
+    case SCREEN_NEW_GAME: menu_new_game(); break;
+    case SCREEN_HIGH_SCORES: hiscore_show_table(game_loaded_table); break;
+    case SCREEN_GAME_OVER: menu_game_over(game_loaded_table); break;
+    case SCREEN_NAME_ENTRY: hiscore_enter_name(game_loaded_table); break;
+    case SCREEN_OPTIONS: menu_options(0); break;
+    case SCREEN_QUIT_CONFIRM: menu_confirm_quit(); break;
+    case SCREEN_KEY_HELP: menu_key_help(); break;
+    case SCREEN_TEXT_PAGE: menu_text_page(); break;
+    case SCREEN_REDEFINE_KEYS: menu_redefine_keys(); break;
     default: break;
   }
 }

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-// The state play starts in after start-up. The menus are not built yet: the game starts straight
-// into a game on table 1.
+// The state the main loop starts in: the main menu, with the first table chosen for a game.
 void game_loop_enter_first_screen();
 // The background and screen of the current state (step 7 to 9 of an iteration).
 void game_loop_draw_screen();

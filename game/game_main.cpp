@@ -21,6 +21,7 @@
 #include "game/game_screens.h"
 #include "game/game_tables.h"
 #include "game/hiscore_store.h"
+#include "game/menu_exit_slide.h"
 #include "game/win_main.h"
 #include "platform/files.h"
 #include "platform/win32.h"
@@ -194,6 +195,7 @@ bool game_load_first_table() {
 
 void game_shut_down() {
   trace("exit slide");
+  intro_run_exit_slide();
   trace("write high scores");
   cfg_write_high_scores();
   trace("cfg_write_settings");

@@ -34,6 +34,8 @@ void game_shut_down();
 // The screen state after Escape in a state, and whether Escape stays pressed.
 int32_t game_escape_state(int32_t state, bool* consumed);
 
+// The four players' records as a game starts: first ball, no score, three balls, own names.
+void game_reset_player_records();
 // A new game on the table chosen (game_table_choice), as the new-game screen starts one.
 void game_start_game();
 

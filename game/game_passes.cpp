@@ -10,6 +10,7 @@
 #include "game/cfg_language.h"
 #include "game/cfg_settings.h"
 #include "game/game_play.h"
+#include "game/menu_draw.h"
 #include "imaging/imaging.h"
 #include "sim/sim.h"
 #include "table/table.h"
@@ -387,6 +388,7 @@ void game_scene_use_table_library() {
   };
   game_scene.set_ball_height = [](float height) { scene_ball_height = height; };
   game_scene.draw_table = scene_draw_table;
+  game_scene.draw_key_panel = menu_draw_key_panel;
   game_scene.draw_overlay = scene_draw_overlay;
   game_scene.draw_balls = scene_draw_balls;
   game_scene.draw_playfield = scene_draw_playfield;

@@ -175,6 +175,8 @@ class GameSessionTest : public ::testing::Test {
   Session play_game(uint32_t seed, D3D9BackendKind device) {
     Session session;
     run(device, [&] {
+      // Straight into a game on the first table, as the new-game menu's start begins one.
+      game_start_game();
       rules_seed_random(seed);
       sound_log = &session.sounds;
       game_effect_player = logged_play;

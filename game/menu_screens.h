@@ -1,0 +1,20 @@
+// The menu screens, one frame each: drawn over the background of their state, reading
+// game_key_state and changing the state, the settings or the game. The main menu, the new-game
+// menu, the quit confirmation, the abort question over a paused game, the key help and the text
+// page; the options and the key redefinition are in menu_options.h, the game-over screen in
+// gameover_screen.h.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t menu_main_fresh;       // -1: the next main-menu frame selects the first item
+extern int32_t menu_yes_no_choice;    // 0 the left answer (yes), 1 the right one (no)
+extern int32_t menu_waiting_for_key;  // 1 while the key redefinition waits for a key
+
+void menu_main();
+void menu_new_game();
+void menu_confirm_quit();
+// 1 once yes was chosen, 2 once no was, 0 while undecided.
+int menu_confirm_abort_game();
+void menu_key_help();
+void menu_text_page();

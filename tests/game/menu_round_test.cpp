@@ -1,0 +1,323 @@
+// The screen state machine through the real main loop on the demo data, without a window: the
+// scripted input backend delivers key presses as the window layer does, the null device draws
+// nothing, and a scripted clock gives 17 ms a frame. Escape from each state, the play branch's
+// questions and options, and a whole round from the main menu to the closing of the game.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "game/game.h"
+#include "platform/audio_output.h"
+#include "platform/d3d9_hooks.h"
+#include "platform/input_script.h"
+#include "sim/sim.h"
+#include "table/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int64_t round_clock = 0;  // microseconds
+BOOL round_counter(LARGE_INTEGER* count) {
+  count->QuadPart = round_clock;
+  return TRUE;
+}
+BOOL round_frequency(LARGE_INTEGER* frequency) {
+  frequency->QuadPart = 1000000;
+  return TRUE;
+}
+
+class MenuRoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/velloran-menus-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
+    previous = fs::current_path();
+    fs::current_path(folder);
+    setenv("VELLORAN_SHELL_OPEN", "0", 1);
+    game_read_counter = round_counter;
+    game_read_frequency = round_frequency;
+    // The screens' memory as a fresh program has it.
+    menu_options_visited = menu_waiting_for_key = menu_yes_no_choice = 0;
+    menu_main_fresh = -1;
+    game_options_open = game_abort_question = 0;
+  }
+  void TearDown() override {
+    game_read_counter = QueryPerformanceCounter;
+    game_read_frequency = QueryPerformanceFrequency;
+    win_game_main = game_main;
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    d3d9_hooks_reset();
+    plat_window_shutdown();
+  }
+
+  // Start-up, `body` driving the main loop, then the shutdown, inside win_main.
+  void run(const std::function<void()>& frames) {
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
+    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
+    plat_script_set_desktop(640, 512);
+    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
+    plat_audio_capture_set_available(true);
+    body = frames;
+    current = this;
+    win_game_main = [] { current->run_body(); };
+    win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
+    plat_window_shutdown();
+  }
+  void run_body() {
+    round_clock = 1000000;
+    ASSERT_TRUE(game_start_up());
+    ASSERT_TRUE(game_load_first_table());
+    plat_script_activate(true);
+    frames(4);
+    body();
+    game_shut_down();
+  }
+
+  static bool frames(int count) {
+    bool going = true;
+    for (int i = 0; i < count && going; ++i) {
+      round_clock += 17000;
+      going = game_run_iteration();
+    }
+    return going;
+  }
+  // A key goes down, stays down for a few frames (its message, then the keyboard poll), and
+  // comes up again.
+  static void press(int code) {
+    plat_script_key(static_cast<uint8_t>(code), true);
+    frames(4);
+  }
+  static void release(int code) {
+    plat_script_key(static_cast<uint8_t>(code), false);
+    frames(3);
+  }
+  static void tap(int code) {
+    press(code);
+    release(code);
+  }
+  static void tap_all(std::initializer_list<int> codes) {
+    for (int code : codes) tap(code);
+  }
+
+  inline static MenuRoundTest* current = nullptr;
+  std::function<void()> body;
+  fs::path folder, previous;
+};
+
+constexpr int KEY_ESC = 1, KEY_F7 = 65;
+
+TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) {
+  struct Case {
+    int32_t state;
+    int32_t after;
+    bool consumed;
+  };
+  const Case cases[] = {
+      {SCREEN_MAIN_MENU, SCREEN_QUIT_CONFIRM, false},
+      {SCREEN_QUIT_CONFIRM, SCREEN_QUIT_CONFIRM, false},
+      {SCREEN_NEW_GAME, SCREEN_MAIN_MENU, true},
+      {SCREEN_HIGH_SCORES, SCREEN_MAIN_MENU, true},
+      {SCREEN_OPTIONS, SCREEN_MAIN_MENU, true},
+      {SCREEN_TEXT_PAGE, SCREEN_MAIN_MENU, true},
+      {SCREEN_PICTURE_PAGE, SCREEN_MAIN_MENU, true},
+      {SCREEN_KEY_HELP, SCREEN_NEW_GAME, true},
+      {SCREEN_REDEFINE_KEYS, SCREEN_OPTIONS, true},
+      {SCREEN_REDEFINE_KEYS_IN_GAME, SCREEN_PLAY, true},
+      {SCREEN_GAME_OVER, SCREEN_GAME_OVER, true},
+      {SCREEN_NAME_ENTRY, SCREEN_NAME_ENTRY, true},
+  };
+  run([&] {
+    EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
+    EXPECT_EQ(game_loaded_table, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.state);
+      game_screen_state = c.state;
+      game_options_open = 0;
+      // The game-over screens wait on a player who is entering a name.
+      menu_game_over_phase = 1;
+      menu_message_frames = 100000;
+      hiscore_entry_started = 0;
+      press(KEY_ESC);
+      EXPECT_EQ(game_screen_state, c.after);
+      EXPECT_EQ(game_key_state[KEY_ESC], c.consumed ? 0 : 1);
+      if (c.state == SCREEN_REDEFINE_KEYS_IN_GAME) {
+        EXPECT_EQ(game_options_open, 1);
+      }
+      release(KEY_ESC);
+    }
+    menu_message_frames = 0;
+    game_options_open = 0;
+    game_screen_state = SCREEN_PLAY;
+    press(KEY_ESC);
+    EXPECT_EQ(game_abort_question, 1) << "Escape in play asks whether to leave the game";
+    EXPECT_EQ(game_screen_state, SCREEN_PLAY);
+    release(KEY_ESC);
+    tap(KEY_ESC);
+    EXPECT_EQ(game_abort_question, 1) << "Escape again leaves the question open";
+    tap_all({KEY_RIGHT, KEY_ENTER});
+    EXPECT_EQ(game_abort_question, 0) << "no: the game goes on";
+    EXPECT_EQ(game_screen_state, SCREEN_PLAY);
+    game_table_choice = 1;
+    tap(KEY_ESC);
+    tap_all({KEY_LEFT, KEY_ENTER});
+    EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "yes: back to the main menu";
+    EXPECT_EQ(game_loaded_table, 2) << "on the table chosen for the game";
+    EXPECT_EQ(rules_lancer_balle, 1);
+    game_screen_state = SCREEN_QUIT_CONFIRM;
+    menu_yes_no_choice = 0;
+    tap(KEY_ENTER);
+    EXPECT_EQ(game_quit, 1);
+  });
+}
+
+TEST_F(MenuRoundTest, F7OpensAndClosesTheInGameOptionsAndTheirKeyRedefinition) {
+  run([&] {
+    game_start_game();
+    tap(KEY_F7);
+    EXPECT_EQ(game_options_open, 1);
+    EXPECT_EQ(menu_cursor, 2) << "the in-game options start on their first choice";
+    tap(KEY_F7);
+    EXPECT_EQ(game_options_open, 0);
+    tap(KEY_F7);
+    tap_all({KEY_UP, KEY_ENTER});  // back
+    EXPECT_EQ(game_options_open, 0) << "back closes the options";
+    EXPECT_EQ(game_screen_state, SCREEN_PLAY);
+    tap(KEY_F7);
+    tap_all({KEY_UP, KEY_ENTER});
+    EXPECT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS_IN_GAME);
+    tap(KEY_F7);
+    EXPECT_EQ(game_options_open, 0) << "F7 closes the redefinition; play resumes";
+    EXPECT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS_IN_GAME);
+    tap(KEY_F7);
+    tap_all({KEY_UP, KEY_ENTER});  // the redefinition's back
+    EXPECT_EQ(game_screen_state, SCREEN_PLAY);
+    EXPECT_EQ(game_options_open, 1) << "back to the in-game options";
+    tap(KEY_F7);
+    game_quit = 1;
+    frames(1);
+  });
+}
+
+// Main menu, options, a new game on the second table, play to game over, a listed score and its
+// name, play again refused, back to the main menu and out; the files hold what was entered.
+TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
+  int32_t table_number = 0;
+  int32_t final_score = -1;
+  run([&] {
+    ASSERT_GE(table_count, 2);
+    table_number = table_numbers[1];
+    // Options: volume down to 7, the second nudge on the main block's 5.
+    cfg_volume = 10;
+    tap_all({KEY_DOWN, KEY_DOWN, KEY_ENTER});
+    ASSERT_EQ(game_screen_state, SCREEN_OPTIONS);
+    tap_all({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_LEFT, KEY_LEFT, KEY_LEFT});
+    tap_all({KEY_DOWN, KEY_DOWN, KEY_ENTER});
+    ASSERT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS);
+    tap_all({KEY_UP, KEY_UP, KEY_ENTER, 6});
+    tap_all({KEY_DOWN, KEY_ENTER});
+    ASSERT_EQ(game_screen_state, SCREEN_OPTIONS);
+    tap(KEY_ESC);
+    ASSERT_EQ(game_screen_state, SCREEN_MAIN_MENU);
+    // New game on the second table.
+    tap(KEY_ENTER);
+    ASSERT_EQ(game_screen_state, SCREEN_NEW_GAME);
+    tap_all({KEY_DOWN, KEY_RIGHT});
+    EXPECT_EQ(game_loaded_table, 2) << "the chosen table is loaded at once";
+    tap_all({KEY_UP, KEY_ENTER});
+    ASSERT_EQ(game_screen_state, SCREEN_PLAY);
+    // Every score is listed on an empty list.
+    for (HighScoreEntry& entry : hiscore_store[table_number]) entry.score = 0;
+    for (PlayerRecord& record : rules_players) record.balls_per_game = 1;
+    // Serve and let the ball drain, flippers at rest.
+    int frame = 0;
+    bool plunger = false;
+    for (; frame < 60000 && game_screen_state == SCREEN_PLAY; ++frame) {
+      const bool charge = rules_lancer_balle == 2 && frame % 120 < 60;
+      if (charge != plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), plunger = charge);
+      if (rules_lancer_balle == 0 && rules_shootagain != 0) rules_shootagain = 0;
+      final_score = rules_score;
+      frames(1);
+    }
+    if (plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    frames(3);
+    ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY) << "after " << frame << " frames";
+    tap_all({44, 18, 32, KEY_ENTER});  // Z, E, D
+    EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
+    tap_all({KEY_RIGHT, KEY_ENTER});
+    EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "play again refused";
+    EXPECT_EQ(menu_cursor, 0);
+    press(KEY_ESC);
+    EXPECT_EQ(game_screen_state, SCREEN_QUIT_CONFIRM);
+    release(KEY_ESC);
+    tap_all({KEY_LEFT, KEY_ENTER});
+    EXPECT_EQ(game_quit, 1);
+  });
+  // What the game wrote at its end, read back.
+  cfg_set_builtin_settings();
+  cfg_read_settings();
+  EXPECT_EQ(cfg_volume, 7);
+  EXPECT_EQ(cfg_keys[5], 6);
+  hiscore_set_defaults();
+  char path[CFG_PATH_SIZE + 32];
+  std::snprintf(path, sizeof path, "%shighscores.dat", cfg_save_path);
+  ASSERT_TRUE(hiscore_load_file(path));
+  EXPECT_STREQ(hiscore_store[table_number][0].name, "ZED");
+  EXPECT_EQ(hiscore_store[table_number][0].score, final_score);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuRoundTest, PlayAgainKeepsTheTableAndTheSoundSwitchFreesAndReloadsTheEffects) {
+  run([&] {
+    ASSERT_EQ(cfg_sound_card, 1);
+    game_table_choice = 1;
+    frames(1);
+    game_screen_state = SCREEN_NEW_GAME;
+    frames(2);  // the chosen table is loaded
+    game_start_game();
+    ASSERT_EQ(game_loaded_table, 2);
+    ASSERT_EQ(table_sounds_loaded, 1);
+    const int32_t song = mus_queued_song.load();
+    rules_players[0] = {3, 123456, 4, "someone else", 2, 1};
+    game_screen_state = SCREEN_GAME_OVER;
+    menu_game_over_phase = 1;
+    menu_yes_no_choice = 0;
+    tap(KEY_ENTER);
+    EXPECT_EQ(game_screen_state, SCREEN_PLAY) << "yes: the same table again";
+    EXPECT_EQ(game_loaded_table, 2);
+    EXPECT_EQ(table_sounds_loaded, 1) << "its sounds stay";
+    EXPECT_EQ(mus_queued_song.load(), song) << "and its song";
+    EXPECT_EQ(rules_players[0].score, 0);
+    EXPECT_EQ(rules_players[0].balls_per_game, 3);
+    EXPECT_STREQ(rules_players[0].name, cfg_player_names[0]) << "the first player's own name";
+
+    // Sound off in the full options: the music stops and every effect goes with the device.
+    game_screen_state = SCREEN_OPTIONS;
+    menu_cursor = 0;
+    menu_options_visited = 1;
+    tap(KEY_ENTER);
+    EXPECT_EQ(cfg_sound_card, 0);
+    EXPECT_EQ(mus_running.load(), 0);
+    EXPECT_EQ(snd_fx_flips, nullptr);
+    EXPECT_EQ(table_sounds_loaded, -1);
+    tap(KEY_ENTER);
+    EXPECT_EQ(cfg_sound_card, 1);
+    EXPECT_NE(snd_fx_flips, nullptr) << "sound on loads the fixed effects again";
+    EXPECT_EQ(mus_running.load(), 1) << "and starts the music again";
+    game_quit = 1;
+    frames(1);
+  });
+}
+
+}  // namespace
