@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -79,6 +80,8 @@ class MenuRoundTest : public ::testing::Test {
     plat_script_activate(true);
     frames(4);
     body();
+    // Escape ends the closing slide's hold.
+    plat_script_key(1, true);
     game_shut_down();
   }
 
@@ -315,6 +318,71 @@ TEST_F(MenuRoundTest, PlayAgainKeepsTheTableAndTheSoundSwitchFreesAndReloadsTheE
     EXPECT_EQ(cfg_sound_card, 1);
     EXPECT_NE(snd_fx_flips, nullptr) << "sound on loads the fixed effects again";
     EXPECT_EQ(mus_running.load(), 1) << "and starts the music again";
+    game_quit = 1;
+    frames(1);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A black waiting slide of the screen's size, as the closing slide is loaded.
+void prepare_closing_slide() {
+  intro_slide_context = &lib3d_context;
+  intro_slide_first_slot = 300;
+  intro_free_slide(&intro_closing_slide);
+  const int32_t w = lib3d_context.width, h = lib3d_context.height;
+  intro_closing_slide = {static_cast<uint8_t*>(std::calloc(size_t(w) * h, 4)),
+                         0.0f,
+                         0.025f,
+                         SLIDE_TYPE_COMPOSITION,
+                         SLIDE_MODE_WAIT,
+                         0,
+                         0,
+                         w,
+                         h};
+}
+
+TEST_F(MenuRoundTest, TheClosingSlideEndsOnEscapeOrAtOnceOnASecondQuit) {
+  run([&] {
+    game_quit = 1;
+    frames(1);
+    prepare_closing_slide();
+    plat_script_key(KEY_ESC, true);
+    intro_run_exit_slide();
+    EXPECT_EQ(intro_closing_slide.fade_position, 3.0f) << "faded out after Escape";
+    plat_script_key(KEY_ESC, false);
+    frames(2);
+    prepare_closing_slide();
+    PostQuitMessage(0);
+    intro_run_exit_slide();
+    EXPECT_LT(intro_closing_slide.fade_position, 1.0f) << "a quit ends it at once";
+    intro_free_slide(&intro_closing_slide);
+    intro_closing_slide = {};
+    intro_slide_context = nullptr;
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuRoundTest, TablesRotateBehindTheMenusButNotBehindTheQuitQuestionOrThePictures) {
+  run([&] {
+    ASSERT_GE(table_count, 2);
+    const auto after_timer = [](int32_t state) {
+      game_screen_state = state;
+      game_cycle_timer = 9.5f;
+      frames(1);
+      return game_loaded_table;
+    };
+    EXPECT_EQ(after_timer(SCREEN_QUIT_CONFIRM), 1);
+    EXPECT_EQ(after_timer(SCREEN_PICTURE_PAGE), 1);
+    EXPECT_EQ(after_timer(SCREEN_MAIN_MENU), 2);
+    EXPECT_EQ(game_cycle_timer, 0.0f);
+    for (int n = 3; n <= table_count; ++n) EXPECT_EQ(after_timer(SCREEN_OPTIONS), n);
+    EXPECT_EQ(after_timer(SCREEN_TEXT_PAGE), 1) << "after the last table, the first";
     game_quit = 1;
     frames(1);
   });
