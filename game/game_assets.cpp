@@ -14,6 +14,7 @@
 #include "game/game_play.h"
 #include "game/game_screens.h"
 #include "game/game_tables.h"
+#include "game/intro_title.h"
 #include "game/win_main.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
@@ -163,6 +164,7 @@ void game_load_assets() {
   game_set_option(OPTION_Y_OFF);
   ImageRecord glass = {};
   game_load_square(SLOT_GLASS, "data/gfx/fond3d", 256, &glass);
+  intro_build_title();
   if (glass.pixels) {
     const size_t bytes = static_cast<size_t>(glass.width) * glass.height * 4;
     for (size_t i = 0; i < bytes; ++i) {

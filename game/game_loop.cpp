@@ -15,6 +15,7 @@
 #include "game/game_tables.h"
 #include "game/gameover_screen.h"
 #include "game/hiscore_screens.h"
+#include "game/intro_title.h"
 #include "game/menu_options.h"
 #include "game/menu_screens.h"
 #include "game/win_keyboard.h"
@@ -233,7 +234,7 @@ void game_loop_draw_screen() {
   }
   switch (game_screen_state) {
     case SCREEN_MAIN_MENU:
-      // The 3D title is drawn here, above the attract frame and below the menu.
+      intro_draw_title();
       menu_main();
       break;
     case SCREEN_NEW_GAME: menu_new_game(); break;

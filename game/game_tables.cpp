@@ -1,6 +1,7 @@
 // Table loading as the game asks for it.
 #include "game/game_tables.h"
 
+#include "game/intro_title.h"
 #include "table/table.h"
 
 bool game_table_load(int n) { return table_load(n); }
@@ -15,7 +16,11 @@ void game_tables_build_all() {
     table_height_masks[row] = table_close_mask_gaps(table_height_masks[row]);
 }
 
-void game_tables_release_all() { table_release_all(); }
+// The title goes with the tables: its pictures live in the texture manager they release.
+void game_tables_release_all() {
+  intro_free_title();
+  table_release_all();
+}
 
 void game_tables_free_part_meshes() { table_free_part_meshes(); }
 
