@@ -543,11 +543,17 @@ void intro_build_glyph_mesh(TitleFont& font, uint8_t code, float steps, uint8_t 
   const float y0 = static_cast<float>(y_max) / 64.0f -
                    std::floor(static_cast<float>(metrics.horiBearingY) / 64.0f);
 
-  std::vector<MeshVertex> points(TITLE_MAX_GLYPH_VERTICES);
+  // Each point's window emits at most the points of one arc and a closing point.
+  const float per_point = std::fmin(std::ceil(std::fmax(steps, 1.0f)) + 1.0f,
+                                    static_cast<float>(TITLE_MAX_GLYPH_VERTICES));
+  const int32_t capacity =
+      static_cast<int32_t>(std::fmin(per_point * static_cast<float>(outline->n_points),
+                                     static_cast<float>(TITLE_MAX_GLYPH_VERTICES)));
+  std::vector<MeshVertex> points(static_cast<size_t>(capacity));
   ListHeader<IntListNode> contours;
   int32_t count = 0;
-  if (!intro_read_outline_contours(*outline, x0, y0, steps, contours, points.data(),
-                                   TITLE_MAX_GLYPH_VERTICES, count)) {
+  if (!intro_read_outline_contours(*outline, x0, y0, steps, contours, points.data(), capacity,
+                                   count)) {
     std::fprintf(stderr, "title font: glyph %d has more than %d points; left out\n", code,
                  TITLE_MAX_GLYPH_VERTICES);
     list_clear_int_lists(contours);

@@ -3,6 +3,7 @@
 #include "engine/geometry/mesh_merge.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,10 @@ void copy_face_attributes(MeshFace& to, const MeshFace& from) {
 }
 
 bool mesh_merge_fits(const MeshMergeBuffer& buffer, const MeshObject& mesh) {
+  if (!buffer.vertices || !buffer.faces) {
+    std::fprintf(stderr, "mesh merge: no memory for the merge buffer\n");
+    return false;
+  }
   if (mesh.vertex_count <= MESH_MERGE_MAX_VERTICES - buffer.vertex_count &&
       mesh.face_count <= MESH_MERGE_MAX_FACES - buffer.face_count) {
     return true;
@@ -64,8 +69,11 @@ bool mesh_merge_append(MeshMergeBuffer& buffer, const MeshObject& mesh, bool tra
 }  // namespace
 
 void mesh_merge_init(MeshMergeBuffer& buffer) {
-  buffer.vertices = new MeshVertex[MESH_MERGE_MAX_VERTICES]();
-  buffer.faces = new MeshFace[MESH_MERGE_MAX_FACES]();
+  // calloc hands out fresh zeroed pages without writing them: only the records a merge fills
+  // are ever touched, which keeps a merge of a few small meshes quick.
+  buffer.vertices =
+      static_cast<MeshVertex*>(std::calloc(MESH_MERGE_MAX_VERTICES, sizeof(MeshVertex)));
+  buffer.faces = static_cast<MeshFace*>(std::calloc(MESH_MERGE_MAX_FACES, sizeof(MeshFace)));
   buffer.vertex_count = 0;
   buffer.face_count = 0;
 }
@@ -126,8 +134,8 @@ void mesh_merge_build_in_place(MeshObject& mesh, const MeshMergeBuffer& buffer) 
 }
 
 void mesh_merge_free(MeshMergeBuffer& buffer) {
-  delete[] buffer.vertices;
-  delete[] buffer.faces;
+  std::free(buffer.vertices);
+  std::free(buffer.faces);
   buffer.vertices = nullptr;
   buffer.faces = nullptr;
   buffer.vertex_count = 0;
