@@ -8,7 +8,7 @@
 #include "game/game_main.h"
 #include "game/win_keyboard.h"
 
-const uint8_t menu_special_keys[MENU_SPECIAL_KEY_COUNT] = {
+const uint8_t menu_layout_keys[MENU_LAYOUT_KEY_COUNT] = {
     42, 54, 29, 157, 56, 184, 28, 203, 205, 200, 208, 57,  40,  26,  27,  43,
     16, 17, 30, 44,  50, 51,  39, 52,  53,  41,  210, 211, 199, 207, 201, 209};
 
@@ -102,9 +102,9 @@ const KeyRow menu_key_rows[] = {
 
 char menu_key_name_text[16];
 
-int menu_special_index(int code) {
-  for (int i = 0; i < MENU_SPECIAL_KEY_COUNT; ++i)
-    if (menu_special_keys[i] == code) return i;
+int menu_layout_key_index(int code) {
+  for (int i = 0; i < MENU_LAYOUT_KEY_COUNT; ++i)
+    if (menu_layout_keys[i] == code) return i;
   return -1;
 }
 
@@ -149,10 +149,10 @@ int menu_other_action_of(int code, int action) {
 }  // namespace
 
 const char* menu_key_name(int code) {
-  const int special = menu_special_index(code);
+  const int layout = menu_layout_key_index(code);
   // A language that leaves a layout key unnamed falls back on the key's built-in name.
-  if (special >= 0 && cfg_key_names[special] && cfg_key_names[special][0])
-    return cfg_key_names[special];
+  if (layout >= 0 && cfg_key_names[layout] && cfg_key_names[layout][0])
+    return cfg_key_names[layout];
   return menu_builtin_key_name(code);
 }
 

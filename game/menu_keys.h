@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-constexpr int MENU_SPECIAL_KEY_COUNT = 32;
+constexpr int MENU_LAYOUT_KEY_COUNT = 32;
 // The scan codes named by cfg_key_names, in the language file's order.
-extern const uint8_t menu_special_keys[MENU_SPECIAL_KEY_COUNT];
+extern const uint8_t menu_layout_keys[MENU_LAYOUT_KEY_COUNT];
 
 // The refused key the redefinition screen explains: the key, the action holding it, and the
 // frames the message stays (0 when none is shown).

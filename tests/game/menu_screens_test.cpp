@@ -286,7 +286,7 @@ TEST_F(MenuTest, EveryKeyTheKeyboardDeliversHasAName) {
     if (plat_dik_to_vk(static_cast<uint8_t>(code)) == 0) continue;
     EXPECT_NE(menu_key_name(code), nullptr) << "scan code " << code;
   }
-  for (uint8_t code : menu_special_keys) EXPECT_NE(menu_key_name(code), nullptr) << int(code);
+  for (uint8_t code : menu_layout_keys) EXPECT_NE(menu_key_name(code), nullptr) << int(code);
 }
 
 }  // namespace
