@@ -21,6 +21,7 @@
 #include "game/game_screens.h"
 #include "game/game_tables.h"
 #include "game/hiscore_store.h"
+#include "game/intro_logo.h"
 #include "game/menu_exit_slide.h"
 #include "game/win_main.h"
 #include "platform/files.h"
@@ -230,9 +231,18 @@ void game_shut_down() {
   game_open_closing_page();
 }
 
+void game_run_logo_intro() {
+  intro_setup_logo();
+  while (!intro_run_logo_frame()) {
+  }
+  intro_free_logo();
+}
+
 void game_main() {
   game_exit_status = 0;
   if (!game_start_up()) return;
+  trace("logo intro");
+  game_run_logo_intro();
   if (!game_load_first_table()) {
     lib3d_shutdown(lib3d_context);
     return;

@@ -25,6 +25,8 @@ void game_main();
 // Start-up up to the device; false when the device could not be made (the troubleshooting page
 // was written and handed to the desktop).
 bool game_start_up();
+// The logo intro from its set-up to its release.
+void game_run_logo_intro();
 // Assets, the first table, the sounds and the timer: the main loop may start.
 bool game_load_first_table();
 // One main-loop iteration; false once the loop ends.

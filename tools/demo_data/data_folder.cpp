@@ -49,6 +49,7 @@ bool demo_write_data_folder(const std::string& root) {
   written = demo_write_game_texts(root) && written;
   written = demo_write_menu_fonts(root) && written;
   written = demo_write_outline_font(root) && written;
+  written = demo_write_logo_pictures(root) && written;
   written = demo_write_slides(root) && written;
   written = demo_write_game_data(root) && written;
   return written;

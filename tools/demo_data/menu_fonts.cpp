@@ -65,7 +65,8 @@ uint8_t demo_row_colour(const DemoMenuFont& font, int channel, int y, int height
   return static_cast<uint8_t>(top + (bottom - top) * y / std::max(1, height - 1));
 }
 
-// RGBA PNG: IHDR, one IDAT of a zlib stream holding the unfiltered rows, IEND.
+}  // namespace
+
 std::vector<uint8_t> demo_encode_rgba_png(const std::vector<uint8_t>& pixels, int width,
                                           int height) {
   std::vector<uint8_t> rows;
@@ -101,8 +102,6 @@ std::vector<uint8_t> demo_encode_rgba_png(const std::vector<uint8_t>& pixels, in
   put_chunk("IEND", {});
   return file;
 }
-
-}  // namespace
 
 const std::vector<DemoMenuFont>& demo_menu_fonts() {
   static const std::vector<DemoMenuFont> fonts = {

@@ -1,0 +1,196 @@
+// The logo intro on the headless device with a scripted clock of 17 ms a frame: frames at fixed
+// times compared with the reference pictures in tests/game/data, the length of the spin and the
+// fade, a key or a click starting the fade at once, and a lost device not holding the countdown.
+// Set VELLORAN_WRITE_REFERENCE=1 to write the references afresh from these frames.
+//
+// What the references show (160 x 120, looked at by eye when they were made):
+// - intro_logo_0.png (frame 30): the camera close in, the word's chrome tubes filling the frame
+//   in a bright pink-white glow, the flash disc a large soft spot in the middle;
+// - intro_logo_1.png (frame 150): the mark turned edge-on-ish, smaller, with its pink and red glow
+//   copies, violet lightning strips and blue particles against black;
+// - intro_logo_2.png (frame 280): the whole mark small and nearly face-on in silver, gold and
+//   violet chrome, hardly any glow left, particles drifting;
+// - intro_logo_3.png (frame 360): the same half dimmed by the fade.
+#include "game/intro_logo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/lib3d.h"
+#include "game/game.h"
+#include "imaging/imaging.h"
+#include "platform/d3d9_hooks.h"
+#include "sim/sim.h"
+#include "tests/game/game_fixture.h"
+#include "tests/support/reference_picture.h"
+
+namespace {
+
+constexpr int32_t WIDTH = 160, HEIGHT = 120;
+constexpr int TOLERANCE = 24;        // per channel
+constexpr double MOST_APART = 0.02;  // share of pixels allowed beyond the tolerance
+
+int64_t intro_clock = 0;  // microseconds
+BOOL intro_counter(LARGE_INTEGER* count) {
+  count->QuadPart = intro_clock;
+  return TRUE;
+}
+BOOL intro_frequency(LARGE_INTEGER* frequency) {
+  frequency->QuadPart = 1000000;
+  return TRUE;
+}
+
+int32_t pixels_apart(const Picture& a, const Picture& b) {
+  int32_t apart = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(a.rgba[i + k] - b.rgba[i + k]) > TOLERANCE) {
+        ++apart;
+        break;
+      }
+    }
+  }
+  return apart;
+}
+
+// The brightest channel of the frame.
+int brightest(const Picture& p) {
+  int most = 0;
+  for (size_t i = 0; i < p.rgba.size(); i += 4)
+    for (int k = 0; k < 3; ++k) most = std::max<int>(most, p.rgba[i + k]);
+  return most;
+}
+
+class IntroLogoTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    std::filesystem::create_directory_symlink(std::filesystem::path(VELLORAN_BUILD_DIR) / "data",
+                                              "data");
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
+    lib3d_release_context(lib3d_context);
+    lib3d_construct_context();
+    lib3d_default_context = nullptr;
+    lib3d_default_device = nullptr;
+    c.width = WIDTH;
+    c.height = HEIGHT;
+    ASSERT_EQ(lib3d_create_device(c), 1) << "no headless OpenGL context";
+    game_read_counter = intro_counter;
+    game_read_frequency = intro_frequency;
+    intro_clock = 5000000;
+    game_frame_step = 1.0f;
+    intro_skip_requested = 0;
+    std::memset(game_key_state, 0, sizeof game_key_state);
+    win_mouse_left = 0;
+    rules_seed_random(1);
+    intro_setup_logo();
+  }
+  void TearDown() override {
+    intro_free_logo();
+    intro_skip_requested = 0;
+    game_read_counter = QueryPerformanceCounter;
+    game_read_frequency = QueryPerformanceFrequency;
+    lib3d_shutdown(c);
+    EXPECT_EQ(d3d9_live_object_count(), 0);
+    d3d9_hooks_reset();
+    GameFolderTest::TearDown();
+  }
+
+  bool frame() {
+    intro_clock += 17000;
+    ++frames;
+    return intro_run_logo_frame() != 0;
+  }
+  // Frames until the intro reports the end, at most `limit`.
+  int run_to_end(int limit = 1000) {
+    const int first = frames;
+    while (frames - first < limit && !frame()) {
+    }
+    return frames - first;
+  }
+  Picture screen(const std::string& name) {
+    const std::string prefix = folder + "/" + name;
+    lib3d_save_screenshot(c, prefix.c_str());
+    return read_picture(prefix + "0000.png");
+  }
+
+  EngineContext& c = lib3d_context;
+  int frames = 0;
+};
+
+TEST_F(IntroLogoTest, FramesAtFixedTimesMatchTheirReferences) {
+  const std::string data = std::string(VELLORAN_SOURCE_DIR) + "/tests/game/data/";
+  const bool write = std::getenv("VELLORAN_WRITE_REFERENCE") != nullptr;
+  const int at[] = {30, 150, 280, 360};
+  for (int k = 0; k < 4; ++k) {
+    while (frames < at[k]) ASSERT_FALSE(frame());
+    const Picture shot = screen("intro_" + std::to_string(k));
+    ASSERT_EQ(shot.width, WIDTH);
+    const std::string reference = data + "intro_logo_" + std::to_string(k) + ".png";
+    if (write) {
+      std::filesystem::create_directories(data);
+      ImageRecord record = {const_cast<uint8_t*>(shot.rgba.data()), WIDTH, HEIGHT, 0, 0};
+      img_write_png(reference.c_str(), &record);
+    }
+    const Picture expected = read_picture(reference);
+    ASSERT_EQ(expected.width, WIDTH) << "no reference picture at " << reference;
+    EXPECT_LE(pixels_apart(shot, expected), MOST_APART * WIDTH * HEIGHT) << reference;
+    EXPECT_GT(brightest(shot), 100) << "frame " << at[k] << " is dark";
+  }
+}
+
+TEST_F(IntroLogoTest, TheSpinAndTheFadeTakeTheirTimeAndTheLastFrameIsBlack) {
+  // At 60 frames a second the step is 0.5: 720 / 2.5 frames of spin, 256 / 2 of fade.
+  const int total = run_to_end();
+  EXPECT_GE(total, 288 + 128);
+  EXPECT_LE(total, 288 + 128 + 4);
+  EXPECT_EQ(intro_spin_angle, 0.0f);
+  EXPECT_EQ(intro_brightness, 0.0f);
+  EXPECT_EQ(intro_fade, 0.0f);
+  EXPECT_NEAR(intro_eye.z, -3.1f, 0.02f);
+  EXPECT_EQ(brightest(screen("last")), 0);
+}
+
+TEST_F(IntroLogoTest, AKeyOrAClickStartsTheFadeAtOnce) {
+  struct Case {
+    const char* name;
+    int32_t key;  // scan code, or -1 for a click
+  } cases[] = {{"escape", 1}, {"space", 57}, {"click", -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    intro_free_logo();
+    intro_skip_requested = 0;
+    intro_setup_logo();
+    for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
+    if (k.key >= 0) game_key_state[k.key] = 1;
+    if (k.key < 0) win_mouse_left = 1;
+    const int rest = run_to_end();
+    EXPECT_GE(rest, 128);
+    EXPECT_LE(rest, 128 + 4);
+    EXPECT_EQ(intro_skip_requested, 1);
+    EXPECT_GT(intro_spin_angle, 0.0f);  // the logo was still turning under the fade
+    // The key or click was used up by the intro.
+    EXPECT_EQ(k.key >= 0 ? game_key_state[k.key] : win_mouse_left, k.key >= 0 ? 0 : -1);
+  }
+}
+
+TEST_F(IntroLogoTest, ALostDeviceDoesNotHoldTheCountdown) {
+  for (int i = 0; i < 100; ++i) ASSERT_FALSE(frame());
+  const float spin = intro_spin_angle;
+  d3d9_hook_script_loss(c.device, 20);
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
+  EXPECT_NEAR(intro_spin_angle, spin - 10 * 2.5f, 0.05f);
+  // The frames while the device was lost did not draw, and the fade still runs to its end.
+  game_key_state[1] = 1;
+  const int rest = run_to_end();
+  EXPECT_GE(rest, 128);
+  EXPECT_LE(rest, 128 + 4);
+}
+
+}  // namespace
