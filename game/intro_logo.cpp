@@ -380,6 +380,8 @@ void intro_setup_logo() {
   intro_brightness = 1.0f;
   intro_spin_angle = 720.0f;
   intro_logo_mesh = intro_tube_mesh;
+  // The record may still name the device of an earlier set-up.
+  lib3d_init_render_buffer(intro_light_shaft_buffer);
   lib3d_rbuf_build_edge_quads();
   std::free(lib3d_rbuf_compile_effect(intro_light_shaft_buffer, INTRO_LIGHT_SHAFT_EFFECT));
   game_restart_timer();

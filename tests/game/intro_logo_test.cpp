@@ -70,8 +70,7 @@ class IntroLogoTest : public GameFolderTest {
  protected:
   void SetUp() override {
     GameFolderTest::SetUp();
-    std::filesystem::create_directory_symlink(std::filesystem::path(VELLORAN_BUILD_DIR) / "data",
-                                              "data");
+    link_data();
     d3d9_hooks_reset();
     d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
     lib3d_release_context(lib3d_context);
@@ -100,6 +99,11 @@ class IntroLogoTest : public GameFolderTest {
     EXPECT_EQ(d3d9_live_object_count(), 0);
     d3d9_hooks_reset();
     GameFolderTest::TearDown();
+  }
+
+  virtual void link_data() {
+    std::filesystem::create_directory_symlink(std::filesystem::path(VELLORAN_BUILD_DIR) / "data",
+                                              "data");
   }
 
   bool frame() {
@@ -191,6 +195,48 @@ TEST_F(IntroLogoTest, ALostDeviceDoesNotHoldTheCountdown) {
   const int rest = run_to_end();
   EXPECT_GE(rest, 128);
   EXPECT_LE(rest, 128 + 4);
+}
+
+TEST_F(IntroLogoTest, ParticlesDriftTowardsTheViewerAndWrapBelowTheNearEdge) {
+  ASSERT_TRUE(lib3d_begin_frame(c));
+  intro_particles[0] = {0.5f, 0.5f, -3.0f};
+  intro_particles[1] = {0.5f, 0.5f, -2.9f};
+  intro_particles[2] = {0.5f, 0.5f, 1.0f};
+  intro_draw_particles(0.0f);
+  EXPECT_EQ(intro_particles[0].z, -3.0f);  // exactly at the edge: stays
+  intro_draw_particles(2.0f);
+  EXPECT_NEAR(intro_particles[0].z, 2.8f, 1e-5f);
+  EXPECT_NEAR(intro_particles[1].z, 2.9f, 1e-5f);
+  EXPECT_NEAR(intro_particles[2].z, 0.8f, 1e-5f);
+  lib3d_end_frame(c);
+}
+
+// A data folder whose logo pictures are missing or unusable: a picture that is not square is
+// refused (a square texture read from it would run past its pixels).
+class IntroLogoPictureTest : public IntroLogoTest {
+ protected:
+  void link_data() override {
+    std::vector<uint8_t> wide(4 * 2 * 4, 200);
+    ImageRecord record = {wide.data(), 4, 2, 0, 0};
+    std::filesystem::create_directories("data/logo");
+    img_write_png("data/logo/env.png", &record);
+    testing::internal::CaptureStderr();
+  }
+};
+
+TEST_F(IntroLogoPictureTest, MissingOrUnusablePicturesLeaveTheirSlotsEmptyWithOneMessageEach) {
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_lines(messages), 5) << messages;
+  EXPECT_NE(messages.find("data/logo/env is 4x2"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("data/logo/thunder cannot be read"), std::string::npos) << messages;
+  for (int32_t slot : {intro_env_texture, intro_env1_texture, intro_env2_texture,
+                       intro_light_texture, intro_thunder_texture})
+    EXPECT_EQ(slot, LIB3D_NO_SLOT);
+  // The intro still runs: tubes, bolts and the fade without their pictures.
+  for (int i = 0; i < 60; ++i) ASSERT_FALSE(frame());
+  EXPECT_GT(brightest(screen("bare")), 100);
+  game_key_state[1] = 1;
+  EXPECT_LE(run_to_end(), 128 + 4);
 }
 
 }  // namespace
