@@ -76,6 +76,9 @@ void game_import_window_size(int32_t* width, int32_t* height) {
 }
 
 void game_fill_imports() {
+  // Scripted tables' rules are linked when the catalogue is read: the script library must see
+  // the rules' host variables by then, or every name in a rules file stays unbound.
+  rules_install_host_tables();
   sim_imports.table_number = game_import_table_number;
   sim_imports.path_flags = game_import_path_flags;
   sim_imports.lamp_update_frame = lamp_update_frame;

@@ -21,16 +21,21 @@ const DemoColour LAMP_PALETTE[] = {{255, 60, 40},  {255, 210, 40}, {60, 230, 80}
 struct Lamp {
   ModelElement element;
   DemoColour colour;
-  bool round;  // zones glow round their bumper; lights and targets fill their rectangle
+  bool
+      round;  // round inserts and the zones' glow round their bumper; the rest fill their rectangle
+  bool zone;  // a bumper zone only glows when lit
 };
+
+bool demo_square(const ModelElement& e) { return e.x2 - e.x1 == e.y2 - e.y1; }
 
 std::vector<Lamp> demo_lamps(const TableModel& model) {
   std::vector<Lamp> lamps;
   for (size_t i = 0; i < model.lights.size(); ++i)
-    lamps.push_back({model.lights[i], LAMP_PALETTE[i % 8], false});
-  for (const ModelElement& target : model.targets) lamps.push_back({target, {255, 220, 60}, false});
+    lamps.push_back({model.lights[i], LAMP_PALETTE[i % 8], demo_square(model.lights[i]), false});
+  for (const ModelElement& target : model.targets)
+    lamps.push_back({target, {255, 220, 60}, false, false});
   for (size_t k = 0; k < model.posts.size() && k < 4; ++k)
-    lamps.push_back({model.zones[k], LAMP_PALETTE[(k + 5) % 8], true});
+    lamps.push_back({model.zones[k], LAMP_PALETTE[(k + 5) % 8], true, true});
   return lamps;
 }
 
@@ -53,7 +58,9 @@ bool demo_lamp_frame(const ModelElement& e, float px, float py, float* u, float*
 // How much of the lamp covers the point: 1 in the insert, falling off toward its edge.
 float demo_lamp_cover(const Lamp& lamp, float u, float v) {
   const float r = lamp.round ? std::sqrt(u * u + v * v) : std::max(std::fabs(u), std::fabs(v));
-  return r > 0.92f ? 0.0f : 1.0f - r / 0.92f;
+  if (r > 0.92f) return 0.0f;
+  // An insert keeps a body of its own colour to its rim; a zone's glow fades out.
+  return lamp.zone ? 1.0f - r / 0.92f : 0.35f + 0.65f * (1.0f - r / 0.92f);
 }
 
 DemoCanvas demo_playfield_base(const TableModel& model) {
@@ -101,21 +108,31 @@ void demo_draw_lamps(DemoCanvas* canvas, const std::vector<Lamp>& lamps, bool li
         if (lit) {
           const DemoColour hot = demo_mix(lamp.colour, {255, 255, 255}, cover * cover * 0.6f);
           demo_blend_pixel(canvas, x, y, hot, std::min(1.0f, 0.35f + cover));
-        } else if (!lamp.round) {
-          demo_blend_pixel(canvas, x, y, demo_scale(lamp.colour, 0.3f), 0.85f);
+        } else if (!lamp.zone) {
+          // An unlit insert: its colour, dark, with a thin light rim.
+          const DemoColour body =
+              cover < 0.42f ? demo_scale(lamp.colour, 0.55f) : demo_scale(lamp.colour, 0.3f);
+          demo_blend_pixel(canvas, x, y, body, 0.9f);
         }
       }
   }
 }
 
+// The colour of a table's plastics (wall tops, aprons, arches), one a table.
+DemoColour demo_plastic_colour(const TableModel& model) {
+  const DemoColour plastics[] = {{190, 50, 45}, {235, 180, 50}, {70, 140, 70}, {50, 80, 160}};
+  return plastics[(model.number - 1 + 4) % 4];
+}
+
 DemoCanvas demo_ramp_layer(const TableModel& model) {
   DemoCanvas canvas = demo_canvas(PLAYFIELD_WIDTH, PLAYFIELD_HEIGHT, {0, 0, 0});
-  // Wall tops and arches: pale plastic with fine stripes.
+  // Wall tops and arches: the table's plastic colour with fine printed stripes.
+  const DemoColour plastic = demo_plastic_colour(model);
   for (int y = 0; y < PLAYFIELD_HEIGHT; ++y)
     for (int x = 0; x < PLAYFIELD_WIDTH; ++x) {
-      const float stripe = ((x + y) / 6) % 2 == 0 ? 1.0f : 0.9f;
+      const float stripe = ((x + y) / 6) % 2 == 0 ? 1.0f : 0.85f;
       demo_set_pixel(&canvas, x, y,
-                     demo_scale({200, 205, 215}, stripe * (0.9f + 0.1f * demo_hash(x, y, 9))));
+                     demo_scale(plastic, stripe * (0.9f + 0.1f * demo_hash(x, y, 9))));
     }
   // Ramps and raised areas in a colour of their own, with chevrons along the playfield.
   const DemoColour ramp_colour = {230, 120, 40};

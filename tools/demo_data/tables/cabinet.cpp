@@ -9,8 +9,10 @@ namespace {
 
 ModelCatalogue demo_default_catalogue() {
   ModelCatalogue c = {};
-  c.flipper_c_length = 6.0f;
-  c.flipper_c_width = 3.0f;
+  // The two main flippers reach to within about 60 units of each other at rest: a drain a
+  // ball passes only between missed shots.
+  c.flipper_c_length = 9.0f;
+  c.flipper_c_width = 3.5f;
   c.flipper_length = 7.0f;
   c.flipper_width = 3.5f;
   c.flipper_power = 1.0f;
@@ -58,9 +60,9 @@ void demo_add_top_arches(TableModel* model) {
 // The lower left corner (apron, inlane guide, slingshot) and its mirror.
 void demo_add_lower_corners(TableModel* model) {
   ModelShape apron =
-      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{64, 872}, {152, 942}, {152, 1050}, {64, 1050}}, 0);
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{64, 872}, {158, 948}, {158, 1050}, {64, 1050}}, 0);
   ModelShape guide =
-      model_band(TABLE_SHAPE_WALL_STYLE3, {{60, 740}, {60, 868}, {148, 938}}, 4, 0, 0);
+      model_band(TABLE_SHAPE_WALL_STYLE3, {{60, 740}, {60, 868}, {164, 946}}, 4, 0, 0);
   ModelShape sling =
       model_polygon(TABLE_SHAPE_WALL_STYLE1, {{104, 780}, {104, 860}, {150, 888}}, 0);
   for (const ModelShape& shape : {apron, guide, sling}) {
@@ -71,6 +73,14 @@ void demo_add_lower_corners(TableModel* model) {
   ModelRubberWall right = left;
   for (float& x : right.x) x = 2 * DEMO_MIRROR_AXIS - x;
   model->rubber_walls = {left, right};
+}
+
+// Drop targets come first among the blocks and the targets: target j drives block j.
+void demo_count_drop_targets(TableModel* model) {
+  int drop_targets = 0;
+  for (const ModelBlock& block : model->blocks)
+    drop_targets += block.type == TABLE_BLOCK_DROP_TARGET;
+  model->catalogue.target_object_count = drop_targets;
 }
 
 }  // namespace
@@ -90,8 +100,8 @@ TableModel demo_cabinet(const char* folder, const char* title, int number) {
   model.pegs = {{214, 120, 6}, {264, 120, 6}, {314, 120, 6}};
   model.segments = {{536, 270, 576, 270, 1}};  // the one-way gate at the top of the lane
 
-  model.flippers[0] = demo_element(150, 930, 232, 990, 168, 950);
-  model.flippers[1] = demo_element(296, 930, 378, 990, 360, 950);
+  model.flippers[0] = demo_element(150, 930, 250, 1000, 168, 950);
+  model.flippers[1] = demo_element(278, 930, 378, 1000, 360, 950);
   model.paths.push_back(model_path({{556, 1000}, {556, 300}}, 0.0f, 0));
   return model;
 }
@@ -110,8 +120,12 @@ void demo_add_drop_targets(TableModel* model, float x, float first_y, float step
     int cx = static_cast<int>(x), cy = static_cast<int>(y);
     model->targets.push_back(demo_element(cx - 6, cy - 14, cx + 6, cy + 14, cx, cy));
   }
-  int drop_targets = 0;
-  for (const ModelBlock& block : model->blocks)
-    drop_targets += block.type == TABLE_BLOCK_DROP_TARGET;
-  model->catalogue.target_object_count = drop_targets;
+  demo_count_drop_targets(model);
+}
+
+void demo_add_drop_target_across(TableModel* model, float x, float y) {
+  model->blocks.push_back({x, y, 1.5707964f, 6.0f, 24.0f, TABLE_BLOCK_DROP_TARGET});
+  int cx = static_cast<int>(x), cy = static_cast<int>(y);
+  model->targets.push_back(demo_element(cx - 14, cy - 6, cx + 14, cy + 6, cx, cy));
+  demo_count_drop_targets(model);
 }

@@ -21,3 +21,29 @@ TableModel demo_table1();
 TableModel demo_table2();
 TableModel demo_table3();
 TableModel demo_table4();
+
+// Guide path `index`, the paths before it left empty where they are not set yet.
+void demo_set_path(TableModel* model, int index, const ModelPath& path);
+
+// A passage sensor (a guide path no ball rides) straight up from (x, bottom) to (x, top): a
+// ball passing up gives its ramp number, passing down the negative.
+void demo_add_lane_sensor(TableModel* model, int index, float x, float bottom, float top);
+
+// A standing target the ball scores by passing near it (no drop-target object).
+void demo_add_standup(TableModel* model, int x, int y);
+
+// Light `index` as a lamp insert of the given size about (x, y).
+void demo_set_light(TableModel* model, int index, int x, int y, int width, int height);
+
+// Lock element `slot` (0 lock 3, 1 lock 1, 2 lock 2) at (x, y); a released ball leaves towards
+// (x + vx, y + vy).
+void demo_set_lock(TableModel* model, int slot, int x, int y, int vx, int vy);
+
+// Every light from first to last not placed yet, as inserts on free playfield spots clear of
+// walls, ramps, bumpers, pegs, targets, locks and the other lamps: a fan widening from
+// (middle, apex_y) towards the flippers, row by row so that neighbouring numbers stand together,
+// then wherever there is room.
+void demo_fill_lights(TableModel* model, int first, int last, float apex_y);
+
+// One drop target facing the flippers (its long side across the playfield).
+void demo_add_drop_target_across(TableModel* model, float x, float y);

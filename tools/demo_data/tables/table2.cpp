@@ -1,5 +1,9 @@
 // Table 2, "Comet Chase": a bordered ramp with chrome rails on the right, translucent ramps, a
-// raised deck with a walled edge, banded and railed guides, an arch over the centre lane.
+// raised deck with a walled edge, banded and railed guides, an arch over the centre lane; laid
+// out for the built-in rules of table 2: three top lanes start the bumper frenzy, a kickback in
+// the left outlane, the lock beside the bumpers, the comet (the pushed body) running up its
+// track to its target, drop targets and standing targets, passage sensors up the left orbit, up
+// the right of the centre and in every inlane and outlane.
 #include "table/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
@@ -27,7 +31,7 @@ TableModel demo_table2() {
   bordered.border_pegs[1] = {462, 640, 0};
   bordered.border_pegs[2] = {320, 214, 0};
   model.shapes.push_back(bordered);
-  model.paths.push_back(model_path(COMET_RAMP, 0.0f, 1));
+  demo_set_path(&model, 1, model_path(COMET_RAMP, 0.0f, 1));
 
   // A raised deck in the upper left whose lower edge, near the marked corner, is walled.
   ModelShape deck =
@@ -44,7 +48,33 @@ TableModel demo_table2() {
   demo_add_bumper(&model, 280, 360, 22, 40);
   demo_add_bumper(&model, 380, 330, 22, 40);
   demo_add_drop_targets(&model, 100, 560, 30, 3);
+  demo_add_drop_target_across(&model, 180, 700);
+  demo_add_drop_target_across(&model, 348, 700);
+  demo_add_standup(&model, 226, 296);
+  demo_add_standup(&model, 290, 284);
+  demo_add_standup(&model, 350, 296);
   model.pegs.push_back({420, 700, 5});
   model.blocks.push_back({300, 760, 0.0f, 50.0f, 10.0f, TABLE_BLOCK_ARCH});
+
+  // The sensors: up the left orbit (2), up right of the centre (3), the outlanes and inlanes
+  // down (4 left outlane, 5 left inlane, 6 right inlane, 7 right outlane), down out of the
+  // bumpers (8).
+  demo_add_lane_sensor(&model, 2, 30, 650, 450);
+  demo_add_lane_sensor(&model, 3, 390, 600, 520);
+  demo_add_lane_sensor(&model, 4, 30, 900, 760);
+  demo_add_lane_sensor(&model, 5, 84, 860, 770);
+  demo_add_lane_sensor(&model, 6, 444, 860, 770);
+  demo_add_lane_sensor(&model, 7, 498, 900, 760);
+  demo_add_lane_sensor(&model, 8, 280, 480, 420);
+  // The comet's track: the body starts at its foot, target 8 waits at its head.
+  demo_add_lane_sensor(&model, 9, 150, 500, 400);
+  model.catalogue.pushed_body_path = 9;
+  demo_add_standup(&model, 150, 400);
+
+  demo_set_lock(&model, 0, 30, 930, 0, -19);  // the kickback
+  demo_set_lock(&model, 1, 170, 470, 8, 8);
+  for (int lane = 0; lane < 3; ++lane)
+    demo_set_light(&model, 1 + lane, 239 + 50 * lane, 150, 14, 24);
+  demo_fill_lights(&model, 4, 46, 664);
   return model;
 }

@@ -1,5 +1,7 @@
 // Table 4, "Clockwork": the scripted table, with a third flipper on the right, a centre ramp,
-// a raised gear deck, a flat plate and a gate across the left outlane.
+// a raised gear deck, a flat plate and a gate across the left outlane. Its rules: a bank of drop
+// targets lights the lock, the lock holds a ball behind its lamp, the three top lanes start the
+// multiball once a ball is held, the ramp and the bumpers score, messages tell each step.
 #include <string>
 
 #include "table/table.h"
@@ -11,21 +13,56 @@ namespace {
 const std::vector<ModelVec> CENTRE_RAMP = {{240, 700}, {230, 600}, {220, 480},
                                            {236, 360}, {280, 290}, {340, 260}};
 
-// The rules: the drop targets stand at every reset and score when hit, the centre ramp and the
-// bumpers score, lamp 0 blinks. Upper-case names only, one statement a line, explicit
-// comparisons: the rules language classifies lines by the words they contain.
+constexpr int LOCK_LIGHT = 20;
+constexpr int FIRST_LANE = 3;
+constexpr int LANE_COUNT = 3;
+
+std::string demo_if(const std::string& condition, const std::string& body) {
+  return "if(" + condition + ")\n{\n" + body + "}\n";
+}
+
+// The rules in the game's rules language. Upper-case names only, one statement a line,
+// explicit comparisons, a function's brace on its own line: the language classifies lines by
+// the words they contain.
 std::string demo_clockwork_rules(const TableModel& model) {
-  int targets = static_cast<int>(model.targets.size());
-  std::string rules = "PROG\n{\nint HIT;\nvoid OPEN()\n{\n";
+  const int targets = model.catalogue.target_object_count;
+  const std::string lock = std::to_string(LOCK_LIGHT);
+  std::string rules = "PROG\n{\nint HIT;\nint DOWN;\nint LANES;\nint READY;\nvoid OPEN()\n{\n";
   for (int j = 0; j < targets; j++) rules += "CIBLES[" + std::to_string(j) + "]=1;\n";
-  rules += "NBREDEBILLESENJEU=1;\n}\nvoid LOOP()\n{\n";
+  rules += "NBREDEBILLESENJEU=1;\nDOWN=0;\nLANES=0;\nREADY=0;\n}\nvoid LOOP()\n{\n";
+  // Drop targets: each scores; the whole bank down lights the lock and stands up again.
   for (int j = 0; j < targets; j++) {
     rules += "HIT=TESTE_CIBLES(" + std::to_string(j) + ",BALLE.x,BALLE.y);\n";
-    rules += "if(HIT==1)\n{\nINCSCORE+=10000;\nMSG(0,10000,\"TARGET\");\n}\n";
+    rules += demo_if("HIT==1", "INCSCORE+=10000;\nDOWN=DOWN+1;\nMSG(0,10000,\"TARGET\");\n");
   }
-  rules += "if(RAMPE==2)\n{\nINCSCORE+=25000;\n}\n";
-  rules += "if(COLLISIONBUMPER==1)\n{\nINCSCORE+=1000;\n}\n";
-  rules += "LIGHTS[0]=CLIGNO;\n}\n}\n";
+  std::string stand_up;
+  for (int j = 0; j < targets; j++) stand_up += "CIBLES[" + std::to_string(j) + "]=1;\n";
+  rules +=
+      demo_if("DOWN==" + std::to_string(targets),
+              "DOWN=0;\nREADY=1;\nINCSCORE+=50000;\nMSG(0,50000,\"LOCK IS LIT\");\n" + stand_up);
+  // The lit lock holds the ball behind its lamp and serves a new one.
+  rules += demo_if("READY==1", "LIGHTS[" + lock + "]=CLIGNO;\n");
+  rules += demo_if("READY==1", "HIT=TESTE_LOCK_LIGHT(" + lock + ",BALLE.x,BALLE.y);\n");
+  rules += demo_if("READY==0", "HIT=0;\n");
+  rules +=
+      demo_if("HIT==1", "READY=0;\nSET_LOCK_LIGHT(" + lock +
+                            ");\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES+1;\nINCSCORE+=25000;\n"
+                            "MSG(0,25000,\"BALL LOCKED\");\nLANCER_BALLE=1;\n");
+  // The top lanes: all three lit start the multiball while a ball is held, else pay a bonus.
+  for (int k = 0; k < LANE_COUNT; k++) {
+    rules += "HIT=TESTE_LIGHTS(" + std::to_string(FIRST_LANE + k) + ",BALLE.x,BALLE.y);\n";
+    rules += demo_if("HIT==1", "INCSCORE+=5000;\nLANES=LANES+1;\n");
+  }
+  std::string lanes_out;
+  for (int k = 0; k < LANE_COUNT; k++)
+    lanes_out += "LIGHTS[" + std::to_string(FIRST_LANE + k) + "]=0;\n";
+  rules += demo_if("LANES==" + std::to_string(LANE_COUNT) + "&&NBREDEBILLESCAPTUREES>0",
+                   "LANCER_MULTIBILLES=1;\nINCSCORE+=100000;\nMSG(0,100000,\"MULTIBALL\");\n");
+  rules +=
+      demo_if("LANES==" + std::to_string(LANE_COUNT), "LANES=0;\nINCSCORE+=20000;\n" + lanes_out);
+  rules += demo_if("RAMPE==2", "INCSCORE+=25000;\nMSG(0,25000,\"RAMP\");\n");
+  rules += demo_if("COLLISIONBUMPER==1", "INCSCORE+=1000;\n");
+  rules += "LIGHTS[0]=CLIGNO;\nLIGHTS[1]=CLIGNO2;\n}\n}\n";
   return rules;
 }
 
@@ -38,10 +75,13 @@ TableModel demo_table4() {
   model.catalogue.table_colour[1] = 0.52f;
   model.catalogue.table_colour[2] = 0.30f;
   model.flippers[2] = {430, 560, 510, 620, 500, 580, 0};
+  // The third flipper's mount closes the gap between its pivot and the lane wall.
+  model.shapes.push_back(
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{506, 560}, {528, 560}, {528, 604}, {506, 604}}, 0));
 
   model.shapes.push_back(model_band(TABLE_SHAPE_RAMP, CENTRE_RAMP, 20, TABLE_POINT_SMOOTH,
                                     TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING));
-  model.paths.push_back(model_path(CENTRE_RAMP, 0.0f, 1));
+  demo_set_path(&model, 1, model_path(CENTRE_RAMP, 0.0f, 1));
   model.shapes.push_back(
       model_polygon(TABLE_SHAPE_RAISED, model_arc(420, 240, 36, 0, 315, 7), TABLE_POINT_SMOOTH));
 
@@ -52,6 +92,13 @@ TableModel demo_table4() {
   demo_add_drop_targets(&model, 440, 400, 30, 3);
   model.blocks.push_back({120, 560, 0.2f, 50.0f, 30.0f, TABLE_BLOCK_PLATE});
   model.segments.push_back({8, 720, 52, 720, 1});  // a gate across the left outlane
+
+  demo_set_light(&model, 0, 264, 900, 22, 22);
+  demo_set_light(&model, 1, 264, 868, 16, 16);
+  for (int k = 0; k < LANE_COUNT; ++k)
+    demo_set_light(&model, FIRST_LANE + k, 239 + 50 * k, 150, 14, 24);
+  demo_set_light(&model, LOCK_LIGHT, 300, 560, 22, 22);
+  demo_fill_lights(&model, 6, 19, 650);
   model.rules = demo_clockwork_rules(model);
   return model;
 }

@@ -1,0 +1,289 @@
+// Every demo table played by the game program without a window: the table is loaded as the game
+// loads it, its collision map and lamps are checked against what its rules look for, a served
+// ball must leave the launch lane, and a seeded three-ball game with flippers worked by an
+// autopilot must score through several rule features and end. Set VELLORAN_DEMO_SHOTS to a
+// folder to have each game drawn headless and screenshots of it written there, for looking.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/audio_output.h"
+#include "platform/d3d9_hooks.h"
+#include "platform/input_script.h"
+#include "sim/sim.h"
+#include "sound/sound.h"
+#include "table/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int FRAME_LIMIT = 60000;  // about 17 minutes of play at 17 ms a frame
+constexpr int SHOT_FRAMES = 1300;
+
+int64_t play_clock = 0;  // microseconds
+BOOL play_counter(LARGE_INTEGER* count) {
+  count->QuadPart = play_clock;
+  return TRUE;
+}
+BOOL play_frequency(LARGE_INTEGER* frequency) {
+  frequency->QuadPart = 1000000;
+  return TRUE;
+}
+
+// The rule features a game went through, each counted only when the score rose with it.
+struct GameCourse {
+  std::set<std::string> scored_features;
+  std::set<std::string> seen_features;
+  int frames = 0;
+  int serves = 0;
+  bool left_lane = false;  // a served ball reached the playfield
+  bool game_over = false;
+  int32_t best_score = 0;
+};
+
+// Presses a flipper while the ball comes down toward it, charges the plunger at each serve.
+struct Autopilot {
+  std::mt19937 random;
+  bool left_down = false, right_down = false, plunger_down = false;
+  int plunger = 0, hold_left = 0, hold_right = 0, since_serve = 0;
+  explicit Autopilot(uint32_t seed) : random(seed) {}
+
+  static void press(int key, bool down, bool* state) {
+    if (*state == down) return;
+    *state = down;
+    plat_script_key(static_cast<uint8_t>(key), down);
+  }
+  void next_frame() {
+    if (rules_lancer_balle == 2 && plunger == 0 && !plunger_down) plunger = 25 + random() % 40;
+    if (plunger > 0) --plunger;
+    press(cfg_keys[2], plunger > 0, &plunger_down);
+    const BallRecord& ball = sim_main_ball;
+    // A ball at rest on a raised flipper rolls off once the flipper drops.
+    const bool coming = ball.y > 860 && ball.y < 990 && ball.vy > 0.3f;
+    // A miss now and then, and none of the flippers after a while on one ball, so that balls
+    // drain and the game ends.
+    if (rules_lancer_balle != 0) since_serve = 0;
+    const bool awake = random() % 100 < 85 && ++since_serve < 4000;
+    if (coming && awake && ball.x > 130 && ball.x < 266 && hold_left == 0) hold_left = 12;
+    if (coming && awake && ball.x >= 262 && ball.x < 400 && hold_right == 0) hold_right = 12;
+    if (hold_left > 0) --hold_left;
+    if (hold_right > 0) --hold_right;
+    press(cfg_keys[0], hold_left > 4, &left_down);
+    press(cfg_keys[1], hold_right > 4, &right_down);
+  }
+};
+
+bool any_target_dropped(const int32_t before[]) {
+  for (int j = 0; j < RULES_TARGET_COUNT; ++j)
+    if (before[j] == 1 && rules_cibles[j] == 0) return true;
+  return false;
+}
+
+class DemoTablePlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/velloran-demo-play-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
+    previous = fs::current_path();
+    fs::current_path(folder);
+    setenv("VELLORAN_SHELL_OPEN", "0", 1);
+    game_read_counter = play_counter;
+    game_read_frequency = play_frequency;
+  }
+  void TearDown() override {
+    game_read_counter = QueryPerformanceCounter;
+    game_read_frequency = QueryPerformanceFrequency;
+    win_game_main = game_main;
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    d3d9_hooks_reset();
+    plat_window_shutdown();
+  }
+
+  // Runs the game program through win_main, table `number` loaded and a game started on it.
+  void run(int number, const std::function<void()>& frames) {
+    const char* shots = std::getenv("VELLORAN_DEMO_SHOTS");
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(shots ? D3D9_BACKEND_HEADLESS_GL : D3D9_BACKEND_NULL);
+    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
+    plat_script_set_desktop(800, 640);
+    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
+    plat_audio_capture_set_available(true);
+    body = frames;
+    table_number = number;
+    current = this;
+    win_game_main = [] { current->run_body(); };
+    win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
+    plat_window_shutdown();
+  }
+  void run_body() {
+    play_clock = 1000000;
+    ASSERT_TRUE(game_start_up());
+    ASSERT_TRUE(game_load_first_table());
+    if (table_number != 1) {
+      game_table_unload();
+      ASSERT_TRUE(game_table_load(table_number));
+    }
+    game_loaded_table = table_number;
+    game_table_choice = table_number - 1;
+    game_start_game();
+    sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
+    plat_script_activate(true);
+    body();
+    game_shut_down();
+  }
+  static bool frame() {
+    play_clock += 17000;
+    const bool going = game_run_iteration();
+    int16_t mixed[2 * 750];
+    plat_audio_capture_pull(mixed, 750);
+    return going;
+  }
+  void screenshot(int number, int frame_index) {
+    const char* shots = std::getenv("VELLORAN_DEMO_SHOTS");
+    if (!shots || (frame_index != 40 && frame_index != 700 && frame_index != 1200)) return;
+    const std::string prefix =
+        std::string(shots) + "/table" + std::to_string(number) + "_" + std::to_string(frame_index);
+    lib3d_save_screenshot(lib3d_context, prefix.c_str());
+  }
+
+  GameCourse play_game(int number, uint32_t seed) {
+    GameCourse course;
+    run(number, [&] {
+      rules_seed_random(seed);
+      Autopilot pilot(seed);
+      bool over_seen = false;
+      int32_t targets_before[RULES_TARGET_COUNT];
+      // Drawn frames are slow: a look at the table is enough then.
+      const int limit = std::getenv("VELLORAN_DEMO_SHOTS") ? SHOT_FRAMES : FRAME_LIMIT;
+      while (course.frames < limit && !course.game_over) {
+        pilot.next_frame();
+        const int serving_before = rules_lancer_balle;
+        const int32_t score_before = rules_score;
+        const int32_t locked_before = rules_balle_bloquee + rules_lock_count;
+        for (int j = 0; j < RULES_TARGET_COUNT; ++j) targets_before[j] = rules_cibles[j];
+        const int32_t ramp_before = rules_la_balle_suit_trajec;
+        int32_t lights_before[RULES_LIGHT_COUNT];
+        for (int i = 0; i < RULES_LIGHT_COUNT; ++i) lights_before[i] = rules_light_countdowns[i];
+        int32_t passages_before[SIM_RAMP_SLOTS];
+        for (int k = 0; k < SIM_RAMP_SLOTS; ++k) passages_before[k] = sim_passage_states[k];
+        frame();
+        screenshot(number, course.frames);
+        ++course.frames;
+        if (serving_before != 2 && rules_lancer_balle == 2) ++course.serves;
+        if (rules_lancer_balle == 0 && sim_main_ball.x < 500 && sim_main_ball.y < 800)
+          course.left_lane = true;
+        std::set<std::string> now;
+        if (any_target_dropped(targets_before)) now.insert("targets");
+        if (ramp_before > 0 && rules_la_balle_suit_trajec == -1) now.insert("ramps");
+        for (int k = 1; k < SIM_RAMP_SLOTS; ++k)
+          if (passages_before[k] != 0 && sim_passage_states[k] == 0) now.insert("lanes");
+        if (rules_collisionbumper == 1) now.insert("bumpers");
+        if (rules_balle_bloquee + rules_lock_count > locked_before) now.insert("lock");
+        for (int i = 0; i < RULES_LIGHT_COUNT; ++i)
+          if (rules_light_countdowns[i] == 50 && lights_before[i] != 50) now.insert("lights");
+        if (rules_lancer_multibilles > 0) now.insert("multiball");
+        for (const std::string& feature : now) {
+          course.seen_features.insert(feature);
+          if (rules_score > score_before) course.scored_features.insert(feature);
+        }
+        course.best_score = std::max(course.best_score, rules_score);
+        if (rules_game_over_delay > 0) over_seen = true;
+        if (over_seen && rules_game_over_delay == 0) course.game_over = true;
+      }
+    });
+    return course;
+  }
+
+  inline static DemoTablePlayTest* current = nullptr;
+  std::function<void()> body;
+  int table_number = 1;
+  fs::path folder, previous;
+};
+
+std::string joined(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + " ";
+  return text;
+}
+
+class DemoTableGame : public DemoTablePlayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoTableGame, PlaysAThreeBallGameThroughSeveralFeaturesToTheEnd) {
+  const int number = GetParam();
+  const GameCourse course = play_game(number, 17u + number);
+  EXPECT_TRUE(course.game_over) << course.frames << " frames";
+  EXPECT_TRUE(course.left_lane);
+  EXPECT_GE(course.serves, 3);
+  EXPECT_GE(course.scored_features.size(), 3u)
+      << "scored: " << joined(course.scored_features) << "seen: " << joined(course.seen_features)
+      << "best score " << course.best_score;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableGame, ::testing::Values(1, 2, 3, 4));
+
+// What each table's rules look for on the playfield: the lamps they write or hit-test and the
+// targets they test, each of which must have lamp pixels cut from the playfield pictures.
+struct RulesNeeds {
+  int number;
+  std::vector<int> lights;
+  std::vector<int> targets;
+};
+
+std::vector<int> range(int first, int last, std::initializer_list<int> left_out = {}) {
+  std::vector<int> values;
+  for (int v = first; v <= last; ++v)
+    if (std::find(left_out.begin(), left_out.end(), v) == left_out.end()) values.push_back(v);
+  return values;
+}
+
+TEST_F(DemoTablePlayTest, EveryTableLoadsWithWhatItsRulesLookFor) {
+  const RulesNeeds needs[] = {
+      {1, range(3, 49), range(0, 11)},
+      {2, range(1, 46, {34}), range(0, 8)},
+      {3, range(1, 37, {28}), range(0, 5)},
+      {4, {0, 1, 3, 4, 5, 20}, range(0, 2)},
+  };
+  for (const RulesNeeds& table : needs) {
+    SCOPED_TRACE(testing::Message() << "table " << table.number);
+    run(table.number, [&] {
+      EXPECT_EQ(table_count, 4);
+      EXPECT_EQ(table_numbers[table.number - 1], table.number);
+      for (int i : table.lights)
+        EXPECT_TRUE(lamp_lights[i] && lamp_lights[i]->unlit_pixels) << "light " << i;
+      for (int j : table.targets)
+        EXPECT_TRUE(lamp_targets[j] && lamp_targets[j]->unlit_pixels) << "target " << j;
+      // The collision map holds the cabinet's walls and the bumpers; the serve point is free.
+      int walls = 0, bumpers = 0;
+      for (int cell = 0; cell < SIM_MAP_CELLS; ++cell) {
+        walls += sim_collision_map[cell] == SIM_CODE_WALL;
+        bumpers += sim_collision_map[cell] == SIM_CODE_BUMPER;
+      }
+      EXPECT_GT(walls, 20000);
+      EXPECT_GT(bumpers, 4 * 1000);
+      const int serve_x = int(sim_paths[0][0].x0), serve_y = int(sim_paths[0][0].y0);
+      for (int dy = -14; dy <= 14; dy += 7)
+        for (int dx = -14; dx <= 14; dx += 7)
+          EXPECT_EQ(sim_collision_map[(serve_y + dy) * SIM_MAP_WIDTH + serve_x + dx],
+                    SIM_CODE_FREE);
+      // Scripted rules link against the game's host variables and run.
+      if (table.number >= 4) {
+        EXPECT_EQ(rules_nbredebillesenjeu, 1);
+      }
+    });
+  }
+}
+
+}  // namespace
