@@ -273,9 +273,10 @@ TEST_F(BuildPartsTest, GateMeshesOfALayoutFileAndARefusedOne) {
 // hand: four posts of S = 16 give 48 faces in each of groups 10 to 13 and 64 in each of 20 to
 // 23; a peg gives 17 vertices and 24 faces of group 667 (the cabinet's three, table 2's fourth
 // and the three of its bordered ramp, table 3's two more); a drop target 8 tagged vertices and
-// 10 faces of group 3 (three targets a table); an arch (tables 1 and 2) 64 vertices and 90
-// faces of group 0; a plate (tables 3 and 4) 4 vertices and 2 faces of group 5. The groups of
-// the shapes (0, 1, 5, 666) are as the build gave them when the census was taken.
+// 10 faces of group 3 (ten targets on table 1, five on table 2, three on tables 3 and 4); an arch
+// (tables 1 and 2) 64 vertices and 90 faces of group 0; a plate (tables 3 and 4) 4 vertices and 2
+// faces of group 5. The groups of the shapes (0, 1, 5, 666) are as the build gave them when the
+// census was taken (table 4's third-flipper mount is one more wall of groups 0 and 1).
 struct Census {
   const char* folder;
   int vertices;
@@ -289,12 +290,12 @@ TEST_F(BuildPartsTest, DemoTablesGiveAStableCensus) {
                                     {20, 64}, {21, 64}, {22, 64}, {23, 64}};
   const Census census[] = {
       {"lighthouse",
-       855,
-       24,
-       {{0, 136}, {1, 206}, {2, 2}, {3, 30}, {5, 172}, {666, 210}, {667, 72}}},
-      {"comet", 1166, 24, {{0, 180}, {1, 270}, {2, 2}, {3, 30}, {5, 20}, {666, 696}, {667, 168}}},
+       911,
+       80,
+       {{0, 136}, {1, 206}, {2, 2}, {3, 100}, {5, 172}, {666, 210}, {667, 72}}},
+      {"comet", 1182, 40, {{0, 180}, {1, 270}, {2, 2}, {3, 50}, {5, 20}, {666, 696}, {667, 168}}},
       {"mine", 720, 24, {{0, 46}, {1, 206}, {2, 2}, {3, 30}, {5, 32}, {666, 210}, {667, 120}}},
-      {"clockwork", 750, 24, {{0, 46}, {1, 206}, {2, 2}, {3, 30}, {5, 126}, {666, 210}, {667, 72}}},
+      {"clockwork", 768, 24, {{0, 48}, {1, 224}, {2, 2}, {3, 30}, {5, 126}, {666, 210}, {667, 72}}},
   };
   for (const Census& expected : census) {
     SCOPED_TRACE(expected.folder);

@@ -125,6 +125,7 @@ TEST(LampDemoTablesTest, GeneratedLampsHavePixelsAndLightVisiblyBrighter) {
     lamps.insert(lamps.end(), model.targets.begin(), model.targets.end());
     for (size_t k = 0; k < model.posts.size(); ++k) lamps.push_back(model.zones[k]);
     for (const ModelElement& e : lamps) {
+      if (e.x2 <= e.x1) continue;  // a light number the table does not use
       LampRecord* record = lamp_cut_record(e.x1, e.y1, e.x2 - e.x1, e.y2 - e.y1, e.angle, unlit,
                                            lit, LAMP_LAYER_WIDTH);
       ASSERT_NE(record->lit_pixels, nullptr) << e.x1 << "," << e.y1;

@@ -3,7 +3,12 @@
 // song played through the streaming renderer from its start to its end without a diagnostic.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/table.h"
+#include "tools/demo_data/data_folder.h"
 #include "tools/demo_data/table_model.h"
 
 namespace {
@@ -119,6 +125,30 @@ TEST(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
   mus_free_clip_table();
   mus_set_loop_song(0);
   mus_set_fade_mode(MUS_FADE_NONE);
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The folder the build wrote and one written now hold the same files with the same bytes.
+TEST(DemoDataFiles, TheGeneratorWritesTheSameBytesEveryTime) {
+  namespace fs = std::filesystem;
+  const fs::path fresh =
+      fs::temp_directory_path() / ("velloran-demo-data-" + std::to_string(getpid()));
+  fs::remove_all(fresh);
+  ASSERT_TRUE(demo_write_data_folder(fresh.string()));
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fresh / "data")) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), fresh);
+    ++files;
+    EXPECT_EQ(file_bytes(entry.path()), file_bytes(fs::path(VELLORAN_BUILD_DIR) / relative))
+        << relative;
+  }
+  EXPECT_GT(files, 100);
+  fs::remove_all(fresh);
 }
 
 }  // namespace
