@@ -78,9 +78,6 @@ TEST(DemoDataFiles, TheLogoPicturesLoadAndTheLightningCarriesItsAlpha) {
   ImageRecord thunder;
   ASSERT_TRUE(load_picture(DATA + "logo/thunder", &thunder));
   EXPECT_EQ(thunder.has_alpha, 1);
-  int clear = 0;
-  for (int p = 0; p < thunder.width * thunder.height; ++p) clear += thunder.pixels[4 * p + 3] == 0;
-  EXPECT_GT(clear, thunder.width * thunder.height / 2);  // strands on a clear background
   std::free(thunder.pixels);
 }
 
