@@ -238,6 +238,7 @@ struct PackOutput {
 };
 
 // A stored block: LEN at the next byte boundary, NLEN not checked, then LEN bytes.
+template <bool kWrite>
 bool pack_inflate_stored(PackBitReader& reader, PackOutput& out) {
   size_t start = static_cast<size_t>((reader.position + 7) >> 3);
   if (start + 4 > reader.size) return false;
@@ -247,7 +248,7 @@ bool pack_inflate_stored(PackBitReader& reader, PackOutput& out) {
       static_cast<uint32_t>(reader.size - start < length ? reader.size - start : length);
   uint32_t room = out.limit - out.written;
   uint32_t count = available < room ? available : room;
-  std::memcpy(out.bytes + out.written, reader.data + start, count);
+  if constexpr (kWrite) std::memcpy(out.bytes + out.written, reader.data + start, count);
   out.written += count;
   reader.position = uint64_t{start + length} * 8;
   return available == length;
@@ -345,7 +346,9 @@ inline void pack_copy_match(uint8_t* to, uint32_t distance, uint32_t length) {
 
 // Decodes the symbols of one compressed block. True at its end-of-block symbol or a full output;
 // false at an invalid item or the end of the input. Works on local copies of the positions: the
-// byte stores would otherwise force them back to memory after every symbol.
+// byte stores would otherwise force them back to memory after every symbol. Without kWrite it
+// only counts the bytes the block gives.
+template <bool kWrite>
 bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
   PackBitReader reader = stream;
   uint8_t* const bytes = destination.bytes;
@@ -362,7 +365,8 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
         break;
       }
       reader.position += used;
-      bytes[written++] = static_cast<uint8_t>(symbol);
+      if constexpr (kWrite) bytes[written] = static_cast<uint8_t>(symbol);
+      written++;
       continue;
     }
     if (symbol == END_OF_BLOCK) {
@@ -394,7 +398,7 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
     }
     reader.position += used;
     if (length > limit - written) length = limit - written;
-    pack_copy_match(bytes + written, distance, length);
+    if constexpr (kWrite) pack_copy_match(bytes + written, distance, length);
     written += length;
   }
   stream.position = reader.position;
@@ -402,24 +406,23 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
   return ended_cleanly;
 }
 
+template <bool kWrite>
 bool pack_inflate_compressed(PackBitReader& reader, PackOutput& out, int block_type) {
   bool ok = true;
   if (block_type == 1)
     pack_use_fixed_codes();
   else
     ok = pack_read_dynamic_codes(reader);
-  ok = ok && pack_build_trees() && pack_inflate_codes(reader, out);
+  ok = ok && pack_build_trees() && pack_inflate_codes<kWrite>(reader, out);
   pack_node_count = 0;
   pack_literal_tree.root = pack_distance_tree.root = -1;
   return ok;
 }
 
-}  // namespace
-
-uint32_t pack_inflate(const uint8_t* data, size_t data_size, uint8_t* output) {
+template <bool kWrite>
+uint32_t pack_run_inflate(const uint8_t* data, size_t data_size, PackOutput out) {
   PackBitReader reader = {data, data ? data_size : 0, 0, 0};
   reader.end = uint64_t{reader.size} * 8;
-  PackOutput out = {output, 0, output ? pack_inflate_size : 0};
   while (out.written < out.limit && reader.position + 3 <= reader.end) {
     const uint64_t header = pack_peek_bits(reader);
     const bool final_block = header & 1;
@@ -427,13 +430,23 @@ uint32_t pack_inflate(const uint8_t* data, size_t data_size, uint8_t* output) {
     reader.position += 3;
     bool ok = false;
     if (block_type == 0)
-      ok = pack_inflate_stored(reader, out);
+      ok = pack_inflate_stored<kWrite>(reader, out);
     else if (block_type != 3)  // 3 is reserved: the stream is corrupt
-      ok = pack_inflate_compressed(reader, out, block_type);
+      ok = pack_inflate_compressed<kWrite>(reader, out, block_type);
     if (!ok || final_block) break;
   }
   pack_node_count = 0;
   return out.written;
+}
+
+}  // namespace
+
+uint32_t pack_inflate(const uint8_t* data, size_t data_size, uint8_t* output) {
+  return pack_run_inflate<true>(data, data_size, {output, 0, output ? pack_inflate_size : 0});
+}
+
+uint32_t pack_measure_inflate(const uint8_t* data, size_t data_size, uint32_t limit) {
+  return pack_run_inflate<false>(data, data_size, {nullptr, 0, limit});
 }
 
 // ---- Packed blocks -----------------------------------------------------------------------------

@@ -44,6 +44,10 @@ struct PackedBlock {
 // is met. Returns the number of bytes written.
 uint32_t pack_inflate(const uint8_t* data, size_t data_size, uint8_t* output);
 
+// The number of bytes pack_inflate would write with pack_inflate_size = limit, found without
+// writing them: a caller sizes its output by what the stream holds, not by what a header claims.
+uint32_t pack_measure_inflate(const uint8_t* data, size_t data_size, uint32_t limit);
+
 // Inflates block.packed_size bytes of block.data into unpacked_size bytes and undoes the filter.
 // Returns a new heap buffer (malloc; the caller frees it) of unpacked_size bytes, with zeros where
 // the stream produced nothing; null for a negative size or an unknown mode. When `inflated` is

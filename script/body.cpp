@@ -171,7 +171,7 @@ char* scr_assignment_value(const char* text) {
 
 bool scr_append_statement(ScriptFunction* function, const char* text1, int kind, const char* text2,
                           const char* text3) {
-  if (function->statement_count >= SCR_MAX_STATEMENTS) return false;
+  if (!scr_reserve_statements(function, function->statement_count + 1)) return false;
   ScriptStatement& statement = function->statements[function->statement_count++];
   memset(&statement, 0, sizeof statement);
   statement.kind = static_cast<uint8_t>(kind);
@@ -241,7 +241,7 @@ static void scr_close_single_blocks(ScriptBodyParse* parse) {
 
 static void scr_read_fresh(ScriptBodyParse* parse, char* text) {
   ScriptFunction* function = parse->function;
-  if (function->statement_count < SCR_MAX_STATEMENTS)
+  if (scr_reserve_statements(function, function->statement_count + 1))
     function->source_lines[function->statement_count] = static_cast<int16_t>(parse->stream->line);
   parse->statements_read++;
   scr_read_statement(parse->stream, text);

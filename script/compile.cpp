@@ -24,6 +24,7 @@ void scr_free_node(ScriptExprNode* node) {
 }
 
 void scr_free_function_trees(ScriptFunction* function) {
+  if (!function->statements) return;  // a built-in, or a body never read
   for (int i = 0; i < function->statement_count; ++i) {
     ScriptStatement& statement = function->statements[i];
     scr_free_node(statement.tree1);

@@ -105,7 +105,7 @@ void scr_init_function(ScriptFunction* function) {
   for (ScriptVariable& param : function->params) scr_init_variable(&param);
 }
 
-// A fresh record: zeroed pages that the statements never written stay untouched.
+// A fresh record, without statements until the parser appends them.
 ScriptFunction* scr_new_function(const char* name, int32_t return_type) {
   ScriptFunction* function = static_cast<ScriptFunction*>(calloc(1, sizeof(ScriptFunction)));
   for (ScriptVariable& local : function->locals) local.struct_type = -1;
@@ -156,7 +156,8 @@ static void scr_free_parameter(ScriptVariable* param) {
 void scr_free_function(ScriptFunction* function) {
   if (function->native_kind == 0) {
     for (int i = 0; i < function->local_count; ++i) scr_free_variable(&function->locals[i]);
-    for (int i = 0; i < function->statement_count; ++i) {
+    int32_t filled = function->statements ? function->statement_count : 0;
+    for (int i = 0; i < filled; ++i) {
       ScriptStatement& statement = function->statements[i];
       free(statement.text1);
       free(statement.text2);
@@ -171,10 +172,33 @@ void scr_free_function(ScriptFunction* function) {
   function->name = nullptr;
 }
 
+bool scr_reserve_statements(ScriptFunction* function, int32_t count) {
+  if (count <= function->statement_capacity) return true;
+  if (count > SCR_MAX_STATEMENTS) return false;
+  int32_t capacity = function->statement_capacity > 0 ? function->statement_capacity : 32;
+  while (capacity < count) capacity *= 2;
+  if (capacity > SCR_MAX_STATEMENTS) capacity = SCR_MAX_STATEMENTS;
+  auto* statements = static_cast<ScriptStatement*>(
+      realloc(function->statements, sizeof(ScriptStatement) * static_cast<size_t>(capacity)));
+  if (!statements) return false;
+  function->statements = statements;
+  auto* lines = static_cast<int16_t*>(
+      realloc(function->source_lines, sizeof(int16_t) * static_cast<size_t>(capacity)));
+  if (!lines) return false;
+  function->source_lines = lines;
+  size_t added = static_cast<size_t>(capacity - function->statement_capacity);
+  memset(statements + function->statement_capacity, 0, sizeof(ScriptStatement) * added);
+  memset(lines + function->statement_capacity, 0, sizeof(int16_t) * added);
+  function->statement_capacity = capacity;
+  return true;
+}
+
 void scr_delete_function(ScriptFunction* function) {
   if (!function) return;
   scr_free_function_trees(function);
   scr_free_function(function);
+  free(function->statements);
+  free(function->source_lines);
   free(function);
 }
 

@@ -122,8 +122,11 @@ struct ScriptFunction {
   int32_t return_type;
   int32_t local_count;
   int32_t statement_count;
-  ScriptStatement statements[SCR_MAX_STATEMENTS];
-  int16_t source_lines[SCR_MAX_STATEMENTS];
+  // The statements and their source lines grow with the body, up to SCR_MAX_STATEMENTS: a
+  // function record stays a few kilobytes, so loading and linking a small file stays cheap.
+  int32_t statement_capacity;
+  ScriptStatement* statements;
+  int16_t* source_lines;
   ScriptVariable locals[SCR_MAX_LOCALS];
   ScriptVariable params[SCR_MAX_PARAMS];
   int32_t param_count;
@@ -178,6 +181,8 @@ void scr_init_function(ScriptFunction* function);
 ScriptFunction* scr_new_function(const char* name, int32_t return_type);
 ScriptFunction* scr_add_function(const char* name, ScriptProgram* program, int32_t return_type);
 void scr_free_function(ScriptFunction* function);
+// Makes room for `count` statements (zeroed when new); false when count is past the limit.
+bool scr_reserve_statements(ScriptFunction* function, int32_t count);
 void scr_delete_function(ScriptFunction* function);  // trees, contents, then the record
 void scr_free_variable(ScriptVariable* variable);
 void scr_clear_variable(ScriptVariable* variable);

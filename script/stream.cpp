@@ -64,7 +64,9 @@ static uint32_t scr_read_le32(const char* bytes) {
 }
 
 // Packed files: inflated into a text of the declared size. A "zzz" text gets an LF behind it; a
-// "zzw" text (mode-1 filtered) gets nothing but the hidden terminator every stream has.
+// "zzw" text (mode-1 filtered) gets nothing but the hidden terminator every stream has. The stream
+// is measured before anything is allocated: a header cannot claim more than its data gives, and a
+// stream that falls short gives a text of the bytes it holds.
 static bool scr_open_packed(TextStream* stream, const char* path, char* file, long size,
                             bool filtered) {
   uint32_t unpacked = scr_read_le32(file + 4), packed = scr_read_le32(file + 8);
@@ -78,26 +80,26 @@ static bool scr_open_packed(TextStream* stream, const char* path, char* file, lo
     free(file);
     return scr_refuse_file(stream, path, refusal);
   }
-  char* text = nullptr;
-  uint32_t produced = 0;
+  uint32_t available = pack_measure_inflate(deflated, packed, unpacked);
+  if (available < unpacked) {
+    fprintf(stderr, "script: rules file %s: packed data gives %u of %u bytes\n", path,
+            static_cast<unsigned>(available), static_cast<unsigned>(unpacked));
+    unpacked = available;
+  }
+  char* text = static_cast<char*>(calloc(unpacked + 2, 1));
   if (filtered) {
     PackedBlock block = {PACK_FILTER_TWO_PLANES, static_cast<int32_t>(packed),
                          static_cast<int32_t>(unpacked), deflated};
-    uint8_t* unpacked_bytes = pack_unpack_block(block, &produced);
-    text = static_cast<char*>(calloc(unpacked + 2, 1));
+    uint8_t* unpacked_bytes = pack_unpack_block(block);
     if (unpacked_bytes) memcpy(text, unpacked_bytes, unpacked);
     free(unpacked_bytes);
   } else {
-    text = static_cast<char*>(calloc(unpacked + 2, 1));
     pack_inflate_size = unpacked;
     pack_node_count = 0;
-    produced = pack_inflate(deflated, packed, reinterpret_cast<uint8_t*>(text));
+    pack_inflate(deflated, packed, reinterpret_cast<uint8_t*>(text));
     pack_node_count = 0;
   }
   free(file);
-  if (produced < unpacked)
-    fprintf(stderr, "script: rules file %s: packed data gives %u of %u bytes\n", path,
-            static_cast<unsigned>(produced), static_cast<unsigned>(unpacked));
   scr_stream_take_buffer(stream, text, static_cast<int32_t>(unpacked));
   if (filtered) text[unpacked] = 0;
   return true;

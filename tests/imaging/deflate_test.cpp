@@ -555,6 +555,33 @@ TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
   }
 }
 
+// Measuring must agree with inflating on every stream, whole, cut, damaged or random, and for
+// limits below and above what the stream holds: readers size their output by it.
+TEST(PackInflate, MeasuringCountsExactlyWhatInflatingWrites) {
+  uint32_t seed = 777;
+  const Bytes text = text_bytes(3000);
+  std::vector<Bytes> streams = {zlib_deflate(text, 0, Z_DEFAULT_STRATEGY),
+                                zlib_deflate(text, 6, Z_FIXED),
+                                zlib_deflate(text, 9, Z_DEFAULT_STRATEGY),
+                                our_deflate(text),
+                                {}};
+  for (int round = 0; round < 200; ++round) {
+    Bytes damaged = streams[round % 4];
+    if (round % 2) damaged.resize(next_random(seed) % damaged.size());
+    damaged.push_back(static_cast<uint8_t>(next_random(seed)));
+    damaged[next_random(seed) % damaged.size()] ^= 1 << (next_random(seed) % 8);
+    streams.push_back(damaged);
+    streams.push_back(random_bytes(next_random(seed) % 64, next_random(seed)));
+  }
+  for (size_t i = 0; i < streams.size(); ++i) {
+    for (uint32_t limit : {0u, 100u, 3000u, 1u << 20}) {
+      const Bytes out = our_inflate(streams[i], limit);
+      ASSERT_EQ(pack_measure_inflate(streams[i].data(), streams[i].size(), limit), out.size())
+          << "stream " << i << ", limit " << limit;
+    }
+  }
+}
+
 TEST(PackInflate, NoOutputBufferOrZeroSizeWritesNothing) {
   const Bytes stream = fixed_block({'a'});
   pack_inflate_size = 10;

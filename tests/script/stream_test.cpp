@@ -157,11 +157,17 @@ TEST(StreamTests, PackedHeadersThatDoNotFitAreRefused) {
     EXPECT_EQ(stream.end, 0);
     scr_close_stream(&stream);
   }
-  // A stream shorter than declared is fitted to its size with zeros and reported.
+  // A stream shorter than declared gives the bytes it holds, and is reported; a header that
+  // claims the largest size over no data at all gets an empty text, not a 64 MB buffer.
   std::string short_stream =
       cut.substr(0, 8) + le32(static_cast<uint32_t>(cut.size() - 12)) + cut.substr(12);
-  TextStream stream;
-  EXPECT_TRUE(scr_open_text_file(&stream, write_fixture("short.txt", short_stream).c_str()));
-  EXPECT_EQ(stream.end, 12);
-  scr_close_stream(&stream);
+  std::string claims_all = std::string("zzz", 4) + le32(SCR_MAX_RULES_SIZE) + le32(0);
+  std::string zzw_claims_all = std::string("zzw", 4) + le32(SCR_MAX_RULES_SIZE) + le32(0);
+  for (const std::string& bytes : {short_stream, claims_all, zzw_claims_all}) {
+    TextStream stream;
+    EXPECT_TRUE(scr_open_text_file(&stream, write_fixture("short.txt", bytes).c_str()));
+    EXPECT_LT(stream.end, 12);
+    EXPECT_EQ(stream.data[stream.end + 1], 0);
+    scr_close_stream(&stream);
+  }
 }
