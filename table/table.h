@@ -15,6 +15,7 @@
 #include "table/scene_camera.h"
 #include "table/scene_draw.h"
 #include "table/scene_glass.h"
+#include "table/scene_mesh_file.h"
 #include "table/scene_objects.h"
 #include "table/scene_room.h"
 #include "table/scene_table_draw.h"

@@ -1,0 +1,30 @@
+// What every harness shares: one private temporary folder, where the readers that take a path
+// find the input (and which becomes the working folder of the readers that open fixed names);
+// and the taking of a few control bytes from the front of an input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The folder (made on first use, removed at exit).
+const std::string& fuzz_folder();
+// Makes the folder the working folder. Only for readers of fixed relative names: libFuzzer reads
+// corpus folders given as relative paths after this, so those are then looked for in it.
+void fuzz_enter_folder();
+
+// Writes the bytes to `name` inside the folder, making its subfolders; returns the path.
+std::string fuzz_write_file(const char* name, const uint8_t* data, size_t size);
+
+// The input left after the control bytes taken from its front.
+struct FuzzInput {
+  const uint8_t* data;
+  size_t size;
+};
+
+uint8_t fuzz_take_u8(FuzzInput* input);  // 0 once the input is used up
+uint16_t fuzz_take_u16(FuzzInput* input);
+
+// Puts every chunk checksum of a PNG file right, as far as the chunk lengths fit the file.
+void fuzz_fix_png_checksums(std::vector<uint8_t>* file);

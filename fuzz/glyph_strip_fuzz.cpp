@@ -1,0 +1,29 @@
+// Font glyph strips: a menu font's PNG strip (checksums put right) cut against its character
+// list, or, with the first byte odd, a rendered RGBA strip of a width the input chooses.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "imaging/imaging.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input = {data, size};
+  uint8_t form = fuzz_take_u8(&input);
+  BitmapFont font = {};
+  if (form & 1) {
+    int32_t width = fuzz_take_u16(&input) % 2048;
+    int32_t height = fuzz_take_u8(&input) % 48;
+    size_t bytes = static_cast<size_t>(width) * height * 4;
+    uint8_t* strip = bytes ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
+    for (size_t i = 0; i < bytes; ++i) strip[i] = input.size ? input.data[i % input.size] : 0;
+    font_build_from_strip(&font, strip, width, height);
+  } else {
+    std::vector<uint8_t> file(input.data, input.data + input.size);
+    fuzz_fix_png_checksums(&file);
+    std::string path = fuzz_write_file("font.png", file.data(), file.size());
+    font_load_png_strip(32, &font, path.c_str(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,!?");
+  }
+  font_free_pages(&font);
+  return 0;
+}
