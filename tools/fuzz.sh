@@ -17,7 +17,7 @@ done
 shift $((OPTIND - 1))
 
 export CCACHE_DIR="${CCACHE_DIR:-/var/cache/velloran-ccache}"
-build=build-fuzz
+build=$PWD/build-fuzz  # absolute: a harness may change its working folder
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORAN_FUZZ=ON -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache > "$build.configure.log" 2>&1 \
@@ -28,9 +28,8 @@ harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   for binary in "$build"/fuzz/*_fuzz; do harnesses+=("$(basename "$binary")"); done
 fi
-dictionary_of() {  # the dictionary CMake gave the harness's smoke test, if any
-  ctest --test-dir "$build" -N -V -R "^fuzz\.$1\$" 2>/dev/null |
-    grep -o ' [^ ]*\.dict' | head -1 | tr -d ' ' || true
+dictionary_of() {  # the dictionary CMake gave the harness, if any
+  awk -v name="$1" '$1 == name { print $2 }' "$build/fuzz/dictionaries.txt"
 }
 
 failed=0
