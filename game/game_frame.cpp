@@ -44,7 +44,9 @@ void game_carry_ticks() {
     game_tick_accumulator -= std::ceil(game_tick_accumulator - 1.0f);
 }
 
-float game_measure_step(bool flipper_steps) {
+namespace {
+
+float game_smooth_step() {
   int64_t now = game_counter_now();
   float milliseconds = static_cast<float>((now - game_timer_start) * 1000) /
                        static_cast<float>(game_timer_frequency);
@@ -53,8 +55,21 @@ float game_measure_step(bool flipper_steps) {
   game_frame_step = raw_step * 0.2f + game_frame_step * 0.8f;
   const float s = game_frame_step;
   sim_speed_factor = s * sim_speed_multiplier;
+  return s;
+}
+
+}  // namespace
+
+float game_measure_step(bool flipper_steps) {
+  const float s = game_smooth_step();
   game_tick_accumulator += s;
   if (flipper_steps) sim_flipper_step = sim_ramp_step = s;
+  return s;
+}
+
+float game_measure_step_paused() {
+  const float s = game_smooth_step();
+  sim_flipper_step = sim_ramp_step = s;
   return s;
 }
 

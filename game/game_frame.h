@@ -24,6 +24,9 @@ void game_carry_ticks();
 // Reads the time since the previous frame, smooths the step and adds it to the accumulator;
 // with `flipper_steps` also hands the step to the flippers and ramps. Returns the step.
 float game_measure_step(bool flipper_steps);
+// The same measurement for a paused game: the flippers and ramps get the step, but no rules time
+// passes (the accumulator is left alone).
+float game_measure_step_paused();
 // The whole units of a copy of the accumulator: the number of rules ticks (or countdown steps)
 // this frame runs. The accumulator itself is left for the next carry-over.
 int game_whole_ticks();

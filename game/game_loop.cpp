@@ -8,8 +8,11 @@
 #include "game/cfg_language.h"
 #include "game/cfg_settings.h"
 #include "game/game_assets.h"
+#include "game/game_attract.h"
 #include "game/game_frame.h"
+#include "game/game_frame_menu.h"
 #include "game/game_main.h"
+#include "game/game_overlay.h"
 #include "game/game_play.h"
 #include "game/game_screens.h"
 #include "game/game_tables.h"
@@ -69,9 +72,8 @@ void game_handle_escape() {
   if (consumed) game_key_state[KEY_ESCAPE] = 0;
 }
 
-// The table standing still behind the in-game screens. Until the paused frame exists the screen
-// is cleared behind them.
-void game_draw_paused_table() { lib3d_clear(lib3d_context); }
+// The table standing still behind the in-game screens.
+void game_draw_paused_table() { game_run_frame_paused(game_loaded_table); }
 
 // The abort question over the paused table; yes goes back to the main menu on the table chosen
 // for the game, with the menu song.
@@ -127,6 +129,7 @@ void game_run_play_branch() {
     game_run_in_game_options();
   else
     game_run_frame_play(game_loaded_table);
+  game_draw_timed_message();
   cfg_inclinaison = game_inclination;
 }
 
@@ -218,14 +221,25 @@ void game_loop_enter_first_screen() {
 
 void game_loop_draw_screen() {
   lib3d_context.camera.near_plane = 240.0f;
+  vec_world_up = {0.0f, 0.0f, -1.0f};
   switch (game_screen_state) {
+    case SCREEN_NEW_GAME:
+    case SCREEN_GAME_OVER:
+    case SCREEN_NAME_ENTRY:
+    case SCREEN_KEY_HELP: game_run_frame_menu(game_loaded_table); break;
+    case SCREEN_MAIN_MENU:
+    case SCREEN_HIGH_SCORES:
+    case SCREEN_OPTIONS:
+    case SCREEN_QUIT_CONFIRM:
+    case SCREEN_TEXT_PAGE:
+    case SCREEN_PICTURE_PAGE:
+    case SCREEN_REDEFINE_KEYS:
+      vec_world_up = {0.0f, 0.0f, -1.0f};
+      game_loaded_table = game_run_frame_attract(game_loaded_table);
+      break;
     case SCREEN_PLAY:
     case SCREEN_REDEFINE_KEYS_IN_GAME: game_run_play_branch(); break;
-    default:
-      // The menu, attract and paused frames come with the menus; until then the screen stays
-      // black behind whatever screen runs.
-      lib3d_clear(lib3d_context);
-      break;
+    default: lib3d_clear(lib3d_context); break;
   }
   if (rules_game_over_delay == 1) {
     game_screen_state = SCREEN_GAME_OVER;

@@ -16,6 +16,7 @@
 #include "game/game_assets.h"
 #include "game/game_frame.h"
 #include "game/game_loop.h"
+#include "game/game_overlay.h"
 #include "game/game_passes.h"
 #include "game/game_play.h"
 #include "game/game_screens.h"
@@ -189,9 +190,6 @@ bool game_load_first_table() {
   game_quit = 0;
   menu_cursor = 0;
   game_cycle_timer = 0.0f;
-  // No attract frame runs before play while the menus are missing, so the ticks-per-second
-  // value the delays are computed from is given here.
-  rules_frames = 60.0f;
   game_loop_enter_first_screen();
   game_restart_timer();
   return true;
@@ -228,6 +226,7 @@ void game_shut_down() {
   std::free(sim_base_map);
   std::free(sim_collision_map);
   sim_base_map = sim_collision_map = nullptr;
+  game_overlay_reset();
   trace("lib3d_shutdown");
   lib3d_shutdown(lib3d_context);
   trace("closing page");

@@ -271,7 +271,7 @@ void game_pass_hold_step() {
   rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
 }
 
-void game_pass_balls(int table) {
+void game_pass_balls(int table, bool captured_shadows) {
   const float k = game_table_height_scale();
   if (game_single_ball_shown()) {
     const float height = game_ball_height(sim_main_ball.z);
@@ -301,6 +301,8 @@ void game_pass_balls(int table) {
     if (light < 0 || light >= RULES_LIGHT_COUNT) continue;
     const PlayfieldElement& element = sim_light_records[light];
     game_draw_ball_at(j, static_cast<float>(element.x), static_cast<float>(element.y), -15.0f);
+    if (captured_shadows)
+      game_draw_shadow_at(static_cast<float>(element.x), static_cast<float>(element.y), -2.0f);
   }
   if (rules_balle_bloquee != 0)
     game_draw_ball_at(4, static_cast<float>(sim_lock1.x), static_cast<float>(sim_lock1.y), -5.0f);
@@ -314,6 +316,16 @@ void game_pass_balls(int table) {
     const BallRecord& ball = sim_multiball_balls[i];
     game_draw_shadow_at(ball.x, ball.y, k * game_ball_height(ball.z) - 2.0f);
   }
+}
+
+void game_pass_draw_ball(int texture, float x, float y, float z) {
+  game_draw_ball_at(texture, x, y, z);
+}
+
+void game_pass_draw_shadow(float x, float y, float z) { game_draw_shadow_at(x, y, z); }
+
+void game_pass_set_ball_height(float height) {
+  if (game_scene.set_ball_height) game_scene.set_ball_height(height);
 }
 
 void game_pass_display_rows(bool match_row) {

@@ -62,8 +62,13 @@ void game_pass_flippers(bool bitonio);
 void game_pass_plunger(bool charged);
 void game_pass_rubber_walls();
 // The play frame's balls: main ball or multiball, pushed body, captured balls, the ball in lock 1,
-// the overlay, then the shadow spots.
-void game_pass_balls(int table);
+// the overlay, then the shadow spots; the paused frame also puts a spot under each captured ball.
+void game_pass_balls(int table, bool captured_shadows = false);
+// One ball with reflection texture `texture` at the playfield point (x, y), height z; one shadow
+// spot. The menu and attract frames place their balls with these.
+void game_pass_draw_ball(int texture, float x, float y, float z);
+void game_pass_draw_shadow(float x, float y, float z);
+void game_pass_set_ball_height(float height);
 // Runs one step of a ball hold: the ball sits at the hold position and is let go when it ends.
 void game_pass_hold_step();
 // Row 1 (player and ball) and, for the play and paused frames, the match row.

@@ -52,6 +52,9 @@ void game_read_camera_keys();
 void game_drain_balls(int table);
 void game_play_jingles(int table);
 void game_apply_kicks(int table);
+// The table playing itself: the single ball's rubber kicks and lit bumper zones, without sound,
+// random kick or bumper countdown test.
+void game_apply_silent_kicks(int table);
 void game_read_nudges();
 void game_end_ball(int table);
 void game_serve_and_plunger(int table, float step);

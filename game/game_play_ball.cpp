@@ -104,29 +104,30 @@ void game_drain_multiball() {
 
 // One rubber kick: the velocity changes only when its countdown has run out, and the countdown is
 // set again whenever the ball is there.
-void game_rubber_kick(BallRecord& ball, int kick, float dvx, float dvy, int32_t delay) {
+void game_rubber_kick(BallRecord& ball, int kick, float dvx, float dvy, int32_t delay, bool sound) {
   if (game_kick_delays[kick] == 0) {
     ball.vx += dvx, ball.vy += dvy;
-    game_play_effect(snd_fx_elastic);
+    if (sound) game_play_effect(snd_fx_elastic);
   }
   game_kick_delays[kick] = delay;
 }
 
-void game_point_and_rect_kicks(BallRecord& ball, const TableRecord* record, int32_t delay) {
+void game_point_and_rect_kicks(BallRecord& ball, const TableRecord* record, int32_t delay,
+                               bool sound = true) {
   if (record && record->rubber_wall_count == 4) {
     const float* a = table_rubber_walls[2].points[1];
     const float* b = table_rubber_walls[3].points[1];
     if (std::hypot(ball.x - a[0], ball.y - a[1]) < 50.0f)
-      game_rubber_kick(ball, GAME_KICK_POINT_A, -2.5f, -1.25f, delay);
+      game_rubber_kick(ball, GAME_KICK_POINT_A, -2.5f, -1.25f, delay, sound);
     if (std::hypot(ball.x - b[0], ball.y - b[1]) < 50.0f)
-      game_rubber_kick(ball, GAME_KICK_POINT_B, 2.5f, -1.25f, delay);
+      game_rubber_kick(ball, GAME_KICK_POINT_B, 2.5f, -1.25f, delay, sound);
   }
   const PlayfieldElement& r1 = sim_flipper_records[0];
   if (r1.x1 < ball.x && ball.x < r1.x2 + 20 && r1.y1 < ball.y && ball.y < r1.y2)
-    game_rubber_kick(ball, GAME_KICK_RECT1, 2.5f, -1.25f, delay);
+    game_rubber_kick(ball, GAME_KICK_RECT1, 2.5f, -1.25f, delay, sound);
   const PlayfieldElement& r2 = sim_flipper_records[1];
   if (r2.x1 - 20 < ball.x && ball.x < r2.x2 && r2.y1 < ball.y && ball.y < r2.y2)
-    game_rubber_kick(ball, GAME_KICK_RECT2, -2.5f, -1.25f, delay);
+    game_rubber_kick(ball, GAME_KICK_RECT2, -2.5f, -1.25f, delay, sound);
 }
 
 bool game_in_bumper_zone(const BallRecord& ball, const PlayfieldElement& zone) {
@@ -136,8 +137,8 @@ bool game_in_bumper_zone(const BallRecord& ball, const PlayfieldElement& zone) {
   return dist < static_cast<float>(zone.x2 - zone.x1) / 1.1f;
 }
 
-void game_light_zone(int k, int32_t delay) {
-  game_play_effect(snd_fx_bumper);
+void game_light_zone(int k, int32_t delay, bool sound = true) {
+  if (sound) game_play_effect(snd_fx_bumper);
   game_bumper_delays[k] = delay;
   if (lamp_zones[k]) lamp_draw(lamp_zones[k], 1);
 }
@@ -233,6 +234,14 @@ void game_apply_kicks(int table) {
     }
     if (ball.flipper_hit == 1) game_play_effect(snd_fx_flipper);
   }
+}
+
+void game_apply_silent_kicks(int table) {
+  if (rules_collisionbumper != 1) return;
+  const int32_t d = static_cast<int32_t>(rules_frames * 0.5f + 1.0f);
+  game_point_and_rect_kicks(sim_main_ball, game_table_record(table), d, false);
+  for (int k = 0; k < 4; ++k)
+    if (game_in_bumper_zone(sim_main_ball, sim_zone_records[k])) game_light_zone(k, d, false);
 }
 
 void game_read_nudges() {

@@ -69,12 +69,20 @@ TEST_F(FrameTimingTest, AnAccumulatorOfExactlyOneStaysOneAndGivesOneTick) {
   EXPECT_FLOAT_EQ(game_tick_accumulator, 1.0f);
 }
 
-TEST_F(FrameTimingTest, PausedFramesLeaveTheFlipperStepsAlone) {
+TEST_F(FrameTimingTest, MenuAndAttractFramesLeaveTheFlipperStepsAlone) {
   sim_flipper_step = sim_ramp_step = 7.0f;
   frame(34000, false);
   EXPECT_FLOAT_EQ(sim_flipper_step, 7.0f);
   EXPECT_FLOAT_EQ(sim_ramp_step, 7.0f);
   EXPECT_FLOAT_EQ(sim_speed_factor, 1.2f);
+}
+
+TEST_F(FrameTimingTest, APausedFrameSmoothsTheStepButAddsNoRulesTime) {
+  scripted_count += 34000;
+  EXPECT_FLOAT_EQ(game_measure_step_paused(), 1.2f);
+  EXPECT_FLOAT_EQ(sim_flipper_step, 1.2f);
+  EXPECT_FLOAT_EQ(sim_ramp_step, 1.2f);
+  EXPECT_FLOAT_EQ(game_tick_accumulator, 0.5f);
 }
 
 TEST_F(FrameTimingTest, ARestartedTimerMeasuresFromTheRestartNotFromThePause) {

@@ -1,0 +1,28 @@
+// The timed message overlay of play: every two minutes the seven message lines of the language
+// file fade in at the top-left corner for twenty seconds, drawn in a font rasterised once from
+// the game's outline font. The clock runs on through pauses and menus, so a showing that fell due
+// there starts at the next frame of play.
+#pragma once
+
+#include <cstdint>
+
+struct GameOverlayTimer {
+  bool initialised = false;
+  bool showing = false;
+  uint32_t start = 0;  // calendar milliseconds, wrapping in 32 bits
+};
+extern GameOverlayTimer game_overlay_timer;
+
+// Milliseconds of the calendar clock (seconds since the epoch x 1000 plus the milliseconds of
+// the second), wrapped to 32 bits; tests put a scripted clock here.
+extern uint32_t (*game_overlay_clock)();
+
+// Advances the timer to `now`; the alpha to draw the lines with, or a negative value while the
+// overlay is not showing.
+float game_overlay_step(uint32_t now);
+
+// Called once per frame of play: builds the font on the first call, then times and draws.
+void game_draw_timed_message();
+
+// Back to the start-up state (no timer, no font); frees the font's pages when it was built.
+void game_overlay_reset();
