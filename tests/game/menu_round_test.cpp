@@ -174,7 +174,9 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
     tap_all({KEY_LEFT, KEY_ENTER});
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "yes: back to the main menu";
     EXPECT_EQ(game_loaded_table, 2) << "on the table chosen for the game";
-    EXPECT_EQ(rules_lancer_balle, 1);
+    // The new ball the main loop asks for is launched at once by the attract frame behind the
+    // main menu.
+    EXPECT_EQ(rules_lancer_balle, 0);
     game_screen_state = SCREEN_QUIT_CONFIRM;
     menu_yes_no_choice = 0;
     tap(KEY_ENTER);
