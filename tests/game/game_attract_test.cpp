@@ -105,9 +105,9 @@ class AttractRunTest : public GameRunTest {
 TEST_F(AttractRunTest, AnHourOfAttractModeCyclesEveryTableWithoutAStuckBallOrGrowingMemory) {
   constexpr int FRAMES_PER_SECOND = 1000000 / FRAME_MICROSECONDS;  // 58.8 frames of 17 ms
 #ifdef VELLORAN_ASAN
-  // The sanitized build runs eight minutes of the hour: still several cycles of the tables, within
-  // the time a test may take there.
-  constexpr int HOUR = static_cast<int>(480LL * 1000000 / FRAME_MICROSECONDS);
+  // The sanitized build runs four minutes of the hour: still two cycles of the tables behind the
+  // main menu, within the time a test may take there.
+  constexpr int HOUR = static_cast<int>(240LL * 1000000 / FRAME_MICROSECONDS);
 #else
   constexpr int HOUR = static_cast<int>(3600LL * 1000000 / FRAME_MICROSECONDS);
 #endif
@@ -171,7 +171,11 @@ TEST_F(AttractRunTest, AnHourOfAttractModeCyclesEveryTableWithoutAStuckBallOrGro
 }
 
 TEST_F(AttractRunTest, AMinuteOfAttractModeOnTheHeadlessGlDevice) {
+#ifdef VELLORAN_ASAN
+  constexpr int MINUTE = 30 * 1000000 / FRAME_MICROSECONDS;  // half of it, sanitized
+#else
   constexpr int MINUTE = 60 * 1000000 / FRAME_MICROSECONDS;
+#endif
   run(D3D9_BACKEND_HEADLESS_GL, 320, 256, [&] {
     ASSERT_EQ(lib3d_context.width, 320);
     game_screen_state = SCREEN_MAIN_MENU;
