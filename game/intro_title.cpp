@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/intro_logo.h"
 #include "imaging/imaging.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
@@ -138,62 +139,6 @@ const char* const INTRO_TITLE_SHAFT_EFFECT =
     "\t\tZBufferWrite\tFalse\n"
     "\t\tTextureCoordinate[0]\tTexCoo0\n"
     "[END]\n";
-
-namespace {
-
-// One pass of the two-sided light shafts; the cull mode tells the passes apart.
-#define INTRO_LIGHT_SHAFT_PASS(number, cull) \
-  "[PASS" number                             \
-  "]\n"                                      \
-  "\t[POSITION]\n"                           \
-  "\t\ttPos=iPos*4WORLD;\n"                  \
-  "\t\ttNorm=iNorm*3WORLD;\n"                \
-  "\t\tu=normalise(tPos-Light);\n"           \
-  "\t\ts=sge((u|tNorm),zero);\n"             \
-  "\t\tu1=tPos+longueur*s*u;\n"              \
-  "\t\toPos=u1*4VIEWPROJ;\n"                 \
-  "\t[DIFFUSE]\n"                            \
-  "\t\toDiffuse=half-s;\n"                   \
-  "\t[MAPPING0]\n"                           \
-  "\t\toTexture0=iTexture0;\n"               \
-  "\t[RENDER_STATE]\n"                       \
-  "\t\tShadeMode\tSmooth\n"                  \
-  "\t\tBlend\tTrue\n"                        \
-  "\t\tSrcBlend\tSrcAlpha\n"                 \
-  "\t\tDstBlend\tOne\n"                      \
-  "\t\tTexture[0]\ttex\n"                    \
-  "\t\tColorOp[0]\tModulate\n"               \
-  "\t\tColorArg1[0]\tTexture\n"              \
-  "\t\tColorArg2[0]\tDiffuse\n"              \
-  "\t\tAlphaOp[0]\tSelectArg2\n"             \
-  "\t\tAlphaArg2[0]\tDiffuse\n"              \
-  "\t\tColorOp[1]\tDisable\n"                \
-  "\t\tAlphaOp[1]\tDisable\n"                \
-  "\t\tCull\t" cull                          \
-  "\n"                                       \
-  "\t\tZBuffer\tFalse\n"                     \
-  "\t\tZBufferWrite\tFalse\n"                \
-  "\t\tTextureCoordinate[0]\tTexCoo0\n"
-
-}  // namespace
-
-const char* const INTRO_TITLE_LIGHT_SHAFT_EFFECT =
-    "[VERTEXFORMAT]\n"
-    "\tXYZ NORMAL TEX0\n"
-    "[DEFINES]\n"
-    "\tMATRIX WORLD;\n"
-    "\tMATRIX VIEWPROJ;\n"
-    "\tVECTOR longueur;\n"
-    "\tVECTOR Light;\n"
-    "\tVECTOR Decal;\n"
-    "\tCONST zero=;\n"
-    "\tCONST one=1.0,1.0,1.0,1.0;\n"
-    "\tCONST half=0.5,0.5,0.5,0.5;\n"
-    "\tTEXTURE tex;\n"
-    "[TECHNIQUE]\tAll cards\n" INTRO_LIGHT_SHAFT_PASS("0", "Ccw")
-        INTRO_LIGHT_SHAFT_PASS("1", "Cw") "[END]\n";
-
-#undef INTRO_LIGHT_SHAFT_PASS
 
 RenderBuffer intro_title_buffers[3];
 float intro_title_radius = 0.0f;
@@ -384,7 +329,8 @@ void intro_build_title() {
 
   for (RenderBuffer& buffer : intro_title_buffers) lib3d_init_render_buffer(buffer);
   lib3d_rbuf_build_shadow_volume(*mesh_current, intro_title_buffers[2], TITLE_BUFFER_FLAGS);
-  title_compile_effect(intro_title_buffers[2], INTRO_TITLE_LIGHT_SHAFT_EFFECT);
+  // The title's shafts are the logo's: pushed away from "Light" by "longueur", two-sided, additive.
+  title_compile_effect(intro_title_buffers[2], INTRO_LIGHT_SHAFT_EFFECT);
   lib3d_rbuf_from_mesh_shared(intro_title_buffers[0], 0, TITLE_BUFFER_FLAGS, *mesh_current);
   lib3d_rbuf_from_mesh_shared(intro_title_buffers[1], 1, TITLE_BUFFER_FLAGS, *mesh_current);
   title_compile_effect(intro_title_buffers[1], INTRO_CHROME_EFFECT);

@@ -19,9 +19,6 @@ extern const char* const INTRO_CHROME_EFFECT;
 extern const char* const INTRO_TITLE_TINT_EFFECT;
 // The light shafts of the text's own drawable: one additive pass.
 extern const char* const INTRO_TITLE_SHAFT_EFFECT;
-// The title's light shafts: vertices facing away from "Light" are pushed away from it by
-// "longueur" and fade out, drawn additively from both sides without depth testing.
-extern const char* const INTRO_TITLE_LIGHT_SHAFT_EFFECT;
 
 // Group 0 faces (the letter faces), group 1 faces (chrome), light shafts.
 extern RenderBuffer intro_title_buffers[3];
