@@ -138,6 +138,9 @@ class DemoTablePlayTest : public ::testing::Test {
     }
     game_loaded_table = table_number;
     game_table_choice = table_number - 1;
+    // In the game the main menu's attract frame runs before any game and gives the rules their
+    // ticks a second; a game started straight from here needs the same.
+    rules_frames = 60.0f;
     game_start_game();
     sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
     plat_script_activate(true);
