@@ -29,20 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr int FRAME_LIMIT = 60000;  // about 17 minutes of play at 17 ms a frame
 constexpr int SHOT_FRAMES = 1300;
-// The seeded courses are chosen on the optimised build. The sanitized build rounds its floating
-// point differently, so the same seed takes the ball elsewhere (the pinned game hashes differ by
-// build kind for the same reason); there a course must still score through two features.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t FEATURES_A_GAME_SCORES = 2;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t FEATURES_A_GAME_SCORES = 2;
-#else
+constexpr int BALL_FRAMES = 4000;  // about a minute of flipping on each ball of a game
 constexpr size_t FEATURES_A_GAME_SCORES = 3;
-#endif
-#else
-constexpr size_t FEATURES_A_GAME_SCORES = 3;
-#endif
 
 int64_t play_clock = 0;  // microseconds
 BOOL play_counter(LARGE_INTEGER* count) {
@@ -69,7 +57,7 @@ struct GameCourse {
 struct Autopilot {
   std::mt19937 random;
   bool left_down = false, right_down = false, plunger_down = false;
-  int plunger = 0, hold_left = 0, hold_right = 0, since_serve = 0;
+  int plunger = 0, hold_left = 0, hold_right = 0, on_ball = 0, ball_number = 0;
   explicit Autopilot(uint32_t seed) : random(seed) {}
 
   static void press(int key, bool down, bool* state) {
@@ -84,10 +72,13 @@ struct Autopilot {
     const BallRecord& ball = sim_main_ball;
     // A ball at rest on a raised flipper rolls off once the flipper drops.
     const bool coming = ball.y > 860 && ball.y < 990 && ball.vy > 0.3f;
-    // A miss now and then, and none of the flippers after a while on one ball, so that balls
-    // drain and the game ends.
-    if (rules_lancer_balle != 0) since_serve = 0;
-    const bool awake = random() % 100 < 85 && ++since_serve < 4000;
+    // A miss now and then, and none of the flippers after a while on one ball of the game, so
+    // that balls drain and the game ends in about the same time whatever course the ball takes:
+    // a ball saved or served again after a weak plunge is still the same ball. While the ball
+    // save runs they keep working, so that the ball drains once a drain counts.
+    if (rules_balls_used != ball_number) ball_number = rules_balls_used, on_ball = 0;
+    const bool saved = rules_shootagain > 0;
+    const bool awake = random() % 100 < 85 && (++on_ball < BALL_FRAMES || saved);
     if (coming && awake && ball.x > 130 && ball.x < 266 && hold_left == 0) hold_left = 12;
     if (coming && awake && ball.x >= 262 && ball.x < 400 && hold_right == 0) hold_right = 12;
     if (hold_left > 0) --hold_left;
@@ -241,7 +232,7 @@ class DemoTableGame : public DemoTablePlayTest, public ::testing::WithParamInter
 TEST_P(DemoTableGame, PlaysAThreeBallGameThroughSeveralFeaturesToTheEnd) {
   const int number = GetParam();
   const GameCourse course = play_game(number, 17u + number);
-  EXPECT_TRUE(course.game_over) << course.frames << " frames";
+  EXPECT_TRUE(course.game_over) << course.frames << " frames, " << course.serves << " serves";
   EXPECT_TRUE(course.left_lane);
   EXPECT_GE(course.serves, 3);
   EXPECT_GE(course.scored_features.size(), FEATURES_A_GAME_SCORES)

@@ -3,6 +3,7 @@
 // screenshots can be tested without a GPU.
 #include "platform/d3d9/d3d9_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,15 +20,20 @@ void draw_null(D3D9Device*, const D3D9Draw&) {}
 void read_back_null(D3D9Surface*) {}
 HRESULT present_null(D3D9Device*) { return D3D_OK; }
 
+// Fills the first row pixel by pixel doubling what is already written, then copies that row down:
+// a handful of memcpy calls a row instead of one a pixel, which matters at every frame's clears.
 void clear_null(D3D9Device* device, DWORD flags, D3DCOLOR colour, float, DWORD) {
   if (!(flags & D3DCLEAR_TARGET)) return;
   D3D9Surface* target = d3d9_surface(device->state.render_target);
   if (!target->pixels) return;
   const D3DVIEWPORT9& v = device->state.viewport;
-  for (DWORD y = v.Y; y < v.Y + v.Height; y++) {
-    uint8_t* row = target->pixels + static_cast<size_t>(y) * target->pitch + v.X * 4;
-    for (DWORD x = 0; x < v.Width; x++) memcpy(row + x * 4, &colour, 4);
-  }
+  if (v.Width == 0 || v.Height == 0) return;
+  const size_t row_bytes = static_cast<size_t>(v.Width) * 4;
+  uint8_t* first = target->pixels + static_cast<size_t>(v.Y) * target->pitch + v.X * 4;
+  memcpy(first, &colour, 4);
+  for (size_t filled = 4; filled < row_bytes; filled *= 2)
+    memcpy(first + filled, first, std::min(filled, row_bytes - filled));
+  for (DWORD y = 1; y < v.Height; y++) memcpy(first + y * target->pitch, first, row_bytes);
 }
 
 }  // namespace
