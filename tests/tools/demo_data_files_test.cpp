@@ -1,10 +1,15 @@
 // The generated data folder read back by the game's own readers: every table's layout, element
-// file and pictures at the exact size and kind the readers expect, the logo pictures, and every
-// song played through the streaming renderer from its start to its end without a diagnostic.
+// file and pictures at the exact size and kind the readers expect, the logo and title pictures
+// (the menu's title built from them), every sound effect at the format the game loads it in, and
+// every song played through the streaming renderer from its start to its end without a
+// diagnostic.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/lib3d.h"
+#include "game/game.h"
 #include "imaging/imaging.h"
+#include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/table.h"
+#include "tests/support/test_window.h"
 #include "tools/demo_data/data_folder.h"
 #include "tools/demo_data/table_model.h"
 
@@ -75,10 +84,145 @@ TEST(DemoDataFiles, EveryTableFolderReadsAtTheSizesItsReadersExpect) {
 TEST(DemoDataFiles, TheLogoPicturesLoadAndTheLightningCarriesItsAlpha) {
   for (const char* name : {"env", "env1", "env2", "light", "thunder"})
     expect_picture(DATA + "logo/" + name, {name, 128, 128, false});
+  // The 3D title's pictures are made textures of 256 x 256: square colour pictures of that edge.
+  for (const char* name : {"velloran", "chrome"})
+    expect_picture(DATA + "logo/" + name, {name, 256, 256, false});
   ImageRecord thunder;
   ASSERT_TRUE(load_picture(DATA + "logo/thunder", &thunder));
   EXPECT_EQ(thunder.has_alpha, 1);
   std::free(thunder.pixels);
+}
+
+// The main menu's title built from the data folder as the game builds it, on a device that draws
+// nothing: its font and both pictures are taken without a word on stderr.
+TEST(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(VELLORAN_BUILD_DIR);
+  d3d9_hooks_reset();
+  d3d9_hook_select_backend(D3D9_BACKEND_NULL);
+  lib3d_release_context(lib3d_context);
+  lib3d_construct_context();
+  lib3d_default_context = nullptr;
+  lib3d_default_device = nullptr;
+  lib3d_context.width = 320;
+  lib3d_context.height = 240;
+  ASSERT_EQ(lib3d_create_device(lib3d_context), 1);
+  testing::internal::CaptureStderr();
+  intro_build_title();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(mesh_current, nullptr);
+  for (int32_t slot : {TITLE_TEXTURE_SLOT, TITLE_CHROME_SLOT})
+    EXPECT_NE(lib3d_texmgr_slot_used(lib3d_context.textures, slot), nullptr) << slot;
+  intro_free_title();
+  lib3d_shutdown(lib3d_context);
+  d3d9_hooks_reset();
+  std::filesystem::current_path(previous);
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t le(const std::string& bytes, size_t at, int count) {
+  uint32_t value = 0;
+  for (int k = count - 1; k >= 0; --k) value = value << 8 | uint8_t(bytes[at + size_t(k)]);
+  return value;
+}
+
+// What a sound file must be for the effect the game makes of it to sound as written: a
+// canonical 44-byte mono PCM WAVE whose data length is the rest of the file, or a mono Ogg
+// Vorbis stream at 44100 Hz (the loader neither mixes channels down nor looks at its rate).
+// Returns the effect's length in samples once loaded.
+int expected_samples(const std::string& path, int forced_rate) {
+  const std::string bytes = file_bytes(path);
+  if (bytes.compare(0, 4, "OggS") == 0) {
+    OggVorbis_File vorbis;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file || ov_open(file, &vorbis, nullptr, 0) < 0) {
+      ADD_FAILURE() << "not a readable Ogg Vorbis stream";
+      if (file) std::fclose(file);
+      return -1;
+    }
+    const vorbis_info* info = ov_info(&vorbis, -1);
+    EXPECT_EQ(info->channels, 1);
+    EXPECT_EQ(info->rate, 44100);
+    const int frames = int(ov_pcm_total(&vorbis, -1));
+    ov_clear(&vorbis);
+    return frames;
+  }
+  EXPECT_GE(bytes.size(), 46u);
+  if (bytes.size() < 46) return -1;
+  EXPECT_EQ(bytes.substr(0, 4) + bytes.substr(8, 8) + bytes.substr(36, 4), "RIFFWAVEfmt data");
+  EXPECT_EQ(le(bytes, 4, 4), bytes.size() - 8);
+  EXPECT_EQ(le(bytes, 16, 4), 16u);
+  EXPECT_EQ(le(bytes, 20, 2), 1u) << "PCM";
+  EXPECT_EQ(le(bytes, 22, 2), 1u) << "mono";
+  const uint32_t rate = le(bytes, 24, 4), bits = le(bytes, 34, 2);
+  EXPECT_TRUE(bits == 8 || bits == 16) << bits;
+  EXPECT_EQ(le(bytes, 40, 4), bytes.size() - 44) << "data length";
+  if (forced_rate) {
+    EXPECT_EQ(rate, uint32_t(forced_rate)) << "the game loads it at this rate";
+  }
+  const int samples = int((bytes.size() - 44) / (bits / 8));
+  return int(44100.0 / (forced_rate ? forced_rate : int(rate)) * samples);
+}
+
+// The loudest sample of a loaded effect's buffer, or -1 when it holds none.
+int loudest_sample(SoundEffect* effect, int* samples) {
+  *samples = 0;
+  if (!effect || !effect->buffer8) return -1;
+  void *region1 = nullptr, *region2 = nullptr;
+  DWORD bytes1 = 0, bytes2 = 0;
+  if (effect->buffer8->Lock(0, 0, &region1, &bytes1, &region2, &bytes2, DSBLOCK_ENTIREBUFFER) !=
+      DS_OK)
+    return -1;
+  const int16_t* sample = static_cast<const int16_t*>(region1);
+  int loudest = 0;
+  *samples = int(bytes1 / 2);
+  for (int i = 0; i < *samples; ++i) loudest = std::max(loudest, std::abs(int(sample[i])));
+  effect->buffer8->Unlock(region1, bytes1, region2, bytes2);
+  return loudest;
+}
+
+// Every sound effect the game loads, read through the game's own calls on an open sound device:
+// the five fixed effects (flips and lancer at the 22050 Hz the game gives them) and each table's
+// nine; none says a word, and each fills its buffer at the length its file gives.
+TEST(DemoDataFiles, EverySoundEffectLoadsAtItsFormatWithoutADiagnostic) {
+  struct Sound {
+    std::string path;
+    int forced_rate;  // 0: the header's rate (or an Ogg stream)
+  };
+  std::vector<Sound> sounds;
+  for (const char* name : {"flips", "lancer"})
+    sounds.push_back({DATA + "sound/" + name + ".wav", 22050});
+  for (const char* name : {"bumper", "elastic", "flipper"})
+    sounds.push_back({DATA + "sound/" + name + ".wav", 0});
+  for (const TableModel& model : demo_tables())
+    for (const TableSoundEntry& entry : table_sound_entries)
+      sounds.push_back({DATA + "tables/" + model.folder + "/sound/" + entry.name + ".snd", 0});
+
+  HWND window = test_window_open(PLAT_WINDOW_SCRIPTED, "DEMOSOUND", 320, 240);
+  test_audio_capture_start();
+  ASSERT_EQ(snd_init(window), 1);
+  for (const Sound& sound : sounds) {
+    SCOPED_TRACE(sound.path);
+    const int expected = expected_samples(sound.path, sound.forced_rate);
+    testing::internal::CaptureStderr();
+    SoundEffect* effect = sound.path.ends_with(".snd") ? snd_load_effect(sound.path.c_str())
+                          : sound.forced_rate
+                              ? snd_load_wav_rate(sound.path.c_str(), sound.forced_rate)
+                              : snd_load_wav(sound.path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    int samples = 0;
+    const int loudest = loudest_sample(effect, &samples);
+    EXPECT_EQ(samples, expected);
+    EXPECT_GT(samples, 44100 / 50) << "a fiftieth of a second at least";
+    EXPECT_GT(loudest, 3000) << "audible";
+    snd_free_effect(effect);
+  }
+  snd_shutdown();
+  plat_window_shutdown();
 }
 
 // Renders the current song block by block until its order and row run back to the start: the
@@ -122,11 +266,6 @@ TEST(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
   mus_free_clip_table();
   mus_set_loop_song(0);
   mus_set_fade_mode(MUS_FADE_NONE);
-}
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The folder the build wrote and one written now hold the same files with the same bytes.

@@ -6,49 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/module_writer.h"
 #include "tools/demo_data/data_files.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/shared_writers.h"
 #include "tools/demo_data/table_model.h"
+#include "tools/writers/module_writer.h"
+#include "tools/writers/wave_writer.h"
 
 namespace {
 
 constexpr int WAVE_RATE = 22050;
 constexpr float TAU = 6.2831853f;
 
-void put_u16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-  put_u16(out, v & 0xFFFF);
-  put_u16(out, v >> 16);
-}
-void put_tag(std::vector<uint8_t>& out, const char* tag) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
-}
-
-// 16-bit mono WAVE at 22050 Hz.
+// 16-bit mono WAVE at 22050 Hz: the rate the game loads flips and lancer at, whatever their header
+// says, and the header's rate for the other three.
 std::vector<uint8_t> wave_bytes(const std::vector<float>& samples) {
-  std::vector<uint8_t> out;
-  const uint32_t data = uint32_t(samples.size() * 2);
-  put_tag(out, "RIFF");
-  put_u32(out, 36 + data);
-  put_tag(out, "WAVE");
-  put_tag(out, "fmt ");
-  put_u32(out, 16);
-  put_u16(out, 1);
-  put_u16(out, 1);
-  put_u32(out, WAVE_RATE);
-  put_u32(out, WAVE_RATE * 2);
-  put_u16(out, 2);
-  put_u16(out, 16);
-  put_tag(out, "data");
-  put_u32(out, data);
-  for (float s : samples)
-    put_u16(out, uint16_t(int16_t(std::lround(32767 * std::clamp(s, -1.0f, 1.0f)))));
-  return out;
+  return wave_file_bytes(1, WAVE_RATE, 16, wave_pcm_bytes(samples, 16));
 }
 
 // A falling tone with some noise: clicks, thumps and twangs from three numbers.

@@ -2,6 +2,10 @@
 // are sphere maps looked up with the tubes' normals (a sky, a dark horizon and a warm ground, in
 // three tints, so the tubes read as polished metal); light tints the light shafts; thunder is the
 // lightning's cross-section, a white core fading to transparent violet edges.
+// data/logo/velloran and chrome: the main menu's 3D title. velloran is stretched over each
+// letter's face (and tints the title's light shafts): polished gold, bright at the top, with a
+// glint across it and fine brushed lines. chrome is the sphere map of the letters' bevelled walls
+// and rim, a cool steel so the gold faces stand out from their edges.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,13 +19,14 @@
 namespace {
 
 constexpr int LOGO_PICTURE_SIZE = 128;
+// The title's pictures are made textures of this edge, so they are drawn at it.
+constexpr int TITLE_PICTURE_SIZE = 256;
 
 struct ChromeTint {
   DemoColour sky_top, sky_horizon, ground_horizon, ground_bottom;
 };
 
-DemoCanvas chrome_map(const ChromeTint& tint) {
-  const int n = LOGO_PICTURE_SIZE;
+DemoCanvas chrome_map(const ChromeTint& tint, int n) {
   DemoCanvas canvas = demo_canvas(n, n, {0, 0, 0});
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
@@ -39,6 +44,28 @@ DemoCanvas chrome_map(const ChromeTint& tint) {
       c = demo_mix(c, {255, 255, 255}, window);
       c = demo_scale(c, 1.0f - 0.35f * r * r * r * r);
       demo_set_pixel(&canvas, x, y, c);
+    }
+  }
+  return canvas;
+}
+
+// Gold from a pale top to a deep amber foot, a soft glint a third of the way down and a thin
+// bright line under it, with horizontal brush marks from the fixed noise.
+DemoCanvas title_face_picture() {
+  const int n = TITLE_PICTURE_SIZE;
+  DemoCanvas canvas = demo_canvas(n, n, {0, 0, 0});
+  const DemoColour top = {255, 244, 190}, middle = {250, 190, 60}, foot = {150, 70, 12};
+  for (int y = 0; y < n; ++y) {
+    const float v = (y + 0.5f) / n;
+    DemoColour row =
+        v < 0.5f ? demo_mix(top, middle, v * 2.0f) : demo_mix(middle, foot, (v - 0.5f) * 2.0f);
+    const float glint = std::exp(-(v - 0.34f) * (v - 0.34f) * 120.0f);
+    const float line = std::exp(-(v - 0.58f) * (v - 0.58f) * 4000.0f);
+    row = demo_mix(row, {255, 255, 240}, std::fmin(1.0f, 0.7f * glint + 0.6f * line));
+    for (int x = 0; x < n; ++x) {
+      // Brush marks: long along x, fine across y.
+      const float brush = demo_noise(float(x) * 0.05f, float(y), 1.0f, 31);
+      demo_set_pixel(&canvas, x, y, demo_scale(row, 0.9f + 0.18f * brush));
     }
   }
   return canvas;
@@ -82,9 +109,12 @@ bool demo_write_logo_pictures(const std::string& root) {
   const ChromeTint silver = {{70, 110, 200}, {235, 240, 255}, {150, 120, 90}, {40, 30, 25}};
   const ChromeTint gold = {{160, 110, 40}, {255, 235, 170}, {140, 90, 30}, {40, 25, 10}};
   const ChromeTint violet = {{90, 60, 200}, {230, 210, 255}, {120, 80, 160}, {30, 15, 50}};
-  bool written = demo_write_png(logo + "env", chrome_map(silver));
-  written = demo_write_png(logo + "env1", chrome_map(gold)) && written;
-  written = demo_write_png(logo + "env2", chrome_map(violet)) && written;
+  const ChromeTint steel = {{40, 60, 110}, {220, 232, 250}, {90, 95, 110}, {15, 18, 28}};
+  bool written = demo_write_png(logo + "env", chrome_map(silver, LOGO_PICTURE_SIZE));
+  written = demo_write_png(logo + "env1", chrome_map(gold, LOGO_PICTURE_SIZE)) && written;
+  written = demo_write_png(logo + "env2", chrome_map(violet, LOGO_PICTURE_SIZE)) && written;
+  written = demo_write_png(logo + "velloran", title_face_picture()) && written;
+  written = demo_write_png(logo + "chrome", chrome_map(steel, TITLE_PICTURE_SIZE)) && written;
   written = demo_write_png(logo + "light", light_picture()) && written;
   const std::vector<uint8_t> thunder = thunder_pixels();
   written = demo_write_bytes(logo + "thunder.png",

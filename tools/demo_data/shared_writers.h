@@ -15,7 +15,8 @@ bool demo_write_game_texts(const std::string& root);
 bool demo_write_menu_fonts(const std::string& root);
 // data/logo/zav.fnt: the outline font, a copy of DejaVu Sans.
 bool demo_write_outline_font(const std::string& root);
-// data/logo/env, env1, env2, light and thunder: the logo intro's pictures.
+// data/logo/env, env1, env2, light and thunder: the logo intro's pictures; velloran and chrome:
+// the main menu's 3D title's letter faces and walls.
 bool demo_write_logo_pictures(const std::string& root);
 // data/compo: the picture page's and closing page's composition scripts with their fonts and
 // bitmaps, and data/slides/welcome.png, the start-up picture rendered from a composition.
