@@ -276,7 +276,8 @@ TEST_F(BuildPartsTest, GateMeshesOfALayoutFileAndARefusedOne) {
 // 10 faces of group 3 (ten targets on table 1, five on table 2, three on tables 3 and 4); an arch
 // (tables 1 and 2) 64 vertices and 90 faces of group 0; a plate (tables 3 and 4) 4 vertices and 2
 // faces of group 5. The groups of the shapes (0, 1, 5, 666) are as the build gave them when the
-// census was taken (table 4's third-flipper mount is one more wall of groups 0 and 1).
+// census was taken (table 4's third-flipper mount is one more wall of groups 0 and 1; the pushed
+// body's track on tables 2 and 3, a slot and its cap, 208 vertices and 8 + 312 faces).
 struct Census {
   const char* folder;
   int vertices;
@@ -293,8 +294,8 @@ TEST_F(BuildPartsTest, DemoTablesGiveAStableCensus) {
        911,
        80,
        {{0, 136}, {1, 206}, {2, 2}, {3, 100}, {5, 172}, {666, 210}, {667, 72}}},
-      {"comet", 1182, 40, {{0, 180}, {1, 270}, {2, 2}, {3, 50}, {5, 20}, {666, 696}, {667, 168}}},
-      {"mine", 720, 24, {{0, 46}, {1, 206}, {2, 2}, {3, 30}, {5, 32}, {666, 210}, {667, 120}}},
+      {"comet", 1390, 40, {{0, 188}, {1, 270}, {2, 2}, {3, 50}, {5, 20}, {666, 1008}, {667, 168}}},
+      {"mine", 928, 24, {{0, 54}, {1, 206}, {2, 2}, {3, 30}, {5, 32}, {666, 522}, {667, 120}}},
       {"clockwork", 768, 24, {{0, 48}, {1, 224}, {2, 2}, {3, 30}, {5, 126}, {666, 210}, {667, 72}}},
   };
   for (const Census& expected : census) {

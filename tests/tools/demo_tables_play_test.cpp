@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -51,7 +52,28 @@ struct GameCourse {
   bool left_lane = false;  // a served ball reached the playfield
   bool game_over = false;
   int32_t best_score = 0;
+  int body_frames_off_track = 0;  // frames the pushed body spent outside its slot
 };
+
+// The pushed body's slot, from its guide path: the body rests on the first point and the cap
+// stops it at the last; it may roll a little either side of the line between them.
+struct BodyTrack {
+  bool present = false;
+  float x = 0, rest_y = 0, head_y = 0;
+};
+
+BodyTrack body_track(int number) {
+  const int path = table_records[number - 1].pushed_body_path;
+  if (path < 0 || sim_path_counts[path] <= 0) return {};
+  const PathSegment& first = sim_paths[path][0];
+  const PathSegment& last = sim_paths[path][sim_path_counts[path] - 1];
+  return {true, first.x0, first.y0, last.y1};
+}
+
+bool on_track(const BodyTrack& track, const BallRecord& body) {
+  return std::fabs(body.x - track.x) < 8.0f && body.y > track.head_y - 4.0f &&
+         body.y < track.rest_y + 4.0f;
+}
 
 // Presses a flipper while the ball comes down toward it, charges the plunger at each serve.
 struct Autopilot {
@@ -176,6 +198,7 @@ class DemoTablePlayTest : public ::testing::Test {
       int32_t targets_before[RULES_TARGET_COUNT];
       // Drawn frames are slow: a look at the table is enough then.
       const int limit = std::getenv("VELLORAN_DEMO_SHOTS") ? SHOT_FRAMES : FRAME_LIMIT;
+      const BodyTrack track = body_track(number);
       while (course.frames < limit && !course.game_over) {
         pilot.next_frame();
         const int serving_before = rules_lancer_balle;
@@ -207,6 +230,7 @@ class DemoTablePlayTest : public ::testing::Test {
           course.seen_features.insert(feature);
           if (rules_score > score_before) course.scored_features.insert(feature);
         }
+        if (track.present && !on_track(track, sim_pushed_body)) ++course.body_frames_off_track;
         course.best_score = std::max(course.best_score, rules_score);
         if (rules_game_over_delay > 0) over_seen = true;
         if (over_seen && rules_game_over_delay == 0) course.game_over = true;
@@ -235,12 +259,62 @@ TEST_P(DemoTableGame, PlaysAThreeBallGameThroughSeveralFeaturesToTheEnd) {
   EXPECT_TRUE(course.game_over) << course.frames << " frames, " << course.serves << " serves";
   EXPECT_TRUE(course.left_lane);
   EXPECT_GE(course.serves, 3);
+  EXPECT_EQ(course.body_frames_off_track, 0) << "the pushed body left its track";
   EXPECT_GE(course.scored_features.size(), FEATURES_A_GAME_SCORES)
       << "scored: " << joined(course.scored_features) << "seen: " << joined(course.seen_features)
       << "best score " << course.best_score;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableGame, ::testing::Values(1, 2, 3, 4));
+
+// A ball coming up under the foot of the pushed body's track sends the body up its slot to the
+// target at the head, where the rules look for it, and the body rolls back to rest at the foot,
+// never leaving the slot.
+TEST_F(DemoTablePlayTest, ABallFromBelowSendsThePushedBodyUpItsTrackToItsTarget) {
+  const struct {
+    int number;
+    int target;     // tested at the body by the table's rules
+    bool stood_up;  // the target stands at a new game, so the rules take the hit
+  } tables[] = {{2, 8, true}, {3, 4, false}};
+  for (const auto& table : tables) {
+    SCOPED_TRACE(testing::Message() << "table " << table.number);
+    run(table.number, [&] {
+      const BodyTrack track = body_track(table.number);
+      ASSERT_TRUE(track.present);
+      for (int f = 0; f < 5; ++f) frame();
+      EXPECT_NEAR(sim_pushed_body.x, track.x, 1.0f);
+      EXPECT_NEAR(sim_pushed_body.y, track.rest_y, 3.0f) << "at rest on the foot";
+      const PlayfieldElement& target = sim_target_records[table.target];
+      EXPECT_NEAR(float(target.x), track.x, 1.0f);
+      EXPECT_NEAR(float(target.y), track.head_y, 1.0f);
+      EXPECT_EQ(rules_cibles[table.target], table.stood_up ? 1 : 0);
+
+      // The ball in play, just under the wall at the foot, going up.
+      rules_lancer_balle = 0;
+      rules_la_balle_suit_trajec = -1;
+      sim_main_ball = {};
+      sim_main_ball.x = track.x, sim_main_ball.y = track.rest_y + 50.0f;
+      sim_main_ball.vy = -12.0f;
+      float highest = sim_pushed_body.y;
+      bool reached = false, hit = false, left_track = false;
+      for (int f = 0; f < 400; ++f) {
+        const int32_t standing = rules_cibles[table.target];
+        frame();
+        highest = std::min(highest, sim_pushed_body.y);
+        const float dx = sim_pushed_body.x - float(target.x);
+        const float dy = sim_pushed_body.y - float(target.y);
+        reached = reached || std::sqrt(dx * dx + dy * dy) < 29.9f;
+        hit = hit || (standing == 1 && rules_cibles[table.target] == 0);
+        left_track = left_track || !on_track(track, sim_pushed_body);
+      }
+      EXPECT_LT(highest, track.head_y + 4.0f) << "up to the cap";
+      EXPECT_TRUE(reached) << "at the target's place";
+      EXPECT_EQ(hit, table.stood_up) << "the rules take the target down when it stands";
+      EXPECT_FALSE(left_track);
+      EXPECT_NEAR(sim_pushed_body.y, track.rest_y, 3.0f) << "back at rest on the foot";
+    });
+  }
+}
 
 // What each table's rules look for on the playfield: the lamps they write or hit-test and the
 // targets they test, each of which must have lamp pixels cut from the playfield pictures.

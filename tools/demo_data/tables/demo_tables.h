@@ -32,6 +32,11 @@ void demo_add_lane_sensor(TableModel* model, int index, float x, float bottom, f
 // A standing target the ball scores by passing near it (no drop-target object).
 void demo_add_standup(TableModel* model, int x, int y);
 
+// The pushed body's track: a slot straight up from its foot at (x, foot) to its head at
+// (x, head), guide path `path` from where the body rests to where the cap stops it (its first
+// point the body's start), and a standing target at the head, where the rules look for the body.
+void demo_add_body_track(TableModel* model, int path, int x, int head, int foot);
+
 // Light `index` as a lamp insert of the given size about (x, y).
 void demo_set_light(TableModel* model, int index, int x, int y, int width, int height);
 

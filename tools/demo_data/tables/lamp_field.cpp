@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int INSERT_SIZE = 18;
+constexpr int BODY_RADIUS = 13;  // the ball's, as the collision probes see it
 constexpr float INSERT_SPACING = 30.0f;
 constexpr int FIELD_LEFT = 70, FIELD_RIGHT = 460, FIELD_TOP = 170, FIELD_BOTTOM = 880;
 constexpr int FIELD_STEP = 15;
@@ -77,6 +78,29 @@ void demo_add_lane_sensor(TableModel* model, int index, float x, float bottom, f
 
 void demo_add_standup(TableModel* model, int x, int y) {
   model->targets.push_back({x - 9, y - 9, x + 9, y + 9, x, y, 0});
+}
+
+void demo_add_body_track(TableModel* model, int path, int x, int head, int foot) {
+  // A walled slot a little wider than the body, closed at the foot by a wall thin enough for a
+  // ball below it to push the body through it, and capped at the head so the body comes back.
+  constexpr int INNER = 17, WALL = 2;
+  const float left = float(x - INNER - WALL), right = float(x + INNER + WALL);
+  model->shapes.push_back(model_band(TABLE_SHAPE_WALL_STYLE0,
+                                     {{left, float(head)},
+                                      {left, float(foot + WALL)},
+                                      {right, float(foot + WALL)},
+                                      {right, float(head)}},
+                                     WALL, 0, 0));
+  model->shapes.push_back(model_polygon(TABLE_SHAPE_WALL_STYLE0,
+                                        {{left - WALL, float(head - 2 * WALL)},
+                                         {right + WALL, float(head - 2 * WALL)},
+                                         {right + WALL, float(head)},
+                                         {left - WALL, float(head)}},
+                                        0));
+  // The body rests on the foot; the target waits where it stops against the cap.
+  demo_add_lane_sensor(model, path, float(x), float(foot - BODY_RADIUS), float(head + BODY_RADIUS));
+  model->catalogue.pushed_body_path = path;
+  demo_add_standup(model, x, head + BODY_RADIUS);
 }
 
 void demo_set_light(TableModel* model, int index, int x, int y, int width, int height) {

@@ -66,13 +66,12 @@ TableModel demo_table2() {
   demo_add_lane_sensor(&model, 6, 444, 860, 770);
   demo_add_lane_sensor(&model, 7, 498, 900, 760);
   demo_add_lane_sensor(&model, 8, 280, 480, 420);
-  // The comet's track: the body starts at its foot, target 8 waits at its head.
-  demo_add_lane_sensor(&model, 9, 150, 500, 400);
-  model.catalogue.pushed_body_path = 9;
-  demo_add_standup(&model, 150, 400);
+  // The comet's track under the deck: the body rests at its foot, target 8 waits at its head,
+  // and a ball coming up into the lock below it sends the comet up.
+  demo_add_body_track(&model, 9, 150, 366, 456);
 
   demo_set_lock(&model, 0, 30, 930, 0, -19);  // the kickback
-  demo_set_lock(&model, 1, 170, 470, 8, 8);
+  demo_set_lock(&model, 1, 170, 490, 8, 8);
   for (int lane = 0; lane < 3; ++lane)
     demo_set_light(&model, 1 + lane, 239 + 50 * lane, 150, 14, 24);
   demo_fill_lights(&model, 4, 46, 664);

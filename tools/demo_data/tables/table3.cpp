@@ -35,19 +35,18 @@ TableModel demo_table3() {
   model.pegs.push_back({170, 700, 5});
   model.pegs.push_back({360, 700, 5});
   demo_add_standup(&model, 200, 470);  // target 3
-  demo_add_standup(&model, 170, 420);  // target 4, where the cart's track ends
+  // Target 4 at the head of the cart's track (8), beside the shaft ramp.
+  demo_add_body_track(&model, 8, 130, 404, 494);
   demo_add_standup(&model, 330, 480);  // target 5
 
   // The sensors: up the right orbit (2), up the middle (3), the outlanes and inlanes down
-  // (4 left outlane, 5 left inlane, 6 right inlane, 7 right outlane); the cart's track (8).
+  // (4 left outlane, 5 left inlane, 6 right inlane, 7 right outlane).
   demo_add_lane_sensor(&model, 2, 498, 640, 480);
   demo_add_lane_sensor(&model, 3, 264, 740, 660);
   demo_add_lane_sensor(&model, 4, 30, 900, 760);
   demo_add_lane_sensor(&model, 5, 84, 860, 770);
   demo_add_lane_sensor(&model, 6, 444, 860, 770);
   demo_add_lane_sensor(&model, 7, 498, 900, 760);
-  demo_add_lane_sensor(&model, 8, 170, 520, 420);
-  model.catalogue.pushed_body_path = 8;
 
   demo_set_lock(&model, 1, 190, 330, 8, 8);
   demo_fill_lights(&model, 1, 37, 676);
