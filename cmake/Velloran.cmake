@@ -80,6 +80,9 @@ endfunction()
 # start a pool of render threads, and the leak checker's stop-the-world scan at exit never races a
 # pool that is still winding down.
 set(VELLORAN_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
+# Long enough for the longest sanitized test on a slow two-core machine, short enough that a hung
+# test still ends the run.
+set(VELLORAN_TEST_TIMEOUT 600)
 
 # velloran_test_folder(<name> DEPS <targets>...)
 # One test executable of every *_test.cpp in the calling folder, each test registered with CTest.
@@ -91,5 +94,5 @@ function(velloran_test_folder name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "${VELLORAN_TEST_ENVIRONMENT}")
+                       PROPERTIES TIMEOUT ${VELLORAN_TEST_TIMEOUT} ENVIRONMENT "${VELLORAN_TEST_ENVIRONMENT}")
 endfunction()
