@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
     return 2;
   }
-  return demo_write_data_folder(argv[1]) ? 0 : 1;
+  return demo_write_data_folder(argv[1], DEMO_WRITE_IN_PROCESSES) ? 0 : 1;
 }
