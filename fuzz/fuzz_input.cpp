@@ -1,7 +1,9 @@
 #include "fuzz/fuzz_input.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +23,20 @@ void fuzz_remove_folder() {
 
 const std::string& fuzz_folder() {
   if (fuzz_folder_path.empty()) {
-    char pattern[] = "/tmp/velloran-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // In memory where the system has a RAM file system: on a disk's file system, writing over
+    // the same file each run makes the kernel flush it to the disk at every close, which left
+    // the path-only readers' harnesses waiting on the disk most of the time.
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string pattern = std::string(base) + "/velloran-fuzz-XXXXXX";
+      if (mkdtemp(pattern.data())) {
+        fuzz_folder_path = pattern;
+        break;
+      }
+    }
+    if (fuzz_folder_path.empty()) {
       std::perror("fuzz: cannot make a temporary folder");
       std::abort();
     }
-    fuzz_folder_path = pattern;
     std::atexit(fuzz_remove_folder);
   }
   return fuzz_folder_path;
@@ -40,12 +50,21 @@ std::string fuzz_write_file(const char* name, const uint8_t* data, size_t size) 
   std::filesystem::path path = std::filesystem::path(fuzz_folder()) / name;
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file || (size && std::fwrite(data, 1, size, file) != size)) {
+  // Written over in place and then cut to its size: ext4 flushes a file cut to nothing at its
+  // close, and a RAM file system gives back and takes again the pages of a file made anew.
+  int file = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  bool written = file >= 0;
+  for (size_t done = 0; written && done < size;) {
+    ssize_t wrote = write(file, data + done, size - done);
+    written = wrote > 0;
+    done += written ? static_cast<size_t>(wrote) : 0;
+  }
+  written = written && ftruncate(file, static_cast<off_t>(size)) == 0;
+  if (file >= 0) close(file);
+  if (!written) {
     std::perror("fuzz: cannot write the input file");
     std::abort();
   }
-  std::fclose(file);
   return path.string();
 }
 
@@ -73,4 +92,20 @@ void fuzz_fix_png_checksums(std::vector<uint8_t>* file) {
       bytes[at + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
     at += length + 12;
   }
+}
+
+std::vector<uint8_t> fuzz_expand_zero_runs(const uint8_t* data, size_t size, size_t limit) {
+  std::vector<uint8_t> out;
+  out.reserve(limit);
+  for (size_t at = 0; at < size && out.size() < limit;) {
+    if (data[at] != 0) {
+      out.push_back(data[at++]);
+      continue;
+    }
+    size_t run = 1;
+    if (at + 2 < size) run += data[at + 1] | size_t{data[at + 2]} << 8;
+    at += 3;
+    out.resize(out.size() + std::min(run, limit - out.size()), 0);
+  }
+  return out;
 }

@@ -28,3 +28,9 @@ uint16_t fuzz_take_u16(FuzzInput* input);
 
 // Puts every chunk checksum of a PNG file right, as far as the chunk lengths fit the file.
 void fuzz_fix_png_checksums(std::vector<uint8_t>* file);
+
+// Expands zero runs: a 0 byte and the 16-bit little-endian n after it stand for n + 1 zeros,
+// any other byte for itself (a 0 cut short by the end of the input, for one zero). A harness of a
+// fixed-size file that is mostly zeros takes it this way in a few hundred bytes, so that the
+// mutations land on what the file holds. The output stops at `limit` bytes.
+std::vector<uint8_t> fuzz_expand_zero_runs(const uint8_t* data, size_t size, size_t limit);

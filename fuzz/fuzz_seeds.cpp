@@ -50,10 +50,29 @@ Bytes prefixed(const Bytes& front, const Bytes& bytes) {
   return out;
 }
 
+// A file with its zero runs packed, as fuzz_expand_zero_runs takes it back.
+Bytes pack_zero_runs(const Bytes& bytes) {
+  Bytes out;
+  for (size_t at = 0; at < bytes.size();) {
+    if (bytes[at] != 0) {
+      out.push_back(bytes[at++]);
+      continue;
+    }
+    size_t run = 1;
+    while (at + run < bytes.size() && bytes[at + run] == 0 && run < 65536) run++;
+    out.insert(out.end(), {0, static_cast<uint8_t>(run - 1), static_cast<uint8_t>((run - 1) >> 8)});
+    at += run;
+  }
+  return out;
+}
+
+Bytes as_is(const Bytes& bytes) { return bytes; }
+
 // Every file under `folder` whose name ends with `suffix`, within the size limit, as seeds of
-// the harness with `front` put before its bytes; the seed names say where each came from.
+// the harness with `front` put before its bytes (and `encode` applied to them); the seed names
+// say where each came from.
 void seed_files(const char* harness, const fs::path& folder, const std::string& suffix,
-                const Bytes& front = {}) {
+                const Bytes& front = {}, Bytes (*encode)(const Bytes&) = as_is) {
   if (!fs::exists(folder)) return;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -64,7 +83,7 @@ void seed_files(const char* harness, const fs::path& folder, const std::string& 
     std::string seed = fs::relative(entry.path(), folder).string();
     for (char& c : seed)
       if (c == '/') c = '_';
-    put_seed(harness, seed, prefixed(front, read_bytes(entry.path())));
+    put_seed(harness, seed, prefixed(front, encode(read_bytes(entry.path()))));
   }
 }
 
@@ -277,6 +296,13 @@ void write_generated_seeds(const fs::path& data) {
   put_seed("glyph_strip_fuzz", "rendered",
            {1, 0xC0, 0x03, 16, 0, 0, 0, 255, 9, 9, 9, 255, 0, 0, 0, 0});
 
+  // Layer cache: the control byte picks the size (as it is, exact, one short, one past) and the
+  // layer; the pixels are a short RGBA pattern repeated.
+  Bytes pattern;
+  for (int i = 0; i < 64; ++i)
+    pattern.insert(pattern.end(), {uint8_t(i * 4), uint8_t(255 - i), 96, 255});
+  for (uint8_t control : {0, 1, 2, 3, 5, 9})
+    put_seed("layer_cache_fuzz", "control" + std::to_string(control), prefixed({control}, pattern));
   put_seed("config_fuzz", "small_row1", prefixed({1}, fixture_config_bytes(small_config())));
   put_seed("panel_font_fuzz", "synthetic.raw", panel_font_synthetic());
   put_seed("panel_font_fuzz", "drawn.raw", panel_font_drawn());
@@ -332,7 +358,7 @@ int main(int argc, char** argv) {
   seed_files("comp_fuzz", data / "compo", ".txt");
   seed_files("rules_fuzz", data / "tables", "code.txt");
   seed_files("index_fuzz", data / "tables", "index.txt");
-  seed_files("layout_fuzz", data / "tables", "table.dat");
+  seed_files("layout_fuzz", data / "tables", "table.dat", {}, pack_zero_runs);
   seed_files("mesh3d_fuzz", data / "gfx", ".3d");
   seed_files("config_fuzz", data / "tables", "config.dat", {1});
   seed_files("panel_font_fuzz", data / "fonts", ".raw");

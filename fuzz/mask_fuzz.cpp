@@ -12,13 +12,15 @@ std::vector<uint8_t> map(SIM_MAP_CELLS), geometry(SIM_MAP_CELLS);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = {data, size};
-  uint8_t wall_every = fuzz_take_u8(&input);
-  for (int i = 0; i < SIM_MAP_CELLS; i += 997) geometry[i] = wall_every & 1 ? 255 : 0;
+  // Bit 0: the geometry's few walls are 255 (else 0); bit 1: the map is built with no geometry.
+  uint8_t control = fuzz_take_u8(&input);
+  for (int i = 0; i < SIM_MAP_CELLS; i += 997) geometry[i] = control & 1 ? 255 : 0;
   std::vector<uint8_t> file(input.data, input.data + input.size);
   fuzz_fix_png_checksums(&file);
   fuzz_write_file("mask.png", file.data(), file.size());
   sim_collision_map = map.data();
-  sim_build_collision_map((fuzz_folder() + "/mask").c_str(), geometry.data());
+  sim_build_collision_map((fuzz_folder() + "/mask").c_str(),
+                          control & 2 ? nullptr : geometry.data());
   sim_collision_map = nullptr;
   return 0;
 }

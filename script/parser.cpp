@@ -338,9 +338,10 @@ static void scr_read_initialiser(TextStream* stream, ScriptVariable* variable, i
     }
     return;
   }
+  // The items take the type of the array they fill, the line's last type word: a line naming
+  // both "float" and "int" declares an int array last, which has no float storage.
   if ((word == SCR_WORD_FLOAT || word == SCR_WORD_INT) && array)
-    return scr_read_array_initialiser(stream, variable, strstr(line, "float ") != nullptr, holder,
-                                      line);
+    return scr_read_array_initialiser(stream, variable, word == SCR_WORD_FLOAT, holder, line);
   if (word == SCR_WORD_FLOAT || word == SCR_WORD_INT) {
     const char* value = strchr(line, '=') + 1;
     char text[SCR_LINE_LIMIT];

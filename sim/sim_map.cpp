@@ -38,10 +38,15 @@ uint8_t sim_code_of_mask_value(uint8_t value) {
   }
 }
 
+// The geometry's walls (its 255 cells) made walls of the map. Without a branch per cell: the
+// loop runs over the 604,800 cells at every table load.
 static void map_apply_geometry(const uint8_t* geometry_mask) {
   if (!geometry_mask) return;
-  for (int i = 0; i < SIM_MAP_CELLS; ++i)
-    if (geometry_mask[i] == 255) sim_collision_map[i] = SIM_CODE_WALL;
+  for (int i = 0; i < SIM_MAP_CELLS; ++i) {
+    const uint8_t wall = static_cast<uint8_t>((geometry_mask[i] + 1) >> 8);  // 1 for 255 only
+    sim_collision_map[i] =
+        static_cast<uint8_t>(sim_collision_map[i] * (1 - wall) + SIM_CODE_WALL * wall);
+  }
 }
 
 static bool map_picture_fits(const ImageRecord& picture, const char* name) {
@@ -65,9 +70,14 @@ bool sim_build_collision_map_from_image(const ImageRecord& picture, const uint8_
                                         const char* name) {
   if (!sim_collision_map) return false;
   const bool fits = map_picture_fits(picture, name);
-  for (int i = 0; i < SIM_MAP_CELLS; ++i)
-    sim_collision_map[i] =
-        fits ? sim_code_of_mask_value(picture.pixels[i]) : uint8_t{SIM_CODE_FREE};
+  if (fits) {
+    uint8_t code_of[256];
+    for (int value = 0; value < 256; ++value)
+      code_of[value] = sim_code_of_mask_value(static_cast<uint8_t>(value));
+    for (int i = 0; i < SIM_MAP_CELLS; ++i) sim_collision_map[i] = code_of[picture.pixels[i]];
+  } else {
+    std::memset(sim_collision_map, SIM_CODE_FREE, SIM_MAP_CELLS);
+  }
   map_apply_geometry(geometry_mask);
   return fits;
 }

@@ -2,6 +2,7 @@
 // and the copy of the work arrays into the table mesh with its final face groups.
 #include "table/build.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,19 +40,37 @@ namespace {
 
 constexpr float TABLE_SOFTENING_RADIUS = 75.0f;
 
-// The room left in a work array; sets the overflow flag when there is none.
-bool table_has_room(int count) {
-  if (count < TABLE_BUILD_CAPACITY) return true;
+// The work arrays start small and double as they fill, up to TABLE_BUILD_CAPACITY: a table
+// needs a few thousand entries, and zeroing the whole capacity of each array was most of the time
+// a small layout took to build.
+constexpr int TABLE_BUILD_FIRST_CAPACITY = 1024;
+int table_vertex_capacity = 0;
+int table_face_capacity = 0;
+int table_texcoord_capacity = 0;
+
+// Room in a work array for the entry at `count`, grown if need be; sets the overflow flag when
+// the array is at TABLE_BUILD_CAPACITY (or cannot grow).
+template <typename Entry>
+bool table_has_room(Entry** entries, int* capacity, int count) {
+  if (count < *capacity) return true;
+  if (count < TABLE_BUILD_CAPACITY) {
+    int grown =
+        *capacity ? std::min(*capacity * 2, TABLE_BUILD_CAPACITY) : TABLE_BUILD_FIRST_CAPACITY;
+    if (void* more = std::realloc(*entries, sizeof(Entry) * grown)) {
+      *entries = static_cast<Entry*>(more);
+      *capacity = grown;
+      return true;
+    }
+  }
   table_build_overflow = true;
   return false;
 }
 
 void table_begin_build() {
-  table_build_vertices =
-      static_cast<BuildVertex*>(std::calloc(TABLE_BUILD_CAPACITY, sizeof(BuildVertex)));
-  table_build_faces = static_cast<BuildFace*>(std::calloc(TABLE_BUILD_CAPACITY, sizeof(BuildFace)));
-  table_build_texcoords =
-      static_cast<BuildTexcoord*>(std::calloc(TABLE_BUILD_CAPACITY, sizeof(BuildTexcoord)));
+  table_build_vertices = nullptr;
+  table_build_faces = nullptr;
+  table_build_texcoords = nullptr;
+  table_vertex_capacity = table_face_capacity = table_texcoord_capacity = 0;
   table_build_vertex_count = table_build_face_count = table_build_texcoord_count = 0;
   table_build_overflow = false;
   table_texcoord_mode = 1;
@@ -66,6 +85,13 @@ void table_end_build() {
   table_build_vertices = nullptr;
   table_build_faces = nullptr;
   table_build_texcoords = nullptr;
+  table_vertex_capacity = table_face_capacity = table_texcoord_capacity = 0;
+}
+
+// A face's texture coordinate; one never added reads as (0, 0), as the zeroed arrays gave.
+BuildTexcoord table_texcoord_at(int index) {
+  if (index < 0 || index >= table_build_texcoord_count) return {0.0f, 0.0f};
+  return table_build_texcoords[index];
 }
 
 int table_surface_group() {
@@ -129,19 +155,21 @@ int table_final_group(const BuildFace& face) {
 }  // namespace
 
 int table_add_vertex(float x, float y, float z) {
-  if (!table_has_room(table_build_vertex_count)) return 0;
+  if (!table_has_room(&table_build_vertices, &table_vertex_capacity, table_build_vertex_count))
+    return 0;
   table_build_vertices[table_build_vertex_count] = {x, y, z, table_object_tag};
   return table_build_vertex_count++;
 }
 
 int table_add_face(int a, int b, int c, int ta, int tb, int tc) {
-  if (!table_has_room(table_build_face_count)) return 0;
+  if (!table_has_room(&table_build_faces, &table_face_capacity, table_build_face_count)) return 0;
   table_build_faces[table_build_face_count] = {a, b, c, ta, tb, tc, table_build_group};
   return table_build_face_count++;
 }
 
 int table_add_texcoord(float a, float b) {
-  if (!table_has_room(table_build_texcoord_count)) return 0;
+  if (!table_has_room(&table_build_texcoords, &table_texcoord_capacity, table_build_texcoord_count))
+    return 0;
   BuildTexcoord coordinate = {a, b};
   if (table_texcoord_mode == 1) {
     coordinate = {a * TABLE_PLAYFIELD_WIDTH / 256.0f, (1.0f - b) * TABLE_PLAYFIELD_HEIGHT / 256.0f};
@@ -179,8 +207,9 @@ void table_store_mesh(MeshObject& mesh) {
     const int texcoords[3] = {face.ta, face.tc, face.tb};
     for (int k = 0; k < 3; k++) {
       out.indices[k] = corners[k];
-      out.corner_uv[k][0] = table_build_texcoords[texcoords[k]].u;
-      out.corner_uv[k][1] = table_build_texcoords[texcoords[k]].v;
+      const BuildTexcoord texcoord = table_texcoord_at(texcoords[k]);
+      out.corner_uv[k][0] = texcoord.u;
+      out.corner_uv[k][1] = texcoord.v;
     }
     out.group = static_cast<int16_t>(i < 2 ? TABLE_GROUP_FLOOR : table_final_group(face));
     out.face_short = face.group == TABLE_GROUP_BAND ? 1 : 0;
@@ -190,9 +219,14 @@ void table_store_mesh(MeshObject& mesh) {
 
 bool table_build_geometry(const char* layout_path, MeshObject& mesh, uint8_t** height_mask,
                           uint8_t** wall_mask) {
-  *height_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
-  *wall_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+  *height_mask = *wall_mask = nullptr;
   bool built = table_read_layout(layout_path);
+  if (built) {
+    // Only for a layout that was read: a refused file costs no masks.
+    *height_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+    *wall_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+    built = *height_mask && *wall_mask;
+  }
   if (built) {
     table_begin_build();
     table_build_floor();

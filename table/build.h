@@ -1,6 +1,6 @@
 // The table geometry builder: turns the layout read last into one mesh of the whole playfield
 // and two 576 x 1050 masks (the ball's height on ramps and raised areas, and extra walls). The
-// builders append to fixed work arrays; an append past their capacity sets
+// builders append to work arrays that grow to a fixed capacity; an append past it sets
 // table_build_overflow, and the build is refused instead of writing past them.
 #pragma once
 
@@ -49,7 +49,7 @@ struct BuildTexcoord {
   float v;
 };
 
-// Work arrays, allocated for one build.
+// Work arrays, grown during one build and freed at its end.
 extern BuildVertex* table_build_vertices;
 extern BuildFace* table_build_faces;
 extern BuildTexcoord* table_build_texcoords;

@@ -47,12 +47,16 @@ bool lamp_read_cache_file(const char* path, uint8_t* buffer) {
   return whole;
 }
 
+// The first row a pixel at a time, the others copies of it.
 void lamp_fill_plain(uint8_t* buffer) {
-  for (int i = 0; i < LAMP_LAYER_WIDTH * LAMP_LAYER_HEIGHT; ++i) {
-    uint8_t* pixel = buffer + size_t(i) * 4;
+  for (int x = 0; x < LAMP_LAYER_WIDTH; ++x) {
+    uint8_t* pixel = buffer + size_t(x) * 4;
     pixel[0] = pixel[1] = pixel[2] = LAMP_PLAIN_GREY;
     pixel[3] = 255;
   }
+  const size_t row_bytes = size_t(LAMP_LAYER_WIDTH) * 4;
+  for (int y = 1; y < LAMP_LAYER_HEIGHT; ++y)
+    std::memcpy(buffer + y * row_bytes, buffer, row_bytes);
 }
 
 uint8_t* lamp_allocate_layer() { return static_cast<uint8_t*>(std::calloc(LAMP_LAYER_BYTES, 1)); }

@@ -62,6 +62,21 @@ TEST(ParserTests, InitialiserLongerThanTheArrayKeepsItsSize) {
   EXPECT_EQ(loop->locals[1].initial_size, 8);
 }
 
+TEST(ParserTests, LineWithTwoNumberTypesFillsTheArrayItDeclaresLast) {
+  // Both words declare an array; the int one comes last and takes the items (it once had them
+  // written through the float storage it does not have).
+  for (const char* block : {"float int t[2]={3,4};", "int float t[2]={3,4};"}) {
+    ScriptProgram* p = load_block(block);
+    ASSERT_EQ(p->global_count, 2) << block;
+    EXPECT_EQ(p->globals[1].kind, SCR_KIND_INT_ARRAY) << block;
+    EXPECT_EQ(p->globals[1].int_array[1], 4) << block;
+  }
+  ScriptProgram* p = load_rules("PROG\n{\nvoid LOOP()\n{\nfloat int u[2]={5,6};\n}\n}\n");
+  ASSERT_EQ(p->loop_function->local_count, 2);
+  EXPECT_EQ(p->loop_function->locals[1].initial_size, 8);
+  EXPECT_EQ(static_cast<int32_t*>(p->loop_function->locals[1].initial_data)[1], 6);
+}
+
 TEST(ParserTests, StructTypeLaysMembersOutInWords) {
   ScriptProgram* p = load_block("struct pair\n{\nfloat a;\nint b[2];\n}\nstruct pair q[3];");
   ASSERT_EQ(p->struct_type_count, 3);

@@ -1,0 +1,68 @@
+// The raw layer cache: a playfield layer of a catalogue row read from its cache file, which must
+// hold exactly 576 x 1050 RGBA. The first byte chooses the layer and the file's size: the input as
+// it is (nearly always the wrong size, so the rebuild from a picture that is not there), or the
+// input repeated to the exact size, one byte short of it or one byte past it, so that the read
+// of a whole layer is reached too. A layer read whole must be the file's bytes.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "table/catalogue.h"
+#include "table/lamp_layers.h"
+
+namespace {
+
+const char* const layers[] = {"eteint", "allume", "rampe"};
+
+// The input's bytes over `size` bytes (zeros for an empty input), doubling what is already
+// there. One buffer for every run: a new 2.4 MB each run made the runs wait on page faults.
+const std::vector<uint8_t>& repeated(const FuzzInput& input, size_t size) {
+  static std::vector<uint8_t> file;
+  file.resize(size);
+  if (input.size == 0 || size == 0) {
+    std::fill(file.begin(), file.end(), 0);
+    return file;
+  }
+  size_t filled = std::min(input.size, size);
+  std::memcpy(file.data(), input.data, filled);
+  while (filled < size) {
+    size_t copied = std::min(filled, size - filled);
+    std::memcpy(file.data() + filled, file.data(), copied);
+    filled += copied;
+  }
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_enter_folder();  // the rebuild looks for the layer's picture under data/tables/
+  std::filesystem::create_directories("cache/table");
+  std::strcpy(table_cache_path, "cache/");
+  table_names[0] = strdup("table");
+  table_count = 1;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input = {data, size};
+  const uint8_t control = fuzz_take_u8(&input);
+  const char* layer = layers[(control >> 2) % 3];
+  const size_t sizes[] = {0, LAMP_LAYER_BYTES, LAMP_LAYER_BYTES - 1, LAMP_LAYER_BYTES + 1};
+  const uint8_t* bytes = input.data;
+  size_t length = input.size;
+  if (control & 3) {
+    const std::vector<uint8_t>& file = repeated(input, sizes[control & 3]);
+    bytes = file.data();
+    length = file.size();
+  }
+  std::string name = std::string("cache/table/") + layer + ".raw";
+  fuzz_write_file(name.c_str(), bytes, length);
+  const uint8_t* pixels = lamp_read_layer(layer, 0);
+  if (!pixels) std::abort();
+  if (length == size_t(LAMP_LAYER_BYTES) && std::memcmp(pixels, bytes, length) != 0) std::abort();
+  return 0;
+}
