@@ -91,10 +91,10 @@ void fxc_reset_context(EffectCompileContext* context) {
   context->colour_or_depth = 0;
   context->vertex_function_count = 0;
   context->pixel_function_count = 0;
-  for (int i = 0; i < FXC_FUNCTION_TABLE_SIZE; i++) {
+  for (int i = 0; i < context->vertex_function_capacity; i++)
     context->vertex_functions[i].name[0] = 0;
+  for (int i = 0; i < context->pixel_function_capacity; i++)
     context->pixel_functions[i].name[0] = 0;
-  }
   clear_line_tables(context);
   fxc_clear_variables(context);
   fxc_clear_variables_list(&context->local_variables);
@@ -114,6 +114,11 @@ void fxc_reset_context(EffectCompileContext* context) {
 }
 
 void fxc_free_context(EffectCompileContext* context) {
+  std::free(context->vertex_functions);
+  std::free(context->pixel_functions);
+  context->vertex_functions = context->pixel_functions = nullptr;
+  context->vertex_function_capacity = context->pixel_function_capacity = 0;
+  context->vertex_function_count = context->pixel_function_count = 0;
   release_symbol_texts(context);
   fxc_free_cpu_programs(context);
   fxc_clear_function_records(&context->macros);

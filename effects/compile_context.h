@@ -109,10 +109,14 @@ struct EffectCompileContext {
   char render_state_error_text[FXC_RENDER_STATE_ERROR_LENGTH];
 
   EffectFunctionList macros;  // EffectFunctionNode
-  EffectFunction vertex_functions[FXC_FUNCTION_TABLE_SIZE];
-  EffectFunction pixel_functions[FXC_FUNCTION_TABLE_SIZE];
+  // The user functions, up to FXC_FUNCTION_TABLE_SIZE of each; the tables (malloc'd, owned)
+  // grow as functions are added: at full size they were nine tenths of the context.
+  EffectFunction* vertex_functions;
+  EffectFunction* pixel_functions;
   int32_t vertex_function_count;
   int32_t pixel_function_count;
+  int32_t vertex_function_capacity;
+  int32_t pixel_function_capacity;
   int32_t pass_vertex_function_count[FXC_MAX_PASSES];
   int32_t pass_pixel_function_count[FXC_MAX_PASSES];
 

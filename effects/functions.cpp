@@ -3,6 +3,8 @@
 // type keywords are found by containment and cut off by their length.
 #include "effects/functions.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -76,16 +78,28 @@ void split_header(const std::string& header, std::string* head, std::string* par
       header.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
-int split_into_table(EffectCompileContext* context, const char* text, EffectFunction* table,
-                     int32_t* count) {
+// Room for one more function in a table, grown by doubling up to FXC_FUNCTION_TABLE_SIZE.
+bool make_room(EffectFunction** table, int32_t* capacity, int32_t count) {
+  if (count < *capacity) return true;
+  if (count >= FXC_FUNCTION_TABLE_SIZE) return false;
+  int32_t grown = *capacity ? std::min(*capacity * 2, FXC_FUNCTION_TABLE_SIZE) : 4;
+  void* more = std::realloc(*table, sizeof(EffectFunction) * static_cast<size_t>(grown));
+  if (!more) return false;
+  *table = static_cast<EffectFunction*>(more);
+  *capacity = grown;
+  return true;
+}
+
+int split_into_table(EffectCompileContext* context, const char* text, EffectFunction** table,
+                     int32_t* count, int32_t* capacity) {
   if (!text || !*text) return 0;
   EffectFunction* current = nullptr;
   auto open = [&](const std::string& header) {
-    if (*count >= FXC_FUNCTION_TABLE_SIZE) {
+    if (!make_room(table, capacity, *count)) {
       fxc_refuse(context, "too many user functions");
       return false;
     }
-    current = &table[(*count)++];
+    current = &(*table)[(*count)++];
     *current = EffectFunction{};
     std::string head, parameters;
     split_header(header, &head, &parameters);
@@ -123,12 +137,13 @@ int find_in_table(const char* call, const EffectFunction* table, int count) {
 }  // namespace
 
 int fxc_split_vertex_functions(EffectCompileContext* context, const char* text) {
-  return split_into_table(context, text, context->vertex_functions,
-                          &context->vertex_function_count);
+  return split_into_table(context, text, &context->vertex_functions,
+                          &context->vertex_function_count, &context->vertex_function_capacity);
 }
 
 int fxc_split_pixel_functions(EffectCompileContext* context, const char* text) {
-  return split_into_table(context, text, context->pixel_functions, &context->pixel_function_count);
+  return split_into_table(context, text, &context->pixel_functions, &context->pixel_function_count,
+                          &context->pixel_function_capacity);
 }
 
 int fxc_split_function_blocks(EffectCompileContext* context, const char* text) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "imaging/imaging.h"
@@ -77,6 +78,22 @@ uint8_t fuzz_take_u8(FuzzInput* input) {
 uint16_t fuzz_take_u16(FuzzInput* input) {
   uint16_t low = fuzz_take_u8(input);
   return static_cast<uint16_t>(low | fuzz_take_u8(input) << 8);
+}
+
+void fuzz_fill_repeating(uint8_t* out, size_t size, const uint8_t* data, size_t data_size) {
+  if (size == 0) return;
+  if (data_size == 0) {
+    std::memset(out, 0, size);
+    return;
+  }
+  // Doubling what is already there: a byte at a time, a large fill was most of a run's time.
+  size_t filled = std::min(data_size, size);
+  std::memcpy(out, data, filled);
+  while (filled < size) {
+    size_t copied = std::min(filled, size - filled);
+    std::memcpy(out + filled, out, copied);
+    filled += copied;
+  }
 }
 
 void fuzz_fix_png_checksums(std::vector<uint8_t>* file) {

@@ -26,6 +26,9 @@ struct FuzzInput {
 uint8_t fuzz_take_u8(FuzzInput* input);  // 0 once the input is used up
 uint16_t fuzz_take_u16(FuzzInput* input);
 
+// Fills `size` bytes with the bytes given, repeated (zeros when none are given).
+void fuzz_fill_repeating(uint8_t* out, size_t size, const uint8_t* data, size_t data_size);
+
 // Puts every chunk checksum of a PNG file right, as far as the chunk lengths fit the file.
 void fuzz_fix_png_checksums(std::vector<uint8_t>* file);
 

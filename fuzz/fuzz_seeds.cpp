@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/deflate.h"
+#include "tests/imaging/picture_fixtures.h"
 #include "tools/writers/module_writer.h"
 #include "tools/writers/panel_font_writer.h"
 #include "tools/writers/sim_fixture_writers.h"
@@ -24,6 +25,7 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 constexpr uintmax_t SEED_SIZE_LIMIT = 128 * 1024;
+constexpr uintmax_t PICTURE_SEED_LIMIT = 16 * 1024;
 
 fs::path seeds_root;
 int seed_count = 0;
@@ -72,13 +74,14 @@ Bytes as_is(const Bytes& bytes) { return bytes; }
 // the harness with `front` put before its bytes (and `encode` applied to them); the seed names
 // say where each came from.
 void seed_files(const char* harness, const fs::path& folder, const std::string& suffix,
-                const Bytes& front = {}, Bytes (*encode)(const Bytes&) = as_is) {
+                const Bytes& front = {}, Bytes (*encode)(const Bytes&) = as_is,
+                uintmax_t size_limit = SEED_SIZE_LIMIT) {
   if (!fs::exists(folder)) return;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || name.size() < suffix.size() ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
-        entry.file_size() > SEED_SIZE_LIMIT)
+        entry.file_size() > size_limit)
       continue;
     std::string seed = fs::relative(entry.path(), folder).string();
     for (char& c : seed)
@@ -108,7 +111,7 @@ void put_chunk(Bytes* png, const char* type, const Bytes& data) {
   put_be32(png, crc32_of(png->data() + start, png->size() - start));
 }
 
-// A grey or RGBA picture as a PNG with one compressed IDAT (the project's deflater), so that a
+// A grey, RGB or RGBA picture as a PNG with one compressed IDAT (the project's deflater), so that a
 // full-size mask stays a few kilobytes.
 Bytes small_png(int width, int height, int channels, uint8_t (*pixel)(int x, int y, int c)) {
   Bytes rows;
@@ -131,7 +134,8 @@ Bytes small_png(int width, int height, int channels, uint8_t (*pixel)(int x, int
   Bytes header;
   put_be32(&header, static_cast<uint32_t>(width));
   put_be32(&header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, static_cast<uint8_t>(channels == 1 ? 0 : 6), 0, 0, 0});
+  const uint8_t colour_type = channels == 1 ? 0 : channels == 3 ? 2 : 6;
+  header.insert(header.end(), {8, colour_type, 0, 0, 0});
   put_chunk(&png, "IHDR", header);
   put_chunk(&png, "IDAT", idat);
   put_chunk(&png, "IEND", {});
@@ -289,6 +293,7 @@ void write_generated_seeds(const fs::path& data) {
   put_seed("mask_fuzz", "small.png", prefixed({0}, small_png(57, 105, 1, mask_pixel)));
   put_seed("png_fuzz", "grey.png", prefixed({1}, small_png(40, 30, 1, mask_pixel)));
   put_seed("png_fuzz", "rgba.png", prefixed({1}, small_png(20, 16, 4, strip_pixel)));
+  put_seed("png_fuzz", "rgb.png", prefixed({1}, small_png(24, 20, 3, strip_pixel)));
   std::vector<uint8_t> grey(24 * 12);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 37);
   put_seed("png_fuzz", "stored_grey.png", prefixed({0}, fixture_grey_png(grey.data(), 24, 12)));
@@ -303,6 +308,24 @@ void write_generated_seeds(const fs::path& data) {
     pattern.insert(pattern.end(), {uint8_t(i * 4), uint8_t(255 - i), 96, 255});
   for (uint8_t control : {0, 1, 2, 3, 5, 9})
     put_seed("layer_cache_fuzz", "control" + std::to_string(control), prefixed({control}, pattern));
+  // JPEG 2000 pictures from OpenJPEG's encoder, as the reader's tests make them: small ones, in
+  // .jp2 boxes and as bare codestreams.
+  struct J2kSeed {
+    const char* name;
+    uint32_t width, height;
+    int components;
+    bool container;
+  };
+  for (const J2kSeed& seed :
+       {J2kSeed{"rgb.jp2", 16, 12, 3, true}, J2kSeed{"grey.jp2", 8, 8, 1, true},
+        J2kSeed{"rgba.j2k", 12, 12, 4, false}}) {
+    fixtures::J2kFixture picture = fixtures::j2k_fixture(seed.width, seed.height, seed.components);
+    picture.container = seed.container;
+    const fs::path encoded = seeds_root / "encoded.tmp";
+    if (fixtures::make_j2k(encoded.string(), picture))
+      put_seed("jpeg2000_fuzz", seed.name, read_bytes(encoded));
+    fs::remove(encoded);
+  }
   put_seed("config_fuzz", "small_row1", prefixed({1}, fixture_config_bytes(small_config())));
   put_seed("panel_font_fuzz", "synthetic.raw", panel_font_synthetic());
   put_seed("panel_font_fuzz", "drawn.raw", panel_font_drawn());
@@ -352,8 +375,10 @@ int main(int argc, char** argv) {
   fs::remove_all(seeds_root, ignored);
   fs::create_directories(seeds_root);
 
-  seed_files("png_fuzz", data / "gfx", ".png", {0});
-  seed_files("png_fuzz", data / "slides", ".png", {0});
+  // Pictures: the small ones only; a 256 x 256 texture decodes slowly enough under the sanitizers
+  // to slow every run that comes from it, and the small ones hold the same kinds of chunk.
+  seed_files("png_fuzz", data / "gfx", ".png", {0}, as_is, PICTURE_SEED_LIMIT);
+  seed_files("png_fuzz", data / "slides", ".png", {0}, as_is, PICTURE_SEED_LIMIT);
   seed_files("glyph_strip_fuzz", data / "fonts", ".png", {0});
   seed_files("comp_fuzz", data / "compo", ".txt");
   seed_files("rules_fuzz", data / "tables", "code.txt");

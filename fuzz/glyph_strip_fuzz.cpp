@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t height = fuzz_take_u8(&input) % 48;
     size_t bytes = static_cast<size_t>(width) * height * 4;
     uint8_t* strip = bytes ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
-    for (size_t i = 0; i < bytes; ++i) strip[i] = input.size ? input.data[i % input.size] : 0;
+    fuzz_fill_repeating(strip, bytes, input.data, input.size);
     font_build_from_strip(&font, strip, width, height);
   } else {
     std::vector<uint8_t> file(input.data, input.data + input.size);

@@ -3,7 +3,6 @@
 // it is (nearly always the wrong size, so the rebuild from a picture that is not there), or the
 // input repeated to the exact size, one byte short of it or one byte past it, so that the read
 // of a whole layer is reached too. A layer read whole must be the file's bytes.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,22 +16,12 @@ namespace {
 
 const char* const layers[] = {"eteint", "allume", "rampe"};
 
-// The input's bytes over `size` bytes (zeros for an empty input), doubling what is already
-// there. One buffer for every run: a new 2.4 MB each run made the runs wait on page faults.
+// The input's bytes repeated over `size` bytes. One buffer for every run: a new 2.4 MB each run
+// made the runs wait on page faults.
 const std::vector<uint8_t>& repeated(const FuzzInput& input, size_t size) {
   static std::vector<uint8_t> file;
   file.resize(size);
-  if (input.size == 0 || size == 0) {
-    std::fill(file.begin(), file.end(), 0);
-    return file;
-  }
-  size_t filled = std::min(input.size, size);
-  std::memcpy(file.data(), input.data, filled);
-  while (filled < size) {
-    size_t copied = std::min(filled, size - filled);
-    std::memcpy(file.data() + filled, file.data(), copied);
-    filled += copied;
-  }
+  fuzz_fill_repeating(file.data(), size, input.data, input.size);
   return file;
 }
 
