@@ -3,6 +3,7 @@
 // descriptions of the compiler's tests and the fixture writers, with the control bytes each
 // harness takes from the front of its input. Large files are left out: seeds stay small so that
 // the runs stay quick.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,27 @@ Bytes pack_zero_runs(const Bytes& bytes) {
 }
 
 Bytes as_is(const Bytes& bytes) { return bytes; }
+
+// A composition script (UTF-16) with its 256 x 256 clouds made 32 x 32: the clouds are made at
+// their full size on every read, which made the script's runs slow.
+Bytes smaller_clouds(const Bytes& bytes) {
+  auto utf16 = [](const std::string& text) {
+    Bytes out;
+    for (char c : text) out.insert(out.end(), {static_cast<uint8_t>(c), 0});
+    return out;
+  };
+  const Bytes from = utf16("256,256)"), to = utf16("32,32)");
+  Bytes out;
+  for (size_t at = 0; at < bytes.size();) {
+    if (at + from.size() <= bytes.size() && std::equal(from.begin(), from.end(), &bytes[at])) {
+      out.insert(out.end(), to.begin(), to.end());
+      at += from.size();
+    } else {
+      out.push_back(bytes[at++]);
+    }
+  }
+  return out;
+}
 
 // Every file under `folder` whose name ends with `suffix`, within the size limit, as seeds of
 // the harness with `front` put before its bytes (and `encode` applied to them); the seed names
@@ -380,7 +402,7 @@ int main(int argc, char** argv) {
   seed_files("png_fuzz", data / "gfx", ".png", {0}, as_is, PICTURE_SEED_LIMIT);
   seed_files("png_fuzz", data / "slides", ".png", {0}, as_is, PICTURE_SEED_LIMIT);
   seed_files("glyph_strip_fuzz", data / "fonts", ".png", {0});
-  seed_files("comp_fuzz", data / "compo", ".txt");
+  seed_files("comp_fuzz", data / "compo", ".txt", {}, smaller_clouds);
   seed_files("rules_fuzz", data / "tables", "code.txt");
   seed_files("index_fuzz", data / "tables", "index.txt");
   seed_files("layout_fuzz", data / "tables", "table.dat", {}, pack_zero_runs);
