@@ -19,6 +19,7 @@
 #include "game/game_passes.h"
 #include "game/game_play.h"
 #include "game/game_screens.h"
+#include "game/game_slides.h"
 #include "game/game_tables.h"
 #include "game/gameover_screen.h"
 #include "game/hiscore_screens.h"

@@ -15,6 +15,7 @@
 #include "game/game_overlay.h"
 #include "game/game_play.h"
 #include "game/game_screens.h"
+#include "game/game_slides.h"
 #include "game/game_tables.h"
 #include "game/gameover_screen.h"
 #include "game/hiscore_screens.h"
@@ -259,6 +260,7 @@ void game_loop_draw_screen() {
     case SCREEN_QUIT_CONFIRM: menu_confirm_quit(); break;
     case SCREEN_KEY_HELP: menu_key_help(); break;
     case SCREEN_TEXT_PAGE: menu_text_page(); break;
+    case SCREEN_PICTURE_PAGE: game_draw_picture_page(); break;
     case SCREEN_REDEFINE_KEYS: menu_redefine_keys(); break;
     default: break;
   }

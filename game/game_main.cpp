@@ -20,6 +20,7 @@
 #include "game/game_passes.h"
 #include "game/game_play.h"
 #include "game/game_screens.h"
+#include "game/game_slides.h"
 #include "game/game_tables.h"
 #include "game/hiscore_store.h"
 #include "game/intro_logo.h"
@@ -227,6 +228,8 @@ void game_shut_down() {
   std::free(sim_collision_map);
   sim_base_map = sim_collision_map = nullptr;
   game_overlay_reset();
+  trace("free slides");
+  game_free_slides();
   trace("lib3d_shutdown");
   lib3d_shutdown(lib3d_context);
   trace("closing page");
@@ -240,12 +243,20 @@ void game_run_logo_intro() {
   intro_free_logo();
 }
 
+void game_run_start_slides() {
+  trace("intro slides");
+  game_prepare_slides();
+  game_show_present_slides();
+}
+
 void game_main() {
   game_exit_status = 0;
   if (!game_start_up()) return;
   trace("logo intro");
   game_run_logo_intro();
+  game_run_start_slides();
   if (!game_load_first_table()) {
+    game_free_slides();
     lib3d_shutdown(lib3d_context);
     return;
   }

@@ -27,6 +27,9 @@ void game_main();
 bool game_start_up();
 // The logo intro from its set-up to its release.
 void game_run_logo_intro();
+// The start-up slides after the logo intro: every slide prepared and loaded, then the start-up
+// pictures shown one after another.
+void game_run_start_slides();
 // Assets, the first table, the sounds and the timer: the main loop may start.
 bool game_load_first_table();
 // One main-loop iteration; false once the loop ends.

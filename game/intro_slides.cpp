@@ -9,12 +9,9 @@
 
 #include "engine/lib3d.h"
 #include "game/win_keyboard.h"
+#include "game/win_main.h"
 #include "imaging/imaging.h"
 #include "platform/win32.h"
-
-// Until the window shell defines the mouse button, this weak definition stands in; the shell's
-// own definition replaces it.
-__attribute__((weak)) int32_t win_mouse_left = 0;
 
 EngineContext* intro_slide_context = nullptr;
 int32_t intro_slide_first_slot = 300;

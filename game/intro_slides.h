@@ -1,7 +1,9 @@
 // Picture slides: a screen-sized picture, read from a 1280 x 1024 picture file or rendered from a
 // composition script, cut into 256 x 256 texture tiles from intro_slide_first_slot and shown with
 // a fade in, a hold and a fade out. Timed slides run by their fade step; waiting slides hold
-// until a click or Enter. All slides share the one block of tile slots.
+// until a click or Enter: the window procedure's left button (win_mouse_left), which a waiting
+// slide sets to -1 once read, so a button still held is not taken as a new click. All slides share
+// the one block of tile slots.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,6 @@ extern EngineContext* intro_slide_context;
 extern int32_t intro_slide_first_slot;
 extern float intro_slide_alpha;
 extern int32_t intro_slide_columns, intro_slide_rows;
-// The left mouse button (1 down, 0 up), kept by the window procedure; a waiting slide reads a
-// click from it and writes -1, so a button still held is not taken as a new click.
-extern int32_t win_mouse_left;
 // The pause of each slide frame; the platform's Sleep, replaced by tests.
 extern void (*intro_slide_sleep)(uint32_t milliseconds);
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -218,6 +220,133 @@ TEST_F(GameSessionTest, AGameFromTheServeToGameOverSoundsItsEventsAndRepeatsFrom
   const Session second = play_game(5, D3D9_BACKEND_NULL);
   EXPECT_EQ(second.frames, first.frames);
   EXPECT_EQ(second.hash, first.hash);
+}
+
+// The game's whole life through win_main: start-up, the start-up slides, the main loop and the
+// shutdown, with the data's present.txt naming the start-up picture twice. A quit message can
+// be posted when a step of the start-up or shutdown is reached.
+std::vector<std::string> life_steps;
+std::string quit_at_step;
+int slide_frames = 0;
+void record_life_step(const char* step) {
+  life_steps.push_back(step);
+  if (quit_at_step == step) PostQuitMessage(0);
+}
+void count_slide_frame(uint32_t) { ++slide_frames; }
+
+class GameLifeTest : public GameSessionTest {
+ protected:
+  void SetUp() override {
+    GameSessionTest::SetUp();
+    // Everything of the demo data but its texts, which are copied with two start-up slides.
+    fs::remove(folder / "data");
+    fs::create_directory(folder / "data");
+    for (const auto& entry : fs::directory_iterator(fs::path(VELLORAN_BUILD_DIR) / "data")) {
+      const fs::path name = entry.path().filename();
+      if (name == "txt")
+        fs::copy(entry.path(), folder / "data" / name, fs::copy_options::recursive);
+      else
+        fs::create_directory_symlink(entry.path(), folder / "data" / name);
+    }
+    std::ofstream(folder / "data/txt/present.txt")
+        << "2\ndata/slides/welcome\ndata/slides/welcome\n";
+    life_steps.clear();
+    slide_frames = 0;
+    game_trace = record_life_step;
+    intro_slide_sleep = count_slide_frame;
+  }
+  void TearDown() override {
+    game_trace = nullptr;
+    quit_at_step.clear();
+    intro_slide_sleep = [](uint32_t milliseconds) { Sleep(milliseconds); };
+    GameSessionTest::TearDown();
+  }
+  void live(const std::string& quit_step) {
+    quit_at_step = quit_step;
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
+    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
+    plat_script_set_desktop(320, 256);
+    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
+    plat_audio_capture_set_available(true);
+    win_game_main = game_main;
+    win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+  static std::vector<std::string> steps_from(const std::string& first) {
+    auto at = std::find(life_steps.begin(), life_steps.end(), first);
+    return std::vector<std::string>(at, life_steps.end());
+  }
+};
+
+const std::vector<std::string> kShutdownSteps = {
+    "exit slide",   "write high scores", "cfg_write_settings",
+    "table_unload", "table_release_all", "mus_stop",
+    "snd_shutdown", "free programs",     "table_free_part_meshes",
+    "free maps",    "free slides",       "lib3d_shutdown",
+    "closing page"};
+
+TEST_F(GameLifeTest, TheStartUpSlidesRunToTheirEndBeforeTheAssetsAndEverythingIsReleasedAtExit) {
+  live("game_load_assets");  // the main loop ends at its first iteration
+  std::vector<std::string> expected = {"lib3d_create_device", "intro slides", "game_load_assets",
+                                       "table_load", "game_load_sounds"};
+  expected.insert(expected.end(), kShutdownSteps.begin(), kShutdownSteps.end());
+  EXPECT_EQ(steps_from("lib3d_create_device"), expected);
+  EXPECT_EQ(game_exit_status, 0);
+  // Two timed slides of 0.01 a frame: about 300 frames each, with a second pause in each frame
+  // of the hold.
+  EXPECT_NEAR(slide_frames, 2 * 400, 2 * 4);
+  for (int i = 0; i < 2; ++i) {
+    const Slide& slide = intro_present_slides[i];
+    EXPECT_EQ(slide.type, SLIDE_TYPE_PICTURE);
+    EXPECT_EQ(slide.mode, SLIDE_MODE_TIMED);
+    EXPECT_FLOAT_EQ(slide.fade_position, 3.0f);
+    EXPECT_EQ(slide.tiles_uploaded, 0);
+    EXPECT_EQ(slide.pixels, nullptr);  // freed at exit
+  }
+  for (const Slide* slide : {&intro_picture_slide, &intro_closing_slide}) {
+    EXPECT_EQ(slide->type, SLIDE_TYPE_COMPOSITION);
+    EXPECT_EQ(slide->mode, SLIDE_MODE_WAIT);
+    EXPECT_FLOAT_EQ(slide->fade_step, 0.025f);
+  }
+  EXPECT_EQ(intro_slide_first_slot, 300);
+  EXPECT_STREQ(comp_folder, "data/compo");
+  EXPECT_STREQ(comp_title, "Velloran");
+  EXPECT_EQ(comp_target_width, 320);
+  EXPECT_FLOAT_EQ(comp_scale_y, 256.0f / 1024.0f);
+}
+
+TEST_F(GameLifeTest, AQuitDuringTheSlidesSkipsThemButTheGameStillLoadsAndShutsDownInFull) {
+  live("intro slides");
+  EXPECT_EQ(slide_frames, 0);  // neither slide drew a frame
+  std::vector<std::string> expected = {"intro slides", "game_load_assets", "table_load",
+                                       "game_load_sounds"};
+  expected.insert(expected.end(), kShutdownSteps.begin(), kShutdownSteps.end());
+  EXPECT_EQ(steps_from("intro slides"), expected);
+  EXPECT_EQ(game_exit_status, 0);
+}
+
+// The picture page over the main loop: it holds until Enter, fades out, rewinds and returns to the
+// main menu; drawn at 0.85 opacity without leaving that opacity to the next slide.
+TEST_F(GameSessionTest, ThePicturePageHoldsUntilEnterThenReturnsToTheMainMenuRewound) {
+  run(D3D9_BACKEND_NULL, [&] {
+    game_prepare_slides();
+    Session session;
+    game_screen_state = SCREEN_PICTURE_PAGE;
+    for (int i = 0; i < 200; ++i) frame(session);
+    EXPECT_EQ(game_screen_state, SCREEN_PICTURE_PAGE);
+    EXPECT_GT(intro_picture_slide.fade_position, 1.5f);
+    EXPECT_EQ(intro_picture_slide.tiles_uploaded, 1);
+    EXPECT_FLOAT_EQ(intro_slide_alpha, 1.0f);
+    game_key_state[DIK_RETURN_CODE] = 1;
+    int frames = 0;
+    while (game_screen_state == SCREEN_PICTURE_PAGE && frames < 200) frame(session), ++frames;
+    EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
+    EXPECT_NEAR(frames, 1.5 / 0.025, 2);
+    EXPECT_FLOAT_EQ(intro_picture_slide.fade_position, 0.0f);
+    EXPECT_EQ(intro_picture_slide.key_done, 0);
+    EXPECT_EQ(intro_picture_slide.tiles_uploaded, 0);
+    game_free_slides();
+  });
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// The start-up slides, the picture page and the slide records of the game.
+#include "game/game_slides.h"
+
+#include <cstdio>
+
+#include "engine/lib3d.h"
+#include "game/game_frame.h"
+#include "game/game_screens.h"
+#include "game/win_main.h"
+#include "imaging/imaging.h"
+
+Slide intro_present_slides[CFG_PRESENT_CAPACITY] = {};
+Slide intro_picture_slide = {};
+
+namespace {
+
+constexpr int32_t SLIDE_FIRST_SLOT = 300;
+constexpr float PRESENT_FADE_STEP = 0.01f;
+constexpr float COMPOSITION_FADE_STEP = 0.025f;
+constexpr int32_t COMPOSITION_REFERENCE_WIDTH = 1280, COMPOSITION_REFERENCE_HEIGHT = 1024;
+
+void game_load_slide(Slide* slide, uint8_t type, uint8_t mode, float step, const char* name) {
+  // Pixels of an earlier load are freed by intro_load_slide itself.
+  slide->fade_position = 0.0f;
+  slide->fade_step = step;
+  slide->type = type;
+  slide->mode = mode;
+  slide->key_done = 0;
+  slide->tiles_uploaded = 0;
+  intro_load_slide(name, slide);
+}
+
+void game_set_composition_target() {
+  const EngineContext& c = lib3d_context;
+  comp_ref_width = COMPOSITION_REFERENCE_WIDTH;
+  comp_ref_height = COMPOSITION_REFERENCE_HEIGHT;
+  std::snprintf(comp_folder, sizeof comp_folder, "%s", cfg_font_folder);
+  std::snprintf(comp_title, sizeof comp_title, "%s", win_title);
+  comp_set_target_size(c.width, c.height);
+}
+
+// One frame of a start-up slide; true once it has finished.
+bool game_present_slide_frame(Slide* slide) {
+  bool quit = false;
+  win_handle_input(&quit);
+  if (quit) return true;
+  bool finished = false;
+  if (lib3d_begin_frame(lib3d_context)) {
+    lib3d_clear(lib3d_context);
+    finished = intro_draw_slide(slide) == 1;
+    lib3d_end_frame(lib3d_context);
+  }
+  lib3d_present(lib3d_context);
+  game_measure_frame_rate();
+  return finished;
+}
+
+}  // namespace
+
+void game_prepare_slides() {
+  intro_slide_context = &lib3d_context;
+  intro_slide_first_slot = SLIDE_FIRST_SLOT;
+  for (int i = 0; i < intro_present_count && i < CFG_PRESENT_CAPACITY; ++i) {
+    game_load_slide(&intro_present_slides[i], SLIDE_TYPE_PICTURE, SLIDE_MODE_TIMED,
+                    PRESENT_FADE_STEP, cfg_present_names[i]);
+  }
+  game_set_composition_target();
+  game_load_slide(&intro_picture_slide, SLIDE_TYPE_COMPOSITION, SLIDE_MODE_WAIT,
+                  COMPOSITION_FADE_STEP, cfg_picture_slide_name);
+  game_load_slide(&intro_closing_slide, SLIDE_TYPE_COMPOSITION, SLIDE_MODE_WAIT,
+                  COMPOSITION_FADE_STEP, cfg_closing_slide_name);
+}
+
+void game_show_present_slides() {
+  for (int i = 0; i < intro_present_count && i < CFG_PRESENT_CAPACITY; ++i) {
+    while (!game_present_slide_frame(&intro_present_slides[i])) {
+    }
+  }
+}
+
+void game_draw_picture_page() {
+  intro_slide_alpha = GAME_PICTURE_PAGE_ALPHA;
+  const int32_t finished = intro_draw_slide(&intro_picture_slide);
+  intro_slide_alpha = 1.0f;
+  if (!finished) return;
+  intro_picture_slide.fade_position = 0.0f;
+  intro_picture_slide.key_done = 0;
+  game_screen_state = SCREEN_MAIN_MENU;
+}
+
+void game_free_slides() {
+  for (int i = 0; i < CFG_PRESENT_CAPACITY; ++i) intro_free_slide(&intro_present_slides[i]);
+  intro_free_slide(&intro_picture_slide);
+  intro_free_slide(&intro_closing_slide);
+}
