@@ -79,6 +79,8 @@ void game_show_present_slides() {
 }
 
 void game_draw_picture_page() {
+  // A page never loaded (no device yet) shows only the background; Escape still leaves it.
+  if (!intro_slide_context || !intro_picture_slide.pixels) return;
   intro_slide_alpha = GAME_PICTURE_PAGE_ALPHA;
   const int32_t finished = intro_draw_slide(&intro_picture_slide);
   intro_slide_alpha = 1.0f;
