@@ -91,7 +91,13 @@ void game_draw_picture_page() {
 }
 
 void game_free_slides() {
-  for (int i = 0; i < CFG_PRESENT_CAPACITY; ++i) intro_free_slide(&intro_present_slides[i]);
-  intro_free_slide(&intro_picture_slide);
-  intro_free_slide(&intro_closing_slide);
+  // A freed record is emptied as well: one that still held its fade step would look loaded to
+  // the closing slide or the picture page of a later start-up.
+  const auto release = [](Slide* slide) {
+    intro_free_slide(slide);
+    *slide = {};
+  };
+  for (Slide& slide : intro_present_slides) release(&slide);
+  release(&intro_picture_slide);
+  release(&intro_closing_slide);
 }
