@@ -30,6 +30,11 @@ class GameRunTest : public ::testing::Test {
     setenv("VELLORAN_SHELL_OPEN", "0", 1);
     game_read_counter = counter;
     game_read_frequency = frequency;
+    // Settings and engine options as a fresh program finds them: a table load or a slide of an
+    // earlier test leaves the mip-level option switched, and the pictures loaded next would
+    // differ.
+    cfg_set_builtin_settings();
+    lib3d_set_default_options(lib3d_context);
   }
   void TearDown() override {
     game_read_counter = QueryPerformanceCounter;
@@ -68,6 +73,7 @@ class GameRunTest : public ::testing::Test {
   static void tick() { clock += FRAME_MICROSECONDS; }
 
   inline static int64_t clock = 0;  // microseconds
+  std::filesystem::path folder;     // the working folder while the test runs
 
  private:
   void run_body() {
@@ -89,5 +95,5 @@ class GameRunTest : public ::testing::Test {
 
   inline static GameRunTest* current = nullptr;
   std::function<void()> body;
-  std::filesystem::path folder, previous;
+  std::filesystem::path previous;
 };

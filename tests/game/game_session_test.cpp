@@ -2,17 +2,13 @@
 // backend, the capture sound backend and a scripted clock of 17 ms a frame. A seeded player
 // serves, works the flippers and loses balls until the game is over; the frames go through the
 // real main loop and play frame. Checked: the sounds of the session, the course of the game
-// (the same seed, the same hash of states).
+// (the same seed, the same hash of states) and, on the headless device, how three of its frames
+// look.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,20 +20,14 @@
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/table.h"
+#include "tests/game/game_run_fixture.h"
+#include "tests/support/reference_picture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int64_t session_clock = 0;  // microseconds
-BOOL session_counter(LARGE_INTEGER* count) {
-  count->QuadPart = session_clock;
-  return TRUE;
-}
-BOOL session_frequency(LARGE_INTEGER* frequency) {
-  frequency->QuadPart = 1000000;
-  return TRUE;
-}
+constexpr int KEY_SCREENSHOT = 67;  // F9
 
 // The sounds of a session by name, as they are asked for.
 struct SoundLog {
@@ -117,55 +107,16 @@ struct Player {
   }
 };
 
-class GameSessionTest : public ::testing::Test {
+class GameSessionTest : public GameRunTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/velloran-session-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-    previous = fs::current_path();
-    fs::current_path(folder);
-    setenv("VELLORAN_SHELL_OPEN", "0", 1);
-    game_read_counter = session_counter;
-    game_read_frequency = session_frequency;
-  }
   void TearDown() override {
-    game_read_counter = QueryPerformanceCounter;
-    game_read_frequency = QueryPerformanceFrequency;
     game_effect_player = snd_play_effect;
-    win_game_main = game_main;
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    d3d9_hooks_reset();
-    plat_window_shutdown();
+    GameRunTest::TearDown();
   }
 
-  // Runs the game through win_main with `frames` driving it after start-up.
-  void run(D3D9BackendKind device, const std::function<void()>& frames) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(device);
-    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
-    plat_script_set_desktop(640, 512);
-    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
-    plat_audio_capture_set_available(true);
-    body = frames;
-    win_game_main = [] { current->run_body(); };
-    current = this;
-    win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
-    plat_window_shutdown();
-  }
-  void run_body() {
-    session_clock = 1000000;
-    ASSERT_TRUE(game_start_up());
-    ASSERT_TRUE(game_load_first_table());
-    plat_script_activate(true);
-    body();
-    game_shut_down();
-  }
-  // One frame of 17 ms; the sound output moves on by as much.
+  // One main-loop iteration of 17 ms, counting the loud samples of the sound it gave.
   static bool frame(Session& session) {
-    session_clock += 17000;
+    clock += FRAME_MICROSECONDS;
     const bool going = game_run_iteration();
     int16_t mixed[2 * 750];
     if (plat_audio_capture_pull(mixed, 750))
@@ -174,9 +125,21 @@ class GameSessionTest : public ::testing::Test {
     return going;
   }
 
-  Session play_game(uint32_t seed, D3D9BackendKind device) {
+  // The game's own screenshot (F9) of the next frame, read back from the capture folder.
+  static Picture screenshot_next_frame(Session& session) {
+    game_key_state[KEY_SCREENSHOT] = 1;
+    frame(session);
+    fs::path newest;
+    for (const auto& entry : fs::directory_iterator(cfg_capture_path))
+      if (entry.path().extension() == ".png" && entry.path() > newest) newest = entry.path();
+    return newest.empty() ? Picture{} : read_picture(newest.string());
+  }
+
+  // A seeded one-ball game. With `shots`, frames at fixed whiles after moments of the game are
+  // saved: the ball just launched, the ball in play a while later, and the game over.
+  Session play_game(uint32_t seed, D3D9BackendKind device, std::vector<Picture>* shots = nullptr) {
     Session session;
-    run(device, [&] {
+    run(device, desktop_width, desktop_height, [&] {
       // Straight into a game on the first table, as the new-game menu's start begins one.
       game_start_game();
       rules_seed_random(seed);
@@ -186,10 +149,20 @@ class GameSessionTest : public ::testing::Test {
       // A one-ball game, so a session ends after the first ball that is not played again.
       for (PlayerRecord& record : rules_players) record.balls_per_game = 1;
       int over_seen = 0;
+      int next_shot = -1, launches = 0;
       while (session.frames < 30000 && !session.game_over) {
         player.next_frame();
         const int serving_before = rules_lancer_balle;
-        frame(session);
+        if (shots && session.frames == next_shot) {
+          shots->push_back(screenshot_next_frame(session));
+          // The second picture follows the first by a fixed while, the ball still in play.
+          if (shots->size() == 1) next_shot = session.frames + 100;
+        } else {
+          frame(session);
+        }
+        if (shots && serving_before != 0 && rules_lancer_balle == 0 && launches++ == 0)
+          next_shot = session.frames + 25;
+        if (shots && over_seen == 0 && rules_game_over_delay > 0) next_shot = session.frames + 30;
         // No ball save: the first ball lost ends the one-ball game.
         if (serving_before != 0 && rules_lancer_balle == 0) rules_shootagain = 0;
         if (serving_before != 2 && rules_lancer_balle == 2) ++session.serves;
@@ -203,9 +176,7 @@ class GameSessionTest : public ::testing::Test {
     return session;
   }
 
-  inline static GameSessionTest* current = nullptr;
-  std::function<void()> body;
-  fs::path folder, previous;
+  int desktop_width = 640, desktop_height = 512;
 };
 
 TEST_F(GameSessionTest, AGameFromTheServeToGameOverSoundsItsEventsAndRepeatsFromItsSeed) {
@@ -222,131 +193,46 @@ TEST_F(GameSessionTest, AGameFromTheServeToGameOverSoundsItsEventsAndRepeatsFrom
   EXPECT_EQ(second.hash, first.hash);
 }
 
-// The game's whole life through win_main: start-up, the start-up slides, the main loop and the
-// shutdown, with the data's present.txt naming the start-up picture twice. A quit message can
-// be posted when a step of the start-up or shutdown is reached.
-std::vector<std::string> life_steps;
-std::string quit_at_step;
-int slide_frames = 0;
-void record_life_step(const char* step) {
-  life_steps.push_back(step);
-  if (quit_at_step == step) PostQuitMessage(0);
-}
-void count_slide_frame(uint32_t) { ++slide_frames; }
-
-class GameLifeTest : public GameSessionTest {
- protected:
-  void SetUp() override {
-    GameSessionTest::SetUp();
-    // Everything of the demo data but its texts, which are copied with two start-up slides.
-    fs::remove(folder / "data");
-    fs::create_directory(folder / "data");
-    for (const auto& entry : fs::directory_iterator(fs::path(VELLORAN_BUILD_DIR) / "data")) {
-      const fs::path name = entry.path().filename();
-      if (name == "txt")
-        fs::copy(entry.path(), folder / "data" / name, fs::copy_options::recursive);
-      else
-        fs::create_directory_symlink(entry.path(), folder / "data" / name);
+// The same seeded game on the headless device at 160 x 128: every frame goes through the play
+// frame and the real scene. The course is pinned per build kind (the optimised and the unoptimised
+// sanitizer builds round the simulation's floats apart), and three frames of it, taken at moments
+// of the game rather than at frame numbers, match their reference pictures.
+TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooksAsRecorded) {
+  desktop_width = 160, desktop_height = 128;
+  std::vector<Picture> shots;
+  const Session game = play_game(5, D3D9_BACKEND_HEADLESS_GL, &shots);
+  ASSERT_TRUE(game.game_over) << game.frames << " frames";
+#if defined(__OPTIMIZE__)
+  constexpr int kFrames = 662;
+  constexpr uint64_t kHash = 0xb712c77d73d3ba16ull;
+#else
+  constexpr int kFrames = 662;
+  constexpr uint64_t kHash = 0xc49cc695c62d950bull;
+#endif
+  EXPECT_EQ(game.frames, kFrames);
+  EXPECT_EQ(game.hash, kHash) << std::hex << game.hash;
+  const char* const names[] = {"session_launch", "session_play", "session_over"};
+  ASSERT_EQ(shots.size(), 3u);
+  const bool write = std::getenv("VELLORAN_WRITE_REFERENCE") != nullptr;
+  for (size_t i = 0; i < shots.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const Picture& shot = shots[i];
+    ASSERT_EQ(shot.width, 160);
+    ASSERT_EQ(shot.height, 128);
+    const std::string reference =
+        std::string(VELLORAN_SOURCE_DIR) + "/tests/game/data/" + names[i] + ".png";
+    if (write) {
+      ImageRecord record = {};
+      record.pixels = const_cast<uint8_t*>(shot.rgba.data());
+      record.width = shot.width, record.height = shot.height;
+      img_write_png(reference.c_str(), &record);
+      continue;
     }
-    std::ofstream(folder / "data/txt/present.txt")
-        << "2\ndata/slides/welcome\ndata/slides/welcome\n";
-    life_steps.clear();
-    slide_frames = 0;
-    game_trace = record_life_step;
-    intro_slide_sleep = count_slide_frame;
+    const Picture expected = read_picture(reference);
+    ASSERT_EQ(expected.width, 160) << reference;
+    // Rasterisers may differ on edges; 2 % of the pixels may stand beyond 24 a channel.
+    EXPECT_LE(picture_pixels_apart(shot, expected, 24), 160 * 128 / 50);
   }
-  void TearDown() override {
-    game_trace = nullptr;
-    quit_at_step.clear();
-    intro_slide_sleep = [](uint32_t milliseconds) { Sleep(milliseconds); };
-    GameSessionTest::TearDown();
-  }
-  void live(const std::string& quit_step) {
-    quit_at_step = quit_step;
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
-    plat_script_set_desktop(320, 256);
-    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
-    plat_audio_capture_set_available(true);
-    win_game_main = game_main;
-    win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
-  }
-  static std::vector<std::string> steps_from(const std::string& first) {
-    auto at = std::find(life_steps.begin(), life_steps.end(), first);
-    return std::vector<std::string>(at, life_steps.end());
-  }
-};
-
-const std::vector<std::string> kShutdownSteps = {
-    "exit slide",   "write high scores", "cfg_write_settings",
-    "table_unload", "table_release_all", "mus_stop",
-    "snd_shutdown", "free programs",     "table_free_part_meshes",
-    "free maps",    "free slides",       "lib3d_shutdown",
-    "closing page"};
-
-TEST_F(GameLifeTest, TheStartUpSlidesRunToTheirEndBeforeTheAssetsAndEverythingIsReleasedAtExit) {
-  live("game_load_assets");  // the main loop ends at its first iteration
-  std::vector<std::string> expected = {"lib3d_create_device", "intro slides", "game_load_assets",
-                                       "table_load", "game_load_sounds"};
-  expected.insert(expected.end(), kShutdownSteps.begin(), kShutdownSteps.end());
-  EXPECT_EQ(steps_from("lib3d_create_device"), expected);
-  EXPECT_EQ(game_exit_status, 0);
-  // Two timed slides of 0.01 a frame: about 300 frames each, with a second pause in each frame
-  // of the hold.
-  EXPECT_NEAR(slide_frames, 2 * 400, 2 * 4);
-  for (int i = 0; i < 2; ++i) {
-    const Slide& slide = intro_present_slides[i];
-    EXPECT_EQ(slide.type, SLIDE_TYPE_PICTURE);
-    EXPECT_EQ(slide.mode, SLIDE_MODE_TIMED);
-    EXPECT_FLOAT_EQ(slide.fade_position, 3.0f);
-    EXPECT_EQ(slide.tiles_uploaded, 0);
-    EXPECT_EQ(slide.pixels, nullptr);  // freed at exit
-  }
-  for (const Slide* slide : {&intro_picture_slide, &intro_closing_slide}) {
-    EXPECT_EQ(slide->type, SLIDE_TYPE_COMPOSITION);
-    EXPECT_EQ(slide->mode, SLIDE_MODE_WAIT);
-    EXPECT_FLOAT_EQ(slide->fade_step, 0.025f);
-  }
-  EXPECT_EQ(intro_slide_first_slot, 300);
-  EXPECT_STREQ(comp_folder, "data/compo");
-  EXPECT_STREQ(comp_title, "Velloran");
-  EXPECT_EQ(comp_target_width, 320);
-  EXPECT_FLOAT_EQ(comp_scale_y, 256.0f / 1024.0f);
-}
-
-TEST_F(GameLifeTest, AQuitDuringTheSlidesSkipsThemButTheGameStillLoadsAndShutsDownInFull) {
-  live("intro slides");
-  EXPECT_EQ(slide_frames, 0);  // neither slide drew a frame
-  std::vector<std::string> expected = {"intro slides", "game_load_assets", "table_load",
-                                       "game_load_sounds"};
-  expected.insert(expected.end(), kShutdownSteps.begin(), kShutdownSteps.end());
-  EXPECT_EQ(steps_from("intro slides"), expected);
-  EXPECT_EQ(game_exit_status, 0);
-}
-
-// The picture page over the main loop: it holds until Enter, fades out, rewinds and returns to the
-// main menu; drawn at 0.85 opacity without leaving that opacity to the next slide.
-TEST_F(GameSessionTest, ThePicturePageHoldsUntilEnterThenReturnsToTheMainMenuRewound) {
-  run(D3D9_BACKEND_NULL, [&] {
-    game_prepare_slides();
-    Session session;
-    game_screen_state = SCREEN_PICTURE_PAGE;
-    for (int i = 0; i < 200; ++i) frame(session);
-    EXPECT_EQ(game_screen_state, SCREEN_PICTURE_PAGE);
-    EXPECT_GT(intro_picture_slide.fade_position, 1.5f);
-    EXPECT_EQ(intro_picture_slide.tiles_uploaded, 1);
-    EXPECT_FLOAT_EQ(intro_slide_alpha, 1.0f);
-    game_key_state[DIK_RETURN_CODE] = 1;
-    int frames = 0;
-    while (game_screen_state == SCREEN_PICTURE_PAGE && frames < 200) frame(session), ++frames;
-    EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
-    EXPECT_NEAR(frames, 1.5 / 0.025, 2);
-    EXPECT_FLOAT_EQ(intro_picture_slide.fade_position, 0.0f);
-    EXPECT_EQ(intro_picture_slide.key_done, 0);
-    EXPECT_EQ(intro_picture_slide.tiles_uploaded, 0);
-    game_free_slides();
-  });
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A whole game without a window: a fixture table with an open drain and a scripted table's rules,
 // the serve and the plunger, flippers pressed by a seeded input pattern, one rules tick per 17 ms
 // frame, balls draining, players taking turns, until the game-over delay runs out. The frame
-// below does what the play frame does for the simulation, and nothing of its drawing.
+// below does what the play frame does for the simulation, and nothing of its drawing: it guards
+// the physics and rules on a table of their own. The game's seeded session on the demo table,
+// through the real play frame and scene on the headless device, is in tests/game.
 #include <cmath>
 #include <random>
 #include <string>

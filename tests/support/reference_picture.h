@@ -2,6 +2,7 @@
 // or not a colour PNG.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,4 +27,16 @@ inline Picture read_picture(const std::string& path) {
   }
   std::free(record.pixels);
   return picture;
+}
+
+// Pixels whose largest channel difference exceeds `tolerance`, over the pixels both pictures hold.
+inline int32_t picture_pixels_apart(const Picture& a, const Picture& b, int tolerance) {
+  int32_t apart = 0;
+  for (size_t p = 0; p + 3 < a.rgba.size() && p + 3 < b.rgba.size(); p += 4) {
+    int largest = 0;
+    for (size_t k = 0; k < 3; ++k)
+      largest = std::max(largest, std::abs(int(a.rgba[p + k]) - int(b.rgba[p + k])));
+    apart += largest > tolerance;
+  }
+  return apart;
 }
