@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "imaging/imaging.h"
+#include "tests/support/reference_picture.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -31,18 +34,55 @@ void hold_key(const char* key, int milliseconds) {
   xdotool({"keyup", key});
 }
 
-fs::path newest_screenshot(const fs::path& folder) {
-  fs::path found;
+std::vector<fs::path> screenshots(const fs::path& folder) {
+  std::vector<fs::path> found;
   if (!fs::exists(folder)) return found;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == ".png") found = entry.path();
+    if (entry.path().extension() == ".png") found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
   return found;
+}
+
+// The picture brought down by `factor` on each side, each pixel the mean of its block.
+Picture shrink(const Picture& picture, int factor) {
+  Picture small;
+  small.width = picture.width / factor, small.height = picture.height / factor;
+  small.rgba.assign(size_t(small.width) * small.height * 4, 255);
+  for (int y = 0; y < small.height; ++y)
+    for (int x = 0; x < small.width; ++x)
+      for (int k = 0; k < 3; ++k) {
+        int sum = 0;
+        for (int dy = 0; dy < factor; ++dy)
+          for (int dx = 0; dx < factor; ++dx)
+            sum +=
+                picture.rgba[(size_t(y * factor + dy) * picture.width + x * factor + dx) * 4 + k];
+        small.rgba[(size_t(y) * small.width + x) * 4 + k] = uint8_t(sum / (factor * factor));
+      }
+  return small;
+}
+
+// The mean difference of two pictures' colour channels, 0 to 255.
+double mean_difference(const Picture& a, const Picture& b) {
+  if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 255.0;
+  double sum = 0;
+  for (size_t p = 0; p < a.rgba.size(); p += 4)
+    for (size_t k = 0; k < 3; ++k) sum += std::abs(int(a.rgba[p + k]) - int(b.rgba[p + k]));
+  return sum / (a.rgba.size() / 4 * 3);
+}
+
+// The mean difference of a 160 x 128 picture to the nearest of the session's reference frames.
+double nearest_session_frame(const Picture& picture) {
+  const std::string data = std::string(VELLORAN_SOURCE_DIR) + "/tests/game/data/";
+  double nearest = 255.0;
+  for (const char* name : {"session_launch", "session_play", "session_over"})
+    nearest = std::min(nearest, mean_difference(picture, read_picture(data + name + ".png")));
+  return nearest;
 }
 
 TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
   if (!test_program_exists("xdotool"))
     GTEST_SKIP() << "xdotool is not installed (tools/setup-debian.sh)";
-  TestXServer server(800, 600);
+  TestXServer server(800, 640);
   if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
 
   // The game runs from a folder of its own that sees the demo data, so its game folder (settings,
@@ -62,43 +102,70 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
   int status = -2;
   std::thread game([&] {
     const char* argv[] = {program.c_str(), nullptr};
-    status = test_run_program(argv, 90000);
+    status = test_run_program(argv, 180000);
   });
-  // The window appears once start-up is done.
+  // The window appears at start-up; the start-up slide comes before the main menu. The game's
+  // screenshot key (F9) is only read in the main loop, so the first screenshot says the menu is
+  // up; a slow start (the sanitizer build) may take several presses.
   bool found = false;
   for (int i = 0; i < 200 && !found; ++i) {
     found = xdotool({"search", "--sync", "--onlyvisible", "--name", "Velloran"});
     if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::this_thread::sleep_for(std::chrono::seconds(3));  // assets and the first table
   // Without a window manager nothing gives the window the keyboard; the keyboard is read only
   // while the window is in front.
   xdotool({"search", "--name", "Velloran", "windowfocus", "--sync"});
+  const fs::path captures = folder / "ZUZUDUZI" / "captures";
+  const auto take_screenshot = [&](size_t count) {
+    for (int i = 0; i < 120 && screenshots(captures).size() < count; ++i) {
+      hold_key("F9", 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  };
+  take_screenshot(1);
+  // The main menu's first item leads to the new game screen, whose first item starts the game.
+  for (int i = 0; i < 2; ++i) {
+    hold_key("Return", 150);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
   hold_key("Down", 800);  // the plunger: charge, then let go
   for (int i = 0; i < 5; ++i) {
     hold_key("s", 150);  // left flipper
     hold_key("l", 150);  // right flipper
   }
-  // The game's screenshot; a slow start (the sanitizer build) may not read the first press yet.
-  const fs::path captures = folder / "ZUZUDUZI" / "captures";
-  for (int i = 0; i < 60 && newest_screenshot(captures).empty(); ++i) {
-    hold_key("F9", 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
+  take_screenshot(2);
   hold_key("F12", 100);
   game.join();
   fs::current_path(previous);
 
   EXPECT_TRUE(found) << "no window titled Velloran appeared";
   EXPECT_EQ(status, 0);
-  const fs::path shot = newest_screenshot(captures);
-  ASSERT_FALSE(shot.empty()) << "F9 wrote no screenshot";
-  ImageRecord picture = {};
-  img_load_image(&picture, shot.string().c_str());
-  ASSERT_NE(picture.pixels, nullptr);
-  EXPECT_EQ(picture.width, 800);
-  EXPECT_EQ(picture.height, 600);
-  std::free(picture.pixels);
+  const std::vector<fs::path> shots = screenshots(captures);
+  ASSERT_GE(shots.size(), 2u) << "F9 wrote no screenshot in play";
+  const Picture menu = read_picture(shots.front().string());
+  const Picture shot = read_picture(shots.back().string());
+  ASSERT_EQ(shot.width, 800);
+  ASSERT_EQ(shot.height, 640);
+  // The window shows the table in play as the headless device draws it: the screenshot, brought
+  // down to the size of the session's reference frames, stays close on average to the nearest of
+  // them (the camera follows the ball). A black window, the start-up slide, or the main menu's
+  // title over the attract camera (keys that never reached the game) all stand far off.
+  const Picture black = [&] {
+    Picture p = shrink(shot, 5);
+    std::fill(p.rgba.begin(), p.rgba.end(), uint8_t(0));
+    return p;
+  }();
+  const double apart = nearest_session_frame(shrink(shot, 5));
+  const double menu_apart = nearest_session_frame(shrink(menu, 5));
+  const double black_apart = nearest_session_frame(black);
+  const double slide_apart = nearest_session_frame(
+      shrink(read_picture(std::string(VELLORAN_BUILD_DIR) + "/data/slides/welcome.png"), 8));
+  std::printf(
+      "window screenshot: %.1f apart from the headless frames (main menu %.1f, black %.1f, "
+      "slide %.1f)\n",
+      apart, menu_apart, black_apart, slide_apart);
+  EXPECT_LT(apart, 30.0);
+  EXPECT_LT(apart, menu_apart);
   fs::remove_all(folder);
 }
 
