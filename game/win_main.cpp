@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/lib3d.h"
 #include "game/cfg_settings.h"
 #include "game/game_frame.h"
 #include "game/game_main.h"
@@ -81,6 +82,9 @@ int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     Sleep(1);
   }
   if (win_game_main) win_game_main();
+  // The window is going: a device made later in this process must not take its size or handle.
+  lib3d_imports.window_size = nullptr;
+  lib3d_context.window = nullptr;
   win_release_keyboard();
   PostMessageA(win_window, WM_CLOSE, 0, 0);
   return 0;
