@@ -30,11 +30,17 @@ class GameRunTest : public ::testing::Test {
     setenv("VELLORAN_SHELL_OPEN", "0", 1);
     game_read_counter = counter;
     game_read_frequency = frequency;
-    // Settings and engine options as a fresh program finds them: a table load or a slide of an
-    // earlier test leaves the mip-level option switched, and the pictures loaded next would
-    // differ.
+    // Settings, play state and engine context as a fresh program finds them: an earlier test in
+    // this process may have left another camera view, the mip-level option switched by a table
+    // load or a slide, or the Direct3D object of another backend after a device it could not
+    // make.
     cfg_set_builtin_settings();
-    lib3d_set_default_options(lib3d_context);
+    game_reset_play_state();
+    lib3d_shutdown(lib3d_context);
+    lib3d_release_context(lib3d_context);
+    lib3d_construct_context();
+    lib3d_default_context = nullptr;
+    lib3d_default_device = nullptr;
   }
   void TearDown() override {
     game_read_counter = QueryPerformanceCounter;
