@@ -124,9 +124,13 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
   };
   take_screenshot(1);
   // The main menu's first item leads to the new game screen, whose first item starts the game.
+  // The game reads the keyboard once a frame, and a key pressed and released between two reads
+  // is no press at all: on a loaded machine (the sanitizer build under parallel tests) a frame
+  // can take a good part of a second, so each menu key is held well beyond that. A held key
+  // acts once: the menus use its press up.
   for (int i = 0; i < 2; ++i) {
-    hold_key("Return", 150);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    hold_key("Return", 1500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   hold_key("Down", 800);  // the plunger: charge, then let go
   for (int i = 0; i < 5; ++i) {
