@@ -58,7 +58,33 @@ const uint8_t* img_find_codestream(const uint8_t* bytes, size_t size) {
   return nullptr;
 }
 
+int64_t img_sampled_span(uint32_t low, uint32_t high, uint32_t factor) {
+  const int64_t span = int64_t{high} - int64_t{low};
+  return factor == 0 ? span : (span + factor - 1) / factor;
+}
+
+uint32_t img_read_u32_be(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// The picture's size as the codestream's size segment declares it (right after the start of the
+// codestream), sampled like its first component: the size the record would be refused at after
+// decoding. Too short a segment is left for the decoder to refuse.
+bool img_j2k_declared_size_is_acceptable(const uint8_t* codestream, size_t size) {
+  constexpr size_t FIRST_COMPONENT_SAMPLING = 43;  // its horizontal, then vertical factor
+  if (size < FIRST_COMPONENT_SAMPLING + 2) return true;
+  const uint8_t* siz = codestream + 8;  // past the two markers, the length and the capabilities
+  const int64_t width = img_sampled_span(img_read_u32_be(siz + 8), img_read_u32_be(siz),
+                                         codestream[FIRST_COMPONENT_SAMPLING]);
+  const int64_t height = img_sampled_span(img_read_u32_be(siz + 12), img_read_u32_be(siz + 4),
+                                          codestream[FIRST_COMPONENT_SAMPLING + 1]);
+  return img_size_is_acceptable(width, height);
+}
+
+// A picture larger than the reader accepts is refused from its size segment: reading the header
+// of the tiles a few hundred bytes can declare takes the decoder seconds.
 opj_image_t* img_decode_codestream(const uint8_t* bytes, size_t size) {
+  if (!img_j2k_declared_size_is_acceptable(bytes, size)) return nullptr;
   opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
   if (!codec) return nullptr;
   opj_set_info_handler(codec, img_j2k_quiet, nullptr);
@@ -86,11 +112,6 @@ opj_image_t* img_decode_codestream(const uint8_t* bytes, size_t size) {
     image = nullptr;
   }
   return image;
-}
-
-int64_t img_sampled_span(uint32_t low, uint32_t high, uint32_t factor) {
-  const int64_t span = int64_t{high} - int64_t{low};
-  return factor == 0 ? span : (span + factor - 1) / factor;
 }
 
 // Copies the low 8 bits of every sample; component c of pixel i lands at byte i * stride + c.

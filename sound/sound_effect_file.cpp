@@ -92,7 +92,10 @@ SoundEffect* load_wav(const char* path, int rate) {
   std::vector<int16_t> samples = widen_wav(wav);
   if (samples.empty()) return refuse(path, "no sample data");
   if (rate == 0) {
-    if (wav.rate == 0 || wav.rate > uint32_t(INT32_MAX)) return refuse(path, "bad sample rate");
+    // Below the lowest rate a sound buffer plays at, a few kilobytes of header-claimed samples
+    // would resample into hundreds of megabytes.
+    if (wav.rate < DSBFREQUENCY_MIN || wav.rate > uint32_t(INT32_MAX))
+      return refuse(path, "bad sample rate");
     rate = static_cast<int>(wav.rate);
   }
   int count = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "picture_fixtures.h"
 
 namespace {
@@ -88,6 +90,24 @@ TEST(Jpeg2000Read, UnusableFilesLeaveTheRecordUntouched) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(is_untouched(load(folder / name)));
   }
+}
+
+// A header declaring a picture beyond the largest the reader accepts (here 12 x 524300 pixels in
+// 12 x 12 tiles, from a file of a few hundred bytes) is refused before any tile is decoded; the
+// decoder took seconds over the tiles before the size was looked at.
+TEST(Jpeg2000Read, APictureTooLargeIsRefusedFromItsHeader) {
+  TempFolder folder("j2ktall");
+  ASSERT_TRUE(make_j2k(folder / "small.j2k", j2k_fixture(12, 12, 1)));
+  Bytes file = read_file(folder / "small.j2k");
+  ASSERT_GE(file.size(), 16u);
+  ASSERT_EQ(file[2], 0xFF);
+  ASSERT_EQ(file[3], 0x51);  // the size segment follows the start of the codestream
+  constexpr uint32_t TALL = 524300;
+  for (int i = 0; i < 4; ++i) file[12 + i] = static_cast<uint8_t>(TALL >> (24 - 8 * i));
+  write_file(folder / "tall.j2k", file);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(is_untouched(load(folder / "tall.j2k")));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST(Jpeg2000Read, TruncatedAndCorruptedCodestreamsEndCleanly) {

@@ -119,6 +119,7 @@ TEST_F(SoundEffectFileTest, HostileWaveFilesAreRefusedOrCutToTheFile) {
   } refused[] = {
       {"rate0.wav", wav_bytes(1, 0, 16, pcm16_bytes({1, 2, 3}), 6)},
       {"rate1.wav", wav_bytes(1, 1, 16, std::vector<uint8_t>(20000, 1), 20000)},
+      {"rate99.wav", wav_bytes(1, 99, 16, pcm16_bytes({1, 2, 3}), 6)},
       {"huge_rate.wav", wav_bytes(1, 0xFFFFFFFFu, 16, pcm16_bytes({1, 2, 3}), 6)},
       {"empty.wav", wav_bytes(1, 44100, 16, {}, 0)},
       {"short.wav", {'R', 'I', 'F', 'F', 0, 0}},
@@ -130,6 +131,9 @@ TEST_F(SoundEffectFileTest, HostileWaveFilesAreRefusedOrCutToTheFile) {
     snd_play_effect(effect, 0);
     snd_free_effect(effect);
   }
+  // The lowest rate a buffer plays at still loads, 441 output samples a source sample.
+  std::string slow = write_file("rate100.wav", wav_bytes(1, 100, 16, pcm16_bytes({4, 4, 4}), 6));
+  EXPECT_EQ(loaded([&] { return snd_load_wav(slow.c_str()); }).size(), 3u * 441u);
   EXPECT_EQ(snd_load_wav("/nonexistent/velloran.wav"), nullptr);
   EXPECT_EQ(snd_load_wav_rate(lying.c_str(), 0), nullptr);
   EXPECT_EQ(snd_load_effect("/nonexistent/velloran.snd"), nullptr);
