@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -105,6 +109,55 @@ TEST(MeshNormals, WeldDistanceIsStrictlyBelowTheTolerance) {
     EXPECT_EQ(mesh.vertices[1].mark, c.marks) << c.offset;
     mesh_destroy(mesh);
   }
+}
+
+// The welded normals of a whole mesh equal, bit for bit, those of the face-by-face scan over every
+// vertex: on a mesh of shared, duplicated and nearly duplicated corners (inside and outside the
+// weld distance, across the welding grid's cell edges) with far and non-finite positions.
+TEST(MeshNormals, WeldingAWholeMeshEqualsTheScanOfEveryVertexPerFace) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> spread(-2.0f, 2.0f);
+  const float nudges[] = {0.0f, 0.000005f, -0.000009f, 0.000011f, 0.00002f};
+  std::vector<Vector3> points;
+  for (int i = 0; i < 300; ++i) {
+    Vector3 p = {spread(random), spread(random), spread(random)};
+    if (i % 7 == 0) p.x = 0.00002f * static_cast<float>(i);  // on the grid's cell edges
+    points.push_back(p);
+    const float nudge = nudges[random() % 5];
+    points.push_back({p.x + nudge, p.y, p.z - nudge});
+  }
+  points.push_back({1e30f, 0, 0});
+  points.push_back({1e30f, 0, 0});
+  points.push_back({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+  points.push_back({std::numeric_limits<float>::infinity(), 1, 0});
+  std::vector<Tri> tris;
+  const int count = static_cast<int>(points.size());
+  for (int f = 0; f < 900; ++f)
+    tris.push_back({int(random() % count), int(random() % count), int(random() % count)});
+  MeshObject welded = make_mesh(points, tris);
+  MeshObject scanned = make_mesh(points, tris);
+  mesh_compute_normals_welded(welded);
+  for (int v = 0; v < scanned.vertex_count; ++v) {
+    scanned.vertices[v].weld_flag = 1;
+    scanned.vertices[v].mark = 0;
+    scanned.vertices[v].normal = {0, 0, 0};
+  }
+  for (int f = 0; f < scanned.face_count; ++f)
+    mesh_add_face_normal_welded(scanned, scanned.faces[f]);
+  int shared = 0;
+  for (int v = 0; v < scanned.vertex_count; ++v) {
+    vec_normalize(scanned.vertices[v].normal);
+    EXPECT_EQ(welded.vertices[v].mark, scanned.vertices[v].mark) << v;
+    EXPECT_EQ(std::memcmp(&welded.vertices[v].normal, &scanned.vertices[v].normal, sizeof(Vector3)),
+              0)
+        << v;
+    shared += scanned.vertices[v].mark > 3;
+  }
+  EXPECT_GT(shared, 50);  // the mesh really welds
+  for (int f = 0; f < scanned.face_count; ++f)
+    EXPECT_EQ(std::memcmp(&welded.faces[f].normal, &scanned.faces[f].normal, sizeof(Vector3)), 0);
+  mesh_destroy(welded);
+  mesh_destroy(scanned);
 }
 
 }  // namespace
