@@ -70,6 +70,10 @@ double mean_difference(const Picture& a, const Picture& b) {
   return sum / (a.rgba.size() / 4 * 3);
 }
 
+// The most a window's picture in play stands apart from the session's frames (measured: 9 in
+// play; the main menu 44 to 68, a black window 89, the start-up slide 64).
+constexpr double IN_PLAY = 30.0;
+
 // The mean difference of a 160 x 128 picture to the nearest of the session's reference frames.
 double nearest_session_frame(const Picture& picture) {
   const std::string data = std::string(VELLORAN_SOURCE_DIR) + "/tests/game/data/";
@@ -126,11 +130,19 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
   // The main menu's first item leads to the new game screen, whose first item starts the game.
   // The game reads the keyboard once a frame, and a key pressed and released between two reads
   // is no press at all: on a loaded machine (the sanitizer build under parallel tests) a frame
-  // can take a good part of a second, so each menu key is held well beyond that. A held key
-  // acts once: the menus use its press up.
-  for (int i = 0; i < 2; ++i) {
+  // can take a good part of a second, and a table loading behind the menus several, so each menu
+  // key is held well beyond a frame, and after the second one a screenshot tells whether the game
+  // is in play yet; if not, Return again (in play it does nothing). A held key acts once: the
+  // menus use its press up.
+  const auto in_play = [&] {
+    take_screenshot(screenshots(captures).size() + 1);
+    const std::vector<fs::path> shots = screenshots(captures);
+    return nearest_session_frame(shrink(read_picture(shots.back().string()), 5)) < IN_PLAY;
+  };
+  for (int i = 0; i < 6; ++i) {
     hold_key("Return", 1500);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (i >= 1 && in_play()) break;
   }
   hold_key("Down", 800);  // the plunger: charge, then let go
   for (int i = 0; i < 5; ++i) {
@@ -168,7 +180,7 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
       "window screenshot: %.1f apart from the headless frames (main menu %.1f, black %.1f, "
       "slide %.1f)\n",
       apart, menu_apart, black_apart, slide_apart);
-  EXPECT_LT(apart, 30.0);
+  EXPECT_LT(apart, IN_PLAY);
   EXPECT_LT(apart, menu_apart);
   fs::remove_all(folder);
 }
