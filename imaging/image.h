@@ -30,6 +30,11 @@ void img_load_image(ImageRecord* record, const char* path);
 // True when a picture of this size may be allocated (positive sides within the limits).
 bool img_size_is_acceptable(int64_t width, int64_t height);
 
+// A 32-bit big-endian value, as the PNG and JPEG 2000 headers store their sizes.
+inline uint32_t img_be32(const uint8_t* at) {
+  return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+}
+
 // The whole file in a new malloc'd buffer (the caller frees it), its size in `size`; null when the
 // file cannot be opened or read. Opens through the platform's path resolver.
 uint8_t* img_read_file(const char* path, size_t* size);

@@ -63,10 +63,6 @@ int64_t img_sampled_span(uint32_t low, uint32_t high, uint32_t factor) {
   return factor == 0 ? span : (span + factor - 1) / factor;
 }
 
-uint32_t img_read_u32_be(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 // The picture's size as the codestream's size segment declares it (right after the start of the
 // codestream), sampled like its first component: the size the record would be refused at after
 // decoding. Too short a segment is left for the decoder to refuse.
@@ -74,9 +70,9 @@ bool img_j2k_declared_size_is_acceptable(const uint8_t* codestream, size_t size)
   constexpr size_t FIRST_COMPONENT_SAMPLING = 43;  // its horizontal, then vertical factor
   if (size < FIRST_COMPONENT_SAMPLING + 2) return true;
   const uint8_t* siz = codestream + 8;  // past the two markers, the length and the capabilities
-  const int64_t width = img_sampled_span(img_read_u32_be(siz + 8), img_read_u32_be(siz),
-                                         codestream[FIRST_COMPONENT_SAMPLING]);
-  const int64_t height = img_sampled_span(img_read_u32_be(siz + 12), img_read_u32_be(siz + 4),
+  const int64_t width =
+      img_sampled_span(img_be32(siz + 8), img_be32(siz), codestream[FIRST_COMPONENT_SAMPLING]);
+  const int64_t height = img_sampled_span(img_be32(siz + 12), img_be32(siz + 4),
                                           codestream[FIRST_COMPONENT_SAMPLING + 1]);
   return img_size_is_acceptable(width, height);
 }
