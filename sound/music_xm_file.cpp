@@ -3,6 +3,7 @@
 #include "sound/music_reader.h"
 #include "sound/music_song.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -223,7 +224,14 @@ int mus_parse_xm(MusicSong* song, const uint8_t* bytes, size_t size, const char*
   MusicByteReader reader = mus_reader_open(bytes, size);
   song->type = MUS_TYPE_XM;
   if (!read_header(&reader, song, source)) return 0;
-  // One record more than the count, so that a song of no patterns still has a table to free.
+  // The count is any 16-bit number, but every pattern takes at least its 9-byte header, so the
+  // file can hold no more than its remaining bytes / 9 of them: the pattern after those fails its
+  // header read. The table holds one record past that (and past the count, so a song of no
+  // patterns still has a table to free), and the count is cut to the table for the refusal paths
+  // and the free; an accepted file's count is never cut.
+  const int patterns_the_file_holds =
+      static_cast<int>(std::min<size_t>(mus_reader_remaining(&reader) / XM_PATTERN_HEADER, 65535));
+  song->pattern_count = std::min(song->pattern_count, patterns_the_file_holds + 1);
   song->patterns =
       static_cast<MusicPattern*>(calloc(song->pattern_count + 1, sizeof(MusicPattern)));
   if (!song->patterns) return refuse(source, "out of memory");

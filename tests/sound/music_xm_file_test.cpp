@@ -226,3 +226,29 @@ TEST(MusicXmFile, MalformedFilesAreRefused) {
     EXPECT_FALSE(parse_xm(cut)) << size;
   }
 }
+
+TEST(MusicXmFile, PatternCountIsHeldToWhatTheFileCanHold) {
+  // Two empty 0-row patterns, 9 bytes each, end the file. The header may claim any 16-bit count:
+  // the reader keeps a table only for the patterns the bytes can hold (and frees it cleanly).
+  ModwXm module = small_xm();
+  module.patterns = {modw_empty_xm_pattern(0, 4), modw_empty_xm_pattern(0, 4)};
+  const std::vector<uint8_t> bytes = modw_write_xm(module);
+  ASSERT_EQ(bytes.size(), XM_FIRST_PATTERN + 2 * 9);
+  constexpr size_t PATTERN_COUNT_AT = 70;
+  struct Case {
+    int declared;
+    size_t cut;
+    bool accepted;
+  };
+  const Case cases[] = {{2, 0, true},  {1, 0, true},  {2, 1, false},
+                        {3, 0, false}, {4, 0, false}, {65535, 0, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file(bytes.begin(), bytes.end() - static_cast<long>(c.cut));
+    put_u16_le_at(&file, PATTERN_COUNT_AT, c.declared);
+    SongPtr song = parse_xm(file);
+    EXPECT_EQ(song != nullptr, c.accepted) << c.declared << " patterns, " << c.cut << " cut";
+    if (song) {
+      EXPECT_EQ(song->pattern_count, c.declared);
+    }
+  }
+}
