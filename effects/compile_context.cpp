@@ -34,7 +34,10 @@ void for_each_line_list(EffectCompileContext* context, Visit visit) {
   visit(&context->gl_pixel_functions);
 }
 
+// Most slots are empty: skipping them keeps a reset from making thousands of free calls, which
+// cost a stack capture each under the address sanitizer.
 void release_text(char*& text) {
+  if (!text) return;
   std::free(text);
   text = nullptr;
 }

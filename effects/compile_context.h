@@ -171,9 +171,9 @@ struct EffectCompileContext {
   CpuVertexProgram* cpu_programs[FXC_MAX_PASSES];
   CpuVertexProgram* current_cpu_program;
 
-  // Initial values as numbers, for the targets that are not handed text.
+  // Initial vertex values as numbers, for the CPU target, which is not handed text. Pixel
+  // constants only ever reach a target as text.
   float vertex_values[FXC_CONSTANT_REGISTERS][4];
-  float pixel_values[FXC_PIXEL_CONSTANTS][16];
 
   // The HLSL user function being written: its signature and parameters.
   char function_signature[FXC_LINE_LENGTH];

@@ -5,12 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
 EffectLine* new_line(const char* text) {
-  EffectLine* node = new EffectLine{};
-  fxc_copy_text(node->text, FXC_LINE_LENGTH, text ? text : "");
+  if (!text) text = "";
+  const size_t length = strnlen(text, FXC_LINE_LENGTH - 1);
+  void* block = std::malloc(sizeof(EffectLine) + length + 1);
+  if (!block) throw std::bad_alloc();
+  EffectLine* node = new (block) EffectLine{};
+  char* copy = reinterpret_cast<char*>(node + 1);
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
+  node->text = copy;
   return node;
 }
 
@@ -26,7 +34,18 @@ EffectLine* fxc_prepend_line(EffectLineList* list, const char* line) {
   return list_link_before(*list, list->head, node);
 }
 
-void fxc_clear_lines(EffectLineList* list) { list_free_nodes(*list); }
+void fxc_clear_lines(EffectLineList* list) {
+  EffectLine* node = list->head;
+  while (node) {
+    EffectLine* next = node->next;
+    std::free(node);
+    node = next;
+  }
+  list->head = nullptr;
+  list->tail = nullptr;
+  list->count = 0;
+  list_drop_cache(*list);
+}
 
 EffectLine* fxc_first_line(const EffectLineList* list) { return list->head; }
 

@@ -1,5 +1,5 @@
 // Output lines and record lists of the effect compiler: every output list is a EffectLineList of
-// fixed 512-character EffectLine nodes; user functions and macros are EffectFunction records;
+// EffectLine nodes of up to 511 characters; user functions and macros are EffectFunction records;
 // the branch flattening and the operand resolver keep small record lists of their own.
 #pragma once
 
@@ -14,8 +14,10 @@ constexpr int FXC_FUNCTION_BODY_LENGTH = 2176;
 constexpr int FXC_MAX_PARAMETERS = 4;
 constexpr int FXC_VARIABLE_TARGET_LENGTH = 128;
 
+// A line's text lives in the node's own allocation, right after it, sized to the text: a
+// compile makes hundreds of lines, mostly short ones.
 struct EffectLine {
-  char text[FXC_LINE_LENGTH];
+  const char* text;
   EffectLine* next;
   EffectLine* prev;
 };

@@ -71,8 +71,9 @@ void fxc_add_vertex_constant_array(EffectCompileContext* context, int length, in
 }
 
 const char* fxc_find_constant(EffectCompileContext* context, const char* name) {
+  // Symbols are only ever added at the register count, so no name lies beyond it.
   const char* found = nullptr;
-  for (int r = 0; r < FXC_CONSTANT_REGISTERS; r++) {
+  for (int r = 0; r < context->vertex_register_count; r++) {
     const char* entry = context->vertex_symbol_names[r];
     if (entry && std::strcmp(entry, name) == 0) {
       found = entry;

@@ -242,18 +242,14 @@ void declare(Translation& t, const std::string& keyword, const std::string& stat
     fxc_add_pixel_constant(context, name.c_str());
     const float* numbers = txt_parse_vec4(values.c_str());
     std::string text = format_values(numbers, 4, direct3d);
-    if (fxc_find_pixel_constant(context, name.c_str())) {
-      int index = fxc_set_pixel_constant_value(name.c_str(), context, text.c_str());
-      std::memcpy(context->pixel_values[index], numbers, sizeof(float) * 4);
-    }
+    if (fxc_find_pixel_constant(context, name.c_str()))
+      fxc_set_pixel_constant_value(name.c_str(), context, text.c_str());
   } else if (keyword == "PSMATRIX") {
     fxc_add_pixel_matrix(context, name.c_str());
     const float* numbers = txt_parse_float_list(values.c_str());
     std::string text = format_values(numbers, 16, direct3d);
-    if (fxc_find_pixel_matrix(context, name.c_str())) {
-      int index = fxc_set_pixel_matrix_value(context, name.c_str(), text.c_str());
-      std::memcpy(context->pixel_values[index], numbers, sizeof(float) * 16);
-    }
+    if (fxc_find_pixel_matrix(context, name.c_str()))
+      fxc_set_pixel_matrix_value(context, name.c_str(), text.c_str());
   } else if (keyword == "TEXTURE") {
     fxc_add_texture(context, statement.c_str());
   }
