@@ -89,7 +89,10 @@ opj_image_t* img_decode_codestream(const uint8_t* bytes, size_t size) {
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   MemoryStream source = {bytes, size, 0};
-  opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  // The stream's buffer need not be larger than the codestream: a full-size chunk (1 MB) is a
+  // fresh mapping on every picture under the address sanitizer, for files of a few kilobytes.
+  const size_t chunk = size < OPJ_J2K_STREAM_CHUNK_SIZE ? size : OPJ_J2K_STREAM_CHUNK_SIZE;
+  opj_stream_t* stream = opj_stream_create(chunk, OPJ_TRUE);
   opj_image_t* image = nullptr;
   bool decoded = false;
   if (stream && opj_setup_decoder(codec, &parameters)) {
