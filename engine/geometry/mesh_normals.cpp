@@ -114,34 +114,85 @@ bool weld_cell_of(const Vector3& p, WeldCell* cell) {
   return true;
 }
 
-std::vector<WeldEntry> weld_grid(const MeshObject& mesh) {
-  std::vector<WeldEntry> grid;
-  grid.reserve(static_cast<size_t>(mesh.vertex_count));
+// The grid's occupied cells in order, each with its run of entries and, for each of the nine
+// columns of cells (x and y within one of its own) beside it, the run of entries in the three
+// cells of that column within one in z. Faces then read a corner's candidates without searching.
+// The grid's buffers are kept between meshes, one set per thread, and only grow: a table's many
+// meshes reuse them instead of allocating and filling new ones each.
+struct WeldGrid {
+  std::vector<WeldEntry> entries;    // sorted by cell, then by vertex
+  std::vector<WeldCell> cells;       // the occupied cells in order
+  std::vector<int32_t> cell_start;   // each cell's first entry, then the entry count
+  std::vector<int32_t> vertex_cell;  // each vertex's occupied cell, -1 when it is not in the grid
+  std::vector<int32_t> near;         // per cell, nine [begin, end) runs of entries
+  std::vector<int32_t> added_by;     // the face that last added its normal to each vertex
+};
+
+constexpr int WELD_COLUMNS = 9;
+
+void weld_sort_entries(WeldGrid& grid, const MeshObject& mesh) {
+  grid.entries.clear();
   for (int32_t v = 0; v < mesh.vertex_count; ++v) {
     WeldCell cell;
     if (mesh.vertices[v].weld_flag != 0 && weld_cell_of(mesh.vertices[v].position, &cell))
-      grid.push_back({cell, v});
+      grid.entries.push_back({cell, v});
   }
-  std::sort(grid.begin(), grid.end(), [](const WeldEntry& a, const WeldEntry& b) {
+  std::sort(grid.entries.begin(), grid.entries.end(), [](const WeldEntry& a, const WeldEntry& b) {
     return a.cell < b.cell || (!(b.cell < a.cell) && a.vertex < b.vertex);
   });
+}
+
+// Moving every cell by one offset keeps their order, so the first cell at or after each cell's
+// lower corner of a column only moves forward: one pass per column finds every cell's run.
+void weld_find_columns(WeldGrid& grid) {
+  const std::vector<WeldCell>& cells = grid.cells;
+  const size_t count = cells.size();
+  grid.near.resize(count * WELD_COLUMNS * 2);
+  int column = 0;
+  for (int64_t dx = -1; dx <= 1; ++dx)
+    for (int64_t dy = -1; dy <= 1; ++dy, ++column) {
+      size_t first = 0;
+      for (size_t c = 0; c < count; ++c) {
+        const WeldCell low = {cells[c].x + dx, cells[c].y + dy, cells[c].z - 1};
+        const WeldCell high = {low.x, low.y, cells[c].z + 1};
+        while (first < count && cells[first] < low) ++first;
+        size_t past = first;
+        while (past < count && !(high < cells[past])) ++past;
+        int32_t* run = &grid.near[(c * WELD_COLUMNS + size_t(column)) * 2];
+        run[0] = grid.cell_start[first];
+        run[1] = grid.cell_start[past];
+      }
+    }
+}
+
+WeldGrid& weld_grid(const MeshObject& mesh) {
+  thread_local WeldGrid grid;
+  const size_t vertex_count = static_cast<size_t>(std::max(mesh.vertex_count, 0));
+  weld_sort_entries(grid, mesh);
+  grid.vertex_cell.assign(vertex_count, -1);
+  grid.added_by.assign(vertex_count, -1);
+  grid.cells.clear();
+  grid.cell_start.clear();
+  for (size_t e = 0; e < grid.entries.size(); ++e) {
+    if (grid.cells.empty() || grid.cells.back() < grid.entries[e].cell) {
+      grid.cells.push_back(grid.entries[e].cell);
+      grid.cell_start.push_back(static_cast<int32_t>(e));
+    }
+    grid.vertex_cell[size_t(grid.entries[e].vertex)] = static_cast<int32_t>(grid.cells.size() - 1);
+  }
+  grid.cell_start.push_back(static_cast<int32_t>(grid.entries.size()));
+  weld_find_columns(grid);
   return grid;
 }
 
-// Calls visit(v) for every grid vertex in the cells around p.
+// Calls visit(v) for every grid vertex in the cells around vertex `corner`'s own.
 template <typename Visit>
-void weld_visit_near(const std::vector<WeldEntry>& grid, const Vector3& p, Visit visit) {
-  WeldCell centre;
-  if (!weld_cell_of(p, &centre)) return;
-  const auto before = [](const WeldEntry& e, const WeldCell& c) { return e.cell < c; };
-  for (int64_t dx = -1; dx <= 1; ++dx)
-    for (int64_t dy = -1; dy <= 1; ++dy)
-      for (int64_t dz = -1; dz <= 1; ++dz) {
-        const WeldCell cell = {centre.x + dx, centre.y + dy, centre.z + dz};
-        for (auto e = std::lower_bound(grid.begin(), grid.end(), cell, before);
-             e != grid.end() && !(cell < e->cell); ++e)
-          visit(e->vertex);
-      }
+void weld_visit_near(const WeldGrid& grid, int32_t corner, Visit visit) {
+  const int32_t cell = grid.vertex_cell[size_t(corner)];
+  if (cell < 0) return;  // nothing lies within the weld distance of a point that is not finite
+  const int32_t* run = &grid.near[size_t(cell) * WELD_COLUMNS * 2];
+  for (int column = 0; column < WELD_COLUMNS; ++column, run += 2)
+    for (int32_t e = run[0]; e < run[1]; ++e) visit(grid.entries[size_t(e)].vertex);
 }
 
 }  // namespace
@@ -149,8 +200,8 @@ void weld_visit_near(const std::vector<WeldEntry>& grid, const Vector3& p, Visit
 void mesh_compute_normals_welded(MeshObject& mesh) {
   mesh_clear_vertex_normals(mesh);
   for (int32_t v = 0; v < mesh.vertex_count; ++v) mesh.vertices[v].weld_flag = 1;
-  const std::vector<WeldEntry> grid = weld_grid(mesh);
-  std::vector<int32_t> added_by(static_cast<size_t>(std::max(mesh.vertex_count, 0)), -1);
+  WeldGrid& grid = weld_grid(mesh);
+  std::vector<int32_t>& added_by = grid.added_by;
   for (int32_t f = 0; f < mesh.face_count; ++f) {
     MeshFace& face = mesh.faces[f];
     const Vector3& p0 = mesh.vertices[face.indices[0]].position;
@@ -160,17 +211,17 @@ void mesh_compute_normals_welded(MeshObject& mesh) {
     vec_normalize(n);
     face.normal = n;
     const auto add = [&](int32_t v) {
-      if (added_by[v] == f) return;
+      if (added_by[size_t(v)] == f) return;
       MeshVertex& vertex = mesh.vertices[v];
       if (vec_distance(vertex.position, p0) < WELD_DISTANCE ||
           vec_distance(vertex.position, p1) < WELD_DISTANCE ||
           vec_distance(vertex.position, p2) < WELD_DISTANCE) {
-        added_by[v] = f;
+        added_by[size_t(v)] = f;
         vec_accumulate(vertex.normal, n);
         ++vertex.mark;
       }
     };
-    for (const Vector3* corner : {&p0, &p1, &p2}) weld_visit_near(grid, *corner, add);
+    for (int32_t corner : face.indices) weld_visit_near(grid, corner, add);
   }
   mesh_normalize_vertex_normals(mesh);
 }

@@ -111,29 +111,34 @@ TEST(MeshNormals, WeldDistanceIsStrictlyBelowTheTolerance) {
   }
 }
 
-// The welded normals of a whole mesh equal, bit for bit, those of the face-by-face scan over every
-// vertex: on a mesh of shared, duplicated and nearly duplicated corners (inside and outside the
-// weld distance, across the welding grid's cell edges) with far and non-finite positions.
-TEST(MeshNormals, WeldingAWholeMeshEqualsTheScanOfEveryVertexPerFace) {
-  std::mt19937 random(5);
+// Points of shared, duplicated and nearly duplicated corners (inside and outside the weld
+// distance, across the welding grid's cell edges), with far and non-finite positions, and random
+// faces over them.
+void make_weld_case(int pairs, int faces, unsigned seed, std::vector<Vector3>* points,
+                    std::vector<Tri>* tris) {
+  std::mt19937 random(seed);
   std::uniform_real_distribution<float> spread(-2.0f, 2.0f);
   const float nudges[] = {0.0f, 0.000005f, -0.000009f, 0.000011f, 0.00002f};
-  std::vector<Vector3> points;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < pairs; ++i) {
     Vector3 p = {spread(random), spread(random), spread(random)};
     if (i % 7 == 0) p.x = 0.00002f * static_cast<float>(i);  // on the grid's cell edges
-    points.push_back(p);
+    points->push_back(p);
     const float nudge = nudges[random() % 5];
-    points.push_back({p.x + nudge, p.y, p.z - nudge});
+    points->push_back({p.x + nudge, p.y, p.z - nudge});
   }
-  points.push_back({1e30f, 0, 0});
-  points.push_back({1e30f, 0, 0});
-  points.push_back({std::numeric_limits<float>::quiet_NaN(), 0, 0});
-  points.push_back({std::numeric_limits<float>::infinity(), 1, 0});
-  std::vector<Tri> tris;
-  const int count = static_cast<int>(points.size());
-  for (int f = 0; f < 900; ++f)
-    tris.push_back({int(random() % count), int(random() % count), int(random() % count)});
+  points->push_back({1e30f, 0, 0});
+  points->push_back({1e30f, 0, 0});
+  points->push_back({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+  points->push_back({std::numeric_limits<float>::infinity(), 1, 0});
+  const int count = static_cast<int>(points->size());
+  for (int f = 0; f < faces; ++f)
+    tris->push_back({int(random() % count), int(random() % count), int(random() % count)});
+}
+
+// Welds the mesh whole and face by face over every vertex, expects the two bit for bit equal, and
+// returns how many vertices took more than three faces' normals.
+int expect_welding_equals_the_scan(const std::vector<Vector3>& points,
+                                   const std::vector<Tri>& tris) {
   MeshObject welded = make_mesh(points, tris);
   MeshObject scanned = make_mesh(points, tris);
   mesh_compute_normals_welded(welded);
@@ -153,11 +158,34 @@ TEST(MeshNormals, WeldingAWholeMeshEqualsTheScanOfEveryVertexPerFace) {
         << v;
     shared += scanned.vertices[v].mark > 3;
   }
-  EXPECT_GT(shared, 50);  // the mesh really welds
   for (int f = 0; f < scanned.face_count; ++f)
     EXPECT_EQ(std::memcmp(&welded.faces[f].normal, &scanned.faces[f].normal, sizeof(Vector3)), 0);
   mesh_destroy(welded);
   mesh_destroy(scanned);
+  return shared;
+}
+
+// The welded normals of a whole mesh equal, bit for bit, those of the face-by-face scan over every
+// vertex.
+TEST(MeshNormals, WeldingAWholeMeshEqualsTheScanOfEveryVertexPerFace) {
+  std::vector<Vector3> points;
+  std::vector<Tri> tris;
+  make_weld_case(300, 900, 5, &points, &tris);
+  EXPECT_GT(expect_welding_equals_the_scan(points, tris), 50);  // the mesh really welds
+}
+
+// The welding grid is kept between meshes: a smaller mesh after a larger one, and a mesh with no
+// weldable vertex at all, must see nothing of the one before.
+TEST(MeshNormals, WeldingAfterALargerMeshSeesNothingOfIt) {
+  const struct { int pairs, faces; } cases[] = {{400, 1200}, {20, 60}, {300, 50}, {0, 3}};
+  unsigned seed = 11;
+  for (const auto& c : cases) {
+    std::vector<Vector3> points;
+    std::vector<Tri> tris;
+    make_weld_case(c.pairs, c.faces, seed++, &points, &tris);
+    SCOPED_TRACE(points.size());
+    expect_welding_equals_the_scan(points, tris);
+  }
 }
 
 }  // namespace
