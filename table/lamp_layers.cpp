@@ -37,11 +37,21 @@ const char* lamp_row_folder(int row) {
   return table_names[row];
 }
 
+// True when the file's size is known and is not a layer's: its 2.4 MB need not be read to refuse
+// it. A file that cannot tell its size is read, and the read decides.
+bool lamp_file_size_differs(FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file);
+  if (std::fseek(file, 0, SEEK_SET) != 0) return true;  // cannot read it from the start
+  return size >= 0 && size != long(LAMP_LAYER_BYTES);
+}
+
 // Exactly LAMP_LAYER_BYTES bytes, no more and no less, into the buffer.
 bool lamp_read_cache_file(const char* path, uint8_t* buffer) {
   FILE* file = plat_fopen(path, "rb");
   if (!file) return false;
-  const bool whole = std::fread(buffer, 1, LAMP_LAYER_BYTES, file) == size_t(LAMP_LAYER_BYTES) &&
+  const bool whole = !lamp_file_size_differs(file) &&
+                     std::fread(buffer, 1, LAMP_LAYER_BYTES, file) == size_t(LAMP_LAYER_BYTES) &&
                      std::fgetc(file) == EOF;
   std::fclose(file);
   return whole;
