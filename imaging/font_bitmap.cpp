@@ -3,6 +3,7 @@
 // pages: glyphs wider than a page row are cut to it, and glyphs that find no room draw nothing.
 #include "imaging/font_bitmap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +32,6 @@ constexpr int32_t FONT_TEXTURE_CLAMP = 4;
 
 constexpr size_t FONT_PAGE_BYTES = size_t{FONT_PAGE_SIZE} * FONT_PAGE_SIZE * 4;
 
-using FontPage = std::vector<uint8_t>;
-
 // The characters 33 to 255 of a rendered strip, in order.
 const char* font_strip_characters() {
   static char list[FONT_STRIP_GLYPHS + 1] = {};
@@ -52,40 +51,56 @@ const uint8_t* font_strip_pixel(const BitmapFont& font, int32_t x, int32_t y) {
   return font.strip_pixels + (static_cast<size_t>(y) * font.strip_width + x) * 4;
 }
 
-// A PNG strip's glyph columns hold at least one pixel that is not the separator in all of
-// R, G, B and A.
-bool font_column_not_separator(const BitmapFont& font, int32_t x) {
+// The per-pixel passes below are branch-free so that the whole strip is read row by row once,
+// instead of column by column for each glyph edge.
+
+// Marks the columns of one PNG strip row holding a pixel that is not the separator in all of R,
+// G, B and A.
+void font_mark_glyph_columns_png(const uint8_t* row, int32_t width, const int32_t (&separator)[4],
+                                 uint8_t* columns) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t* p = row + static_cast<size_t>(x) * 4;
+    columns[x] |= (p[0] != separator[0]) | (p[1] != separator[1]) | (p[2] != separator[2]) |
+                  (p[3] != separator[3]);
+  }
+}
+
+// Marks the columns of one rendered strip row holding a pixel of non-zero alpha.
+void font_mark_glyph_columns_alpha(const uint8_t* row, int32_t width, uint8_t* columns) {
+  for (int32_t x = 0; x < width; ++x) columns[x] |= row[static_cast<size_t>(x) * 4 + 3] != 0;
+}
+
+enum FontColumnRule { FONT_COLUMNS_NOT_SEPARATOR, FONT_COLUMNS_WITH_ALPHA };
+
+// One flag a strip column: 1 where the column belongs to a glyph.
+std::vector<uint8_t> font_glyph_columns(const BitmapFont& font, FontColumnRule rule) {
+  std::vector<uint8_t> columns(static_cast<size_t>(font.strip_width), 0);
   for (int32_t y = 0; y < font.strip_height; ++y) {
-    const uint8_t* p = font_strip_pixel(font, x, y);
-    for (int c = 0; c < 4; ++c) {
-      if (p[c] != font.separator[c]) return true;
+    const uint8_t* row = font_strip_pixel(font, 0, y);
+    if (rule == FONT_COLUMNS_NOT_SEPARATOR) {
+      font_mark_glyph_columns_png(row, font.strip_width, font.separator, columns.data());
+    } else {
+      font_mark_glyph_columns_alpha(row, font.strip_width, columns.data());
     }
   }
-  return false;
+  return columns;
 }
-
-// A rendered strip's glyph columns hold at least one pixel of non-zero alpha.
-bool font_column_has_alpha(const BitmapFont& font, int32_t x) {
-  for (int32_t y = 0; y < font.strip_height; ++y) {
-    if (font_strip_pixel(font, x, y)[3] != 0) return true;
-  }
-  return false;
-}
-
-using FontColumnTest = bool (*)(const BitmapFont&, int32_t);
 
 // Gives the first `count` characters their runs of glyph columns, left to right; returns how many
 // runs the strip held. Characters past the last run get no columns.
-int font_cut_glyphs(BitmapFont* font, int count, FontColumnTest is_glyph_column, bool* cut_wide) {
-  int32_t x = 0;
+int font_cut_glyphs(BitmapFont* font, int count, const std::vector<uint8_t>& columns,
+                    bool* cut_wide) {
+  const uint8_t* begin = columns.data();
+  const uint8_t* end = begin + columns.size();
+  const uint8_t* at = begin;
   int found = 0;
   for (int i = 0; i < count; ++i) {
     FontGlyph& glyph = font->glyphs[i];
-    while (x < font->strip_width && !is_glyph_column(*font, x)) ++x;
-    const int32_t start = x;
-    while (x < font->strip_width && is_glyph_column(*font, x)) ++x;
-    glyph.strip_x = start;
-    glyph.glyph_width = x - start;
+    at = std::find(at, end, uint8_t{1});
+    const uint8_t* start = at;
+    at = std::find(at, end, uint8_t{0});
+    glyph.strip_x = static_cast<int32_t>(start - begin);
+    glyph.glyph_width = static_cast<int32_t>(at - start);
     if (glyph.glyph_width > FONT_MAX_GLYPH_WIDTH) {
       glyph.glyph_width = FONT_MAX_GLYPH_WIDTH;
       *cut_wide = true;
@@ -98,26 +113,67 @@ int font_cut_glyphs(BitmapFont* font, int count, FontColumnTest is_glyph_column,
   return found;
 }
 
-void font_copy_row_slice(const BitmapFont& font, int32_t start, int32_t end, uint8_t* page,
+// Copies pixels into a zero-filled page, leaving those of the separator's R, G and B at zero.
+void font_copy_pixels_clearing_separator(const uint8_t* in, int32_t count,
+                                         const int32_t (&separator)[4], uint8_t* out) {
+  for (int32_t x = 0; x < count; ++x, in += 4, out += 4) {
+    const bool is_separator =
+        (in[0] == separator[0]) & (in[1] == separator[1]) & (in[2] == separator[2]);
+    const uint8_t keep = static_cast<uint8_t>(is_separator ? 0 : 0xFF);
+    for (int c = 0; c < 4; ++c) out[c] = in[c] & keep;
+  }
+}
+
+// The page being filled: one 256 x 256 RGBA buffer kept between fonts and all zero between uses,
+// so that a font costs neither a fresh allocation nor a clearing of a whole page per page.
+// Pages are handed to the engine (which copies them) as they are completed.
+struct FontPageBuilder {
+  uint8_t* pixels;
+  int32_t used_rows;  // rows written since the page was last cleared
+  int32_t count;      // pages completed so far
+};
+
+uint8_t* font_page_buffer() {
+  thread_local std::vector<uint8_t> page(FONT_PAGE_BYTES, 0);
+  return page.data();
+}
+
+struct FontPageTarget {
+  EngineContext* engine;
+  int32_t first_slot;
+  int32_t size;
+  int32_t flags;
+};
+
+void font_complete_page(const FontPageTarget& target, FontPageBuilder* page) {
+  img_engine_create_texture_at(target.engine, target.first_slot + page->count, target.size,
+                               target.size, page->pixels, FONT_PAGE_SIZE, FONT_PAGE_SIZE,
+                               target.flags);
+  std::memset(page->pixels, 0, static_cast<size_t>(page->used_rows) * FONT_PAGE_SIZE * 4);
+  page->used_rows = 0;
+  ++page->count;
+}
+
+void font_copy_row_slice(const BitmapFont& font, int32_t start, int32_t end, FontPageBuilder* page,
                          int32_t top, bool clear_separator) {
   for (int32_t y = 0; y < font.strip_height; ++y) {
-    uint8_t* out = page + (static_cast<size_t>(top + y) * FONT_PAGE_SIZE) * 4;
-    for (int32_t x = start; x < end; ++x, out += 4) {
-      const uint8_t* p = font_strip_pixel(font, x, y);
-      const bool is_separator =
-          p[0] == font.separator[0] && p[1] == font.separator[1] && p[2] == font.separator[2];
-      if (clear_separator && is_separator) continue;  // the page is zero-filled
-      std::memcpy(out, p, 4);
+    uint8_t* out = page->pixels + (static_cast<size_t>(top + y) * FONT_PAGE_SIZE) * 4;
+    const uint8_t* in = font_strip_pixel(font, start, y);
+    if (clear_separator) {
+      font_copy_pixels_clearing_separator(in, end - start, font.separator, out);
+    } else {
+      std::memcpy(out, in, static_cast<size_t>(end - start) * 4);
     }
   }
+  page->used_rows = std::max(page->used_rows, top + font.strip_height);
 }
 
 // Packs the first `found` glyphs into rows of consecutive glyphs, each row one slice of the strip.
 // With `multi_page`, a row that would not fit starts a new page; otherwise the glyphs of rows past
-// the page draw nothing. Returns the number of glyphs left without room.
+// the page draw nothing. Returns the number of glyphs left without room; the pages made are
+// counted in page->count.
 int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, bool clear_separator,
-                     std::vector<FontPage>* pages) {
-  pages->emplace_back(FONT_PAGE_BYTES, 0);
+                     const FontPageTarget& target, FontPageBuilder* page) {
   const int32_t height = font->strip_height;
   int32_t top = 0;
   int unplaced = 0;
@@ -129,7 +185,7 @@ int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, bool clear_se
       ++b;
     }
     const bool fits = top + height <= FONT_PAGE_SIZE;
-    const int32_t slot = font->first_slot + static_cast<int32_t>(pages->size()) - 1;
+    const int32_t slot = font->first_slot + page->count;
     for (int i = a; i < b; ++i) {
       FontGlyph& glyph = font->glyphs[i];
       glyph.page_x = glyph.strip_x - start;
@@ -142,30 +198,27 @@ int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, bool clear_se
     }
     if (fits) {
       const FontGlyph& last = font->glyphs[b - 1];
-      font_copy_row_slice(*font, start, last.strip_x + last.glyph_width, pages->back().data(), top,
+      font_copy_row_slice(*font, start, last.strip_x + last.glyph_width, page, top,
                           clear_separator);
     }
     a = b;
     top += height + 1;
     if (multi_page && top + height > FONT_PAGE_SIZE) {
-      pages->emplace_back(FONT_PAGE_BYTES, 0);
+      font_complete_page(target, page);
       top = 0;
     }
   }
+  font_complete_page(target, page);
   return unplaced;
 }
 
-void font_create_page_textures(const BitmapFont& font, const std::vector<FontPage>& pages) {
-  img_engine_set_state(FONT_STATE_TOGGLE, font.engine, FONT_TOGGLE_MIPS_OFF);
+// The textures of the pages are made with mip chains switched off around them.
+FontPageTarget font_page_target(const BitmapFont& font) {
   const int32_t limit = img_engine_option(font.engine, "D");
   const int32_t size = limit > 0 && limit < FONT_PAGE_SIZE ? limit : FONT_PAGE_SIZE;
   const int32_t clamp = img_engine_option(font.engine, "Y");
   const int32_t flags = FONT_TEXTURE_ALPHA | (clamp != 0 ? FONT_TEXTURE_CLAMP : 0);
-  for (size_t p = 0; p < pages.size(); ++p) {
-    img_engine_create_texture_at(font.engine, font.first_slot + static_cast<int32_t>(p), size, size,
-                                 pages[p].data(), FONT_PAGE_SIZE, FONT_PAGE_SIZE, flags);
-  }
-  img_engine_set_state(FONT_STATE_TOGGLE, font.engine, FONT_TOGGLE_MIPS_ON);
+  return {font.engine, font.first_slot, size, flags};
 }
 
 // Every glyph empty, on the font's first slot: the font measures and draws as a font whose strip
@@ -177,37 +230,44 @@ void font_clear_glyphs(BitmapFont* font) {
 }
 
 // One grey byte per pixel becomes R = G = B = grey, A = 255.
-uint8_t* font_widen_grey(const uint8_t* grey, int32_t width, int32_t height) {
-  const size_t count = static_cast<size_t>(width) * height;
-  uint8_t* rgba = static_cast<uint8_t*>(std::malloc(count * 4));
-  if (!rgba) return nullptr;
+void font_widen_grey_pixels(const uint8_t* grey, size_t count, uint8_t* rgba) {
   for (size_t i = 0; i < count; ++i) {
     rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = grey[i];
     rgba[i * 4 + 3] = 255;
   }
+}
+
+uint8_t* font_widen_grey(const uint8_t* grey, int32_t width, int32_t height) {
+  const size_t count = static_cast<size_t>(width) * height;
+  uint8_t* rgba = static_cast<uint8_t*>(std::malloc(count * 4));
+  if (rgba) font_widen_grey_pixels(grey, count, rgba);
   return rgba;
 }
 
 // Cuts, packs and makes the textures of the strip held in the font; frees the strip.
 // A PNG strip (one page, separator pixels cleared) or a rendered strip (as many pages as needed).
 struct FontStripKind {
-  FontColumnTest is_glyph_column;
+  FontColumnRule glyph_columns;
   bool multi_page;
   bool clear_separator;
 };
 
-constexpr FontStripKind FONT_PNG_STRIP = {font_column_not_separator, false, true};
-constexpr FontStripKind FONT_RENDERED_STRIP = {font_column_has_alpha, true, false};
+constexpr FontStripKind FONT_PNG_STRIP = {FONT_COLUMNS_NOT_SEPARATOR, false, true};
+constexpr FontStripKind FONT_RENDERED_STRIP = {FONT_COLUMNS_WITH_ALPHA, true, false};
 
 bool font_build_pages(BitmapFont* font, const char* name, const FontStripKind& kind) {
   const int count = font_character_count(font->characters);
   font_clear_glyphs(font);
   bool cut_wide = false;
-  const int found = font_cut_glyphs(font, count, kind.is_glyph_column, &cut_wide);
-  std::vector<FontPage> pages;
-  const int unplaced = font_pack_glyphs(font, found, kind.multi_page, kind.clear_separator, &pages);
-  font->page_count = static_cast<int32_t>(pages.size());
-  font_create_page_textures(*font, pages);
+  const int found =
+      font_cut_glyphs(font, count, font_glyph_columns(*font, kind.glyph_columns), &cut_wide);
+  img_engine_set_state(FONT_STATE_TOGGLE, font->engine, FONT_TOGGLE_MIPS_OFF);
+  const FontPageTarget target = font_page_target(*font);
+  FontPageBuilder page = {font_page_buffer(), 0, 0};
+  const int unplaced =
+      font_pack_glyphs(font, found, kind.multi_page, kind.clear_separator, target, &page);
+  img_engine_set_state(FONT_STATE_TOGGLE, font->engine, FONT_TOGGLE_MIPS_ON);
+  font->page_count = page.count;
   std::free(font->strip_pixels);
   font->strip_pixels = nullptr;
 

@@ -331,6 +331,40 @@ TEST(FontRenderedStrip, NoStripOrAShortOneKeepsWhatWasFound) {
   EXPECT_EQ(font.glyphs[100].glyph_width, 0);
 }
 
+// Pages are filled in one buffer kept from font to font: a small font after one whose rows
+// covered whole pages must find every pixel outside its own glyph rows transparent.
+TEST(FontRenderedStrip, ASmallFontAfterALargeOneHasCleanPages) {
+  RecordingEngine engine;
+  BitmapFont large;
+  int width = 0;
+  uint8_t* strip = rendered_strip(250, 120, &width);
+  EXPECT_TRUE(font_build_from_strip(&large, strip, width, 120));
+  ASSERT_GT(engine.textures.size(), 2u);
+  ASSERT_EQ(page_pixel(engine.textures[1], 249, 119)[3], 255);
+
+  engine.clear();
+  engine.textures.clear();
+  BitmapFont small;
+  strip = rendered_strip(3, 2, &width);
+  EXPECT_TRUE(font_build_from_strip(&small, strip, width, 2));
+  ASSERT_EQ(engine.textures.size(), 1u);
+  const RecordedTexture& page = engine.textures[0];
+  // Glyphs 0 to 50 fill row 0 (51 runs of 5 columns); each later row starts 3 rows lower.
+  int drawn = 0;
+  for (int y = 0; y < FONT_PAGE_SIZE; ++y) {
+    for (int x = 0; x < FONT_PAGE_SIZE; ++x) {
+      const bool glyph_row = y % 3 != 2 && y < 5 * 3;
+      const bool glyph_column = x % 5 < 3 && x < 51 * 5;
+      const int alpha = page_pixel(page, x, y)[3];
+      if (!(glyph_row && glyph_column)) {
+        ASSERT_EQ(alpha, 0) << x << "," << y;
+      }
+      drawn += alpha != 0;
+    }
+  }
+  EXPECT_EQ(drawn, 223 * 3 * 2);
+}
+
 // ---- Measuring and drawing
 // ------------------------------------------------------------------------
 
