@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,6 +296,27 @@ void comp_load_bitmap_file(CompReader* reader, CompositionBitmap* bitmap) {
   bitmap->pixels = picture.pixels;
 }
 
+// Each grid value scaled by the channel's colour, as v * colour / 255 for every channel.
+struct CompCloudShades {
+  uint8_t channel[3][256];
+};
+
+// Grid rows into opaque pixels (opaque so that BITMAP draws clouds whole).
+void comp_shade_cloud_pixels(const uint8_t* grid, int32_t width, int32_t height,
+                             const CompCloudShades& shades, uint8_t* pixels) {
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = grid + size_t(y) * (width + 1);
+    uint8_t* pixel = pixels + size_t(y) * width * 4;
+    for (int32_t x = 0; x < width; ++x, pixel += 4) {
+      const uint8_t v = row[x];
+      pixel[0] = shades.channel[0][v];
+      pixel[1] = shades.channel[1][v];
+      pixel[2] = shades.channel[2][v];
+      pixel[3] = 255;
+    }
+  }
+}
+
 void comp_make_cloud_bitmap(CompReader* reader, CompositionBitmap* bitmap, const int32_t (&c)[5]) {
   const int32_t width = c[3], height = c[4];
   uint8_t* grid = comp_make_clouds_grid(width, height);
@@ -304,16 +326,13 @@ void comp_make_cloud_bitmap(CompReader* reader, CompositionBitmap* bitmap, const
   }
   uint8_t* pixels = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 4));
   if (pixels) {
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        const int64_t v = grid[size_t(y) * (width + 1) + x];
-        uint8_t* pixel = pixels + (size_t(y) * width + x) * 4;
-        for (int channel = 0; channel < 3; ++channel) {
-          pixel[channel] = static_cast<uint8_t>(v * c[channel] / 255);
-        }
-        pixel[3] = 255;  // opaque, so BITMAP draws clouds whole
+    CompCloudShades shades;
+    for (int channel = 0; channel < 3; ++channel) {
+      for (int64_t v = 0; v < 256; ++v) {
+        shades.channel[channel][v] = static_cast<uint8_t>(v * c[channel] / 255);
       }
     }
+    comp_shade_cloud_pixels(grid, width, height, shades, pixels);
     bitmap->width = width;
     bitmap->height = height;
     bitmap->pixels = pixels;
@@ -538,6 +557,46 @@ void comp_read_ops(CompReader* reader) {
 
 // ---- The script -------------------------------------------------------------------------------
 
+namespace {
+
+// A record is about 700 KB, mostly names and tables that a script leaves empty. One freed record
+// is kept for the next script, cleared where it was used, so that reading a script costs neither
+// a fresh mapping of that size nor its release.
+struct CompSpareRecord {
+  std::atomic<CompositionScript*> record{nullptr};
+  ~CompSpareRecord() { std::free(record.exchange(nullptr)); }
+};
+
+CompSpareRecord comp_spare_record;
+
+CompositionScript* comp_take_record() {
+  CompositionScript* script = comp_spare_record.record.exchange(nullptr);
+  return script ? script : static_cast<CompositionScript*>(std::calloc(1, sizeof *script));
+}
+
+// Entries past a table's count are never written, so clearing the counted ones leaves the record
+// as zero as a new one. A record whose counts are out of range is cleared whole.
+void comp_clear_record(CompositionScript* script) {
+  const auto in_range = [](int32_t count) { return count >= 0 && count <= COMP_MAX_ENTRIES; };
+  if (!in_range(script->font_count) || !in_range(script->bitmap_count) ||
+      !in_range(script->op_count)) {
+    std::memset(script, 0, sizeof *script);
+    return;
+  }
+  std::memset(script->fonts, 0, sizeof script->fonts[0] * size_t(script->font_count));
+  std::memset(script->bitmaps, 0, sizeof script->bitmaps[0] * size_t(script->bitmap_count));
+  std::memset(script->ops, 0, sizeof script->ops[0] * size_t(script->op_count));
+  script->font_count = script->bitmap_count = script->op_count = 0;
+}
+
+void comp_give_back_record(CompositionScript* script) {
+  comp_clear_record(script);
+  CompositionScript* expected = nullptr;
+  if (!comp_spare_record.record.compare_exchange_strong(expected, script)) std::free(script);
+}
+
+}  // namespace
+
 void comp_wide_to_narrow(char* out, size_t size, const char16_t* text) {
   if (size == 0) return;
   size_t i = 0;
@@ -553,7 +612,7 @@ CompositionScript* comp_read_script(const char* path) {
   }
   std::vector<char16_t> units;
   if (!comp_read_units(path, &units)) return nullptr;
-  CompositionScript* script = static_cast<CompositionScript*>(std::calloc(1, sizeof *script));
+  CompositionScript* script = comp_take_record();
   if (!script) return nullptr;
   CompReader reader = {path, {units.data(), units.size(), 0}, script, 0};
   std::u16string token;
@@ -582,7 +641,7 @@ void comp_free_script(CompositionScript* script) {
   }
   for (int32_t i = 0; i < script->bitmap_count; ++i) std::free(script->bitmaps[i].pixels);
   for (int32_t i = 0; i < script->op_count; ++i) std::free(script->ops[i].text);
-  std::free(script);
+  comp_give_back_record(script);
 }
 
 int32_t comp_find_font(const CompositionScript* script, const char16_t* name) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "comp_fixtures.h"
@@ -207,6 +208,27 @@ TEST(CompReader, AnEmptyFontBlockAndEndGiveNoEntries) {
   EXPECT_EQ(script->font_count, 0);
   EXPECT_EQ(script->bitmap_count, 0);
   EXPECT_EQ(script->op_count, 0);
+}
+
+// A freed record is kept for the next script: a small script read after a full one must find
+// the record as clean as a new one, except for what it read itself.
+TEST(CompReader, AScriptReadAfterALargerOneKeepsNothingOfIt) {
+  CompFolder folder("comp_reader_reuse");
+  ScriptPtr full = read(folder.write_script(full_script));
+  ASSERT_TRUE(full);
+  ASSERT_GT(full->font_count, 0);
+  ASSERT_GT(full->bitmap_count, 1);
+  ASSERT_GT(full->op_count, 1);
+  full.reset();
+
+  ScriptPtr small = read(folder.write_script(u"COMPOSITION { ONDE=(1,2) }"));
+  ASSERT_TRUE(small);
+  ASSERT_EQ(small->op_count, 1);
+  EXPECT_EQ(small->ops[0].param2, 2);
+  ScriptPtr expected(static_cast<CompositionScript*>(std::calloc(1, sizeof(CompositionScript))));
+  expected->op_count = 1;
+  std::memcpy(&expected->ops[0], &small->ops[0], sizeof(CompositionOp));
+  EXPECT_EQ(std::memcmp(small.get(), expected.get(), sizeof(CompositionScript)), 0);
 }
 
 TEST(CompReader, QuotedTextsGatherTokensCollapseBlanksAndTakeTheTitle) {
