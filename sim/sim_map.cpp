@@ -38,15 +38,38 @@ uint8_t sim_code_of_mask_value(uint8_t value) {
   }
 }
 
+// The geometry is applied eight cells at a time: as 64-bit words the pass costs an eighth of the
+// loads, stores and (in checked builds) memory checks of a pass per cell.
+static_assert(SIM_MAP_CELLS % 8 == 0);
+constexpr uint64_t MAP_BYTE_ONES = 0x0101010101010101ull;
+
+// 0xFF in each byte of the word that is zero, 0 in the others. Exact: the sum of the low seven
+// bits of a byte cannot carry into the next byte.
+static inline uint64_t map_zero_byte_mask(uint64_t word) {
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t high_bits = ~(((word & LOW7) + LOW7) | word | LOW7);
+  return (high_bits >> 7) * 0xFF;
+}
+
+static inline uint64_t map_load(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
 // The geometry's walls (its 255 cells) made walls of the map. Without a branch per cell: the
 // loop runs over the 604,800 cells at every table load.
-static void map_apply_geometry(const uint8_t* geometry_mask) {
-  if (!geometry_mask) return;
-  for (int i = 0; i < SIM_MAP_CELLS; ++i) {
-    const uint8_t wall = static_cast<uint8_t>((geometry_mask[i] + 1) >> 8);  // 1 for 255 only
-    sim_collision_map[i] =
-        static_cast<uint8_t>(sim_collision_map[i] * (1 - wall) + SIM_CODE_WALL * wall);
+static void map_apply_geometry(uint8_t* map, const uint8_t* geometry_mask) {
+  for (int i = 0; i < SIM_MAP_CELLS; i += 8) {
+    const uint64_t walls = map_zero_byte_mask(~map_load(geometry_mask + i));
+    const uint64_t cells = (map_load(map + i) & ~walls) | (walls & (MAP_BYTE_ONES * SIM_CODE_WALL));
+    std::memcpy(map + i, &cells, 8);
   }
+}
+
+// Every cell's code through the value table: one table read per cell and no branch.
+static void map_translate_mask(uint8_t* map, const uint8_t* pixels, const uint8_t* code_of) {
+  for (int i = 0; i < SIM_MAP_CELLS; ++i) map[i] = code_of[pixels[i]];
 }
 
 static bool map_picture_fits(const ImageRecord& picture, const char* name) {
@@ -74,11 +97,11 @@ bool sim_build_collision_map_from_image(const ImageRecord& picture, const uint8_
     uint8_t code_of[256];
     for (int value = 0; value < 256; ++value)
       code_of[value] = sim_code_of_mask_value(static_cast<uint8_t>(value));
-    for (int i = 0; i < SIM_MAP_CELLS; ++i) sim_collision_map[i] = code_of[picture.pixels[i]];
+    map_translate_mask(sim_collision_map, picture.pixels, code_of);
   } else {
     std::memset(sim_collision_map, SIM_CODE_FREE, SIM_MAP_CELLS);
   }
-  map_apply_geometry(geometry_mask);
+  if (geometry_mask) map_apply_geometry(sim_collision_map, geometry_mask);
   return fits;
 }
 

@@ -37,6 +37,30 @@ TEST_F(SimTest, MaskValuesGiveCodesAndGeometryWallsWin) {
   EXPECT_EQ(map[102], 1);
 }
 
+// Every mask value and every geometry value in every cell position of a word: the whole-map
+// passes work on several cells at once and must treat each cell alone.
+TEST_F(SimTest, EveryValueInEveryCellPositionGivesItsCode) {
+  std::vector<uint8_t> pixels(SIM_MAP_CELLS), geometry(SIM_MAP_CELLS);
+  for (int i = 0; i < SIM_MAP_CELLS; ++i) {
+    pixels[i] = static_cast<uint8_t>(i + i / 256);
+    geometry[i] = static_cast<uint8_t>(i * 13 + i / 256);
+  }
+  ASSERT_TRUE(sim_build_collision_map_from_image(grey_picture(pixels), geometry.data(), "test"));
+  int mismatches = 0;
+  for (int i = 0; i < SIM_MAP_CELLS; ++i) {
+    const uint8_t expected =
+        geometry[i] == 255 ? uint8_t{SIM_CODE_WALL} : sim_code_of_mask_value(pixels[i]);
+    if (map[i] != expected && ++mismatches <= 5)
+      ADD_FAILURE() << "cell " << i << ": value " << int(pixels[i]) << ", geometry "
+                    << int(geometry[i]) << " gave " << int(map[i]);
+  }
+  EXPECT_EQ(mismatches, 0);
+  ASSERT_TRUE(sim_build_collision_map_from_image(grey_picture(pixels), nullptr, "test"));
+  for (int i = 0; i < SIM_MAP_CELLS; ++i)
+    if (map[i] != sim_code_of_mask_value(pixels[i])) ++mismatches;
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(SimTest, PngMaskBuildsTheSameMapAsThePicture) {
   std::vector<uint8_t> pixels(SIM_MAP_CELLS);
   for (int i = 0; i < SIM_MAP_CELLS; ++i) pixels[i] = static_cast<uint8_t>((i * 7 + i / 576) % 6);
