@@ -234,28 +234,29 @@ void img_widen_row(uint8_t colour_type, const uint8_t* row, uint32_t width, cons
 }
 
 // Inflates the joined IDAT data (after the two zlib header bytes; the Adler-32 is not read) into
-// `filtered`, of height x (1 + row length) bytes; what the stream does not reach is zeroed.
-void img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filtered_size) {
-  uint32_t produced = 0;
-  if (stream.idat_size > 2) {
-    pack_inflate_size = static_cast<uint32_t>(filtered_size);
-    pack_node_count = 0;
-    produced = pack_inflate(stream.idat + 2, stream.idat_size - 2, filtered);
-    pack_node_count = 0;
-  }
-  std::memset(filtered + produced, 0, filtered_size - produced);
+// the zero-filled `filtered`, of height x (1 + row length) bytes. Returns the bytes the stream
+// produced; what it does not reach stays zero.
+uint32_t img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filtered_size) {
+  if (stream.idat_size <= 2) return 0;
+  pack_inflate_size = static_cast<uint32_t>(filtered_size);
+  pack_node_count = 0;
+  const uint32_t produced = pack_inflate(stream.idat + 2, stream.idat_size - 2, filtered);
+  pack_node_count = 0;
+  return produced;
 }
 
 // Decodes the rows into a new pixel buffer. Grey and RGBA rows already have the pixel layout: they
 // are inflated into the pixel buffer itself (height bytes longer than the picture) and each row is
 // undone into its final place. RGB and palette rows go through a separate buffer and are widened.
+// The filtered rows are allocated zeroed (fresh pages from the system need no clearing) rather
+// than cleared after the stream: a short stream leaves most of a large picture untouched.
 uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height,
                              uint8_t colour_type) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
   const bool in_place = colour_type == PNG_GREY || colour_type == PNG_RGBA;
-  uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
+  uint8_t* filtered = static_cast<uint8_t*>(std::calloc(filtered_size, 1));
   uint8_t* pixels =
       in_place ? filtered : static_cast<uint8_t*>(std::malloc(size_t{width} * height * 4));
   uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(row_length, 1));
@@ -265,9 +266,12 @@ uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t h
     std::free(zero_row);
     return nullptr;
   }
-  img_png_inflate(stream, filtered, filtered_size);
+  const uint32_t produced = img_png_inflate(stream, filtered, filtered_size);
   const uint8_t* up = zero_row;
   for (uint32_t y = 0; y < height; ++y) {
+    // An in-place row whose final place starts past the inflated bytes is zeros filtered with
+    // None over zeros still untouched: it and every row after it are already done.
+    if (in_place && y * row_length >= produced) break;
     uint8_t* row = filtered + y * (row_length + 1);
     uint8_t* out = in_place ? pixels + y * row_length : row + 1;
     img_unfilter_row(bytes_per_pixel, row[0], out, row + 1, up, row_length);

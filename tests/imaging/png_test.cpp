@@ -152,6 +152,35 @@ TEST(PngRead, BadIdatChecksumLeavesThatChunkOut) {
   std::free(left_out.pixels);
 }
 
+// A stream that ends after the first rows of a taller picture: those rows come out exact and every
+// row after them is zeros, in the layouts decoded in place (grey, RGBA) and the widened ones.
+TEST(PngRead, RowsPastTheEndOfTheStreamAreZeros) {
+  constexpr uint32_t WIDTH = 17, STREAM_ROWS = 6, HEIGHT = 40;
+  for (int colour_type : {0, 2, 6}) {
+    SCOPED_TRACE("colour type " + std::to_string(colour_type));
+    PngFixture fixture = picture(WIDTH, STREAM_ROWS, colour_type);
+    fixture.filters = {4, 1, 3, 2};
+    Bytes file = make_png(fixture);
+    // The header claims the taller picture; its checksum is put right so the rows are read.
+    for (int k = 0; k < 4; ++k) file[20 + k] = static_cast<uint8_t>(HEIGHT >> (24 - 8 * k));
+    const uint32_t crc = ~img_crc32(file.data() + 12, 17);
+    for (int k = 0; k < 4; ++k) file[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    ImageRecord record = read_png_bytes(file);
+    ASSERT_FALSE(is_untouched(record));
+    ASSERT_EQ(record.height, int32_t(HEIGHT));
+    Bytes expected = expected_pixels(fixture);
+    const size_t pixel_bytes = colour_type == 0 ? 1 : 4;
+    // Rows past the stream are zero samples: an RGB row widens them to opaque black.
+    Bytes blank(size_t{WIDTH} * pixel_bytes, 0);
+    if (colour_type == 2)
+      for (size_t i = 3; i < blank.size(); i += 4) blank[i] = 255;
+    for (uint32_t y = STREAM_ROWS; y < HEIGHT; ++y)
+      expected.insert(expected.end(), blank.begin(), blank.end());
+    EXPECT_EQ(pixels_of(record), expected);
+    std::free(record.pixels);
+  }
+}
+
 TEST(PngRead, BadHeaderChecksumGivesSizeAndFlagsButNoPicture) {
   PngFixture fixture = picture(6, 5, 6);
   fixture.break_ihdr_checksum = true;
