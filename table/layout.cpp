@@ -2,10 +2,10 @@
 // buffer changes, so a refused file leaves the previous layout intact.
 #include "table/layout.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/files.h"
 #include "table/table_imports.h"
@@ -24,37 +24,46 @@ namespace {
 
 enum LayoutSections { SECTIONS_ALL, SECTIONS_SHAPES_AND_POSTS };
 
+// The file as read last. Kept between reads rather than allocated and zeroed for each: a layout
+// is about 100 KB and is only ever read whole, on the game thread.
+uint8_t table_file_bytes[TABLE_V2_FILE_SIZE];
+
 struct LayoutFile {
-  std::vector<uint8_t> bytes;
+  const uint8_t* bytes;
+  size_t size;
   bool version2;
   int shape_count;
   int peg_count;
 };
 
-bool table_load_bytes(const char* path, std::vector<uint8_t>* bytes) {
+bool table_load_bytes(const char* path, LayoutFile* layout) {
   FILE* file = plat_fopen(path, "rb");
   if (!file) return false;
-  bytes->resize(TABLE_V2_FILE_SIZE);
-  size_t got = std::fread(bytes->data(), 1, bytes->size(), file);
+  layout->bytes = table_file_bytes;
+  layout->size = std::fread(table_file_bytes, 1, sizeof table_file_bytes, file);
   std::fclose(file);
-  bytes->resize(got);
   return true;
 }
 
-// Copies count records of little-endian 32-bit words from bytes at offset into records.
+// Copies count records of little-endian 32-bit words from bytes at offset into records: on a
+// little-endian machine the records are the bytes themselves.
 template <typename Record>
-size_t table_decode(const std::vector<uint8_t>& bytes, size_t offset, Record* records, int count) {
-  size_t words = sizeof(Record) / 4 * count;
+size_t table_decode(const uint8_t* bytes, size_t offset, Record* records, int count) {
+  const size_t size = sizeof(Record) * count;
   uint8_t* out = reinterpret_cast<uint8_t*>(records);
-  for (size_t w = 0; w < words; w++) {
-    const uint8_t* in = &bytes[offset + 4 * w];
-    uint32_t value = in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
-    std::memcpy(out + 4 * w, &value, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, bytes + offset, size);
+  } else {
+    for (size_t w = 0; w < size / 4; w++) {
+      const uint8_t* in = bytes + offset + 4 * w;
+      uint32_t value = in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
+      std::memcpy(out + 4 * w, &value, 4);
+    }
   }
-  return offset + sizeof(Record) * count;
+  return offset + size;
 }
 
-int32_t table_word_at(const std::vector<uint8_t>& bytes, size_t offset) {
+int32_t table_word_at(const uint8_t* bytes, size_t offset) {
   int32_t value;
   table_decode(bytes, offset, &value, 1);
   return value;
@@ -62,13 +71,13 @@ int32_t table_word_at(const std::vector<uint8_t>& bytes, size_t offset) {
 
 const char* table_check_file(LayoutFile* file) {
   static char reason[96];
-  const std::vector<uint8_t>& bytes = file->bytes;
-  file->version2 = bytes.size() >= 4 && std::memcmp(bytes.data(), TABLE_LAYOUT_MARKER, 4) == 0;
+  const uint8_t* bytes = file->bytes;
+  file->version2 = file->size >= 4 && std::memcmp(bytes, TABLE_LAYOUT_MARKER, 4) == 0;
   file->shape_count = file->version2 ? TABLE_V2_SHAPE_COUNT : TABLE_V1_SHAPE_COUNT;
   file->peg_count = file->version2 ? TABLE_V2_PEG_COUNT : TABLE_V1_PEG_COUNT;
   size_t needed = file->version2 ? TABLE_V2_FILE_SIZE : TABLE_V1_FILE_SIZE;
-  if (bytes.size() < needed) {
-    std::snprintf(reason, sizeof(reason), "%zu bytes, a version-%d file has %zu", bytes.size(),
+  if (file->size < needed) {
+    std::snprintf(reason, sizeof(reason), "%zu bytes, a version-%d file has %zu", file->size,
                   file->version2 ? 2 : 1, needed);
     return reason;
   }
@@ -89,7 +98,7 @@ const char* table_check_file(LayoutFile* file) {
 bool table_read_sections(const char* path, LayoutSections sections, bool set_counts,
                          LayoutPost* posts) {
   LayoutFile file;
-  if (!table_load_bytes(path, &file.bytes)) {
+  if (!table_load_bytes(path, &file)) {
     table_print("%s: the table layout cannot be opened; the table is refused", path);
     return false;
   }
@@ -129,6 +138,6 @@ bool table_read_layout_keep_counts(const char* path) {
 
 const char* table_layout_problem(const char* path) {
   LayoutFile file;
-  if (!table_load_bytes(path, &file.bytes)) return "the table layout cannot be opened";
+  if (!table_load_bytes(path, &file)) return "the table layout cannot be opened";
   return table_check_file(&file);
 }

@@ -1,6 +1,7 @@
 // Scan-line fill of the ramp and raised-area outlines into the height and wall masks.
 #include "table/masks.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/numeric.h"
@@ -40,6 +41,12 @@ void table_fill_row(uint8_t* height_mask, uint8_t* wall_mask, const LayoutShape&
     bool soft = left.flagged || right.flagged;
     int from = left.x < 0 ? 0 : left.x;
     int to = right.x > TABLE_PLAYFIELD_WIDTH ? TABLE_PLAYFIELD_WIDTH : right.x;
+    if (!soft) {  // no softening along the span: one height, and no wall
+      if (to > from)
+        std::memset(height_mask + y * TABLE_PLAYFIELD_WIDTH + from, raised ? 255 : 128,
+                    static_cast<size_t>(to - from));
+      continue;
+    }
     for (int x = from; x < to; x++) {
       bool wall = false;
       height_mask[y * TABLE_PLAYFIELD_WIDTH + x] =
