@@ -64,19 +64,35 @@ void mesh_compute_normals(MeshObject& mesh) {
   mesh_normalize_vertex_normals(mesh);
 }
 
-void mesh_add_face_normal_welded(MeshObject& mesh, MeshFace& face) {
+namespace {
+
+// Sets the face's unit normal, the one its welded corners sum, and returns it.
+Vector3 mesh_set_face_unit_normal(const MeshObject& mesh, MeshFace& face) {
   const Vector3& p0 = mesh.vertices[face.indices[0]].position;
   const Vector3& p1 = mesh.vertices[face.indices[1]].position;
   const Vector3& p2 = mesh.vertices[face.indices[2]].position;
   Vector3 n = vec_cross(vec_minus(p2, p0), vec_minus(p1, p0));
   vec_normalize(n);
   face.normal = n;
+  return n;
+}
+
+// A vertex welds to a face when it lies within the weld distance of one of the face's corners.
+bool mesh_welds_to_face(const Vector3& position, const MeshObject& mesh, const MeshFace& face) {
+  for (int32_t corner : face.indices) {
+    if (vec_distance(position, mesh.vertices[corner].position) < WELD_DISTANCE) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void mesh_add_face_normal_welded(MeshObject& mesh, MeshFace& face) {
+  const Vector3 n = mesh_set_face_unit_normal(mesh, face);
   for (int32_t v = 0; v < mesh.vertex_count; ++v) {
     MeshVertex& vertex = mesh.vertices[v];
     if (vertex.weld_flag == 0) continue;
-    if (vec_distance(vertex.position, p0) < WELD_DISTANCE ||
-        vec_distance(vertex.position, p1) < WELD_DISTANCE ||
-        vec_distance(vertex.position, p2) < WELD_DISTANCE) {
+    if (mesh_welds_to_face(vertex.position, mesh, face)) {
       vec_accumulate(vertex.normal, n);
       ++vertex.mark;
     }
@@ -204,18 +220,11 @@ void mesh_compute_normals_welded(MeshObject& mesh) {
   std::vector<int32_t>& added_by = grid.added_by;
   for (int32_t f = 0; f < mesh.face_count; ++f) {
     MeshFace& face = mesh.faces[f];
-    const Vector3& p0 = mesh.vertices[face.indices[0]].position;
-    const Vector3& p1 = mesh.vertices[face.indices[1]].position;
-    const Vector3& p2 = mesh.vertices[face.indices[2]].position;
-    Vector3 n = vec_cross(vec_minus(p2, p0), vec_minus(p1, p0));
-    vec_normalize(n);
-    face.normal = n;
+    const Vector3 n = mesh_set_face_unit_normal(mesh, face);
     const auto add = [&](int32_t v) {
       if (added_by[size_t(v)] == f) return;
       MeshVertex& vertex = mesh.vertices[v];
-      if (vec_distance(vertex.position, p0) < WELD_DISTANCE ||
-          vec_distance(vertex.position, p1) < WELD_DISTANCE ||
-          vec_distance(vertex.position, p2) < WELD_DISTANCE) {
+      if (mesh_welds_to_face(vertex.position, mesh, face)) {
         added_by[size_t(v)] = f;
         vec_accumulate(vertex.normal, n);
         ++vertex.mark;
