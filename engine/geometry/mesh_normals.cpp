@@ -130,17 +130,32 @@ bool weld_cell_of(const Vector3& p, WeldCell* cell) {
   return true;
 }
 
-// The grid's occupied cells in order, each with its run of entries and, for each of the nine
-// columns of cells (x and y within one of its own) beside it, the run of entries in the three
-// cells of that column within one in z. Faces then read a corner's candidates without searching.
-// The grid's buffers are kept between meshes, one set per thread, and only grow: a table's many
-// meshes reuse them instead of allocating and filling new ones each.
+// A grid vertex with its position, stored in the grid's order so a corner's candidates are read
+// from one array.
+struct WeldPoint {
+  Vector3 position;
+  int32_t vertex;
+};
+
+// A [begin, end) range of grid points.
+struct WeldRun {
+  int32_t begin, end;
+};
+
+// The grid's occupied cells in order, each with its run of entries and the runs of points in the
+// 27 cells within one of its own: for each of the nine columns of cells (x and y within one) the
+// three cells within one in z, empty runs left out and runs that meet joined. Faces then read a
+// corner's candidates without searching. The grid's buffers are kept between meshes, one set per
+// thread, and only grow: a table's many meshes reuse them instead of allocating new ones each.
 struct WeldGrid {
   std::vector<WeldEntry> entries;    // sorted by cell, then by vertex
+  std::vector<WeldPoint> points;     // the entries' vertices and positions, in the same order
   std::vector<WeldCell> cells;       // the occupied cells in order
   std::vector<int32_t> cell_start;   // each cell's first entry, then the entry count
   std::vector<int32_t> vertex_cell;  // each vertex's occupied cell, -1 when it is not in the grid
-  std::vector<int32_t> near;         // per cell, nine [begin, end) runs of entries
+  std::vector<int32_t> column_runs;  // per cell, nine [begin, end) runs of entries, one per column
+  std::vector<int32_t> near_start;   // each cell's first run in near, then the run count
+  std::vector<WeldRun> near;         // per cell, the non-empty runs of its 27 cells, joined
   std::vector<int32_t> added_by;     // the face that last added its normal to each vertex
 };
 
@@ -163,7 +178,7 @@ void weld_sort_entries(WeldGrid& grid, const MeshObject& mesh) {
 void weld_find_columns(WeldGrid& grid) {
   const std::vector<WeldCell>& cells = grid.cells;
   const size_t count = cells.size();
-  grid.near.resize(count * WELD_COLUMNS * 2);
+  grid.column_runs.resize(count * WELD_COLUMNS * 2);
   int column = 0;
   for (int64_t dx = -1; dx <= 1; ++dx)
     for (int64_t dy = -1; dy <= 1; ++dy, ++column) {
@@ -174,11 +189,32 @@ void weld_find_columns(WeldGrid& grid) {
         while (first < count && cells[first] < low) ++first;
         size_t past = first;
         while (past < count && !(high < cells[past])) ++past;
-        int32_t* run = &grid.near[(c * WELD_COLUMNS + size_t(column)) * 2];
+        int32_t* run = &grid.column_runs[(c * WELD_COLUMNS + size_t(column)) * 2];
         run[0] = grid.cell_start[first];
         run[1] = grid.cell_start[past];
       }
     }
+}
+
+// The columns come in the grid's order, so their runs ascend: each cell keeps its non-empty runs,
+// a run that starts where the one before ends joined to it.
+void weld_join_columns(WeldGrid& grid) {
+  const size_t count = grid.cells.size();
+  grid.near.clear();
+  grid.near_start.resize(count + 1);
+  for (size_t c = 0; c < count; ++c) {
+    grid.near_start[c] = static_cast<int32_t>(grid.near.size());
+    const size_t first_run = grid.near.size();
+    const int32_t* run = &grid.column_runs[c * WELD_COLUMNS * 2];
+    for (int column = 0; column < WELD_COLUMNS; ++column, run += 2) {
+      if (run[0] == run[1]) continue;
+      if (grid.near.size() > first_run && grid.near.back().end == run[0])
+        grid.near.back().end = run[1];
+      else
+        grid.near.push_back({run[0], run[1]});
+    }
+  }
+  grid.near_start[count] = static_cast<int32_t>(grid.near.size());
 }
 
 WeldGrid& weld_grid(const MeshObject& mesh) {
@@ -189,48 +225,70 @@ WeldGrid& weld_grid(const MeshObject& mesh) {
   grid.added_by.assign(vertex_count, -1);
   grid.cells.clear();
   grid.cell_start.clear();
+  grid.points.clear();
   for (size_t e = 0; e < grid.entries.size(); ++e) {
-    if (grid.cells.empty() || grid.cells.back() < grid.entries[e].cell) {
-      grid.cells.push_back(grid.entries[e].cell);
+    const WeldEntry& entry = grid.entries[e];
+    if (grid.cells.empty() || grid.cells.back() < entry.cell) {
+      grid.cells.push_back(entry.cell);
       grid.cell_start.push_back(static_cast<int32_t>(e));
     }
-    grid.vertex_cell[size_t(grid.entries[e].vertex)] = static_cast<int32_t>(grid.cells.size() - 1);
+    grid.vertex_cell[size_t(entry.vertex)] = static_cast<int32_t>(grid.cells.size() - 1);
+    grid.points.push_back({mesh.vertices[entry.vertex].position, entry.vertex});
   }
   grid.cell_start.push_back(static_cast<int32_t>(grid.entries.size()));
   weld_find_columns(grid);
+  weld_join_columns(grid);
   return grid;
 }
 
-// Calls visit(v) for every grid vertex in the cells around vertex `corner`'s own.
-template <typename Visit>
-void weld_visit_near(const WeldGrid& grid, int32_t corner, Visit visit) {
+// The least squared length whose root reaches the weld distance. The root is rounded correctly
+// and never falls as its argument grows, so for every float d2 (NaN included)
+// sqrt(d2) < WELD_DISTANCE exactly when d2 < this limit: the squared test decides as the distance
+// test does without taking a root.
+float weld_squared_limit() {
+  float limit = WELD_DISTANCE * WELD_DISTANCE;
+  while (std::sqrt(limit) >= WELD_DISTANCE) limit = std::nextafter(limit, 0.0f);
+  while (std::sqrt(limit) < WELD_DISTANCE) limit = std::nextafter(limit, 1.0f);
+  return limit;
+}
+
+// Adds face f's normal to every grid vertex within the weld distance of vertex `corner` that has
+// not taken it yet.
+void weld_add_near(WeldGrid& grid, MeshObject& mesh, int32_t corner, int32_t f, const Vector3& n,
+                   float squared_limit) {
   const int32_t cell = grid.vertex_cell[size_t(corner)];
   if (cell < 0) return;  // nothing lies within the weld distance of a point that is not finite
-  const int32_t* run = &grid.near[size_t(cell) * WELD_COLUMNS * 2];
-  for (int column = 0; column < WELD_COLUMNS; ++column, run += 2)
-    for (int32_t e = run[0]; e < run[1]; ++e) visit(grid.entries[size_t(e)].vertex);
+  const Vector3 at = mesh.vertices[corner].position;
+  const WeldPoint* points = grid.points.data();
+  int32_t* added_by = grid.added_by.data();
+  const WeldRun* runs = grid.near.data();
+  for (int32_t r = grid.near_start[size_t(cell)]; r < grid.near_start[size_t(cell) + 1]; ++r) {
+    for (const WeldPoint *p = points + runs[r].begin, *end = points + runs[r].end; p != end; ++p) {
+      // The same float as vec_distance's squared length: the difference's sign does not matter.
+      if (!(vec_length_squared(vec_minus(p->position, at)) < squared_limit)) continue;
+      if (added_by[p->vertex] == f) continue;
+      added_by[p->vertex] = f;
+      MeshVertex& vertex = mesh.vertices[p->vertex];
+      vec_accumulate(vertex.normal, n);
+      ++vertex.mark;
+    }
+  }
 }
 
 }  // namespace
 
 void mesh_compute_normals_welded(MeshObject& mesh) {
+  static const float squared_limit = weld_squared_limit();
   mesh_clear_vertex_normals(mesh);
   for (int32_t v = 0; v < mesh.vertex_count; ++v) mesh.vertices[v].weld_flag = 1;
   WeldGrid& grid = weld_grid(mesh);
-  std::vector<int32_t>& added_by = grid.added_by;
+  // A vertex takes a face's normal when it lies within the weld distance of any of the face's
+  // corners: the union of the corners' neighbourhoods, each vertex once per face. Every vertex so
+  // receives its normals in face order, as in the scan of every vertex per face.
   for (int32_t f = 0; f < mesh.face_count; ++f) {
     MeshFace& face = mesh.faces[f];
     const Vector3 n = mesh_set_face_unit_normal(mesh, face);
-    const auto add = [&](int32_t v) {
-      if (added_by[size_t(v)] == f) return;
-      MeshVertex& vertex = mesh.vertices[v];
-      if (mesh_welds_to_face(vertex.position, mesh, face)) {
-        added_by[size_t(v)] = f;
-        vec_accumulate(vertex.normal, n);
-        ++vertex.mark;
-      }
-    };
-    for (int32_t corner : face.indices) weld_visit_near(grid, corner, add);
+    for (int32_t corner : face.indices) weld_add_near(grid, mesh, corner, f, n, squared_limit);
   }
   mesh_normalize_vertex_normals(mesh);
 }

@@ -174,6 +174,54 @@ TEST(MeshNormals, WeldingAWholeMeshEqualsTheScanOfEveryVertexPerFace) {
   EXPECT_GT(expect_welding_equals_the_scan(points, tris), 50);  // the mesh really welds
 }
 
+// Two faces far apart but for one corner each, `from` and `to`.
+void add_corner_pair(const Vector3& from, const Vector3& to, std::vector<Vector3>* points,
+                     std::vector<Tri>* tris) {
+  const int first = int(points->size());
+  points->push_back(from);
+  points->push_back({from.x, from.y + 1.0f, from.z});
+  points->push_back({from.x, from.y, from.z + 0.5f});
+  points->push_back(to);
+  points->push_back({to.x + 1.0f, to.y, to.z});
+  points->push_back({to.x, to.y, to.z - 0.5f});
+  tris->push_back({first, first + 1, first + 2});
+  tris->push_back({first + 3, first + 4, first + 5});
+}
+
+// Pairs of corners whose distance lies within a few float steps of the weld distance, along an
+// axis and along a diagonal, near the origin and away from it, and with small sideways offsets
+// that walk the squared distance through every float around the weld distance's square: the
+// whole-mesh welding decides each pair exactly as the scan's distance test does.
+TEST(MeshNormals, WeldingAtTheWeldDistanceDecidesAsTheScan) {
+  std::vector<Vector3> points;
+  std::vector<Tri> tris;
+  const float bases[] = {0.0f, 0.001f, -0.37f};
+  for (float base : bases)
+    for (int step = -48; step <= 48; ++step) {
+      const float d = 0.00001f * (1.0f + float(step) * 0x1p-23f);
+      const float third = d * 0.57735026f;
+      const Vector3 from = {base, base * 0.5f, float(step)};
+      add_corner_pair(from, {from.x + d, from.y, from.z}, &points, &tris);
+      add_corner_pair(from, {from.x + third, from.y - third, from.z + third}, &points, &tris);
+    }
+  for (int step = -6; step <= 2; ++step)
+    for (int side = 0; side < 16; ++side) {
+      const float d = 0.00001f * (1.0f + float(step) * 0x1p-23f);
+      const float sideways = std::sqrt(float(side)) * 0x1p-29f;
+      const Vector3 from = {0.0f, 0.0f, 10.0f + float(step)};
+      add_corner_pair(from, {d, sideways, from.z}, &points, &tris);
+    }
+  expect_welding_equals_the_scan(points, tris);
+  // Some of the pairs weld and some do not.
+  MeshObject mesh = make_mesh(points, tris);
+  mesh_compute_normals_welded(mesh);
+  int pairs_welded = 0;
+  for (int f = 0; f < mesh.face_count; f += 2) pairs_welded += mesh.vertices[tris[f].a].mark == 2;
+  EXPECT_GT(pairs_welded, 0);
+  EXPECT_LT(pairs_welded, mesh.face_count / 2);
+  mesh_destroy(mesh);
+}
+
 // The welding grid is kept between meshes: a smaller mesh after a larger one, and a mesh with no
 // weldable vertex at all, must see nothing of the one before.
 TEST(MeshNormals, WeldingAfterALargerMeshSeesNothingOfIt) {
