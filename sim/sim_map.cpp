@@ -38,38 +38,55 @@ uint8_t sim_code_of_mask_value(uint8_t value) {
   }
 }
 
-// The geometry is applied eight cells at a time: as 64-bit words the pass costs an eighth of the
-// loads, stores and (in checked builds) memory checks of a pass per cell.
-static_assert(SIM_MAP_CELLS % 8 == 0);
-constexpr uint64_t MAP_BYTE_ONES = 0x0101010101010101ull;
+// The whole-map passes work on sixteen cells at a time through the compiler's vector extension
+// (byte compares of SSE2 on x86-64, NEON on ARM): they run over the 604,800 cells at every table
+// load, and lanes cost a fraction of the loads, stores and (in checked builds) memory checks of
+// a pass per cell.
+typedef uint8_t MapLanes __attribute__((vector_size(16)));
+static_assert(SIM_MAP_CELLS % sizeof(MapLanes) == 0);
 
-// 0xFF in each byte of the word that is zero, 0 in the others. Exact: the sum of the low seven
-// bits of a byte cannot carry into the next byte.
-static inline uint64_t map_zero_byte_mask(uint64_t word) {
-  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t high_bits = ~(((word & LOW7) + LOW7) | word | LOW7);
-  return (high_bits >> 7) * 0xFF;
+static inline MapLanes map_load(const uint8_t* at) {
+  MapLanes lanes;
+  std::memcpy(&lanes, at, sizeof lanes);
+  return lanes;
 }
 
-static inline uint64_t map_load(const uint8_t* at) {
-  uint64_t word;
-  std::memcpy(&word, at, 8);
-  return word;
+static inline void map_store(uint8_t* at, MapLanes lanes) { std::memcpy(at, &lanes, sizeof lanes); }
+
+// 0xFF in each lane where the geometry is a wall (255), 0 elsewhere.
+static inline MapLanes map_walls_at(const uint8_t* geometry_mask) {
+  return reinterpret_cast<MapLanes>(map_load(geometry_mask) == 0xFF);
 }
 
-// The geometry's walls (its 255 cells) made walls of the map. Without a branch per cell: the
-// loop runs over the 604,800 cells at every table load.
-static void map_apply_geometry(uint8_t* map, const uint8_t* geometry_mask) {
-  for (int i = 0; i < SIM_MAP_CELLS; i += 8) {
-    const uint64_t walls = map_zero_byte_mask(~map_load(geometry_mask + i));
-    const uint64_t cells = (map_load(map + i) & ~walls) | (walls & (MAP_BYTE_ONES * SIM_CODE_WALL));
-    std::memcpy(map + i, &cells, 8);
+static inline MapLanes map_with_walls(MapLanes cells, MapLanes walls) {
+  return (cells & ~walls) | (walls & uint8_t{SIM_CODE_WALL});
+}
+
+// The geometry's walls made walls of the map (never inlined, as below).
+[[gnu::noinline]] static void map_apply_geometry(uint8_t* map, const uint8_t* geometry_mask) {
+  for (int i = 0; i < SIM_MAP_CELLS; i += sizeof(MapLanes))
+    map_store(map + i, map_with_walls(map_load(map + i), map_walls_at(geometry_mask + i)));
+}
+
+// Every cell's code from the picture, with the geometry's walls over them, in one pass. Each of
+// the four values that are not free ground is found with one compare; every other value stays
+// free ground (code 0). Never inlined: the fuzz build leaves this function's branch-free loop
+// without coverage callbacks, and that goes by function.
+static_assert(SIM_CODE_FREE == 0);
+template <bool with_geometry>
+[[gnu::noinline]] static void map_translate_mask(uint8_t* map, const uint8_t* pixels,
+                                                 const uint8_t* geometry_mask) {
+  uint8_t code_of[5];
+  for (int value = 1; value <= 4; ++value)
+    code_of[value] = sim_code_of_mask_value(static_cast<uint8_t>(value));
+  for (int i = 0; i < SIM_MAP_CELLS; i += sizeof(MapLanes)) {
+    const MapLanes values = map_load(pixels + i);
+    MapLanes cells = {};
+    for (int value = 1; value <= 4; ++value)
+      cells |= reinterpret_cast<MapLanes>(values == static_cast<uint8_t>(value)) & code_of[value];
+    if constexpr (with_geometry) cells = map_with_walls(cells, map_walls_at(geometry_mask + i));
+    map_store(map + i, cells);
   }
-}
-
-// Every cell's code through the value table: one table read per cell and no branch.
-static void map_translate_mask(uint8_t* map, const uint8_t* pixels, const uint8_t* code_of) {
-  for (int i = 0; i < SIM_MAP_CELLS; ++i) map[i] = code_of[pixels[i]];
 }
 
 static bool map_picture_fits(const ImageRecord& picture, const char* name) {
@@ -94,15 +111,15 @@ bool sim_build_collision_map_from_image(const ImageRecord& picture, const uint8_
   if (!sim_collision_map) return false;
   const bool fits = map_picture_fits(picture, name);
   if (fits) {
-    uint8_t code_of[256];
-    for (int value = 0; value < 256; ++value)
-      code_of[value] = sim_code_of_mask_value(static_cast<uint8_t>(value));
-    map_translate_mask(sim_collision_map, picture.pixels, code_of);
-  } else {
-    std::memset(sim_collision_map, SIM_CODE_FREE, SIM_MAP_CELLS);
+    if (geometry_mask)
+      map_translate_mask<true>(sim_collision_map, picture.pixels, geometry_mask);
+    else
+      map_translate_mask<false>(sim_collision_map, picture.pixels, nullptr);
+    return true;
   }
+  std::memset(sim_collision_map, SIM_CODE_FREE, SIM_MAP_CELLS);
   if (geometry_mask) map_apply_geometry(sim_collision_map, geometry_mask);
-  return fits;
+  return false;
 }
 
 bool sim_build_collision_map(const char* mask_base, const uint8_t* geometry_mask) {
