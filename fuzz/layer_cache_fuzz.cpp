@@ -1,8 +1,10 @@
 // The raw layer cache: a playfield layer of a catalogue row read from its cache file, which must
 // hold exactly 576 x 1050 RGBA. The first byte chooses the layer and the file's size: the input as
 // it is (nearly always the wrong size, so the rebuild from a picture that is not there), or the
-// input repeated to the exact size, one byte short of it or one byte past it, so that the read
-// of a whole layer is reached too. A layer read whole must be the file's bytes.
+// input repeated to the exact size, or a file one byte short of it or one byte past it, so that
+// the read of a whole layer and the refusal from the size are reached too. A layer read whole
+// must be the file's bytes.
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,16 +42,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = {data, size};
   const uint8_t control = fuzz_take_u8(&input);
   const char* layer = layers[(control >> 2) % 3];
-  const size_t sizes[] = {0, LAMP_LAYER_BYTES, LAMP_LAYER_BYTES - 1, LAMP_LAYER_BYTES + 1};
   const uint8_t* bytes = input.data;
   size_t length = input.size;
-  if (control & 3) {
-    const std::vector<uint8_t>& file = repeated(input, sizes[control & 3]);
+  std::string name = std::string("cache/table/") + layer + ".raw";
+  if ((control & 3) == 1) {
+    const std::vector<uint8_t>& file = repeated(input, LAMP_LAYER_BYTES);
     bytes = file.data();
     length = file.size();
   }
-  std::string name = std::string("cache/table/") + layer + ".raw";
-  fuzz_write_file(name.c_str(), bytes, length);
+  if ((control & 3) >= 2) {
+    // One byte short or past: the reader refuses it from its size before reading a byte, so
+    // the file is a hole of that size rather than 2.4 MB copied for every run.
+    length = (control & 3) == 2 ? LAMP_LAYER_BYTES - 1 : LAMP_LAYER_BYTES + 1;
+    const std::string path = fuzz_write_file(name.c_str(), nullptr, 0);
+    if (truncate(path.c_str(), static_cast<off_t>(length)) != 0) std::abort();
+  } else {
+    fuzz_write_file(name.c_str(), bytes, length);
+  }
   const uint8_t* pixels = lamp_read_layer(layer, 0);
   if (!pixels) std::abort();
   if (length == size_t(LAMP_LAYER_BYTES) && std::memcmp(pixels, bytes, length) != 0) std::abort();
