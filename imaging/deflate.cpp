@@ -7,6 +7,7 @@
 // deflater.
 #include "imaging/deflate.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -73,13 +74,20 @@ constexpr int LITERAL_TABLE_BITS = 10;
 constexpr int DISTANCE_TABLE_BITS = 8;
 
 struct PackTree {
-  int32_t root;
   int table_bits;
   PackLookupEntry table[1 << LITERAL_TABLE_BITS];
 };
 
-PackTree pack_literal_tree = {-1, LITERAL_TABLE_BITS, {}};
-PackTree pack_distance_tree = {-1, DISTANCE_TABLE_BITS, {}};
+PackTree pack_literal_tree = {LITERAL_TABLE_BITS, {}};
+PackTree pack_distance_tree = {DISTANCE_TABLE_BITS, {}};
+// The fixed codes' tables, built once: every fixed code fits its table, so they use no nodes.
+PackTree pack_fixed_literal_tree = {LITERAL_TABLE_BITS, {}};
+PackTree pack_fixed_distance_tree = {DISTANCE_TABLE_BITS, {}};
+bool pack_fixed_trees_ready = false;
+
+// The code-length code by direct lookup over its longest code (7 bits).
+constexpr int CODE_LENGTH_TABLE_BITS = 7;
+PackLookupEntry pack_length_table[1 << CODE_LENGTH_TABLE_BITS];
 
 // ---- Canonical codes ---------------------------------------------------------------------------
 
@@ -129,10 +137,10 @@ int32_t pack_new_node() {
   return pack_node_count++;
 }
 
-// Inserts one code from the root by its reversed form, creating missing nodes from the pool.
-bool pack_tree_insert(PackTree& tree, int symbol, const PackCode& code) {
-  int32_t node = tree.root;
-  for (int i = 0; i < code.length; ++i) {
+// Inserts the bits of a code past the first `depth` under `node`, creating missing nodes from the
+// pool.
+bool pack_tree_insert(int32_t node, int depth, int symbol, const PackCode& code) {
+  for (int i = depth; i < code.length; ++i) {
     int bit = (code.reversed >> i) & 1;
     int32_t child = pack_node_pool[node].child[bit];
     if (child < 0) {
@@ -148,29 +156,27 @@ bool pack_tree_insert(PackTree& tree, int symbol, const PackCode& code) {
   return true;
 }
 
-int32_t pack_tree_walk(int32_t node, uint32_t bits, int count) {
-  for (int i = 0; i < count && node >= 0; ++i) node = pack_node_pool[node].child[(bits >> i) & 1];
-  return node;
-}
-
-// Builds the tree of `count` symbols and its lookup table over the first table_bits bits.
+// Builds the lookup table of `count` symbols over the first table_bits bits. A code that fits the
+// table fills every entry it prefixes; a longer one continues in a tree of nodes below the entry
+// of its first table_bits bits (the codes are prefix-free, so no short code shares that entry).
 bool pack_build_tree(PackTree& tree, const PackCode* codes, int count) {
-  tree.root = pack_new_node();
-  if (tree.root < 0) return false;
   const int table_size = 1 << tree.table_bits;
   std::memset(tree.table, 0, sizeof(PackLookupEntry) * table_size);
   for (int s = 0; s < count; ++s) {
     const PackCode& code = codes[s];
     if (code.length == 0) continue;
-    if (!pack_tree_insert(tree, s, code)) return false;
     if (code.length <= tree.table_bits) {
       PackLookupEntry entry = {static_cast<uint16_t>(s), code.length, ENTRY_SYMBOL};
       for (int i = code.reversed; i < table_size; i += 1 << code.length) tree.table[i] = entry;
-    } else {
-      int prefix = code.reversed & (table_size - 1);
-      int32_t node = pack_tree_walk(tree.root, prefix, tree.table_bits);
-      tree.table[prefix] = {static_cast<uint16_t>(node), 0, ENTRY_NODE};
+      continue;
     }
+    PackLookupEntry& entry = tree.table[code.reversed & (table_size - 1)];
+    if (entry.kind != ENTRY_NODE) {
+      const int32_t node = pack_new_node();
+      if (node < 0) return false;
+      entry = {static_cast<uint16_t>(node), 0, ENTRY_NODE};
+    }
+    if (!pack_tree_insert(entry.value, tree.table_bits, s, code)) return false;
   }
   return true;
 }
@@ -254,26 +260,43 @@ bool pack_inflate_stored(PackBitReader& reader, PackOutput& out) {
   return available == length;
 }
 
-void pack_use_fixed_codes() {
+// The fixed codes' tables, made at the first fixed-code block and kept: a stream of many small
+// blocks would otherwise rebuild the same 288 codes for each.
+void pack_make_fixed_trees() {
+  if (pack_fixed_trees_ready) return;
+  PackCode literal_codes[LITERAL_SYMBOLS];
   uint8_t lengths[LITERAL_SYMBOLS];
   for (int s = 0; s < LITERAL_SYMBOLS; ++s)
     lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-  pack_set_lengths(pack_literal_codes, LITERAL_SYMBOLS, lengths, LITERAL_SYMBOLS);
+  pack_set_lengths(literal_codes, LITERAL_SYMBOLS, lengths, LITERAL_SYMBOLS);
+  PackCode distance_codes[DISTANCE_SYMBOLS];
   uint8_t distance_lengths[DISTANCE_SYMBOLS];
   std::memset(distance_lengths, 5, sizeof distance_lengths);
-  pack_set_lengths(pack_distance_codes, DISTANCE_SYMBOLS, distance_lengths, DISTANCE_SYMBOLS);
+  pack_set_lengths(distance_codes, DISTANCE_SYMBOLS, distance_lengths, DISTANCE_SYMBOLS);
+  pack_build_tree(pack_fixed_literal_tree, literal_codes, LAST_LENGTH_SYMBOL + 1);
+  pack_build_tree(pack_fixed_distance_tree, distance_codes, LAST_DISTANCE_SYMBOL + 1);
+  pack_fixed_trees_ready = true;
 }
 
-// One code-length symbol by a scan of the 19 code-length codes; -1 when none matches.
-int pack_scan_code_length(uint64_t bits, int& length) {
+// The lookup table of the code-length codes, each at most 7 bits; patterns no code starts stay
+// invalid.
+void pack_build_length_table() {
+  std::memset(pack_length_table, 0, sizeof pack_length_table);
   for (int s = 0; s < CODE_LENGTH_SYMBOLS; ++s) {
     const PackCode& code = pack_length_codes[s];
-    if (code.length != 0 && code.reversed == pack_low_bits(bits, code.length)) {
-      length = code.length;
-      return s;
-    }
+    if (code.length == 0) continue;
+    const PackLookupEntry entry = {static_cast<uint16_t>(s), code.length, ENTRY_SYMBOL};
+    for (int i = code.reversed; i < (1 << CODE_LENGTH_TABLE_BITS); i += 1 << code.length)
+      pack_length_table[i] = entry;
   }
-  return -1;
+}
+
+// One code-length symbol; -1 when no code-length code matches.
+int pack_scan_code_length(uint64_t bits, int& length) {
+  const PackLookupEntry& entry = pack_length_table[bits & ((1u << CODE_LENGTH_TABLE_BITS) - 1)];
+  if (entry.kind != ENTRY_SYMBOL) return -1;
+  length = entry.length;
+  return entry.value;
 }
 
 // Reads a dynamic block's code lengths into the literal/length and distance tables.
@@ -291,6 +314,7 @@ bool pack_read_dynamic_codes(PackBitReader& reader) {
   }
   if (!pack_set_lengths(pack_length_codes, CODE_LENGTH_SYMBOLS, code_lengths, CODE_LENGTH_SYMBOLS))
     return false;
+  pack_build_length_table();
 
   const int total = literal_count + distance_count;
   uint8_t lengths[LITERAL_SYMBOLS + DISTANCE_SYMBOLS] = {};
@@ -331,16 +355,25 @@ bool pack_read_dynamic_codes(PackBitReader& reader) {
                           distance_count);
 }
 
-// Copies `length` bytes from `distance` back, as a byte-by-byte copy would (overlaps repeat).
+// Copies `length` bytes from `distance` back, as a byte-by-byte copy would (overlaps repeat), in
+// 8-byte steps where it can: a fixed-size copy is two plain accesses, where a call of memcpy costs
+// more than a short match. A match nearer than 8 bytes repeats itself with any multiple of its
+// distance as the period, so once its first bytes are out it continues from the nearest multiple
+// of 8 bytes or more back.
 inline void pack_copy_match(uint8_t* to, uint32_t distance, uint32_t length) {
   const uint8_t* from = to - distance;
   if (distance == 1) {
     std::memset(to, *from, length);
     return;
   }
-  if (distance >= 8) {
-    for (; length >= 8; length -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+  if (distance < 8) {
+    const uint32_t period = distance * ((8 + distance - 1) / distance);
+    const uint32_t lead = std::min(length, period - distance);
+    for (uint32_t i = 0; i < lead; ++i) *to++ = *from++;
+    length -= lead;
+    from = to - period;
   }
+  for (; length >= 8; length -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
   for (; length > 0; --length) *to++ = *from++;
 }
 
@@ -349,7 +382,8 @@ inline void pack_copy_match(uint8_t* to, uint32_t distance, uint32_t length) {
 // byte stores would otherwise force them back to memory after every symbol. Without kWrite it
 // only counts the bytes the block gives.
 template <bool kWrite>
-bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
+bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination,
+                        const PackTree& literal_tree, const PackTree& distance_tree) {
   PackBitReader reader = stream;
   uint8_t* const bytes = destination.bytes;
   uint32_t written = destination.written;
@@ -358,7 +392,7 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
   while (written < limit) {
     const uint64_t bits = pack_peek_bits(reader);
     int used = 0;
-    const int symbol = pack_tree_lookup(pack_literal_tree, bits, used);
+    const int symbol = pack_tree_lookup(literal_tree, bits, used);
     if (symbol < END_OF_BLOCK) {
       if (symbol < 0 || reader.position + used > reader.end) {
         ended_cleanly = false;
@@ -383,7 +417,7 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
         LENGTH_BASE[length_index] + pack_low_bits(bits >> used, LENGTH_EXTRA[length_index]);
     used += LENGTH_EXTRA[length_index];
     int distance_used = 0;
-    const int distance_symbol = pack_tree_lookup(pack_distance_tree, bits >> used, distance_used);
+    const int distance_symbol = pack_tree_lookup(distance_tree, bits >> used, distance_used);
     if (distance_symbol < 0 || distance_symbol > LAST_DISTANCE_SYMBOL) {
       ended_cleanly = false;
       break;
@@ -408,14 +442,15 @@ bool pack_inflate_codes(PackBitReader& stream, PackOutput& destination) {
 
 template <bool kWrite>
 bool pack_inflate_compressed(PackBitReader& reader, PackOutput& out, int block_type) {
-  bool ok = true;
-  if (block_type == 1)
-    pack_use_fixed_codes();
-  else
-    ok = pack_read_dynamic_codes(reader);
-  ok = ok && pack_build_trees() && pack_inflate_codes<kWrite>(reader, out);
+  bool ok = false;
+  if (block_type == 1) {
+    pack_make_fixed_trees();
+    ok = pack_inflate_codes<kWrite>(reader, out, pack_fixed_literal_tree, pack_fixed_distance_tree);
+  } else {
+    ok = pack_read_dynamic_codes(reader) && pack_build_trees() &&
+         pack_inflate_codes<kWrite>(reader, out, pack_literal_tree, pack_distance_tree);
+  }
   pack_node_count = 0;
-  pack_literal_tree.root = pack_distance_tree.root = -1;
   return ok;
 }
 

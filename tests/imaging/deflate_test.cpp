@@ -440,6 +440,46 @@ TEST(PackInflate, OverlappingAndFarCopiesRepeatThePattern) {
   EXPECT_EQ(our_inflate(stream, expected.size()), expected);
 }
 
+// The four ints of a match as pack_write_block takes them.
+std::vector<int> match_items(int length, int distance) {
+  static const int length_base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const int distance_base[] = {1,  2,  3,  4,  5,   7,   9,   13,  17,  25,
+                                      33, 49, 65, 97, 129, 193, 257, 385, 513, 769};
+  int l = 28, d = 19;
+  while (length_base[l] > length) --l;
+  while (distance_base[d] > distance) --d;
+  return {257 + l, d, length - length_base[l], distance - distance_base[d]};
+}
+
+// Matches of every short distance, overlapping themselves or not, and of lengths around the
+// copy's 8-byte steps, against a byte-by-byte copy.
+TEST(PackInflate, MatchesOfEveryShortDistanceCopyAsBytesOneAtATime) {
+  const int lengths[] = {3, 4, 5, 7, 8, 9, 13, 15, 16, 17, 24, 31, 64, 100, 257, 258};
+  for (int distance : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 15, 16, 17, 23, 40}) {
+    SCOPED_TRACE("distance " + std::to_string(distance));
+    std::vector<int> items;
+    Bytes expected;
+    for (int i = 0; i < distance; ++i) {
+      items.push_back('a' + i % 26);
+      expected.push_back(static_cast<uint8_t>('a' + i % 26));
+    }
+    for (int length : lengths) {
+      const std::vector<int> match = match_items(length, distance);
+      items.insert(items.end(), match.begin(), match.end());
+      for (int i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+      items.push_back('#');  // breaks the period, so each match starts from new bytes
+      expected.push_back('#');
+    }
+    const Bytes stream = fixed_block(items);
+    ASSERT_EQ(zlib_inflate(stream, expected.size()), expected) << "the stream itself is valid";
+    EXPECT_EQ(our_inflate(stream, expected.size()), expected);
+    // The output ends inside each match: the copy stops exactly there.
+    for (size_t limit = distance + 1; limit < expected.size(); limit += 37)
+      EXPECT_EQ(our_inflate(stream, limit), Bytes(expected.begin(), expected.begin() + limit));
+  }
+}
+
 TEST(PackInflate, OutputFullInTheMiddleOfAMatchStopsThere) {
   const Bytes stream = fixed_block({'a', 'b', 285, 1, 0, 0});
   for (size_t limit : {0u, 1u, 2u, 3u, 100u, 259u}) {
