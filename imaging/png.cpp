@@ -5,9 +5,11 @@
 // Sections: checksums, reading, writing.
 #include "imaging/png.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imaging/deflate.h"
 #include "platform/files.h"
@@ -24,6 +26,7 @@ bool img_crc_table_ready = false;
 }  // namespace
 
 void img_make_crc_table() {
+  if (img_crc_table_ready) return;
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -36,10 +39,12 @@ void img_make_crc_table() {
   img_crc_table_ready = true;
 }
 
-uint32_t img_crc32(const uint8_t* bytes, size_t size) {
-  if (!img_crc_table_ready) img_make_crc_table();
+namespace {
+
+// The register after `size` more bytes. Table lookups only: the fuzz build leaves it without
+// coverage callbacks.
+uint32_t img_crc32_update(uint32_t c, const uint8_t* bytes, size_t size) {
   const auto& t = img_crc_table;
-  uint32_t c = 0xFFFFFFFFu;
   for (; size >= 8; size -= 8, bytes += 8) {
     const uint32_t low =
         c ^ (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t{bytes[3]} << 24));
@@ -48,6 +53,13 @@ uint32_t img_crc32(const uint8_t* bytes, size_t size) {
   }
   for (; size > 0; --size, ++bytes) c = t[0][(c ^ *bytes) & 0xFF] ^ (c >> 8);
   return c;
+}
+
+}  // namespace
+
+uint32_t img_crc32(const uint8_t* bytes, size_t size) {
+  img_make_crc_table();
+  return img_crc32_update(0xFFFFFFFFu, bytes, size);
 }
 
 uint32_t img_adler32(const uint8_t* bytes, size_t size) {
@@ -100,7 +112,6 @@ struct PngChunk {
   uint32_t length;
   const uint8_t* type;  // the 4 type letters, followed by the data
   const uint8_t* data;
-  bool checksum_holds;
 };
 
 // The chunk at `offset`, or false when the file ends before its checksum.
@@ -110,9 +121,11 @@ bool img_png_chunk_at(const uint8_t* file, size_t size, size_t offset, PngChunk&
   if (chunk.length > size - offset - 12) return false;
   chunk.type = file + offset + 4;
   chunk.data = chunk.type + 4;
-  chunk.checksum_holds =
-      ~img_crc32(chunk.type, chunk.length + 4) == img_be32(chunk.data + chunk.length);
   return true;
+}
+
+bool img_png_checksum_holds(const PngChunk& chunk) {
+  return ~img_crc32(chunk.type, chunk.length + 4) == img_be32(chunk.data + chunk.length);
 }
 
 bool img_png_chunk_is(const PngChunk& chunk, const char* type) {
@@ -120,55 +133,67 @@ bool img_png_chunk_is(const PngChunk& chunk, const char* type) {
 }
 
 struct PngStream {
-  uint8_t* idat;  // joined IDAT data
+  const uint8_t* idat;  // the IDAT data: the one chunk's in the file, or `joined`
   size_t idat_size;
+  uint8_t* joined;  // the data of several IDAT chunks joined (malloc), or null
   uint8_t palette[PNG_PALETTE_ENTRIES * 3];
 };
 
-// Walks the chunks after IHDR up to IEND or the end of the file: keeps the palette and joins the
-// IDAT data whose checksum holds, in file order.
+// Walks the chunks after IHDR up to IEND or the end of the file: keeps the palette and takes the
+// IDAT data whose checksum holds, in file order. The data of a single such chunk is read where it
+// lies in the file; several are joined in a buffer of their own.
 bool img_png_gather(const uint8_t* file, size_t size, PngStream& stream) {
-  size_t total = 0;
+  std::vector<PngChunk> pieces;
   PngChunk chunk;
-  for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk);
-       offset += chunk.length + 12) {
-    if (img_png_chunk_is(chunk, "IDAT") && chunk.checksum_holds) total += chunk.length;
-    if (img_png_chunk_is(chunk, "IEND")) break;
-  }
-  stream.idat = static_cast<uint8_t*>(std::malloc(total + 16));
-  if (!stream.idat) return false;
-  stream.idat_size = 0;
   for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk);
        offset += chunk.length + 12) {
     if (img_png_chunk_is(chunk, "PLTE")) {
       const uint32_t entries =
           chunk.length / 3 < PNG_PALETTE_ENTRIES ? chunk.length / 3 : PNG_PALETTE_ENTRIES;
       std::memcpy(stream.palette, chunk.data, entries * 3);
-    } else if (img_png_chunk_is(chunk, "IDAT") && chunk.checksum_holds) {
-      std::memcpy(stream.idat + stream.idat_size, chunk.data, chunk.length);
-      stream.idat_size += chunk.length;
+    } else if (img_png_chunk_is(chunk, "IDAT") && img_png_checksum_holds(chunk)) {
+      pieces.push_back(chunk);
     } else if (img_png_chunk_is(chunk, "IEND")) {
       break;
     }
+  }
+  stream.idat = nullptr;
+  stream.idat_size = 0;
+  stream.joined = nullptr;
+  if (pieces.size() == 1) {
+    stream.idat = pieces[0].data;
+    stream.idat_size = pieces[0].length;
+  } else if (pieces.size() > 1) {
+    size_t total = 0;
+    for (const PngChunk& piece : pieces) total += piece.length;
+    stream.joined = static_cast<uint8_t*>(std::malloc(total));
+    if (!stream.joined) return false;
+    for (const PngChunk& piece : pieces) {
+      std::memcpy(stream.joined + stream.idat_size, piece.data, piece.length);
+      stream.idat_size += piece.length;
+    }
+    stream.idat = stream.joined;
   }
   return true;
 }
 
 // The nearest of left, up and upper left to left + up - upper left; ties go to left, then up.
-// The distances are written without the estimate so the compiler can select without branches.
-inline uint8_t img_paeth(int left, int up, int up_left) {
+// The distances are written without the estimate so the compiler can select without branches;
+// left wins when it is no farther than the nearer of the other two.
+[[gnu::always_inline]] inline uint8_t img_paeth(int left, int up, int up_left) {
   const int to_left = std::abs(up - up_left);
   const int to_up = std::abs(left - up_left);
   const int to_up_left = std::abs(left + up - 2 * up_left);
   const int nearer = to_up <= to_up_left ? up : up_left;
-  return static_cast<uint8_t>(to_left <= to_up && to_left <= to_up_left ? left : nearer);
+  return static_cast<uint8_t>(to_left <= std::min(to_up, to_up_left) ? left : nearer);
 }
 
 // The four filters for rows of BPP-byte pixels. Each reads the filtered row `in` and writes the
 // unfiltered row to `out`, which is `in` itself or lies before it (rows are moved down over their
 // filter bytes while they are undone); a forward loop reads every byte before it can be
 // overwritten. `up` is the previous unfiltered row (zeros for row 0); the left neighbour of the
-// first pixel is 0.
+// first pixel is 0. None, Sub, Up and Average are plain byte sums: the fuzz build leaves them
+// without coverage callbacks.
 template <int BPP>
 void img_unfilter_none(uint8_t* out, const uint8_t* in, size_t length) {
   if (out != in) std::memmove(out, in, length);
@@ -193,11 +218,24 @@ void img_unfilter_average(uint8_t* out, const uint8_t* in, const uint8_t* up, si
     out[i] = static_cast<uint8_t>(in[i] + ((out[i - BPP] + up[i]) >> 1));
 }
 
+// Paeth works a pixel at a time: the pixel's bytes are read whole into locals before its result
+// is stored, so the loop's bookkeeping is paid once a pixel rather than once a byte.
 template <int BPP>
 void img_unfilter_paeth(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
-  for (size_t i = 0; i < BPP && i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
-  for (size_t i = BPP; i < length; ++i)
-    out[i] = static_cast<uint8_t>(in[i] + img_paeth(out[i - BPP], up[i], up[i - BPP]));
+  if (length < BPP) return;  // rows hold whole pixels: only an empty row is shorter
+  uint8_t left[BPP], up_left[BPP];
+  for (int c = 0; c < BPP; ++c) left[c] = static_cast<uint8_t>(in[c] + up[c]);
+  std::memcpy(up_left, up, BPP);
+  std::memcpy(out, left, BPP);
+  for (size_t at = BPP; at + BPP <= length; at += BPP) {
+    uint8_t filtered[BPP], above[BPP];
+    std::memcpy(filtered, in + at, BPP);
+    std::memcpy(above, up + at, BPP);
+    for (int c = 0; c < BPP; ++c)
+      left[c] = static_cast<uint8_t>(filtered[c] + img_paeth(left[c], above[c], up_left[c]));
+    std::memcpy(out + at, left, BPP);
+    std::memcpy(up_left, above, BPP);
+  }
 }
 
 template <int BPP>
@@ -222,20 +260,38 @@ void img_unfilter_row(int bytes_per_pixel, uint8_t filter, uint8_t* out, const u
 }
 
 // RGB and palette rows widened to RGBA (a tRNS chunk is not read: every palette entry is opaque).
-void img_widen_row(uint8_t colour_type, const uint8_t* row, uint32_t width, const uint8_t* palette,
-                   uint8_t* out) {
-  for (uint32_t x = 0; x < width; ++x, out += 4) {
-    const uint8_t* source = colour_type == PNG_RGB ? row + 3 * x : palette + 3 * row[x];
-    out[0] = source[0];
-    out[1] = source[1];
-    out[2] = source[2];
+// Plain copies: the fuzz build leaves them without coverage callbacks.
+void img_widen_rgb_row(const uint8_t* row, uint32_t width, uint8_t* out) {
+  for (uint32_t x = 0; x < width; ++x, row += 3, out += 4) {
+    out[0] = row[0];
+    out[1] = row[1];
+    out[2] = row[2];
     out[3] = 255;
   }
 }
 
-// Inflates the joined IDAT data (after the two zlib header bytes; the Adler-32 is not read) into
-// the zero-filled `filtered`, of height x (1 + row length) bytes. Returns the bytes the stream
-// produced; what it does not reach stays zero.
+void img_widen_palette_row(const uint8_t* row, uint32_t width, const uint8_t* palette,
+                           uint8_t* out) {
+  for (uint32_t x = 0; x < width; ++x, out += 4) {
+    const uint8_t* entry = palette + 3 * row[x];
+    out[0] = entry[0];
+    out[1] = entry[1];
+    out[2] = entry[2];
+    out[3] = 255;
+  }
+}
+
+void img_widen_row(uint8_t colour_type, const uint8_t* row, uint32_t width, const uint8_t* palette,
+                   uint8_t* out) {
+  if (colour_type == PNG_RGB)
+    img_widen_rgb_row(row, width, out);
+  else
+    img_widen_palette_row(row, width, palette, out);
+}
+
+// Inflates the IDAT data (after the two zlib header bytes; the Adler-32 is not read) into
+// `filtered`, of height x (1 + row length) bytes. Returns the bytes the stream produced; nothing
+// past them is written.
 uint32_t img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filtered_size) {
   if (stream.idat_size <= 2) return 0;
   pack_inflate_size = static_cast<uint32_t>(filtered_size);
@@ -245,41 +301,75 @@ uint32_t img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filt
   return produced;
 }
 
-// Decodes the rows into a new pixel buffer. Grey and RGBA rows already have the pixel layout: they
-// are inflated into the pixel buffer itself (height bytes longer than the picture) and each row is
-// undone into its final place. RGB and palette rows go through a separate buffer and are widened.
-// The filtered rows are allocated zeroed (fresh pages from the system need no clearing) rather
-// than cleared after the stream: a short stream leaves most of a large picture untouched.
-uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height,
-                             uint8_t colour_type) {
+// Grey and RGBA rows already have the pixel layout: they are inflated into the pixel buffer itself
+// (height bytes longer than the picture) and each row is undone into its final place. The buffer
+// is allocated zeroed (fresh pages from the system need no clearing) rather than cleared after
+// the stream: a short stream leaves most of a large picture untouched. A row whose final place
+// starts past the inflated bytes is zeros filtered with None over zeros still untouched: it and
+// every row after it are already done.
+uint8_t* img_png_decode_in_place(const PngStream& stream, uint32_t width, uint32_t height,
+                                 int bytes_per_pixel, const uint8_t* zero_row) {
+  const size_t row_length = size_t{width} * bytes_per_pixel;
+  const size_t filtered_size = size_t{height} * (row_length + 1);
+  uint8_t* pixels = static_cast<uint8_t*>(std::calloc(filtered_size, 1));
+  if (!pixels) return nullptr;
+  const uint32_t produced = img_png_inflate(stream, pixels, filtered_size);
+  const uint8_t* up = zero_row;
+  for (uint32_t y = 0; y < height && y * row_length < produced; ++y) {
+    const uint8_t* row = pixels + y * (row_length + 1);
+    uint8_t* out = pixels + y * row_length;
+    img_unfilter_row(bytes_per_pixel, row[0], out, row + 1, up, row_length);
+    up = out;
+  }
+  return pixels;
+}
+
+// RGB and palette rows go through a buffer of their own and are widened into the pixels. Only the
+// rows the stream reached are undone: every row after them holds zero samples filtered with None,
+// so it widens to the same row of the colour of sample 0, copied down the rest of the picture.
+uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_t height,
+                                uint8_t colour_type, const uint8_t* zero_row) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
-  const bool in_place = colour_type == PNG_GREY || colour_type == PNG_RGBA;
-  uint8_t* filtered = static_cast<uint8_t*>(std::calloc(filtered_size, 1));
-  uint8_t* pixels =
-      in_place ? filtered : static_cast<uint8_t*>(std::malloc(size_t{width} * height * 4));
-  uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(row_length, 1));
-  if (!filtered || !pixels || !zero_row) {
-    if (pixels != filtered) std::free(pixels);
+  const size_t out_row_length = size_t{width} * 4;
+  uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
+  uint8_t* pixels = static_cast<uint8_t*>(std::malloc(out_row_length * height));
+  if (!filtered || !pixels) {
     std::free(filtered);
-    std::free(zero_row);
+    std::free(pixels);
     return nullptr;
   }
   const uint32_t produced = img_png_inflate(stream, filtered, filtered_size);
+  // Rows the stream reached, the last of them cleared past the stream's end.
+  const size_t reached = (produced + row_length) / (row_length + 1);
+  std::memset(filtered + produced, 0, reached * (row_length + 1) - produced);
   const uint8_t* up = zero_row;
-  for (uint32_t y = 0; y < height; ++y) {
-    // An in-place row whose final place starts past the inflated bytes is zeros filtered with
-    // None over zeros still untouched: it and every row after it are already done.
-    if (in_place && y * row_length >= produced) break;
+  for (size_t y = 0; y < reached; ++y) {
     uint8_t* row = filtered + y * (row_length + 1);
-    uint8_t* out = in_place ? pixels + y * row_length : row + 1;
-    img_unfilter_row(bytes_per_pixel, row[0], out, row + 1, up, row_length);
-    if (!in_place)
-      img_widen_row(colour_type, out, width, stream.palette, pixels + y * size_t{width} * 4);
-    up = out;
+    img_unfilter_row(bytes_per_pixel, row[0], row + 1, row + 1, up, row_length);
+    img_widen_row(colour_type, row + 1, width, stream.palette, pixels + y * out_row_length);
+    up = row + 1;
   }
-  if (!in_place) std::free(filtered);
+  if (reached < height) {
+    uint8_t* blank = pixels + reached * out_row_length;
+    img_widen_row(colour_type, zero_row, width, stream.palette, blank);
+    for (size_t y = reached + 1; y < height; ++y)
+      std::memcpy(pixels + y * out_row_length, blank, out_row_length);
+  }
+  std::free(filtered);
+  return pixels;
+}
+
+// Decodes the rows into a new pixel buffer.
+uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height,
+                             uint8_t colour_type) {
+  const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
+  uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(size_t{width} * bytes_per_pixel, 1));
+  if (!zero_row) return nullptr;
+  uint8_t* pixels = colour_type == PNG_GREY || colour_type == PNG_RGBA
+                        ? img_png_decode_in_place(stream, width, height, bytes_per_pixel, zero_row)
+                        : img_png_decode_widened(stream, width, height, colour_type, zero_row);
   std::free(zero_row);
   return pixels;
 }
@@ -300,7 +390,7 @@ void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record) {
     PngStream stream = {};
     if (!img_png_gather(file, size, stream)) return;
     pixels = img_png_decode_rows(stream, width, height, colour_type);
-    std::free(stream.idat);
+    std::free(stream.joined);
   } else {  // the size and flags as the header gives them, over a blank picture
     pixels = static_cast<uint8_t*>(std::calloc(size_t{width} * height * (grey ? 1 : 4), 1));
   }

@@ -156,7 +156,7 @@ TEST(PngRead, BadIdatChecksumLeavesThatChunkOut) {
 // row after them is zeros, in the layouts decoded in place (grey, RGBA) and the widened ones.
 TEST(PngRead, RowsPastTheEndOfTheStreamAreZeros) {
   constexpr uint32_t WIDTH = 17, STREAM_ROWS = 6, HEIGHT = 40;
-  for (int colour_type : {0, 2, 6}) {
+  for (int colour_type : {0, 2, 3, 6}) {
     SCOPED_TRACE("colour type " + std::to_string(colour_type));
     PngFixture fixture = picture(WIDTH, STREAM_ROWS, colour_type);
     fixture.filters = {4, 1, 3, 2};
@@ -170,10 +170,15 @@ TEST(PngRead, RowsPastTheEndOfTheStreamAreZeros) {
     ASSERT_EQ(record.height, int32_t(HEIGHT));
     Bytes expected = expected_pixels(fixture);
     const size_t pixel_bytes = colour_type == 0 ? 1 : 4;
-    // Rows past the stream are zero samples: an RGB row widens them to opaque black.
+    // Rows past the stream are zero samples: an RGB row widens them to opaque black, a palette
+    // row to palette entry 0, opaque.
     Bytes blank(size_t{WIDTH} * pixel_bytes, 0);
-    if (colour_type == 2)
-      for (size_t i = 3; i < blank.size(); i += 4) blank[i] = 255;
+    for (size_t i = 0; colour_type == 2 || colour_type == 3; i += 4) {
+      if (i >= blank.size()) break;
+      if (colour_type == 3)
+        std::copy(fixture.palette.begin(), fixture.palette.begin() + 3, &blank[i]);
+      blank[i + 3] = 255;
+    }
     for (uint32_t y = STREAM_ROWS; y < HEIGHT; ++y)
       expected.insert(expected.end(), blank.begin(), blank.end());
     EXPECT_EQ(pixels_of(record), expected);
