@@ -52,16 +52,33 @@ const uint8_t* font_strip_pixel(const BitmapFont& font, int32_t x, int32_t y) {
 }
 
 // The per-pixel passes below are branch-free so that the whole strip is read row by row once,
-// instead of column by column for each glyph edge.
+// instead of column by column for each glyph edge. They compare whole pixels against the
+// separator's bytes packed in memory order, which exist only while its channels are bytes.
+
+// The separator's channels (all four, or R, G and B with `channels` 3) packed as the strip's
+// pixels lie in memory, with the mask of the packed channels; false when a channel is no byte
+// value, so that no pixel can equal it.
+bool font_pack_separator(const int32_t (&separator)[4], int channels, uint32_t* packed,
+                         uint32_t* mask) {
+  uint8_t bytes[4] = {}, mask_bytes[4] = {};
+  for (int c = 0; c < channels; ++c) {
+    if (separator[c] < 0 || separator[c] > 255) return false;
+    bytes[c] = static_cast<uint8_t>(separator[c]);
+    mask_bytes[c] = 0xFF;
+  }
+  std::memcpy(packed, bytes, 4);
+  std::memcpy(mask, mask_bytes, 4);
+  return true;
+}
 
 // Marks the columns of one PNG strip row holding a pixel that is not the separator in all of R,
 // G, B and A.
-void font_mark_glyph_columns_png(const uint8_t* row, int32_t width, const int32_t (&separator)[4],
+void font_mark_glyph_columns_png(const uint8_t* row, int32_t width, uint32_t separator,
                                  uint8_t* columns) {
   for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* p = row + static_cast<size_t>(x) * 4;
-    columns[x] |= (p[0] != separator[0]) | (p[1] != separator[1]) | (p[2] != separator[2]) |
-                  (p[3] != separator[3]);
+    uint32_t pixel;
+    std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+    columns[x] |= pixel != separator;
   }
 }
 
@@ -75,10 +92,16 @@ enum FontColumnRule { FONT_COLUMNS_NOT_SEPARATOR, FONT_COLUMNS_WITH_ALPHA };
 // One flag a strip column: 1 where the column belongs to a glyph.
 std::vector<uint8_t> font_glyph_columns(const BitmapFont& font, FontColumnRule rule) {
   std::vector<uint8_t> columns(static_cast<size_t>(font.strip_width), 0);
+  uint32_t separator = 0, mask = 0;
+  if (rule == FONT_COLUMNS_NOT_SEPARATOR &&
+      !font_pack_separator(font.separator, 4, &separator, &mask)) {
+    if (font.strip_height > 0) std::fill(columns.begin(), columns.end(), uint8_t{1});
+    return columns;
+  }
   for (int32_t y = 0; y < font.strip_height; ++y) {
     const uint8_t* row = font_strip_pixel(font, 0, y);
     if (rule == FONT_COLUMNS_NOT_SEPARATOR) {
-      font_mark_glyph_columns_png(row, font.strip_width, font.separator, columns.data());
+      font_mark_glyph_columns_png(row, font.strip_width, separator, columns.data());
     } else {
       font_mark_glyph_columns_alpha(row, font.strip_width, columns.data());
     }
@@ -113,14 +136,16 @@ int font_cut_glyphs(BitmapFont* font, int count, const std::vector<uint8_t>& col
   return found;
 }
 
-// Copies pixels into a zero-filled page, leaving those of the separator's R, G and B at zero.
-void font_copy_pixels_clearing_separator(const uint8_t* in, int32_t count,
-                                         const int32_t (&separator)[4], uint8_t* out) {
+// Copies pixels into a zero-filled page, leaving those whose R, G and B are the separator's
+// (packed with font_pack_separator) at zero.
+void font_copy_pixels_clearing_separator(const uint8_t* in, int32_t count, uint32_t separator,
+                                         uint32_t mask, uint8_t* out) {
   for (int32_t x = 0; x < count; ++x, in += 4, out += 4) {
-    const bool is_separator =
-        (in[0] == separator[0]) & (in[1] == separator[1]) & (in[2] == separator[2]);
-    const uint8_t keep = static_cast<uint8_t>(is_separator ? 0 : 0xFF);
-    for (int c = 0; c < 4; ++c) out[c] = in[c] & keep;
+    uint32_t pixel;
+    std::memcpy(&pixel, in, 4);
+    const uint32_t keep = (pixel & mask) == separator ? 0u : ~0u;
+    pixel &= keep;
+    std::memcpy(out, &pixel, 4);
   }
 }
 
@@ -154,13 +179,16 @@ void font_complete_page(const FontPageTarget& target, FontPageBuilder* page) {
   ++page->count;
 }
 
+// A separator colour that is no byte value matches no pixel: its slices copy as they are.
 void font_copy_row_slice(const BitmapFont& font, int32_t start, int32_t end, FontPageBuilder* page,
                          int32_t top, bool clear_separator) {
+  uint32_t separator = 0, mask = 0;
+  clear_separator = clear_separator && font_pack_separator(font.separator, 3, &separator, &mask);
   for (int32_t y = 0; y < font.strip_height; ++y) {
     uint8_t* out = page->pixels + (static_cast<size_t>(top + y) * FONT_PAGE_SIZE) * 4;
     const uint8_t* in = font_strip_pixel(font, start, y);
     if (clear_separator) {
-      font_copy_pixels_clearing_separator(in, end - start, font.separator, out);
+      font_copy_pixels_clearing_separator(in, end - start, separator, mask, out);
     } else {
       std::memcpy(out, in, static_cast<size_t>(end - start) * 4);
     }

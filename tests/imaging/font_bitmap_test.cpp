@@ -206,6 +206,26 @@ TEST(FontPngStrip, FaultyStripsKeepWhatFitsWithOneDiagnostic) {
   }
 }
 
+// A separator channel outside the byte values equals no pixel: every column is a glyph column
+// and no pixel is cleared.
+TEST(FontPngStrip, SeparatorOutsideTheByteValuesMatchesNoPixel) {
+  const StripLayout layout = {10, {4, 6}, {1, 2}};
+  TempFolder folder("font_separator");
+  const std::string path = folder / "strip.png";
+  write_rgba_png(path, strip_pixels(layout, MAGENTA), strip_width_of(layout), layout.height);
+  RecordingEngine engine;
+  BitmapFont font = magenta_font();
+  font.separator[0] = -1;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(font_load_png_strip(34, &font, path.c_str(), "AB"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(font.glyphs[0].strip_x, 0);
+  EXPECT_EQ(font.glyphs[0].glyph_width, strip_width_of(layout));
+  EXPECT_EQ(font.glyphs[1].glyph_width, 0);
+  ASSERT_EQ(engine.textures.size(), 1u);
+  EXPECT_EQ(std::memcmp(page_pixel(engine.textures[0], 0, 0), MAGENTA, 4), 0);
+}
+
 TEST(FontPngStrip, GreyStripIsWidenedAndMissingFileGivesAnEmptyFont) {
   TempFolder folder("font_grey");
   // Grey 0 is the black separator (0, 0, 0, 255) once widened; glyph columns are grey 200.
