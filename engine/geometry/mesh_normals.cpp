@@ -157,6 +157,7 @@ struct WeldGrid {
   std::vector<int32_t> near_start;   // each cell's first run in near, then the run count
   std::vector<WeldRun> near;         // per cell, the non-empty runs of its 27 cells, joined
   std::vector<int32_t> added_by;     // the face that last added its normal to each vertex
+  std::vector<int32_t> gathered;     // a run's vertices within the weld distance of a corner
 };
 
 constexpr int WELD_COLUMNS = 9;
@@ -236,6 +237,7 @@ WeldGrid& weld_grid(const MeshObject& mesh) {
     grid.points.push_back({mesh.vertices[entry.vertex].position, entry.vertex});
   }
   grid.cell_start.push_back(static_cast<int32_t>(grid.entries.size()));
+  grid.gathered.resize(grid.points.size());
   weld_find_columns(grid);
   weld_join_columns(grid);
   return grid;
@@ -252,8 +254,36 @@ float weld_squared_limit() {
   return limit;
 }
 
-// Adds face f's normal to every grid vertex within the weld distance of vertex `corner` that has
-// not taken it yet.
+// Writes to `near` the vertices of the points in [begin, end) that lie within the weld distance
+// of `at` and have not yet taken face f's normal, and returns their count.
+int32_t weld_gather_near(const WeldPoint* begin, const WeldPoint* end, const Vector3& at,
+                         float squared_limit, const int32_t* added_by, int32_t f, int32_t* near) {
+  int32_t count = 0;
+  for (const WeldPoint* p = begin; p != end; ++p) {
+    near[count] = p->vertex;
+    // The same float as vec_distance's squared length: the difference's sign does not matter.
+    const bool welds = vec_length_squared(vec_minus(p->position, at)) < squared_limit;
+    count += welds & (added_by[p->vertex] != f);
+  }
+  return count;
+}
+
+// Adds face f's normal n to each of the gathered vertices, once: none of them appears twice.
+void weld_add_gathered(const int32_t* near, int32_t count, int32_t f, const Vector3& n,
+                       int32_t* added_by, MeshVertex* vertices) {
+  for (const int32_t* v = near; v != near + count; ++v) {
+    MeshVertex& vertex = vertices[*v];
+    added_by[*v] = f;
+    vertex.normal = {vertex.normal.x + n.x, vertex.normal.y + n.y, vertex.normal.z + n.z};
+    ++vertex.mark;
+  }
+}
+
+// Adds face f's normal n to every grid vertex within the weld distance of vertex `corner` that
+// has not taken it yet. A corner's runs hold each vertex once and other corners' adds are marked
+// before the next gather, so no vertex takes the normal twice. The gathering and the adding have
+// no branch but their loops' (the fuzz build leaves both without coverage callbacks): a corner's
+// candidates are many times its welds, and in a cluster of close points every face welds to all.
 void weld_add_near(WeldGrid& grid, MeshObject& mesh, int32_t corner, int32_t f, const Vector3& n,
                    float squared_limit) {
   const int32_t cell = grid.vertex_cell[size_t(corner)];
@@ -261,17 +291,12 @@ void weld_add_near(WeldGrid& grid, MeshObject& mesh, int32_t corner, int32_t f, 
   const Vector3 at = mesh.vertices[corner].position;
   const WeldPoint* points = grid.points.data();
   int32_t* added_by = grid.added_by.data();
+  int32_t* near = grid.gathered.data();
   const WeldRun* runs = grid.near.data();
   for (int32_t r = grid.near_start[size_t(cell)]; r < grid.near_start[size_t(cell) + 1]; ++r) {
-    for (const WeldPoint *p = points + runs[r].begin, *end = points + runs[r].end; p != end; ++p) {
-      // The same float as vec_distance's squared length: the difference's sign does not matter.
-      if (!(vec_length_squared(vec_minus(p->position, at)) < squared_limit)) continue;
-      if (added_by[p->vertex] == f) continue;
-      added_by[p->vertex] = f;
-      MeshVertex& vertex = mesh.vertices[p->vertex];
-      vec_accumulate(vertex.normal, n);
-      ++vertex.mark;
-    }
+    const int32_t count = weld_gather_near(points + runs[r].begin, points + runs[r].end, at,
+                                           squared_limit, added_by, f, near);
+    weld_add_gathered(near, count, f, n, added_by, mesh.vertices);
   }
 }
 
