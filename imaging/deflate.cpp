@@ -356,10 +356,10 @@ bool pack_read_dynamic_codes(PackBitReader& reader) {
 }
 
 // Copies `length` bytes from `distance` back, as a byte-by-byte copy would (overlaps repeat), in
-// 8-byte steps where it can: a fixed-size copy is two plain accesses, where a call of memcpy costs
-// more than a short match. A match nearer than 8 bytes repeats itself with any multiple of its
-// distance as the period, so once its first bytes are out it continues from the nearest multiple
-// of 8 bytes or more back.
+// 8-byte steps and a tail of 4, 2 and 1 bytes: a fixed-size copy is two plain accesses, where a
+// call of memcpy costs more than a short match. A match nearer than 8 bytes repeats itself with any
+// multiple of its distance as the period, so once its first bytes are out it continues from the
+// nearest multiple of 8 bytes or more back.
 inline void pack_copy_match(uint8_t* to, uint32_t distance, uint32_t length) {
   const uint8_t* from = to - distance;
   if (distance == 1) {
@@ -374,7 +374,17 @@ inline void pack_copy_match(uint8_t* to, uint32_t distance, uint32_t length) {
     from = to - period;
   }
   for (; length >= 8; length -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
-  for (; length > 0; --length) *to++ = *from++;
+  if (length & 4) {
+    std::memcpy(to, from, 4);
+    to += 4;
+    from += 4;
+  }
+  if (length & 2) {
+    std::memcpy(to, from, 2);
+    to += 2;
+    from += 2;
+  }
+  if (length & 1) *to = *from;
 }
 
 // Decodes the symbols of one compressed block. True at its end-of-block symbol or a full output;
