@@ -218,24 +218,69 @@ void img_unfilter_average(uint8_t* out, const uint8_t* in, const uint8_t* up, si
     out[i] = static_cast<uint8_t>(in[i] + ((out[i - BPP] + up[i]) >> 1));
 }
 
-// Paeth works a pixel at a time: the pixel's bytes are read whole into locals before its result
-// is stored, so the loop's bookkeeping is paid once a pixel rather than once a byte.
+// Paeth works a pixel at a time. Grey rows go byte by byte; the channels of an RGB or RGBA pixel
+// are predicted together in the lanes of one small vector (compilers turn the lane operations
+// into SIMD instructions), the selections made by lane masks rather than branches.
 template <int BPP>
 void img_unfilter_paeth(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
   if (length < BPP) return;  // rows hold whole pixels: only an empty row is shorter
-  uint8_t left[BPP], up_left[BPP];
-  for (int c = 0; c < BPP; ++c) left[c] = static_cast<uint8_t>(in[c] + up[c]);
-  std::memcpy(up_left, up, BPP);
-  std::memcpy(out, left, BPP);
-  for (size_t at = BPP; at + BPP <= length; at += BPP) {
-    uint8_t filtered[BPP], above[BPP];
-    std::memcpy(filtered, in + at, BPP);
-    std::memcpy(above, up + at, BPP);
-    for (int c = 0; c < BPP; ++c)
-      left[c] = static_cast<uint8_t>(filtered[c] + img_paeth(left[c], above[c], up_left[c]));
-    std::memcpy(out + at, left, BPP);
-    std::memcpy(up_left, above, BPP);
+  uint8_t left = static_cast<uint8_t>(in[0] + up[0]);
+  out[0] = left;
+  for (size_t at = 1; at < length; ++at) {
+    left = static_cast<uint8_t>(in[at] + img_paeth(left, up[at], up[at - 1]));
+    out[at] = left;
   }
+}
+
+using PaethLanes = int16_t __attribute__((vector_size(8)));  // one pixel's channels, 4 lanes
+
+inline PaethLanes img_paeth_load(const uint8_t* at, int count) {
+  PaethLanes lanes = {0, 0, 0, 0};
+  for (int c = 0; c < count; ++c) lanes[c] = at[c];
+  return lanes;
+}
+
+inline PaethLanes img_paeth_abs(PaethLanes x) {
+  const PaethLanes sign = x >> 15;
+  return (x ^ sign) - sign;
+}
+
+// img_paeth on every lane.
+inline PaethLanes img_paeth_lanes(PaethLanes left, PaethLanes up, PaethLanes up_left) {
+  const PaethLanes to_left = img_paeth_abs(up - up_left);
+  const PaethLanes to_up = img_paeth_abs(left - up_left);
+  const PaethLanes to_up_left = img_paeth_abs(left + up - up_left - up_left);
+  const PaethLanes up_is_nearer = to_up <= to_up_left;  // -1 in the lanes where true
+  const PaethLanes nearer = (up & up_is_nearer) | (up_left & ~up_is_nearer);
+  const PaethLanes nearest_distance = (to_up & up_is_nearer) | (to_up_left & ~up_is_nearer);
+  const PaethLanes left_wins = to_left <= nearest_distance;
+  return (left & left_wins) | (nearer & ~left_wins);
+}
+
+template <int BPP>
+void img_unfilter_paeth_pixels(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
+  if (length < BPP) return;  // rows hold whole pixels: only an empty row is shorter
+  PaethLanes up_left = img_paeth_load(up, BPP);
+  PaethLanes left = (img_paeth_load(in, BPP) + up_left) & 0xFF;
+  for (int c = 0; c < BPP; ++c) out[c] = static_cast<uint8_t>(left[c]);
+  for (size_t at = BPP; at + BPP <= length; at += BPP) {
+    // The pixel is read whole before its result is stored: `out` may lie over `in`.
+    const PaethLanes filtered = img_paeth_load(in + at, BPP);
+    const PaethLanes above = img_paeth_load(up + at, BPP);
+    left = (filtered + img_paeth_lanes(left, above, up_left)) & 0xFF;
+    for (int c = 0; c < BPP; ++c) out[at + c] = static_cast<uint8_t>(left[c]);
+    up_left = above;
+  }
+}
+
+template <>
+void img_unfilter_paeth<3>(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
+  img_unfilter_paeth_pixels<3>(out, in, up, length);
+}
+
+template <>
+void img_unfilter_paeth<4>(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
+  img_unfilter_paeth_pixels<4>(out, in, up, length);
 }
 
 template <int BPP>
