@@ -1,5 +1,6 @@
-// Font glyph strips: a menu font's PNG strip (checksums put right) cut against its character
-// list, or, with the first byte odd, a rendered RGBA strip of a width the input chooses.
+// Font glyph strips: a menu font's PNG strip (checksums put right, read from memory) cut against
+// its character list, or, with the first byte odd, a rendered RGBA strip of a width the input
+// chooses.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     std::vector<uint8_t> file(input.data, input.data + input.size);
     fuzz_fix_png_checksums(&file);
-    std::string path = fuzz_write_file("font.png", file.data(), file.size());
-    font_load_png_strip(32, &font, path.c_str(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,!?");
+    font_load_png_strip_bytes(32, &font, "font.png", file.data(), file.size(),
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,!?");
   }
   font_free_pages(&font);
   return 0;

@@ -1,6 +1,7 @@
-// PNG pictures. The input is the file; with its first byte odd, every chunk's checksum is put
-// right first, so the mutations reach the decoder instead of stopping at the checksum test; with
-// it even, the bytes go as they are, wrong checksums and all (the refusal paths).
+// PNG pictures. The input is the file, read from memory; with its first byte odd, every chunk's
+// checksum is put right first, so the mutations reach the decoder instead of stopping at the
+// checksum test; with it even, the bytes go as they are, wrong checksums and all (the refusal
+// paths).
 #include <cstdlib>
 #include <vector>
 
@@ -12,9 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool fix = fuzz_take_u8(&input) & 1;
   std::vector<uint8_t> file(input.data, input.data + input.size);
   if (fix) fuzz_fix_png_checksums(&file);
-  std::string path = fuzz_write_file("picture.png", file.data(), file.size());
   ImageRecord record = {};
-  img_read_png(path.c_str(), &record);
+  img_decode_png_bytes(file.data(), file.size(), &record);
   std::free(record.pixels);
   return 0;
 }

@@ -337,12 +337,14 @@ void font_refuse_strip(BitmapFont* font) {
 
 }  // namespace
 
-bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const char* characters) {
+namespace {
+
+// Cuts the strip of a PNG picture read from `name` (the record as the reader left it).
+bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, ImageRecord picture,
+                         const char* characters) {
   font->widest = 1.0f;
   font->first_slot = slot;
   font->characters = characters;
-  ImageRecord picture = {};
-  img_read_png(path, &picture);
   if (picture.pixels && picture.is_grey) {
     uint8_t* rgba = font_widen_grey(picture.pixels, picture.width, picture.height);
     std::free(picture.pixels);
@@ -352,15 +354,30 @@ bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const
   font->strip_width = picture.pixels ? picture.width : 0;
   font->strip_height = picture.pixels ? picture.height : 0;
   if (!picture.pixels) {
-    std::fprintf(stderr, "%s: cannot read the glyph strip; its text draws nothing\n", path);
+    std::fprintf(stderr, "%s: cannot read the glyph strip; its text draws nothing\n", name);
     font_refuse_strip(font);
     return false;
   }
-  if (!font_strip_fits(font, path)) {
+  if (!font_strip_fits(font, name)) {
     font_refuse_strip(font);
     return false;
   }
-  return font_build_pages(font, path, FONT_PNG_STRIP);
+  return font_build_pages(font, name, FONT_PNG_STRIP);
+}
+
+}  // namespace
+
+bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const char* characters) {
+  ImageRecord picture = {};
+  img_read_png(path, &picture);
+  return font_take_png_strip(slot, font, path, picture, characters);
+}
+
+bool font_load_png_strip_bytes(int32_t slot, BitmapFont* font, const char* name,
+                               const uint8_t* bytes, size_t size, const char* characters) {
+  ImageRecord picture = {};
+  img_decode_png_bytes(bytes, size, &picture);
+  return font_take_png_strip(slot, font, name, picture, characters);
 }
 
 bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int32_t height) {

@@ -4,6 +4,7 @@
 // The engine is reached through imaging's imports table. Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct EngineContext;
@@ -56,6 +57,9 @@ extern BitmapFont font_overlay;
 // False, with one diagnostic, when the strip is refused or holds fewer glyphs than the list (the
 // glyphs found are kept).
 bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const char* characters);
+// The same for a PNG strip's bytes held in memory; `name` stands for the path in diagnostics.
+bool font_load_png_strip_bytes(int32_t slot, BitmapFont* font, const char* name,
+                               const uint8_t* bytes, size_t size, const char* characters);
 
 // Cuts an RGBA strip of the characters 33 to 255 (each glyph a run of columns with some non-zero
 // alpha) into pages from slot 1010 and frees the strip (std::free). A null strip gives an empty

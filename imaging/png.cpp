@@ -458,6 +458,10 @@ void img_read_png(const char* path, ImageRecord* record) {
   std::free(file);
 }
 
+void img_decode_png_bytes(const uint8_t* bytes, size_t size, ImageRecord* record) {
+  if (record && bytes) img_decode_png(bytes, size, record);
+}
+
 // ---- Writing -----------------------------------------------------------------------------------
 
 namespace {

@@ -12,6 +12,8 @@
 // untouched. A bad IHDR checksum gives the size, the flags and a zeroed picture; IDAT chunks with
 // a bad checksum are left out.
 void img_read_png(const char* path, ImageRecord* record);
+// The same for a PNG file's bytes held in memory (`size` bytes at `bytes`).
+void img_decode_png_bytes(const uint8_t* bytes, size_t size, ImageRecord* record);
 
 // Writes pixels (4 bytes per pixel; R, G, B used) as an RGB PNG. Nothing is written when the file
 // cannot be created or the record holds no picture.

@@ -206,6 +206,30 @@ TEST(FontPngStrip, FaultyStripsKeepWhatFitsWithOneDiagnostic) {
   }
 }
 
+// A strip held in memory is cut as its file is, and its name stands for the path in diagnostics.
+TEST(FontPngStrip, StripBytesInMemoryCutAsTheirFileDoes) {
+  const StripLayout layout = {10, {4, 6}, {1, 2}};
+  PngFixture fixture;
+  fixture.width = uint32_t(strip_width_of(layout));
+  fixture.height = uint32_t(layout.height);
+  fixture.colour_type = 6;
+  fixture.samples = strip_pixels(layout, MAGENTA);
+  const Bytes file = make_png(fixture);
+  RecordingEngine engine;
+  BitmapFont font = magenta_font();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(
+      font_load_png_strip_bytes(34, &font, "memory strip", file.data(), file.size(), "ABC"));
+  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diagnostics.find("memory strip: the glyph strip holds 2"), std::string::npos)
+      << diagnostics;
+  EXPECT_EQ(font.glyphs[0].strip_x, 1);
+  EXPECT_EQ(font.glyphs[0].glyph_width, 4);
+  EXPECT_EQ(font.glyphs[1].strip_x, 7);
+  EXPECT_EQ(font.glyphs[1].glyph_width, 6);
+  EXPECT_EQ(engine.textures.size(), 1u);
+}
+
 // A separator channel outside the byte values equals no pixel: every column is a glyph column
 // and no pixel is cleared.
 TEST(FontPngStrip, SeparatorOutsideTheByteValuesMatchesNoPixel) {

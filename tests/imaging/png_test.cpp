@@ -199,6 +199,22 @@ TEST(PngRead, BadHeaderChecksumGivesSizeAndFlagsButNoPicture) {
   std::free(record.pixels);
 }
 
+TEST(PngRead, BytesInMemoryReadAsTheirFileDoes) {
+  PngFixture fixture = picture(9, 7, 6);
+  fixture.filters = {4, 2};
+  fixture.idat_pieces = 2;
+  const Bytes file = make_png(fixture);
+  ImageRecord record = untouched_record();
+  img_decode_png_bytes(file.data(), file.size(), &record);
+  expect_picture(record, fixture);
+  std::free(record.pixels);
+  // Bytes that are no PNG, or none at all, leave the record as it was.
+  record = untouched_record();
+  img_decode_png_bytes(file.data(), 20, &record);
+  img_decode_png_bytes(nullptr, file.size(), &record);
+  EXPECT_TRUE(is_untouched(record));
+}
+
 TEST(PngRead, MissingFileLeavesTheRecordUntouched) {
   ImageRecord record = untouched_record();
   img_read_png("/nonexistent/velloran/none.png", &record);
