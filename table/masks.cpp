@@ -1,6 +1,8 @@
 // Scan-line fill of the ramp and raised-area outlines into the height and wall masks.
 #include "table/masks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -14,45 +16,148 @@ int table_row_crossing_count = 0;
 namespace {
 
 // Softening found near a point with the edge's start index, or failing that its end index.
-bool table_crossing_flagged(const LayoutShape& shape, const SplinePoint& start,
-                            const SplinePoint& end, float x, float y) {
-  return table_edge_softness(shape, static_cast<int>(start.index), x, y) >= 0 ||
-         table_edge_softness(shape, static_cast<int>(end.index), x, y) >= 0;
+bool table_crossing_flagged(const LayoutShape& shape, const SofteningPoints& near,
+                            const SplinePoint& start, const SplinePoint& end, float x, float y) {
+  return table_edge_softness_near(shape, near, static_cast<int>(start.index), x, y) >= 0 ||
+         table_edge_softness_near(shape, near, static_cast<int>(end.index), x, y) >= 0;
 }
 
-uint8_t table_mask_value(const LayoutShape& shape, bool raised, bool soft, int x, int y,
-                         bool* wall) {
-  *wall = false;
-  float s =
-      soft ? table_edge_softness_mask(shape, static_cast<float>(x), static_cast<float>(y)) : -1.0f;
-  if (s < 0) return raised ? 255 : 128;
-  if (raised) {
-    *wall = true;
-    return 255;
+// Where the edge from spline point k to the next crosses the centre line of a row it meets.
+RowCrossing table_edge_crossing(const LayoutShape& shape, const SofteningPoints& near, int k,
+                                float line) {
+  const SplinePoint& a = table_spline_points[k];
+  const SplinePoint& b = table_spline_points[(k + 1) % table_spline_point_count];
+  float x = a.y == b.y ? a.x : (line - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
+  int cell = plat_float_to_int(x);
+  return {cell, table_crossing_flagged(shape, near, a, b, static_cast<float>(cell), line)};
+}
+
+bool table_edge_meets_line(int k, float line) {
+  const SplinePoint& a = table_spline_points[k];
+  const SplinePoint& b = table_spline_points[(k + 1) % table_spline_point_count];
+  return (a.y <= line && line <= b.y) || (b.y <= line && line <= a.y);
+}
+
+// The rows whose centre lines the edge from spline point k meets, clipped to the playfield: the
+// rows y with low <= y + 0.5 <= high exactly (y + 0.5 is exact in float). False when none.
+bool table_edge_rows(int k, int* first, int* last) {
+  const SplinePoint& a = table_spline_points[k];
+  const SplinePoint& b = table_spline_points[(k + 1) % table_spline_point_count];
+  if (a.y != a.y || b.y != b.y) return false;  // NaN meets no line
+  const float low = a.y < b.y ? a.y : b.y, high = a.y < b.y ? b.y : a.y;
+  const int last_row = TABLE_PLAYFIELD_HEIGHT - 1;
+  if (!(low <= last_row + 0.5f) || !(high >= 0.5f)) return false;
+  *first = low <= 0.5f ? 0 : static_cast<int>(std::ceil(static_cast<double>(low) - 0.5));
+  *last = high >= last_row + 0.5f ? last_row
+                                  : static_cast<int>(std::floor(static_cast<double>(high) - 0.5));
+  return *first <= *last;
+}
+
+// The row scan's edge lists: every edge that meets a row, by the row it first meets, and the
+// edges meeting the row being filled, in outline order (the order of the crossings before their
+// sort, which decides between crossings at the same cell).
+int table_edge_last_row[TABLE_SPLINE_POINT_CAPACITY];
+int table_edges_by_first_row[TABLE_SPLINE_POINT_CAPACITY];
+int table_first_row_start[TABLE_PLAYFIELD_HEIGHT + 1];
+int table_active_edges[2][TABLE_SPLINE_POINT_CAPACITY];
+
+// Buckets the edges by first row; returns the range of rows any edge meets (first > last: none).
+void table_bucket_edges(int* first_row, int* last_row) {
+  static int edge_first_row[TABLE_SPLINE_POINT_CAPACITY];
+  int* start = table_first_row_start;
+  std::fill(start, start + TABLE_PLAYFIELD_HEIGHT + 1, 0);
+  *first_row = TABLE_PLAYFIELD_HEIGHT;
+  *last_row = -1;
+  for (int k = 0; k < table_spline_point_count; k++) {
+    int first, last;
+    if (!table_edge_rows(k, &first, &last)) {
+      edge_first_row[k] = -1;
+      continue;
+    }
+    edge_first_row[k] = first;
+    table_edge_last_row[k] = last;
+    start[first + 1]++;
+    *first_row = std::min(*first_row, first);
+    *last_row = std::max(*last_row, last);
   }
-  return static_cast<uint8_t>(plat_float_to_int(s * 128.0f));
+  for (int y = 0; y < TABLE_PLAYFIELD_HEIGHT; y++) start[y + 1] += start[y];
+  static int filled[TABLE_PLAYFIELD_HEIGHT];
+  std::copy(start, start + TABLE_PLAYFIELD_HEIGHT, filled);
+  for (int k = 0; k < table_spline_point_count; k++) {
+    if (edge_first_row[k] >= 0) table_edges_by_first_row[filled[edge_first_row[k]]++] = k;
+  }
+}
+
+// The edges meeting row y, in outline order: the last row's that still meet it merged with those
+// that begin at y. Returns their count, the edges in *edges.
+int table_advance_edges(int y, int active_count, int** edges) {
+  const int* kept = *edges;
+  int* merged = table_active_edges[kept == table_active_edges[0] ? 1 : 0];
+  const int* begin = table_edges_by_first_row + table_first_row_start[y];
+  const int* begin_end = table_edges_by_first_row + table_first_row_start[y + 1];
+  int count = 0;
+  for (int i = 0; i < active_count || begin < begin_end;) {
+    bool take_kept = i < active_count && (begin == begin_end || kept[i] < *begin);
+    int k = take_kept ? kept[i++] : *begin++;
+    if (table_edge_last_row[k] >= y) merged[count++] = k;
+  }
+  *edges = merged;
+  return count;
+}
+
+// The crossings of row y with the edges in outline order; false past the crossing capacity.
+bool table_cross_edges(int y, const LayoutShape& shape, const int* edges, int count) {
+  table_row_crossing_count = 0;
+  if (count == 0) return true;
+  if (count > TABLE_CROSSING_CAPACITY) return false;
+  const float line = y + 0.5f;
+  SofteningPoints near;
+  table_find_softening_points(shape, line, &near);
+  for (int i = 0; i < count; i++) {
+    table_row_crossings[table_row_crossing_count++] =
+        table_edge_crossing(shape, near, edges[i], line);
+  }
+  return true;
+}
+
+// One soft span of a row: the height falls toward the marked points within the radius; in a
+// raised area those cells become walls instead.
+void table_fill_soft_span(uint8_t* height_row, uint8_t* wall_row, const LayoutShape& shape,
+                          const SofteningPoints& near, bool raised, int from, int to, float y) {
+  for (int x = from; x < to; x++) {
+    float s = table_edge_softness_mask_near(shape, near, static_cast<float>(x), y);
+    if (s < 0) {
+      height_row[x] = raised ? 255 : 128;
+    } else if (raised) {
+      height_row[x] = 255;
+      wall_row[x] = 255;
+    } else {
+      height_row[x] = static_cast<uint8_t>(plat_float_to_int(s * 128.0f));
+    }
+  }
 }
 
 void table_fill_row(uint8_t* height_mask, uint8_t* wall_mask, const LayoutShape& shape, bool raised,
                     int y) {
+  uint8_t* height_row = height_mask + y * TABLE_PLAYFIELD_WIDTH;
+  uint8_t* wall_row = wall_mask + y * TABLE_PLAYFIELD_WIDTH;
+  SofteningPoints near;
+  near.count = -1;  // found for the row's first soft span
   for (int k = 0; k + 1 < table_row_crossing_count; k += 2) {
     const RowCrossing& left = table_row_crossings[k];
     const RowCrossing& right = table_row_crossings[k + 1];
-    bool soft = left.flagged || right.flagged;
     int from = left.x < 0 ? 0 : left.x;
     int to = right.x > TABLE_PLAYFIELD_WIDTH ? TABLE_PLAYFIELD_WIDTH : right.x;
-    if (!soft) {  // no softening along the span: one height, and no wall
-      if (to > from)
-        std::memset(height_mask + y * TABLE_PLAYFIELD_WIDTH + from, raised ? 255 : 128,
-                    static_cast<size_t>(to - from));
+    if (to <= from) continue;
+    if (near.count < 0 && (left.flagged || right.flagged))
+      table_find_softening_points(shape, static_cast<float>(y), &near);
+    if (!(left.flagged || right.flagged) || near.count == 0) {
+      // No marked point near the row: one height, and no wall.
+      std::memset(height_row + from, raised ? 255 : 128, static_cast<size_t>(to - from));
       continue;
     }
-    for (int x = from; x < to; x++) {
-      bool wall = false;
-      height_mask[y * TABLE_PLAYFIELD_WIDTH + x] =
-          table_mask_value(shape, raised, soft, x, y, &wall);
-      if (wall) wall_mask[y * TABLE_PLAYFIELD_WIDTH + x] = 255;
-    }
+    table_fill_soft_span(height_row, wall_row, shape, near, raised, from, to,
+                         static_cast<float>(y));
   }
 }
 
@@ -61,17 +166,12 @@ void table_fill_row(uint8_t* height_mask, uint8_t* wall_mask, const LayoutShape&
 bool table_find_crossings(int row, const LayoutShape& shape) {
   table_row_crossing_count = 0;
   float line = row + 0.5f;
-  int n = table_spline_point_count;
-  for (int k = 0; k < n; k++) {
-    const SplinePoint& a = table_spline_points[k];
-    const SplinePoint& b = table_spline_points[(k + 1) % n];
-    bool between = (a.y <= line && line <= b.y) || (b.y <= line && line <= a.y);
-    if (!between) continue;
+  SofteningPoints near;
+  table_find_softening_points(shape, line, &near);
+  for (int k = 0; k < table_spline_point_count; k++) {
+    if (!table_edge_meets_line(k, line)) continue;
     if (table_row_crossing_count == TABLE_CROSSING_CAPACITY) return false;
-    float x = a.y == b.y ? a.x : (line - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
-    int cell = plat_float_to_int(x);
-    table_row_crossings[table_row_crossing_count++] = {
-        cell, table_crossing_flagged(shape, a, b, static_cast<float>(cell), line)};
+    table_row_crossings[table_row_crossing_count++] = table_edge_crossing(shape, near, k, line);
   }
   return true;
 }
@@ -89,8 +189,15 @@ void table_sort_crossings() {
 bool table_rasterise_shape(uint8_t* height_mask, LayoutShape& shape, bool raised,
                            uint8_t* wall_mask) {
   table_eval_spline_for_mask(shape);
-  for (int y = 0; y < TABLE_PLAYFIELD_HEIGHT; y++) {
-    if (!table_find_crossings(y, shape)) return false;
+  // Each edge's rows are found once; a row then meets only the edges that span it, and rows
+  // outside the outline's height are neither scanned nor touched.
+  int first_row, last_row;
+  table_bucket_edges(&first_row, &last_row);
+  int* edges = table_active_edges[0];
+  int count = 0;
+  for (int y = first_row; y <= last_row; y++) {
+    count = table_advance_edges(y, count, &edges);
+    if (!table_cross_edges(y, shape, edges, count)) return false;
     table_sort_crossings();
     table_fill_row(height_mask, wall_mask, shape, raised, y);
   }

@@ -128,10 +128,15 @@ void table_eval_spline_for_mask(LayoutShape& shape) {
 
 namespace {
 
-float table_softness(const LayoutShape& shape, bool near_index, int index, float x, float y) {
+// The search of `points` (every point of the shape when null) for the nearest marked point within
+// the radius. Only marked points count; a list that leaves out points that cannot be within the
+// radius gives the same result.
+float table_softness(const LayoutShape& shape, const uint16_t* points, int point_count,
+                     bool near_index, int index, float x, float y) {
   float radius = table_softening_radius;
   float best = -1.0f;
-  for (int p = 0; p < shape.count; p++) {
+  for (int i = 0; i < point_count; i++) {
+    const int p = points ? points[i] : i;
     const ShapePoint& point = shape.points[p];
     if (point.flags <= 1) continue;
     float dx = point.x - x, dy = point.y - y;
@@ -152,9 +157,31 @@ float table_softness(const LayoutShape& shape, bool near_index, int index, float
 }  // namespace
 
 float table_edge_softness(const LayoutShape& shape, int index, float x, float y) {
-  return table_softness(shape, true, index, x, y);
+  return table_softness(shape, nullptr, shape.count, true, index, x, y);
 }
 
 float table_edge_softness_mask(const LayoutShape& shape, float x, float y) {
-  return table_softness(shape, false, 0, x, y);
+  return table_softness(shape, nullptr, shape.count, false, 0, x, y);
+}
+
+void table_find_softening_points(const LayoutShape& shape, float y, SofteningPoints* near) {
+  // A point's squared distance is at least its squared height above the line in float
+  // arithmetic too (rounding keeps order), so the points this test leaves out never count.
+  float radius = table_softening_radius;
+  near->count = 0;
+  for (int p = 0; p < shape.count; p++) {
+    const ShapePoint& point = shape.points[p];
+    float dy = point.y - y;
+    if (point.flags > 1 && dy * dy < radius * radius) near->points[near->count++] = p;
+  }
+}
+
+float table_edge_softness_near(const LayoutShape& shape, const SofteningPoints& near, int index,
+                               float x, float y) {
+  return table_softness(shape, near.points, near.count, true, index, x, y);
+}
+
+float table_edge_softness_mask_near(const LayoutShape& shape, const SofteningPoints& near, float x,
+                                    float y) {
+  return table_softness(shape, near.points, near.count, false, 0, x, y);
 }

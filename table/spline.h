@@ -3,6 +3,8 @@
 // near their marked control points.
 #pragma once
 
+#include <cstdint>
+
 #include "table/layout.h"
 
 constexpr int TABLE_SPLINE_POINT_CAPACITY = 4096;
@@ -27,3 +29,16 @@ void table_eval_spline_for_mask(LayoutShape& shape);
 // of index).
 float table_edge_softness(const LayoutShape& shape, int index, float x, float y);
 float table_edge_softness_mask(const LayoutShape& shape, float x, float y);
+
+// The marked points of a shape that may lie within the softening radius of the line at height
+// y, in the shape's order. The two searches below, given the points of y, return what the two
+// above return for any x on that line: the mask fill finds them once a row, not once a cell.
+struct SofteningPoints {
+  int count;
+  uint16_t points[TABLE_SHAPE_POINT_CAPACITY];
+};
+void table_find_softening_points(const LayoutShape& shape, float y, SofteningPoints* near);
+float table_edge_softness_near(const LayoutShape& shape, const SofteningPoints& near, int index,
+                               float x, float y);
+float table_edge_softness_mask_near(const LayoutShape& shape, const SofteningPoints& near, float x,
+                                    float y);

@@ -1,8 +1,17 @@
-// Mask rows: crossings of an outline, their order, and the crossing capacity.
+// Mask rows: crossings of an outline, their order, the crossing capacity, and the filled masks
+// of whole shapes against a plain scan of every row.
 #include "table/masks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/numeric.h"
+#include "table/build.h"
 #include "table/spline.h"
 
 namespace {
@@ -42,6 +51,161 @@ TEST(MasksTest, RowCrossingTheOutlineTooOftenIsRefused) {
   EXPECT_FALSE(table_find_crossings(10, unmarked_shape()));
   EXPECT_TRUE(table_find_crossings(30, unmarked_shape()));
   EXPECT_EQ(table_row_crossing_count, 0);
+}
+
+// The masks as a scan of every row against every edge of the outline gives them, softness
+// searched over every point of the shape for every cell.
+bool scan_every_row(uint8_t* height_mask, uint8_t* wall_mask, LayoutShape& shape, bool raised) {
+  table_eval_spline_for_mask(shape);
+  const int n = table_spline_point_count;
+  for (int y = 0; y < TABLE_PLAYFIELD_HEIGHT; y++) {
+    const float line = y + 0.5f;
+    table_row_crossing_count = 0;
+    for (int k = 0; k < n; k++) {
+      const SplinePoint& a = table_spline_points[k];
+      const SplinePoint& b = table_spline_points[(k + 1) % n];
+      if (!((a.y <= line && line <= b.y) || (b.y <= line && line <= a.y))) continue;
+      if (table_row_crossing_count == TABLE_CROSSING_CAPACITY) return false;
+      float x = a.y == b.y ? a.x : (line - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
+      int cell = plat_float_to_int(x);
+      bool flagged = table_edge_softness(shape, static_cast<int>(a.index), static_cast<float>(cell),
+                                         line) >= 0 ||
+                     table_edge_softness(shape, static_cast<int>(b.index), static_cast<float>(cell),
+                                         line) >= 0;
+      table_row_crossings[table_row_crossing_count++] = {cell, flagged};
+    }
+    table_sort_crossings();
+    for (int k = 0; k + 1 < table_row_crossing_count; k += 2) {
+      bool soft = table_row_crossings[k].flagged || table_row_crossings[k + 1].flagged;
+      int from = std::max(table_row_crossings[k].x, 0);
+      int to = std::min(table_row_crossings[k + 1].x, TABLE_PLAYFIELD_WIDTH);
+      for (int x = from; x < to; x++) {
+        float s =
+            soft ? table_edge_softness_mask(shape, static_cast<float>(x), static_cast<float>(y))
+                 : -1.0f;
+        uint8_t* height = &height_mask[y * TABLE_PLAYFIELD_WIDTH + x];
+        if (s < 0) {
+          *height = raised ? 255 : 128;
+        } else if (raised) {
+          *height = 255;
+          wall_mask[y * TABLE_PLAYFIELD_WIDTH + x] = 255;
+        } else {
+          *height = static_cast<uint8_t>(plat_float_to_int(s * 128.0f));
+        }
+      }
+    }
+  }
+  return true;
+}
+
+struct MaskCase {
+  std::string name;
+  bool raised;
+  std::vector<ShapePoint> points;  // x, y, tangent slots, flags
+  bool refused = false;
+};
+
+constexpr int SOFT = TABLE_POINT_SOFTENING;
+constexpr int SMOOTH_SOFT = TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING;
+
+std::vector<ShapePoint> ring(float cx, float cy, float radius, int count, int flags) {
+  std::vector<ShapePoint> points;
+  for (int i = 0; i < count; i++) {
+    float angle = 2 * 3.14159265f * i / count;
+    points.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle), 0, 0, flags});
+  }
+  return points;
+}
+
+std::vector<MaskCase> mask_cases() {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<MaskCase> cases;
+  std::vector<ShapePoint> circle = ring(300, 500, 160, 24, TABLE_POINT_SMOOTH);
+  circle[3].flags = circle[15].flags = SMOOTH_SOFT;
+  cases.push_back({"smooth ramp with two marks", false, circle});
+  cases.push_back(
+      {"raised square with a marked corner",
+       true,
+       {{100, 100, 0, 0, SOFT}, {400, 100, 0, 0, 0}, {400, 300, 0, 0, 0}, {100, 300, 0, 0, 0}}});
+  std::vector<ShapePoint> star;
+  for (int i = 0; i < 40; i++) {
+    float radius = i % 2 ? 60.0f : 250.0f, angle = 2 * 3.14159265f * i / 40;
+    star.push_back({290 + radius * std::cos(angle), 520 + radius * 1.8f * std::sin(angle), 0, 0,
+                    i % 7 == 0 ? SOFT : 0});
+  }
+  cases.push_back({"concave star crossing rows many times", false, star});
+  cases.push_back({"raised star", true, star});
+  cases.push_back({"outline past every side of the playfield",
+                   false,
+                   {{-200, -300, 0, 0, SOFT},
+                    {900, -50, 0, 0, 0},
+                    {700, 1400, 0, 0, SOFT},
+                    {-50, 1200, 0, 0, 0}}});
+  cases.push_back({"edges on row centre lines and the playfield's first and last lines",
+                   false,
+                   {{50, 0.5f, 0, 0, 0},
+                    {200, 10.5f, 0, 0, SOFT},
+                    {350, 10.5f, 0, 0, 0},
+                    {500, 1049.5f, 0, 0, 0},
+                    {60, 1049.5f, 0, 0, SOFT}}});
+  cases.push_back({"one row high",
+                   true,
+                   {{10, 700.2f, 0, 0, SOFT},
+                    {560, 700.2f, 0, 0, 0},
+                    {560, 700.7f, 0, 0, 0},
+                    {10, 700.7f, 0, 0, 0}}});
+  cases.push_back({"an infinite and a NaN point",
+                   false,
+                   {{100, 200, 0, 0, SOFT},
+                    {300, inf, 0, 0, 0},
+                    {400, 600, 0, 0, 0},
+                    {nan, nan, 0, 0, SOFT},
+                    {150, 800, 0, 0, 0}}});
+  cases.push_back({"one point", false, {{288, 525, 0, 0, SOFT}}});
+  // Edges 0 and 10 run through the same cells of rows 150 to 259, and only edge 0 is within
+  // six points of the mark: which span softens depends on the crossings' order in the outline.
+  std::vector<ShapePoint> overlap = {
+      {200, 150, 0, 0, SOFT}, {200, 260, 0, 0, 0}, {320, 260, 0, 0, 0}, {320, 420, 0, 0, 0},
+      {60, 420, 0, 0, 0},     {60, 400, 0, 0, 0},  {70, 400, 0, 0, 0},  {70, 390, 0, 0, 0},
+      {60, 390, 0, 0, 0},     {60, 90, 0, 0, 0},   {200, 90, 0, 0, 0},  {200, 300, 0, 0, 0},
+      {210, 300, 0, 0, 0},    {210, 140, 0, 0, 0}};
+  for (int i = 1; i <= 6; i++) overlap.push_back({210.0f - i * 1.5f, 140.0f + i * 1.5f, 0, 0, 0});
+  cases.push_back({"two edges through one cell, one near a mark", false, overlap});
+  std::vector<ShapePoint> teeth;
+  for (int i = 0; i < 256; i++) teeth.push_back({i * 2.2f, i % 2 ? 40.0f : 0.0f, 0, 0, 0});
+  cases.push_back({"as many crossings as a row holds", false, teeth});
+  // Every edge of 255 points on row 10's centre line crosses it; the one smooth point, whose
+  // neighbours lie on one side of it, gains two samples: 257 edges in all.
+  std::vector<ShapePoint> line;
+  for (int i = 0; i < 255; i++) line.push_back({i % 2 ? 400.0f : 100.0f, 10.5f, 0, 0, 0});
+  line[1].flags = TABLE_POINT_SMOOTH;
+  cases.push_back({"one crossing more than a row holds", false, line, true});
+  return cases;
+}
+
+TEST(MasksTest, RowScanFillsWhatAScanOfEveryRowAgainstEveryEdgeFills) {
+  table_softening_radius = 75;
+  std::vector<uint8_t> height(TABLE_MASK_BYTES), wall(TABLE_MASK_BYTES);
+  std::vector<uint8_t> expected_height(TABLE_MASK_BYTES), expected_wall(TABLE_MASK_BYTES);
+  for (const MaskCase& c : mask_cases()) {
+    SCOPED_TRACE(c.name);
+    LayoutShape shape = {};
+    shape.type = c.raised ? TABLE_SHAPE_RAISED : TABLE_SHAPE_RAMP;
+    shape.count = static_cast<int>(c.points.size());
+    std::copy(c.points.begin(), c.points.end(), shape.points);
+    // Both start from the same earlier fill, which neither may clear.
+    for (int i = 0; i < TABLE_MASK_BYTES; i++) height[i] = wall[i] = i % 3 ? 0 : 7;
+    expected_height = height;
+    expected_wall = wall;
+    LayoutShape scanned = shape;
+    bool expected = scan_every_row(expected_height.data(), expected_wall.data(), scanned, c.raised);
+    EXPECT_EQ(expected, !c.refused);
+    EXPECT_EQ(table_rasterise_shape(height.data(), shape, c.raised, wall.data()), expected);
+    if (!expected) continue;
+    EXPECT_TRUE(height == expected_height);
+    EXPECT_TRUE(wall == expected_wall);
+  }
 }
 
 }  // namespace
