@@ -2,24 +2,30 @@
 // The input is the file with its zero runs packed (fuzz_expand_zero_runs): a layout is about
 // 100 KB, nearly all of it the unused point slots of its shapes.
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz/fuzz_input.h"
 #include "table/table.h"
 
 namespace {
 constexpr size_t LARGEST_LAYOUT = 104004;  // a version-2 file; the reader reads no further
-}
+
+// table_build_geometry is table_read_layout, two new zeroed masks and table_build_layout_geometry.
+// Here the masks are made once and cleared after each run: under the address sanitizer two fresh
+// 600 KB blocks a run (their mappings, shadow and page faults) cost more than the build itself.
+uint8_t* const height_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+uint8_t* const wall_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file = fuzz_expand_zero_runs(data, size, LARGEST_LAYOUT + 16);
   std::string path = fuzz_write_file("table.dat", file.data(), file.size());
+  if (!table_read_layout(path.c_str())) return 0;
   MeshObject mesh;
   mesh_construct(mesh);
-  uint8_t* height_mask = nullptr;
-  uint8_t* wall_mask = nullptr;
-  table_build_geometry(path.c_str(), mesh, &height_mask, &wall_mask);
+  table_build_layout_geometry(path.c_str(), mesh, height_mask, wall_mask);
   mesh_destroy(mesh);
-  std::free(height_mask);
-  std::free(wall_mask);
+  std::memset(height_mask, 0, TABLE_MASK_BYTES);
+  std::memset(wall_mask, 0, TABLE_MASK_BYTES);
   return 0;
 }

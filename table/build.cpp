@@ -217,45 +217,48 @@ void table_store_mesh(MeshObject& mesh) {
   mesh_link_faces(mesh);
 }
 
+bool table_build_layout_geometry(const char* layout_path, MeshObject& mesh, uint8_t* height_mask,
+                                 uint8_t* wall_mask) {
+  table_begin_build();
+  table_build_floor();
+  table_peg_drop = 6.0f;
+  bool built = true;
+  for (int s = 0; s < table_layout_shape_count && built; s++) {
+    if (table_layout_shapes[s].type <= 0) continue;
+    if (!table_build_shape(table_layout_shapes[s], height_mask, wall_mask)) {
+      table_print(
+          "%s: shape %d crosses a mask row more than %d times; the table is "
+          "refused",
+          layout_path, s, TABLE_CROSSING_CAPACITY);
+      built = false;
+    }
+  }
+  if (built) table_build_fixed_parts();
+  if (built && table_build_overflow) {
+    table_print(
+        "%s: the layout needs more than %d vertices, faces or texture "
+        "coordinates; the table is refused",
+        layout_path, TABLE_BUILD_CAPACITY);
+    built = false;
+  }
+  if (built) table_store_mesh(mesh);
+  table_end_build();
+  return built;
+}
+
 bool table_build_geometry(const char* layout_path, MeshObject& mesh, uint8_t** height_mask,
                           uint8_t** wall_mask) {
   *height_mask = *wall_mask = nullptr;
-  bool built = table_read_layout(layout_path);
-  if (built) {
-    // Only for a layout that was read: a refused file costs no masks.
-    *height_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
-    *wall_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
-    built = *height_mask && *wall_mask;
+  if (!table_read_layout(layout_path)) return false;
+  // Only for a layout that was read: a refused file costs no masks.
+  uint8_t* height = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+  uint8_t* wall = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+  if (height && wall && table_build_layout_geometry(layout_path, mesh, height, wall)) {
+    *height_mask = height;
+    *wall_mask = wall;
+    return true;
   }
-  if (built) {
-    table_begin_build();
-    table_build_floor();
-    table_peg_drop = 6.0f;
-    for (int s = 0; s < table_layout_shape_count && built; s++) {
-      if (table_layout_shapes[s].type <= 0) continue;
-      if (!table_build_shape(table_layout_shapes[s], *height_mask, *wall_mask)) {
-        table_print(
-            "%s: shape %d crosses a mask row more than %d times; the table is "
-            "refused",
-            layout_path, s, TABLE_CROSSING_CAPACITY);
-        built = false;
-      }
-    }
-    if (built) table_build_fixed_parts();
-    if (built && table_build_overflow) {
-      table_print(
-          "%s: the layout needs more than %d vertices, faces or texture "
-          "coordinates; the table is refused",
-          layout_path, TABLE_BUILD_CAPACITY);
-      built = false;
-    }
-    if (built) table_store_mesh(mesh);
-    table_end_build();
-  }
-  if (!built) {
-    std::free(*height_mask);
-    std::free(*wall_mask);
-    *height_mask = *wall_mask = nullptr;
-  }
-  return built;
+  std::free(height);
+  std::free(wall);
+  return false;
 }

@@ -87,3 +87,10 @@ void table_store_mesh(MeshObject& mesh);
 // would overflow the work arrays; the mesh and masks are then left empty.
 bool table_build_geometry(const char* layout_path, MeshObject& mesh, uint8_t** height_mask,
                           uint8_t** wall_mask);
+
+// table_build_geometry's build, of the layout read last (table_read_layout) into mesh and two
+// zeroed masks of TABLE_MASK_BYTES that the caller provides; layout_path only names the layout in
+// diagnostics. False when the layout would overflow the work arrays or a mask row: the mesh is
+// then left empty and the masks may hold part of the build.
+bool table_build_layout_geometry(const char* layout_path, MeshObject& mesh, uint8_t* height_mask,
+                                 uint8_t* wall_mask);
