@@ -40,9 +40,9 @@ namespace {
 
 constexpr float TABLE_SOFTENING_RADIUS = 75.0f;
 
-// The work arrays start small and double as they fill, up to TABLE_BUILD_CAPACITY: a table
-// needs a few thousand entries, and zeroing the whole capacity of each array was most of the time
-// a small layout took to build.
+// The work arrays start small and double as they fill, up to TABLE_BUILD_CAPACITY, and are kept
+// for the next build until table_free_build_arrays: a table needs a few thousand entries, and
+// zeroing the whole capacity of each array was most of the time a small layout took to build.
 constexpr int TABLE_BUILD_FIRST_CAPACITY = 1024;
 int table_vertex_capacity = 0;
 int table_face_capacity = 0;
@@ -66,26 +66,13 @@ bool table_has_room(Entry** entries, int* capacity, int count) {
   return false;
 }
 
+// A build reads only the entries it appended itself, so the arrays need no clearing between.
 void table_begin_build() {
-  table_build_vertices = nullptr;
-  table_build_faces = nullptr;
-  table_build_texcoords = nullptr;
-  table_vertex_capacity = table_face_capacity = table_texcoord_capacity = 0;
   table_build_vertex_count = table_build_face_count = table_build_texcoord_count = 0;
   table_build_overflow = false;
   table_texcoord_mode = 1;
   table_object_tag = 0;
   table_build_group = 0;
-}
-
-void table_end_build() {
-  std::free(table_build_vertices);
-  std::free(table_build_faces);
-  std::free(table_build_texcoords);
-  table_build_vertices = nullptr;
-  table_build_faces = nullptr;
-  table_build_texcoords = nullptr;
-  table_vertex_capacity = table_face_capacity = table_texcoord_capacity = 0;
 }
 
 // A face's texture coordinate; one never added reads as (0, 0), as the zeroed arrays gave.
@@ -242,8 +229,18 @@ bool table_build_layout_geometry(const char* layout_path, MeshObject& mesh, uint
     built = false;
   }
   if (built) table_store_mesh(mesh);
-  table_end_build();
   return built;
+}
+
+void table_free_build_arrays() {
+  std::free(table_build_vertices);
+  std::free(table_build_faces);
+  std::free(table_build_texcoords);
+  table_build_vertices = nullptr;
+  table_build_faces = nullptr;
+  table_build_texcoords = nullptr;
+  table_vertex_capacity = table_face_capacity = table_texcoord_capacity = 0;
+  table_build_vertex_count = table_build_face_count = table_build_texcoord_count = 0;
 }
 
 bool table_build_geometry(const char* layout_path, MeshObject& mesh, uint8_t** height_mask,

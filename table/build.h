@@ -49,7 +49,7 @@ struct BuildTexcoord {
   float v;
 };
 
-// Work arrays, grown during one build and freed at its end.
+// Work arrays, grown as a build needs and kept for the next (freed by table_free_build_arrays).
 extern BuildVertex* table_build_vertices;
 extern BuildFace* table_build_faces;
 extern BuildTexcoord* table_build_texcoords;
@@ -81,6 +81,9 @@ void table_build_floor();
 
 // Copies the work arrays into the mesh with the final face groups and the winding reversed.
 void table_store_mesh(MeshObject& mesh);
+
+// Frees the work arrays (at release of the tables); a later build grows them again.
+void table_free_build_arrays();
 
 // Builds the layout at layout_path into mesh and two new masks that the caller owns (and frees
 // with std::free). False, with a diagnostic naming the layout, when the layout is refused or

@@ -315,6 +315,7 @@ void table_release_all() {
   lamp_glow_map = lamp_lights_picture = nullptr;
   sim_height_map = nullptr;
   table_free_all_geometry();
+  table_free_build_arrays();
   lamp_free_layers();
   if (lib3d_context.textures) lib3d_texmgr_free_group(*lib3d_context.textures);
   table_loaded_row = table_previous_row = -1;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "build_fixtures.h"
 #include "table/layout.h"
@@ -196,6 +197,61 @@ TEST_F(BuildTest, LayoutOverflowingTheWorkArraysIsRefused) {
   EXPECT_NE(message.find("fixture/gfx/table.dat: the layout needs more than 40000"),
             std::string::npos)
       << message;
+}
+
+// What a mesh holds from the build, field by field.
+std::vector<float> mesh_contents(const MeshObject& mesh) {
+  std::vector<float> contents;
+  for (int i = 0; i < mesh.vertex_count; i++) {
+    const MeshVertex& v = mesh.vertices[i];
+    contents.insert(contents.end(),
+                    {v.position.x, v.position.y, v.position.z, static_cast<float>(v.weld_flag)});
+  }
+  for (int i = 0; i < mesh.face_count; i++) {
+    const MeshFace& f = mesh.faces[i];
+    for (int k = 0; k < 3; k++) {
+      contents.insert(contents.end(),
+                      {static_cast<float>(f.indices[k]), f.corner_uv[k][0], f.corner_uv[k][1]});
+    }
+    contents.insert(contents.end(),
+                    {static_cast<float>(f.group), static_cast<float>(f.face_short)});
+  }
+  return contents;
+}
+
+TEST_F(BuildTest, BuildAfterALargerOrRefusedOneGivesWhatItGivesAlone) {
+  // The work arrays are kept between builds: a small table built after one that grew them, and
+  // after one that filled them and was refused, must come out as it does on its own.
+  const std::vector<ModelShape> small = {square_shape(TABLE_SHAPE_WALL_STYLE0),
+                                         square_shape(TABLE_SHAPE_RAMP, 2)};
+  std::vector<float> alone;
+  {
+    table_free_build_arrays();
+    BuiltTable table;
+    build_shapes(&table, small);
+    ASSERT_TRUE(table.built);
+    alone = mesh_contents(table.mesh);
+  }
+  ModelShape round = {TABLE_SHAPE_WALL_STYLE0, {}, {}};
+  for (int i = 0; i < 256; i++) {
+    float angle = 2 * 3.14159265f * i / 256;
+    round.points.push_back({288 + 250 * std::cos(angle), 525 + 250 * std::sin(angle), 1});
+  }
+  for (int walls : {3, 20}) {  // grows the arrays; then overflows them
+    SCOPED_TRACE(walls);
+    {
+      BuiltTable larger;
+      testing::internal::CaptureStderr();
+      build_shapes(&larger, std::vector<ModelShape>(walls, round));
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(larger.built, walls == 3);
+    }
+    BuiltTable table;
+    build_shapes(&table, small);
+    ASSERT_TRUE(table.built);
+    EXPECT_TRUE(mesh_contents(table.mesh) == alone);
+  }
+  table_free_build_arrays();
 }
 
 TEST_F(BuildTest, DemoTablesBuildWithinTheirArrays) {
