@@ -292,7 +292,7 @@ void pack_build_length_table() {
 }
 
 // One code-length symbol; -1 when no code-length code matches.
-int pack_scan_code_length(uint64_t bits, int& length) {
+int pack_look_up_code_length(uint64_t bits, int& length) {
   const PackLookupEntry& entry = pack_length_table[bits & ((1u << CODE_LENGTH_TABLE_BITS) - 1)];
   if (entry.kind != ENTRY_SYMBOL) return -1;
   length = entry.length;
@@ -323,7 +323,7 @@ bool pack_read_dynamic_codes(PackBitReader& reader) {
     if (reader.position > reader.end) return false;
     bits = pack_peek_bits(reader);
     int code_length = 0;
-    int symbol = pack_scan_code_length(bits, code_length);
+    int symbol = pack_look_up_code_length(bits, code_length);
     if (symbol < 0) return false;
     reader.position += code_length;
     bits >>= code_length;
