@@ -346,19 +346,33 @@ uint32_t img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filt
   return produced;
 }
 
+// Room for a decoded picture of `size` bytes: the caller's kept buffer, grown when too small, or a
+// new block (zeroed when `zeroed`; fresh pages from the system need no clearing). A kept buffer is
+// handed back as it was left: callers clear what they do not write.
+uint8_t* img_png_pixel_room(ImgKeptPixels* kept, size_t size, bool zeroed) {
+  if (!kept) return static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
+  if (kept->capacity < size) {
+    std::free(kept->buffer);
+    kept->buffer = static_cast<uint8_t*>(std::malloc(size));
+    kept->capacity = kept->buffer ? size : 0;
+  }
+  return kept->buffer;
+}
+
 // Grey and RGBA rows already have the pixel layout: they are inflated into the pixel buffer itself
-// (height bytes longer than the picture) and each row is undone into its final place. The buffer
-// is allocated zeroed (fresh pages from the system need no clearing) rather than cleared after
-// the stream: a short stream leaves most of a large picture untouched. A row whose final place
-// starts past the inflated bytes is zeros filtered with None over zeros still untouched: it and
-// every row after it are already done.
+// (height bytes longer than the picture) and each row is undone into its final place. A new buffer
+// is allocated zeroed rather than cleared after the stream: a short stream leaves most of a large
+// picture untouched. A row whose final place starts past the inflated bytes is zeros filtered with
+// None over zeros still untouched: it and every row after it are already done.
 uint8_t* img_png_decode_in_place(const PngStream& stream, uint32_t width, uint32_t height,
-                                 int bytes_per_pixel, const uint8_t* zero_row) {
+                                 int bytes_per_pixel, const uint8_t* zero_row,
+                                 ImgKeptPixels* kept) {
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
-  uint8_t* pixels = static_cast<uint8_t*>(std::calloc(filtered_size, 1));
+  uint8_t* pixels = img_png_pixel_room(kept, filtered_size, true);
   if (!pixels) return nullptr;
   const uint32_t produced = img_png_inflate(stream, pixels, filtered_size);
+  if (kept) std::memset(pixels + produced, 0, filtered_size - produced);
   const uint8_t* up = zero_row;
   for (uint32_t y = 0; y < height && y * row_length < produced; ++y) {
     const uint8_t* row = pixels + y * (row_length + 1);
@@ -373,16 +387,16 @@ uint8_t* img_png_decode_in_place(const PngStream& stream, uint32_t width, uint32
 // rows the stream reached are undone: every row after them holds zero samples filtered with None,
 // so it widens to the same row of the colour of sample 0, copied down the rest of the picture.
 uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_t height,
-                                uint8_t colour_type, const uint8_t* zero_row) {
+                                uint8_t colour_type, const uint8_t* zero_row, ImgKeptPixels* kept) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
   const size_t out_row_length = size_t{width} * 4;
   uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
-  uint8_t* pixels = static_cast<uint8_t*>(std::malloc(out_row_length * height));
+  uint8_t* pixels = img_png_pixel_room(kept, out_row_length * height, false);
   if (!filtered || !pixels) {
     std::free(filtered);
-    std::free(pixels);
+    if (!kept) std::free(pixels);
     return nullptr;
   }
   const uint32_t produced = img_png_inflate(stream, filtered, filtered_size);
@@ -408,18 +422,19 @@ uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_
 
 // Decodes the rows into a new pixel buffer.
 uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height,
-                             uint8_t colour_type) {
+                             uint8_t colour_type, ImgKeptPixels* kept) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(size_t{width} * bytes_per_pixel, 1));
   if (!zero_row) return nullptr;
-  uint8_t* pixels = colour_type == PNG_GREY || colour_type == PNG_RGBA
-                        ? img_png_decode_in_place(stream, width, height, bytes_per_pixel, zero_row)
-                        : img_png_decode_widened(stream, width, height, colour_type, zero_row);
+  uint8_t* pixels =
+      colour_type == PNG_GREY || colour_type == PNG_RGBA
+          ? img_png_decode_in_place(stream, width, height, bytes_per_pixel, zero_row, kept)
+          : img_png_decode_widened(stream, width, height, colour_type, zero_row, kept);
   std::free(zero_row);
   return pixels;
 }
 
-void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record) {
+void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record, ImgKeptPixels* kept) {
   if (size < 8 + 8 + IHDR_DATA_SIZE) return;
   const uint8_t* ihdr = file + 16;
   const uint32_t width = img_be32(ihdr), height = img_be32(ihdr + 4);
@@ -434,10 +449,12 @@ void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record) {
   if (header_holds) {
     PngStream stream = {};
     if (!img_png_gather(file, size, stream)) return;
-    pixels = img_png_decode_rows(stream, width, height, colour_type);
+    pixels = img_png_decode_rows(stream, width, height, colour_type, kept);
     std::free(stream.joined);
   } else {  // the size and flags as the header gives them, over a blank picture
-    pixels = static_cast<uint8_t*>(std::calloc(size_t{width} * height * (grey ? 1 : 4), 1));
+    const size_t picture_size = size_t{width} * height * (grey ? 1 : 4);
+    pixels = img_png_pixel_room(kept, picture_size, true);
+    if (pixels && kept) std::memset(pixels, 0, picture_size);
   }
   if (!pixels) return;
   record->pixels = pixels;
@@ -454,12 +471,22 @@ void img_read_png(const char* path, ImageRecord* record) {
   size_t size = 0;
   uint8_t* file = img_read_file(path, &size);
   if (!file) return;
-  img_decode_png(file, size, record);
+  img_decode_png(file, size, record, nullptr);
   std::free(file);
 }
 
 void img_decode_png_bytes(const uint8_t* bytes, size_t size, ImageRecord* record) {
-  if (record && bytes) img_decode_png(bytes, size, record);
+  if (record && bytes) img_decode_png(bytes, size, record, nullptr);
+}
+
+void img_decode_png_bytes_kept(const uint8_t* bytes, size_t size, ImageRecord* record,
+                               ImgKeptPixels* kept) {
+  if (record && bytes && kept) img_decode_png(bytes, size, record, kept);
+}
+
+void img_free_kept_pixels(ImgKeptPixels* kept) {
+  std::free(kept->buffer);
+  *kept = {};
 }
 
 // ---- Writing -----------------------------------------------------------------------------------

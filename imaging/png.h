@@ -15,6 +15,18 @@ void img_read_png(const char* path, ImageRecord* record);
 // The same for a PNG file's bytes held in memory (`size` bytes at `bytes`).
 void img_decode_png_bytes(const uint8_t* bytes, size_t size, ImageRecord* record);
 
+// A pixel buffer kept by a caller that decodes picture after picture, so that each one costs
+// neither an allocation nor, for a large picture, fresh pages from the system.
+struct ImgKeptPixels {
+  uint8_t* buffer;  // malloc'd, grown as pictures need; freed by img_free_kept_pixels
+  size_t capacity;
+};
+// img_decode_png_bytes into the kept buffer: the same record, except that its pixels point into
+// `kept` (not the caller's to free) and stay valid until the next decode into it.
+void img_decode_png_bytes_kept(const uint8_t* bytes, size_t size, ImageRecord* record,
+                               ImgKeptPixels* kept);
+void img_free_kept_pixels(ImgKeptPixels* kept);
+
 // Writes pixels (4 bytes per pixel; R, G, B used) as an RGB PNG. Nothing is written when the file
 // cannot be created or the record holds no picture.
 void img_write_png(const char* path, const ImageRecord* record);

@@ -215,6 +215,50 @@ TEST(PngRead, BytesInMemoryReadAsTheirFileDoes) {
   EXPECT_TRUE(is_untouched(record));
 }
 
+// One kept buffer through pictures of falling and rising size, every layout, cut streams and a bad
+// header: each must come out as it does in a picture of its own, whatever the one before left.
+TEST(PngRead, KeptBufferDecodesEachPictureAsANewOneWould) {
+  auto cut_to_taller = [](Bytes file, uint32_t height) {
+    for (int k = 0; k < 4; ++k) file[20 + k] = static_cast<uint8_t>(height >> (24 - 8 * k));
+    const uint32_t crc = ~img_crc32(file.data() + 12, 17);
+    for (int k = 0; k < 4; ++k) file[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    return file;
+  };
+  PngFixture broken = picture(7, 3, 0);
+  broken.break_ihdr_checksum = true;
+  const std::vector<Bytes> files = {make_png(picture(40, 30, 6, 1)),
+                                    make_png(picture(9, 5, 0, 2)),
+                                    cut_to_taller(make_png(picture(12, 4, 0, 3)), 60),
+                                    make_png(picture(31, 17, 2, 4)),
+                                    cut_to_taller(make_png(picture(8, 3, 6, 5)), 50),
+                                    make_png(broken),
+                                    make_png(picture(5, 5, 3, 6)),
+                                    make_png(picture(64, 40, 0, 7))};
+  ImgKeptPixels kept = {};
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    ImageRecord alone = untouched_record();
+    img_decode_png_bytes(files[i].data(), files[i].size(), &alone);
+    ImageRecord record = untouched_record();
+    img_decode_png_bytes_kept(files[i].data(), files[i].size(), &record, &kept);
+    ASSERT_FALSE(is_untouched(record));
+    EXPECT_EQ(record.pixels, kept.buffer);
+    EXPECT_EQ(record.width, alone.width);
+    EXPECT_EQ(record.height, alone.height);
+    EXPECT_EQ(record.is_grey, alone.is_grey);
+    EXPECT_EQ(record.has_alpha, alone.has_alpha);
+    EXPECT_EQ(pixels_of(record), pixels_of(alone));
+    std::free(alone.pixels);
+  }
+  // A refused file leaves the record as it was, kept buffer or not.
+  ImageRecord record = untouched_record();
+  img_decode_png_bytes_kept(files[0].data(), 20, &record, &kept);
+  EXPECT_TRUE(is_untouched(record));
+  img_free_kept_pixels(&kept);
+  EXPECT_EQ(kept.buffer, nullptr);
+  EXPECT_EQ(kept.capacity, 0u);
+}
+
 TEST(PngRead, MissingFileLeavesTheRecordUntouched) {
   ImageRecord record = untouched_record();
   img_read_png("/nonexistent/velloran/none.png", &record);
