@@ -111,18 +111,19 @@ void fuzz_fix_png_checksums(std::vector<uint8_t>* file) {
   }
 }
 
-std::vector<uint8_t> fuzz_expand_zero_runs(const uint8_t* data, size_t size, size_t limit) {
-  std::vector<uint8_t> out;
-  out.reserve(limit);
-  for (size_t at = 0; at < size && out.size() < limit;) {
-    if (data[at] != 0) {
-      out.push_back(data[at++]);
-      continue;
-    }
+void fuzz_expand_zero_runs(const uint8_t* data, size_t size, size_t limit,
+                           std::vector<uint8_t>* out) {
+  out->clear();
+  for (size_t at = 0; at < size && out->size() < limit;) {
+    const void* zero = std::memchr(data + at, 0, size - at);
+    const size_t literal_end = zero ? static_cast<const uint8_t*>(zero) - data : size;
+    const size_t taken = std::min(literal_end - at, limit - out->size());
+    out->insert(out->end(), data + at, data + at + taken);
+    at = literal_end;
+    if (at == size || out->size() == limit) break;
     size_t run = 1;
     if (at + 2 < size) run += data[at + 1] | size_t{data[at + 2]} << 8;
     at += 3;
-    out.resize(out.size() + std::min(run, limit - out.size()), 0);
+    out->resize(out->size() + std::min(run, limit - out->size()), 0);
   }
-  return out;
 }

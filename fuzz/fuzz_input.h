@@ -35,5 +35,7 @@ void fuzz_fix_png_checksums(std::vector<uint8_t>* file);
 // Expands zero runs: a 0 byte and the 16-bit little-endian n after it stand for n + 1 zeros,
 // any other byte for itself (a 0 cut short by the end of the input, for one zero). A harness of a
 // fixed-size file that is mostly zeros takes it this way in a few hundred bytes, so that the
-// mutations land on what the file holds. The output stops at `limit` bytes.
-std::vector<uint8_t> fuzz_expand_zero_runs(const uint8_t* data, size_t size, size_t limit);
+// mutations land on what the file holds. The output, in `out` (a vector the harness keeps, so
+// that a run costs no fresh 100 KB block), stops at `limit` bytes.
+void fuzz_expand_zero_runs(const uint8_t* data, size_t size, size_t limit,
+                           std::vector<uint8_t>* out);

@@ -15,10 +15,11 @@ constexpr size_t LARGEST_LAYOUT = 104004;  // a version-2 file; the reader reads
 // 600 KB blocks a run (their mappings, shadow and page faults) cost more than the build itself.
 uint8_t* const height_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
 uint8_t* const wall_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
+std::vector<uint8_t> file;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> file = fuzz_expand_zero_runs(data, size, LARGEST_LAYOUT + 16);
+  fuzz_expand_zero_runs(data, size, LARGEST_LAYOUT + 16, &file);
   std::string path = fuzz_write_file("table.dat", file.data(), file.size());
   if (!table_read_layout(path.c_str())) return 0;
   MeshObject mesh;
