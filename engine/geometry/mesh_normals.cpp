@@ -130,34 +130,53 @@ bool weld_cell_of(const Vector3& p, WeldCell* cell) {
   return true;
 }
 
-// A grid vertex with its position, stored in the grid's order so a corner's candidates are read
+// A grid vertex with its position, stored in the grid's order so a cell's candidates are read
 // from one array.
 struct WeldPoint {
   Vector3 position;
   int32_t vertex;
 };
 
-// A [begin, end) range of grid points.
+// A [begin, end) range of occupied cells.
 struct WeldRun {
   int32_t begin, end;
 };
 
-// The grid's occupied cells in order, each with its run of entries and the runs of points in the
-// 27 cells within one of its own: for each of the nine columns of cells (x and y within one) the
-// three cells within one in z, empty runs left out and runs that meet joined. Faces then read a
-// corner's candidates without searching. The grid's buffers are kept between meshes, one set per
-// thread, and only grow: a table's many meshes reuse them instead of allocating new ones each.
+// A face normal that every point of a cell takes: `next` is the cell's next one, -1 at its end.
+struct WeldShared {
+  Vector3 normal;
+  int32_t face;
+  int32_t next;
+};
+
+// The grid's occupied cells in order, each with its run of entries, the box its points span and
+// the runs of cells within one of its own: for each of the nine columns of cells (x and y within
+// one) the three cells within one in z, empty runs left out and runs that meet joined. Faces then
+// read a corner's candidate cells without searching.
+// A corner whose weld distance holds a cell's whole box adds its face normal to the cell once, to
+// a list its points take at the end (or when a point takes a normal of its own before that), so a
+// cluster of close points costs a face one test instead of one per point. Each point still takes
+// its normals in face order: the sums are the ones added point by point.
+// The grid's buffers are kept between meshes, one set per thread, and only grow: a table's many
+// meshes reuse them instead of allocating new ones each.
 struct WeldGrid {
   std::vector<WeldEntry> entries;    // sorted by cell, then by vertex
   std::vector<WeldPoint> points;     // the entries' vertices and positions, in the same order
   std::vector<WeldCell> cells;       // the occupied cells in order
   std::vector<int32_t> cell_start;   // each cell's first entry, then the entry count
+  std::vector<Vector3> cell_low;     // per cell, the least x, y and z of its points
+  std::vector<Vector3> cell_high;    // per cell, the greatest
   std::vector<int32_t> vertex_cell;  // each vertex's occupied cell, -1 when it is not in the grid
-  std::vector<int32_t> column_runs;  // per cell, nine [begin, end) runs of entries, one per column
+  std::vector<int32_t> column_runs;  // per cell, nine [begin, end) runs of cells, one per column
   std::vector<int32_t> near_start;   // each cell's first run in near, then the run count
   std::vector<WeldRun> near;         // per cell, the non-empty runs of its 27 cells, joined
-  std::vector<int32_t> added_by;     // the face that last added its normal to each vertex
-  std::vector<int32_t> gathered;     // a run's vertices within the weld distance of a corner
+  std::vector<int32_t> cell_face;    // per cell, the last face whose normal it took whole
+  std::vector<int32_t> cell_first;   // per cell, its first shared normal, -1 for none
+  std::vector<int32_t> cell_last;    // per cell, its last shared normal
+  std::vector<WeldShared> shared;    // the cells' shared normals, each cell's in face order
+  std::vector<int32_t> added_by;     // the face that last added its normal to a vertex alone
+  std::vector<int32_t> taken;        // the last shared normal a vertex took, -1 for none
+  std::vector<int32_t> gathered;     // a cell's vertices within the weld distance of a corner
 };
 
 constexpr int WELD_COLUMNS = 9;
@@ -191,8 +210,8 @@ void weld_find_columns(WeldGrid& grid) {
         size_t past = first;
         while (past < count && !(high < cells[past])) ++past;
         int32_t* run = &grid.column_runs[(c * WELD_COLUMNS + size_t(column)) * 2];
-        run[0] = grid.cell_start[first];
-        run[1] = grid.cell_start[past];
+        run[0] = static_cast<int32_t>(first);
+        run[1] = static_cast<int32_t>(past);
       }
     }
 }
@@ -218,25 +237,41 @@ void weld_join_columns(WeldGrid& grid) {
   grid.near_start[count] = static_cast<int32_t>(grid.near.size());
 }
 
+void weld_widen_box(Vector3& low, Vector3& high, const Vector3& p) {
+  low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+  high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+}
+
 WeldGrid& weld_grid(const MeshObject& mesh) {
   thread_local WeldGrid grid;
   const size_t vertex_count = static_cast<size_t>(std::max(mesh.vertex_count, 0));
   weld_sort_entries(grid, mesh);
   grid.vertex_cell.assign(vertex_count, -1);
   grid.added_by.assign(vertex_count, -1);
+  grid.taken.assign(vertex_count, -1);
   grid.cells.clear();
   grid.cell_start.clear();
+  grid.cell_low.clear();
+  grid.cell_high.clear();
   grid.points.clear();
   for (size_t e = 0; e < grid.entries.size(); ++e) {
     const WeldEntry& entry = grid.entries[e];
+    const Vector3& position = mesh.vertices[entry.vertex].position;
     if (grid.cells.empty() || grid.cells.back() < entry.cell) {
       grid.cells.push_back(entry.cell);
       grid.cell_start.push_back(static_cast<int32_t>(e));
+      grid.cell_low.push_back(position);
+      grid.cell_high.push_back(position);
     }
+    weld_widen_box(grid.cell_low.back(), grid.cell_high.back(), position);
     grid.vertex_cell[size_t(entry.vertex)] = static_cast<int32_t>(grid.cells.size() - 1);
-    grid.points.push_back({mesh.vertices[entry.vertex].position, entry.vertex});
+    grid.points.push_back({position, entry.vertex});
   }
   grid.cell_start.push_back(static_cast<int32_t>(grid.entries.size()));
+  grid.cell_face.assign(grid.cells.size(), -1);
+  grid.cell_first.assign(grid.cells.size(), -1);
+  grid.cell_last.assign(grid.cells.size(), -1);
+  grid.shared.clear();
   grid.gathered.resize(grid.points.size());
   weld_find_columns(grid);
   weld_join_columns(grid);
@@ -254,6 +289,26 @@ float weld_squared_limit() {
   return limit;
 }
 
+enum class WeldCover { NONE, SOME, ALL };
+
+// How many points of a cell's box lie within the weld distance of `at`, by the same float test as
+// each point's. Rounded subtraction, squaring and addition never fall as their arguments grow, so
+// every point's squared distance lies between those of the per-axis nearest and farthest
+// differences from the box: when the farthest passes the test every point does, and when the
+// nearest fails it no point does.
+WeldCover weld_box_cover(const Vector3& low, const Vector3& high, const Vector3& at,
+                         float squared_limit) {
+  const Vector3 below = vec_minus(low, at), above = vec_minus(high, at);
+  const Vector3 farthest = {std::max(std::fabs(below.x), std::fabs(above.x)),
+                            std::max(std::fabs(below.y), std::fabs(above.y)),
+                            std::max(std::fabs(below.z), std::fabs(above.z))};
+  if (vec_length_squared(farthest) < squared_limit) return WeldCover::ALL;
+  auto nearest = [](float from, float to) { return from > 0 ? from : to < 0 ? -to : 0.0f; };
+  const Vector3 closest = {nearest(below.x, above.x), nearest(below.y, above.y),
+                           nearest(below.z, above.z)};
+  return vec_length_squared(closest) < squared_limit ? WeldCover::SOME : WeldCover::NONE;
+}
+
 // Writes to `near` the vertices of the points in [begin, end) that lie within the weld distance
 // of `at` and have not yet taken face f's normal, and returns their count.
 int32_t weld_gather_near(const WeldPoint* begin, const WeldPoint* end, const Vector3& at,
@@ -268,35 +323,94 @@ int32_t weld_gather_near(const WeldPoint* begin, const WeldPoint* end, const Vec
   return count;
 }
 
-// Adds face f's normal n to each of the gathered vertices, once: none of them appears twice.
-void weld_add_gathered(const int32_t* near, int32_t count, int32_t f, const Vector3& n,
-                       int32_t* added_by, MeshVertex* vertices) {
-  for (const int32_t* v = near; v != near + count; ++v) {
-    MeshVertex& vertex = vertices[*v];
-    added_by[*v] = f;
-    vertex.normal = {vertex.normal.x + n.x, vertex.normal.y + n.y, vertex.normal.z + n.z};
-    ++vertex.mark;
+void weld_add(Vector3& sum, int32_t& count, const Vector3& n) {
+  sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
+  ++count;
+}
+
+// Adds to vertex v the shared normals of its cell it has not taken, in face order. A face that
+// added its normal to v alone may have been shared with the cell later in the same face: v
+// skips that one, having it already. Later faces come after every shared normal so far.
+void weld_take_shared(WeldGrid& grid, int32_t v, int32_t cell, MeshVertex& vertex) {
+  int32_t& taken = grid.taken[size_t(v)];
+  int32_t next = taken < 0 ? grid.cell_first[size_t(cell)] : grid.shared[size_t(taken)].next;
+  for (; next >= 0; next = grid.shared[size_t(next)].next) {
+    taken = next;
+    if (grid.shared[size_t(next)].face != grid.added_by[size_t(v)])
+      weld_add(vertex.normal, vertex.mark, grid.shared[size_t(next)].normal);
   }
 }
 
+// Adds face f's normal n to each gathered vertex of `cell`, once: none of them appears twice.
+void weld_add_gathered(WeldGrid& grid, MeshObject& mesh, int32_t cell, int32_t count, int32_t f,
+                       const Vector3& n) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t v = grid.gathered[size_t(i)];
+    MeshVertex& vertex = mesh.vertices[v];
+    weld_take_shared(grid, v, cell, vertex);
+    grid.added_by[size_t(v)] = f;
+    weld_add(vertex.normal, vertex.mark, n);
+  }
+}
+
+void weld_share(WeldGrid& grid, int32_t cell, int32_t f, const Vector3& n) {
+  const int32_t index = static_cast<int32_t>(grid.shared.size());
+  grid.shared.push_back({n, f, -1});
+  if (grid.cell_last[size_t(cell)] < 0)
+    grid.cell_first[size_t(cell)] = index;
+  else
+    grid.shared[size_t(grid.cell_last[size_t(cell)])].next = index;
+  grid.cell_last[size_t(cell)] = index;
+  grid.cell_face[size_t(cell)] = f;
+}
+
 // Adds face f's normal n to every grid vertex within the weld distance of vertex `corner` that
-// has not taken it yet. A corner's runs hold each vertex once and other corners' adds are marked
-// before the next gather, so no vertex takes the normal twice. The gathering and the adding have
-// no branch but their loops' (the fuzz build leaves both without coverage callbacks): a corner's
-// candidates are many times its welds, and in a cluster of close points every face welds to all.
+// has not taken it yet: whole to a cell within reach of every point, point by point to one
+// within reach of some. A cell that took the normal whole is passed over by the face's later
+// corners, and a point that took it alone is marked before the next gather, so no vertex takes
+// the normal twice. The gathering has no branch but its loop's (the fuzz build leaves it without
+// coverage callbacks): a cell's candidates are many times its welds.
 void weld_add_near(WeldGrid& grid, MeshObject& mesh, int32_t corner, int32_t f, const Vector3& n,
                    float squared_limit) {
   const int32_t cell = grid.vertex_cell[size_t(corner)];
   if (cell < 0) return;  // nothing lies within the weld distance of a point that is not finite
   const Vector3 at = mesh.vertices[corner].position;
-  const WeldPoint* points = grid.points.data();
-  int32_t* added_by = grid.added_by.data();
-  int32_t* near = grid.gathered.data();
-  const WeldRun* runs = grid.near.data();
   for (int32_t r = grid.near_start[size_t(cell)]; r < grid.near_start[size_t(cell) + 1]; ++r) {
-    const int32_t count = weld_gather_near(points + runs[r].begin, points + runs[r].end, at,
-                                           squared_limit, added_by, f, near);
-    weld_add_gathered(near, count, f, n, added_by, mesh.vertices);
+    for (int32_t c = grid.near[size_t(r)].begin; c < grid.near[size_t(r)].end; ++c) {
+      if (grid.cell_face[size_t(c)] == f) continue;
+      const WeldCover cover =
+          weld_box_cover(grid.cell_low[size_t(c)], grid.cell_high[size_t(c)], at, squared_limit);
+      if (cover == WeldCover::ALL) {
+        weld_share(grid, c, f, n);
+      } else if (cover == WeldCover::SOME) {
+        const WeldPoint* points = grid.points.data();
+        const int32_t count = weld_gather_near(
+            points + grid.cell_start[size_t(c)], points + grid.cell_start[size_t(c) + 1], at,
+            squared_limit, grid.added_by.data(), f, grid.gathered.data());
+        weld_add_gathered(grid, mesh, c, count, f, n);
+      }
+    }
+  }
+}
+
+// Gives every grid vertex the shared normals of its cell it has not taken. Points that took no
+// normal alone all take the whole list from zero: it is summed once per cell.
+void weld_take_all_shared(WeldGrid& grid, MeshObject& mesh) {
+  for (size_t c = 0; c + 1 < grid.cell_start.size(); ++c) {
+    Vector3 whole = {0.0f, 0.0f, 0.0f};
+    int32_t whole_count = 0;
+    for (int32_t s = grid.cell_first[c]; s >= 0; s = grid.shared[size_t(s)].next)
+      weld_add(whole, whole_count, grid.shared[size_t(s)].normal);
+    for (int32_t e = grid.cell_start[c]; e < grid.cell_start[c + 1]; ++e) {
+      const int32_t v = grid.points[size_t(e)].vertex;
+      MeshVertex& vertex = mesh.vertices[v];
+      if (grid.added_by[size_t(v)] < 0) {
+        vertex.normal = whole;
+        vertex.mark = whole_count;
+      } else {
+        weld_take_shared(grid, v, static_cast<int32_t>(c), vertex);
+      }
+    }
   }
 }
 
@@ -315,5 +429,6 @@ void mesh_compute_normals_welded(MeshObject& mesh) {
     const Vector3 n = mesh_set_face_unit_normal(mesh, face);
     for (int32_t corner : face.indices) weld_add_near(grid, mesh, corner, f, n, squared_limit);
   }
+  weld_take_all_shared(grid, mesh);
   mesh_normalize_vertex_normals(mesh);
 }

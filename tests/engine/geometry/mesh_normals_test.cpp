@@ -222,6 +222,40 @@ TEST(MeshNormals, WeldingAtTheWeldDistanceDecidesAsTheScan) {
   mesh_destroy(mesh);
 }
 
+// Clusters of close points, each ringed by points near the weld distance from its centre: a
+// corner in a cluster reaches the whole cluster or part of it, and a face with corners in the
+// cluster and on the ring reaches it both ways at once. Near the origin the cluster is of tiny
+// and denormal coordinates on both sides of zero.
+TEST(MeshNormals, WeldingClustersOfClosePointsEqualsTheScan) {
+  struct Case {
+    Vector3 centre;
+    float spread;
+  } cases[] = {{{0.5f, -0.25f, 2.0f}, 1e-8f}, {{0.5f, -0.25f, 2.0f}, 3e-6f}, {{0, 0, 0}, 1e-38f}};
+  for (const Case& c : cases) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<Vector3> points;
+    for (int i = 0; i < 120; ++i)
+      points.push_back({c.centre.x + c.spread * unit(random), c.centre.y + c.spread * unit(random),
+                        c.centre.z + c.spread * unit(random)});
+    for (int i = 0; i < 60; ++i) {
+      Vector3 direction = {unit(random), unit(random), unit(random)};
+      vec_normalize(direction);
+      const float reach = 0.00001f * (0.8f + 0.4f * float(i % 5) / 4.0f);
+      points.push_back({c.centre.x + reach * direction.x, c.centre.y + reach * direction.y,
+                        c.centre.z + reach * direction.z});
+    }
+    points.push_back({c.centre.x + 1.0f, c.centre.y, c.centre.z});
+    points.push_back({c.centre.x, c.centre.y + 1.0f, c.centre.z});
+    const int count = static_cast<int>(points.size());
+    std::vector<Tri> tris;
+    for (int f = 0; f < 400; ++f)
+      tris.push_back({int(random() % count), int(random() % count), int(random() % count)});
+    SCOPED_TRACE(c.spread);
+    EXPECT_GT(expect_welding_equals_the_scan(points, tris), 100);
+  }
+}
+
 // The welding grid is kept between meshes: a smaller mesh after a larger one, and a mesh with no
 // weldable vertex at all, must see nothing of the one before.
 TEST(MeshNormals, WeldingAfterALargerMeshSeesNothingOfIt) {
