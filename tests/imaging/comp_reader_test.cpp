@@ -317,6 +317,32 @@ TEST(CompReader, CloudGridsWrapAndBitmapsScaleTheirColour) {
   std::free(grid);
 }
 
+// Slides show seeded clouds, so a grid must keep its values and its count of rand() calls:
+// digests of grids made with seed 5, square, wide and too narrow to be filled whole.
+TEST(CompReader, CloudGridsKeepTheirSeededValues) {
+  struct Case {
+    int32_t width, height;
+    uint64_t digest;
+    int next_rand;
+  } cases[] = {{64, 64, 0x6f9ac31cf7bc48caull, 488828283},
+               {300, 41, 0x79b98a478adf44fbull, 460348263},
+               {3, 700, 0x65b57de72d79836bull, 1320016251},
+               {600, 600, 0x0e92507ef65e4f85ull, 533094344}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    std::srand(5);
+    uint8_t* grid = comp_make_clouds_grid(c.width, c.height);
+    ASSERT_NE(grid, nullptr);
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    for (size_t i = 0; i < size_t(c.width + 1) * (c.height + 1); ++i) {
+      digest = (digest ^ grid[i]) * 1099511628211ull;
+    }
+    std::free(grid);
+    EXPECT_EQ(digest, c.digest);
+    EXPECT_EQ(std::rand(), c.next_rand);
+  }
+}
+
 // Scripts that try every capacity of the record: each is cut with a diagnostic, never written
 // past (the sanitizer build runs these).
 TEST(CompReader, HostileScriptsAreCutWithinTheRecord) {
