@@ -1,7 +1,6 @@
-// Procedural clouds for composition bitmaps: midpoint displacement along the
-// first row and column, copied to the last ones so the grid wraps, then a
-// two-dimensional subdivision of the whole grid. Points are filled only while
-// still 0, so the shared edges of neighbouring spans keep one value.
+// Procedural clouds for composition bitmaps: midpoint displacement along the first row and column,
+// copied to the last ones so the grid wraps, then a two-dimensional subdivision of the whole grid.
+// Points are filled only while still 0, so the shared edges of neighbouring spans keep one value.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +14,9 @@ struct CloudGrid {
   int32_t stride;  // width + 1
 };
 
-// The grid goes by value, so that a point costs one index and no loads through
-// a pointer: small enough to be inlined under the sanitizers too, where a
-// method reached through a pointer was a call per point with the checks of its
-// three loads traced.
+// The grid goes by value, so that a point costs one index and no loads through a pointer: small
+// enough to be inlined under the sanitizers too, where a method reached through a pointer was a
+// call per point with the checks of its three loads traced.
 uint8_t& comp_clouds_point(CloudGrid grid, int32_t column, int32_t row) {
   return grid.values[size_t(row) * grid.stride + column];
 }
@@ -61,10 +59,9 @@ void comp_clouds_column(CloudGrid grid, int32_t column, int32_t first, int32_t l
   comp_clouds_column(grid, column, middle, last);
 }
 
-// Each of the nine points is indexed once. The corners are read before any
-// point is settled: in a span two wide the midpoints are corners, and a corner
-// still 0 is settled from the values read here, not from what an earlier
-// settling wrote.
+// Each of the nine points is indexed once. The corners are read before any point is settled:
+// in a span two wide the midpoints are corners, and a corner still 0 is settled from the values
+// read here, not from what an earlier settling wrote.
 void comp_clouds_fill(CloudGrid grid, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const int32_t columns = right - left + 1, rows = bottom - top + 1;
   if (columns <= 1 || rows <= 1) return;
@@ -92,23 +89,28 @@ void comp_clouds_fill(CloudGrid grid, int32_t left, int32_t top, int32_t right, 
 
 }  // namespace
 
-uint8_t* comp_make_clouds_grid(int32_t width, int32_t height) {
-  if (width < 1 || height < 1 || width > COMP_MAX_CLOUD_SIDE || height > COMP_MAX_CLOUD_SIDE) {
-    return nullptr;
-  }
-  const CloudGrid grid = {static_cast<uint8_t*>(std::calloc(size_t(width + 1) * (height + 1), 1)),
-                          width + 1};
-  if (!grid.values) return nullptr;
+bool comp_clouds_sides_fit(int32_t width, int32_t height) {
+  return width >= 1 && height >= 1 && width <= COMP_MAX_CLOUD_SIDE && height <= COMP_MAX_CLOUD_SIDE;
+}
+
+void comp_fill_clouds_grid(uint8_t* values, int32_t width, int32_t height) {
+  const CloudGrid grid = {values, width + 1};
   // rand() % 127 - 128 taken as a byte: 128 to 254.
   comp_clouds_point(grid, 0, 0) = static_cast<uint8_t>(std::rand() % 127 - 128);
   comp_clouds_point(grid, width, 0) = static_cast<uint8_t>(std::rand() % 127 - 128);
   comp_clouds_point(grid, 0, height) = comp_clouds_point(grid, width, 0);
   comp_clouds_row(grid, 0, 0, width);
   comp_clouds_column(grid, 0, 0, height);
-  std::memcpy(&comp_clouds_point(grid, 0, height), grid.values, size_t(width) + 1);
+  std::memcpy(&comp_clouds_point(grid, 0, height), values, size_t(width) + 1);
   for (int32_t y = 0; y <= height; ++y) {
     comp_clouds_point(grid, width, y) = comp_clouds_point(grid, 0, y);
   }
   comp_clouds_fill(grid, 0, 0, width, height);
-  return grid.values;
+}
+
+uint8_t* comp_make_clouds_grid(int32_t width, int32_t height) {
+  if (!comp_clouds_sides_fit(width, height)) return nullptr;
+  uint8_t* values = static_cast<uint8_t*>(std::calloc(size_t(width + 1) * (height + 1), 1));
+  if (values) comp_fill_clouds_grid(values, width, height);
+  return values;
 }

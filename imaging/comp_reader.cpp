@@ -296,48 +296,48 @@ void comp_load_bitmap_file(CompReader* reader, CompositionBitmap* bitmap) {
   bitmap->pixels = picture.pixels;
 }
 
-// Each grid value scaled by the channel's colour, as v * colour / 255 for every channel.
-struct CompCloudShades {
-  uint8_t channel[3][256];
-};
-
-// Grid rows into opaque pixels (opaque so that BITMAP draws clouds whole).
-void comp_shade_cloud_pixels(const uint8_t* grid, int32_t width, int32_t height,
-                             const CompCloudShades& shades, uint8_t* pixels) {
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = grid + size_t(y) * (width + 1);
-    uint8_t* pixel = pixels + size_t(y) * width * 4;
-    for (int32_t x = 0; x < width; ++x, pixel += 4) {
-      const uint8_t v = row[x];
-      pixel[0] = shades.channel[0][v];
-      pixel[1] = shades.channel[1][v];
-      pixel[2] = shades.channel[2][v];
-      pixel[3] = 255;
-    }
+// Grid values into opaque pixels (opaque so that BITMAP draws clouds whole), in place: the grid
+// fills the front of the pixel buffer, rows of width + 1 bytes, and the pixels are written from
+// the last one back. Pixel (x, y) takes the bytes from 4 * (width * y + x) on, at or past its
+// own grid value at (width + 1) * y + x, so past every value still to be read.
+void comp_shade_cloud_pixels(uint8_t* pixels, int32_t width, int32_t height,
+                             const uint32_t (&shades)[256]) {
+  for (int32_t y = height - 1; y >= 0; --y) {
+    const uint8_t* row = pixels + size_t(y) * (width + 1);
+    uint8_t* out = pixels + size_t(y) * width * 4;
+    for (int32_t x = width - 1; x >= 0; --x) std::memcpy(out + size_t(x) * 4, &shades[row[x]], 4);
   }
 }
 
+// The pixel of each grid value v: v * colour / 255 for every channel, then 255; in memory order.
+void comp_make_cloud_shades(const int32_t (&colour)[5], uint32_t (&shades)[256]) {
+  for (int64_t v = 0; v < 256; ++v) {
+    uint8_t pixel[4] = {0, 0, 0, 255};
+    for (int channel = 0; channel < 3; ++channel) {
+      pixel[channel] = static_cast<uint8_t>(v * colour[channel] / 255);
+    }
+    std::memcpy(&shades[v], pixel, 4);
+  }
+}
+
+// A bitmap's 4 * width * height bytes hold its (width + 1) * (height + 1) grid as well: the cloud
+// costs one block, not a second one the size of the grid.
 void comp_make_cloud_bitmap(CompReader* reader, CompositionBitmap* bitmap, const int32_t (&c)[5]) {
   const int32_t width = c[3], height = c[4];
-  uint8_t* grid = comp_make_clouds_grid(width, height);
-  if (!grid) {
+  if (!comp_clouds_sides_fit(width, height)) {
     comp_warn(reader, COMP_WARN_CLOUD_SIZE, "a CLOUDS size outside 1 to 4096; not drawn");
     return;
   }
   uint8_t* pixels = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 4));
-  if (pixels) {
-    CompCloudShades shades;
-    for (int channel = 0; channel < 3; ++channel) {
-      for (int64_t v = 0; v < 256; ++v) {
-        shades.channel[channel][v] = static_cast<uint8_t>(v * c[channel] / 255);
-      }
-    }
-    comp_shade_cloud_pixels(grid, width, height, shades, pixels);
-    bitmap->width = width;
-    bitmap->height = height;
-    bitmap->pixels = pixels;
-  }
-  std::free(grid);
+  if (!pixels) return;
+  std::memset(pixels, 0, size_t(width + 1) * (height + 1));
+  comp_fill_clouds_grid(pixels, width, height);
+  uint32_t shades[256];
+  comp_make_cloud_shades(c, shades);
+  comp_shade_cloud_pixels(pixels, width, height, shades);
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->pixels = pixels;
 }
 
 void comp_read_bitmap_entry(CompReader* reader, const char16_t* name) {

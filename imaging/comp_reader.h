@@ -112,3 +112,10 @@ void comp_wide_to_narrow(char* out, size_t size, const char16_t* text);
 // and last rows are equal, and so are its first and last columns, so the width x height bitmap
 // cut from it tiles. malloc'd; null for sides outside 1 to COMP_MAX_CLOUD_SIDE.
 uint8_t* comp_make_clouds_grid(int32_t width, int32_t height);
+
+// Whether both sides are within 1 to COMP_MAX_CLOUD_SIDE.
+bool comp_clouds_sides_fit(int32_t width, int32_t height);
+
+// The same grid made in (width + 1) * (height + 1) zeroed bytes at `values`, rows of width + 1;
+// the sides must fit.
+void comp_fill_clouds_grid(uint8_t* values, int32_t width, int32_t height);

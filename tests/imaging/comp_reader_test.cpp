@@ -294,27 +294,34 @@ TEST(CompReader, CloudGridsWrapAndBitmapsScaleTheirColour) {
   EXPECT_EQ(comp_make_clouds_grid(0, 5), nullptr);
   EXPECT_EQ(comp_make_clouds_grid(5, COMP_MAX_CLOUD_SIDE + 1), nullptr);
 
-  // The same seed gives the same grid, which the bitmap scales channel by channel.
+  // The same seed gives the same grid, which the bitmap scales channel by channel. The bitmap
+  // makes its grid inside its own pixels and shades it in place: one pixel wide or high leaves
+  // the least room between the grid and the pixels written over it.
   CompFolder folder("comp_reader_clouds");
-  std::srand(11);
-  uint8_t* grid = comp_make_clouds_grid(8, 4);
-  std::srand(11);
-  ScriptPtr script =
-      read(folder.write_script(u"BITMAPS {\n c {\n CLOUDS=(255,128,0,8,4)\n }\n}\nEND"));
-  ASSERT_TRUE(script);
-  ASSERT_EQ(script->bitmap_count, 1);
-  const CompositionBitmap& clouds = script->bitmaps[0];
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const int v = grid[y * 9 + x];
-      const uint8_t* pixel = clouds.pixels + (y * 8 + x) * 4;
-      EXPECT_EQ(pixel[0], v);
-      EXPECT_EQ(pixel[1], v * 128 / 255);
-      EXPECT_EQ(pixel[2], 0);
-      EXPECT_EQ(pixel[3], 255);
+  for (auto [w, h] : {std::pair{8, 4}, {1, 1}, {1, 6}, {5, 1}, {33, 17}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    std::srand(11);
+    uint8_t* grid = comp_make_clouds_grid(w, h);
+    std::srand(11);
+    const std::u16string sides = wide(std::to_string(w) + "," + std::to_string(h));
+    ScriptPtr script = read(
+        folder.write_script(u"BITMAPS {\n c {\n CLOUDS=(255,128,0," + sides + u")\n }\n}\nEND"));
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->bitmap_count, 1);
+    const CompositionBitmap& clouds = script->bitmaps[0];
+    ASSERT_EQ(clouds.width, w);
+    ASSERT_EQ(clouds.height, h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int v = grid[y * (w + 1) + x];
+        const uint8_t* pixel = clouds.pixels + (y * w + x) * 4;
+        wrong += pixel[0] != v || pixel[1] != v * 128 / 255 || pixel[2] != 0 || pixel[3] != 255;
+      }
     }
+    EXPECT_EQ(wrong, 0);
+    std::free(grid);
   }
-  std::free(grid);
 }
 
 // Slides show seeded clouds, so a grid must keep its values and its count of rand() calls:
