@@ -110,6 +110,7 @@ struct WeldCell {
   bool operator<(const WeldCell& o) const {
     return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z;
   }
+  bool operator==(const WeldCell& o) const = default;
 };
 
 struct WeldEntry {
@@ -129,6 +130,13 @@ bool weld_cell_of(const Vector3& p, WeldCell* cell) {
   *cell = {weld_cell_coordinate(p.x), weld_cell_coordinate(p.y), weld_cell_coordinate(p.z)};
   return true;
 }
+
+// A slot of the table that numbers the distinct cells: `stamp` tells this mesh's slots from those
+// left by earlier ones.
+struct WeldSlot {
+  uint32_t stamp;
+  int32_t cell;
+};
 
 // A grid vertex with its position, stored in the grid's order so a cell's candidates are read
 // from one array.
@@ -160,6 +168,14 @@ struct WeldShared {
 // The grid's buffers are kept between meshes, one set per thread, and only grow: a table's many
 // meshes reuse them instead of allocating new ones each.
 struct WeldGrid {
+  std::vector<WeldEntry> unsorted;   // the weldable vertices with their cells, in vertex order
+  std::vector<WeldSlot> slots;       // numbers the distinct cells by first appearance
+  uint32_t stamp = 0;                // the current mesh's slot stamp
+  std::vector<WeldCell> found;       // the distinct cells by first appearance
+  std::vector<int32_t> entry_cell;   // each unsorted entry's cell number
+  std::vector<int32_t> order;        // the cell numbers in the cells' order
+  std::vector<int32_t> place;        // each cell number's place in that order
+  std::vector<int32_t> place_next;   // each place's next entry while counting the entries in
   std::vector<WeldEntry> entries;    // sorted by cell, then by vertex
   std::vector<WeldPoint> points;     // the entries' vertices and positions, in the same order
   std::vector<WeldCell> cells;       // the occupied cells in order
@@ -181,16 +197,72 @@ struct WeldGrid {
 
 constexpr int WELD_COLUMNS = 9;
 
+uint64_t weld_cell_hash(const WeldCell& cell) {
+  const uint64_t h = uint64_t(cell.x) * 0x9E3779B97F4A7C15u ^
+                     uint64_t(cell.y) * 0xC2B2AE3D27D4EB4Fu ^
+                     uint64_t(cell.z) * 0x165667B19E3779F9u;
+  return h ^ h >> 31;
+}
+
+// Numbers the cells of the unsorted entries by first appearance, through a hash table of at least
+// twice as many slots as entries: its slots are stamped with the mesh they were filled for, so a
+// table kept from a larger mesh need not be cleared.
+void weld_number_cells(WeldGrid& grid) {
+  const size_t count = grid.unsorted.size();
+  size_t size = 64;
+  while (size < 2 * count) size *= 2;
+  if (grid.slots.size() < size) {
+    grid.slots.assign(size, {0, 0});
+    grid.stamp = 0;
+  }
+  if (++grid.stamp == 0) {
+    std::fill(grid.slots.begin(), grid.slots.end(), WeldSlot{0, 0});
+    grid.stamp = 1;
+  }
+  const size_t mask = grid.slots.size() - 1;
+  grid.found.clear();
+  grid.entry_cell.resize(count);
+  for (size_t e = 0; e < count; ++e) {
+    const WeldCell& cell = grid.unsorted[e].cell;
+    size_t slot = weld_cell_hash(cell) & mask;
+    while (grid.slots[slot].stamp == grid.stamp &&
+           !(grid.found[size_t(grid.slots[slot].cell)] == cell))
+      slot = (slot + 1) & mask;
+    if (grid.slots[slot].stamp != grid.stamp) {
+      grid.slots[slot] = {grid.stamp, static_cast<int32_t>(grid.found.size())};
+      grid.found.push_back(cell);
+    }
+    grid.entry_cell[e] = grid.slots[slot].cell;
+  }
+}
+
+// The weldable vertices by cell, then by vertex: the distinct cells are sorted, and the entries,
+// taken in vertex order, are counted into their cells' places. A mesh has far fewer distinct
+// cells than vertices where it welds much.
 void weld_sort_entries(WeldGrid& grid, const MeshObject& mesh) {
-  grid.entries.clear();
+  grid.unsorted.clear();
   for (int32_t v = 0; v < mesh.vertex_count; ++v) {
     WeldCell cell;
     if (mesh.vertices[v].weld_flag != 0 && weld_cell_of(mesh.vertices[v].position, &cell))
-      grid.entries.push_back({cell, v});
+      grid.unsorted.push_back({cell, v});
   }
-  std::sort(grid.entries.begin(), grid.entries.end(), [](const WeldEntry& a, const WeldEntry& b) {
-    return a.cell < b.cell || (!(b.cell < a.cell) && a.vertex < b.vertex);
+  weld_number_cells(grid);
+  const size_t cells = grid.found.size();
+  grid.order.resize(cells);
+  for (size_t c = 0; c < cells; ++c) grid.order[c] = static_cast<int32_t>(c);
+  std::sort(grid.order.begin(), grid.order.end(), [&found = grid.found](int32_t a, int32_t b) {
+    return found[size_t(a)] < found[size_t(b)];
   });
+  grid.place.resize(cells);
+  for (size_t c = 0; c < cells; ++c) grid.place[size_t(grid.order[c])] = static_cast<int32_t>(c);
+  grid.place_next.assign(cells + 1, 0);
+  for (int32_t cell : grid.entry_cell) ++grid.place_next[size_t(grid.place[size_t(cell)]) + 1];
+  for (size_t c = 0; c < cells; ++c) grid.place_next[c + 1] += grid.place_next[c];
+  grid.entries.resize(grid.unsorted.size());
+  for (size_t e = 0; e < grid.unsorted.size(); ++e) {
+    int32_t& next = grid.place_next[size_t(grid.place[size_t(grid.entry_cell[e])])];
+    grid.entries[size_t(next++)] = grid.unsorted[e];
+  }
 }
 
 // Moving every cell by one offset keeps their order, so the first cell at or after each cell's
@@ -341,9 +413,21 @@ void weld_take_shared(WeldGrid& grid, int32_t v, int32_t cell, MeshVertex& verte
   }
 }
 
-// Adds face f's normal n to each gathered vertex of `cell`, once: none of them appears twice.
-void weld_add_gathered(WeldGrid& grid, MeshObject& mesh, int32_t cell, int32_t count, int32_t f,
-                       const Vector3& n) {
+// Adds face f's normal n to each of the gathered vertices, once: none of them appears twice.
+void weld_add_gathered(const int32_t* near, int32_t count, int32_t f, const Vector3& n,
+                       int32_t* added_by, MeshVertex* vertices) {
+  for (const int32_t* v = near; v != near + count; ++v) {
+    MeshVertex& vertex = vertices[*v];
+    added_by[*v] = f;
+    vertex.normal = {vertex.normal.x + n.x, vertex.normal.y + n.y, vertex.normal.z + n.z};
+    ++vertex.mark;
+  }
+}
+
+// The same for the gathered vertices of a cell that has shared normals: each first takes those
+// it has not.
+void weld_add_after_shared(WeldGrid& grid, MeshObject& mesh, int32_t cell, int32_t count, int32_t f,
+                           const Vector3& n) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t v = grid.gathered[size_t(i)];
     MeshVertex& vertex = mesh.vertices[v];
@@ -368,8 +452,9 @@ void weld_share(WeldGrid& grid, int32_t cell, int32_t f, const Vector3& n) {
 // has not taken it yet: whole to a cell within reach of every point, point by point to one
 // within reach of some. A cell that took the normal whole is passed over by the face's later
 // corners, and a point that took it alone is marked before the next gather, so no vertex takes
-// the normal twice. The gathering has no branch but its loop's (the fuzz build leaves it without
-// coverage callbacks): a cell's candidates are many times its welds.
+// the normal twice. The gathering, and the adding to a cell without shared normals, have no
+// branch but their loops' (the fuzz build leaves both without coverage callbacks): a cell's
+// candidates are many times its welds, and in a cluster of close points every face welds to all.
 void weld_add_near(WeldGrid& grid, MeshObject& mesh, int32_t corner, int32_t f, const Vector3& n,
                    float squared_limit) {
   const int32_t cell = grid.vertex_cell[size_t(corner)];
@@ -387,7 +472,10 @@ void weld_add_near(WeldGrid& grid, MeshObject& mesh, int32_t corner, int32_t f, 
         const int32_t count = weld_gather_near(
             points + grid.cell_start[size_t(c)], points + grid.cell_start[size_t(c) + 1], at,
             squared_limit, grid.added_by.data(), f, grid.gathered.data());
-        weld_add_gathered(grid, mesh, c, count, f, n);
+        if (grid.cell_first[size_t(c)] < 0)
+          weld_add_gathered(grid.gathered.data(), count, f, n, grid.added_by.data(), mesh.vertices);
+        else
+          weld_add_after_shared(grid, mesh, c, count, f, n);
       }
     }
   }
