@@ -48,12 +48,14 @@ int font_character_count(const char* characters) {
 }
 
 const uint8_t* font_strip_pixel(const BitmapFont& font, int32_t x, int32_t y) {
-  return font.strip_pixels + (static_cast<size_t>(y) * font.strip_width + x) * 4;
+  return font.strip_pixels + (static_cast<size_t>(y) * font.strip_width + x) * font.strip_channels;
 }
 
 // The per-pixel passes below are branch-free so that the whole strip is read row by row once,
 // instead of column by column for each glyph edge. They compare whole pixels against the
-// separator's bytes packed in memory order, which exist only while its channels are bytes.
+// separator's bytes packed in memory order, which exist only while its channels are bytes. A grey
+// strip is never widened into an RGBA copy: its 256 values are looked up in tables made from the
+// separator, so that it reads exactly as its widened pixels would.
 
 // The separator's channels (all four, or R, G and B with `channels` 3) packed as the strip's
 // pixels lie in memory, with the mask of the packed channels; false when a channel is no byte
@@ -82,6 +84,22 @@ void font_mark_glyph_columns_png(const uint8_t* row, int32_t width, uint32_t sep
   }
 }
 
+// The RGBA pixel a grey value stands for, packed in memory order.
+uint32_t font_grey_as_pixel(int grey) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(grey), static_cast<uint8_t>(grey),
+                            static_cast<uint8_t>(grey), 255};
+  uint32_t pixel;
+  std::memcpy(&pixel, bytes, 4);
+  return pixel;
+}
+
+// The same for a grey strip row, with the flag of each grey value (1 where its pixel is not the
+// separator).
+void font_mark_glyph_columns_grey(const uint8_t* row, int32_t width, const uint8_t (&is_glyph)[256],
+                                  uint8_t* columns) {
+  for (int32_t x = 0; x < width; ++x) columns[x] |= is_glyph[row[x]];
+}
+
 // Marks the columns of one rendered strip row holding a pixel of non-zero alpha.
 void font_mark_glyph_columns_alpha(const uint8_t* row, int32_t width, uint8_t* columns) {
   for (int32_t x = 0; x < width; ++x) columns[x] |= row[static_cast<size_t>(x) * 4 + 3] != 0;
@@ -98,9 +116,14 @@ std::vector<uint8_t> font_glyph_columns(const BitmapFont& font, FontColumnRule r
     if (font.strip_height > 0) std::fill(columns.begin(), columns.end(), uint8_t{1});
     return columns;
   }
+  uint8_t grey_is_glyph[256] = {};
+  for (int grey = 0; grey < 256; ++grey)
+    grey_is_glyph[grey] = font_grey_as_pixel(grey) != separator;
   for (int32_t y = 0; y < font.strip_height; ++y) {
     const uint8_t* row = font_strip_pixel(font, 0, y);
-    if (rule == FONT_COLUMNS_NOT_SEPARATOR) {
+    if (rule == FONT_COLUMNS_NOT_SEPARATOR && font.strip_channels == 1) {
+      font_mark_glyph_columns_grey(row, font.strip_width, grey_is_glyph, columns.data());
+    } else if (rule == FONT_COLUMNS_NOT_SEPARATOR) {
       font_mark_glyph_columns_png(row, font.strip_width, separator, columns.data());
     } else {
       font_mark_glyph_columns_alpha(row, font.strip_width, columns.data());
@@ -179,16 +202,42 @@ void font_complete_page(const FontPageTarget& target, FontPageBuilder* page) {
   ++page->count;
 }
 
+// Writes the RGBA pixel of each grey value (looked up in `pixels`) into a page row.
+void font_widen_grey_pixels(const uint8_t* grey, int32_t count, const uint32_t (&pixels)[256],
+                            uint8_t* out) {
+  for (int32_t x = 0; x < count; ++x, out += 4) std::memcpy(out, &pixels[grey[x]], 4);
+}
+
+// How the strip's pixels go into the pages: whether separator pixels are cleared (R, G and B
+// packed with font_pack_separator), and for a grey strip the page pixel of each grey value.
+struct FontSliceCopy {
+  bool clear_separator;
+  uint32_t separator, mask;
+  uint32_t grey_pixels[256];
+};
+
 // A separator colour that is no byte value matches no pixel: its slices copy as they are.
+FontSliceCopy font_slice_copy(const BitmapFont& font, bool clear_separator) {
+  FontSliceCopy copy = {};
+  copy.clear_separator =
+      clear_separator && font_pack_separator(font.separator, 3, &copy.separator, &copy.mask);
+  for (int grey = 0; grey < 256; ++grey) {
+    const uint32_t pixel = font_grey_as_pixel(grey);
+    const bool cleared = copy.clear_separator && (pixel & copy.mask) == copy.separator;
+    copy.grey_pixels[grey] = cleared ? 0u : pixel;
+  }
+  return copy;
+}
+
 void font_copy_row_slice(const BitmapFont& font, int32_t start, int32_t end, FontPageBuilder* page,
-                         int32_t top, bool clear_separator) {
-  uint32_t separator = 0, mask = 0;
-  clear_separator = clear_separator && font_pack_separator(font.separator, 3, &separator, &mask);
+                         int32_t top, const FontSliceCopy& copy) {
   for (int32_t y = 0; y < font.strip_height; ++y) {
     uint8_t* out = page->pixels + (static_cast<size_t>(top + y) * FONT_PAGE_SIZE) * 4;
     const uint8_t* in = font_strip_pixel(font, start, y);
-    if (clear_separator) {
-      font_copy_pixels_clearing_separator(in, end - start, separator, mask, out);
+    if (font.strip_channels == 1) {
+      font_widen_grey_pixels(in, end - start, copy.grey_pixels, out);
+    } else if (copy.clear_separator) {
+      font_copy_pixels_clearing_separator(in, end - start, copy.separator, copy.mask, out);
     } else {
       std::memcpy(out, in, static_cast<size_t>(end - start) * 4);
     }
@@ -200,7 +249,7 @@ void font_copy_row_slice(const BitmapFont& font, int32_t start, int32_t end, Fon
 // With `multi_page`, a row that would not fit starts a new page; otherwise the glyphs of rows past
 // the page draw nothing. Returns the number of glyphs left without room; the pages made are
 // counted in page->count.
-int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, bool clear_separator,
+int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, const FontSliceCopy& copy,
                      const FontPageTarget& target, FontPageBuilder* page) {
   const int32_t height = font->strip_height;
   int32_t top = 0;
@@ -226,8 +275,7 @@ int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, bool clear_se
     }
     if (fits) {
       const FontGlyph& last = font->glyphs[b - 1];
-      font_copy_row_slice(*font, start, last.strip_x + last.glyph_width, page, top,
-                          clear_separator);
+      font_copy_row_slice(*font, start, last.strip_x + last.glyph_width, page, top, copy);
     }
     a = b;
     top += height + 1;
@@ -257,21 +305,6 @@ void font_clear_glyphs(BitmapFont* font) {
   }
 }
 
-// One grey byte per pixel becomes R = G = B = grey, A = 255.
-void font_widen_grey_pixels(const uint8_t* grey, size_t count, uint8_t* rgba) {
-  for (size_t i = 0; i < count; ++i) {
-    rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = grey[i];
-    rgba[i * 4 + 3] = 255;
-  }
-}
-
-uint8_t* font_widen_grey(const uint8_t* grey, int32_t width, int32_t height) {
-  const size_t count = static_cast<size_t>(width) * height;
-  uint8_t* rgba = static_cast<uint8_t*>(std::malloc(count * 4));
-  if (rgba) font_widen_grey_pixels(grey, count, rgba);
-  return rgba;
-}
-
 // Cuts, packs and makes the textures of the strip held in the font; frees the strip.
 // A PNG strip (one page, separator pixels cleared) or a rendered strip (as many pages as needed).
 struct FontStripKind {
@@ -292,8 +325,8 @@ bool font_build_pages(BitmapFont* font, const char* name, const FontStripKind& k
   img_engine_set_state(FONT_STATE_TOGGLE, font->engine, FONT_TOGGLE_MIPS_OFF);
   const FontPageTarget target = font_page_target(*font);
   FontPageBuilder page = {font_page_buffer(), 0, 0};
-  const int unplaced =
-      font_pack_glyphs(font, found, kind.multi_page, kind.clear_separator, target, &page);
+  const FontSliceCopy copy = font_slice_copy(*font, kind.clear_separator);
+  const int unplaced = font_pack_glyphs(font, found, kind.multi_page, copy, target, &page);
   img_engine_set_state(FONT_STATE_TOGGLE, font->engine, FONT_TOGGLE_MIPS_ON);
   font->page_count = page.count;
   std::free(font->strip_pixels);
@@ -345,12 +378,8 @@ bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, Image
   font->widest = 1.0f;
   font->first_slot = slot;
   font->characters = characters;
-  if (picture.pixels && picture.is_grey) {
-    uint8_t* rgba = font_widen_grey(picture.pixels, picture.width, picture.height);
-    std::free(picture.pixels);
-    picture.pixels = rgba;
-  }
   font->strip_pixels = picture.pixels;
+  font->strip_channels = picture.pixels && picture.is_grey ? 1 : 4;
   font->strip_width = picture.pixels ? picture.width : 0;
   font->strip_height = picture.pixels ? picture.height : 0;
   if (!picture.pixels) {
@@ -385,6 +414,7 @@ bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int3
   font->first_slot = FONT_STRIP_FIRST_SLOT;
   font->characters = font_strip_characters();
   font->strip_pixels = strip;
+  font->strip_channels = 4;
   font->strip_width = strip ? width : 0;
   font->strip_height = strip ? height : 0;
   const char* name = "rendered glyph strip";

@@ -27,7 +27,8 @@ struct FontGlyph {
 
 struct BitmapFont {
   EngineContext* engine = nullptr;  // set by the creator before building
-  uint8_t* strip_pixels = nullptr;  // the RGBA strip while building
+  uint8_t* strip_pixels = nullptr;  // the strip while building: RGBA, or grey (strip_channels 1)
+  int32_t strip_channels = 4;       // 1: one grey byte a pixel, read as R = G = B = grey, A = 255
   int32_t strip_width = 0;
   int32_t strip_height = 0;  // every glyph's height
   int32_t first_slot = 0;
@@ -53,7 +54,8 @@ extern BitmapFont font_overlay;
 
 // Cuts the glyphs of a PNG strip (separated by columns of the font's separator colour) into one
 // page in `slot`; the character list is kept by pointer. A strip that cannot be read, or is taller
-// than a page, gives a font whose glyphs are all 0 columns wide; a grey strip is widened to RGBA.
+// than a page, gives a font whose glyphs are all 0 columns wide; a grey strip reads as RGBA with
+// R = G = B = grey and A = 255.
 // False, with one diagnostic, when the strip is refused or holds fewer glyphs than the list (the
 // glyphs found are kept).
 bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const char* characters);

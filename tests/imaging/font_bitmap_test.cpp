@@ -290,6 +290,54 @@ TEST(FontPngStrip, GreyStripIsWidenedAndMissingFileGivesAnEmptyFont) {
   EXPECT_FLOAT_EQ(font_measure_text(&missing, "AB"), 12.0f);
 }
 
+// A grey strip reads as its RGBA twin (R = G = B = grey, A = 255) does: the same glyph columns
+// (all four channels against the separator) and the same page pixels (separator pixels, matched
+// on R, G and B, cleared), whatever the separator.
+TEST(FontPngStrip, GreyStripCutsAndCopiesAsItsWidenedTwin) {
+  const int width = 14, height = 5;
+  Bytes grey(size_t(width) * height), rgba(grey.size() * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool gap = x == 0 || x == 5 || x == 6 || x == 13;
+      const uint8_t value = gap ? 0 : (x + y) % 3 == 0 ? 90 : uint8_t(40 * x + y);
+      grey[size_t(y) * width + x] = value;
+      const uint8_t pixel[4] = {value, value, value, 255};
+      std::memcpy(&rgba[(size_t(y) * width + x) * 4], pixel, 4);
+    }
+  }
+  auto cut = [&](const Bytes& samples, uint8_t colour_type, const int32_t(&separator)[4],
+                 BitmapFont* font) {
+    PngFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.colour_type = colour_type;
+    fixture.samples = samples;
+    const Bytes file = make_png(fixture);
+    std::copy(separator, separator + 4, font->separator);
+    testing::internal::CaptureStderr();
+    font_load_png_strip_bytes(32, font, "strip", file.data(), file.size(), "ABC");
+    testing::internal::GetCapturedStderr();
+  };
+  const int32_t separators[][4] = {
+      {0, 0, 0, 255}, {90, 90, 90, 0}, {255, 0, 255, 255}, {90, 90, 90, 255}, {0, 0, 300, 255}};
+  for (const auto& separator : separators) {
+    SCOPED_TRACE(separator[0] * 1000 + separator[3]);
+    RecordingEngine grey_engine;
+    BitmapFont grey_font;
+    cut(grey, 0, separator, &grey_font);
+    RecordingEngine rgba_engine;
+    BitmapFont rgba_font;
+    cut(rgba, 6, separator, &rgba_font);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(grey_font.glyphs[i].strip_x, rgba_font.glyphs[i].strip_x);
+      EXPECT_EQ(grey_font.glyphs[i].glyph_width, rgba_font.glyphs[i].glyph_width);
+    }
+    ASSERT_EQ(grey_engine.textures.size(), 1u);
+    ASSERT_EQ(rgba_engine.textures.size(), 1u);
+    EXPECT_TRUE(grey_engine.textures[0].pixels == rgba_engine.textures[0].pixels);
+  }
+}
+
 // ---- Rendered strips ----------------------------------------------------------------------------
 
 // Runs of `glyph_width` columns of alpha 255, two transparent columns after each.
