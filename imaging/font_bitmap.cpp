@@ -372,12 +372,38 @@ void font_refuse_strip(BitmapFont* font) {
 
 namespace {
 
-// Cuts the strip of a PNG picture read from `name` (the record as the reader left it).
-bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, ImageRecord picture,
-                         const char* characters) {
+// The PNG reader decodes every picture whose header it takes (8-bit, not interlaced, grey, RGB,
+// palette or RGBA, of sizes within the limits) at the size the header gives, however little the
+// file holds after it. A strip so declared taller than a page is refused from its header: decoding
+// it first would only make and drop a picture of up to 256 MB.
+bool font_png_declares_tall_strip(const uint8_t* bytes, size_t size, int32_t* width,
+                                  int32_t* height) {
+  constexpr size_t IHDR_DATA_END = 8 + 8 + 13;  // signature, chunk length and type, header data
+  if (!bytes || size < IHDR_DATA_END) return false;
+  const uint8_t* ihdr = bytes + 16;
+  const uint32_t declared_width = img_be32(ihdr), declared_height = img_be32(ihdr + 4);
+  const uint8_t bit_depth = ihdr[8], colour_type = ihdr[9], interlace = ihdr[12];
+  const bool known_colour_type =
+      colour_type == 0 || colour_type == 2 || colour_type == 3 || colour_type == 6;
+  if (!img_size_is_acceptable(declared_width, declared_height) || bit_depth != 8 ||
+      interlace != 0 || !known_colour_type || declared_height <= FONT_PAGE_SIZE) {
+    return false;
+  }
+  *width = static_cast<int32_t>(declared_width);
+  *height = static_cast<int32_t>(declared_height);
+  return true;
+}
+
+void font_start_png_strip(int32_t slot, BitmapFont* font, const char* characters) {
   font->widest = 1.0f;
   font->first_slot = slot;
   font->characters = characters;
+}
+
+// Cuts the strip of a PNG picture read from `name` (the record as the reader left it).
+bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, ImageRecord picture,
+                         const char* characters) {
+  font_start_png_strip(slot, font, characters);
   font->strip_pixels = picture.pixels;
   font->strip_channels = picture.pixels && picture.is_grey ? 1 : 4;
   font->strip_width = picture.pixels ? picture.width : 0;
@@ -397,13 +423,25 @@ bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, Image
 }  // namespace
 
 bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const char* characters) {
-  ImageRecord picture = {};
-  img_read_png(path, &picture);
-  return font_take_png_strip(slot, font, path, picture, characters);
+  size_t size = 0;
+  uint8_t* bytes = img_read_file(path, &size);
+  const bool loaded = font_load_png_strip_bytes(slot, font, path, bytes, size, characters);
+  std::free(bytes);
+  return loaded;
 }
 
 bool font_load_png_strip_bytes(int32_t slot, BitmapFont* font, const char* name,
                                const uint8_t* bytes, size_t size, const char* characters) {
+  int32_t width = 0, height = 0;
+  if (font_png_declares_tall_strip(bytes, size, &width, &height)) {
+    font_start_png_strip(slot, font, characters);
+    font->strip_pixels = nullptr;
+    font->strip_width = width;
+    font->strip_height = height;
+    font_strip_fits(font, name);  // says why it is refused
+    font_refuse_strip(font);
+    return false;
+  }
   ImageRecord picture = {};
   img_decode_png_bytes(bytes, size, &picture);
   return font_take_png_strip(slot, font, name, picture, characters);

@@ -230,6 +230,56 @@ TEST(FontPngStrip, StripBytesInMemoryCutAsTheirFileDoes) {
   EXPECT_EQ(engine.textures.size(), 1u);
 }
 
+// A strip declared taller than a page is refused from its header, with the diagnostic its
+// decoded picture gets; a header the PNG reader refuses still reads as no strip at all.
+TEST(FontPngStrip, TallStripsAreRefusedAsTheirDecodedPictureIs) {
+  struct Case {
+    const char* name;
+    uint32_t height;
+    int colour_type, bit_depth, interlace;
+    bool break_ihdr_checksum;
+    const char* diagnostic;  // expected start; null when the strip is cut
+  };
+  const Case cases[] = {
+      {"rgba", 300, 6, 8, 0, false, "strip: glyph strip of 7 x 300 pixels refused"},
+      {"grey", 257, 0, 8, 0, false, "strip: glyph strip of 7 x 257 pixels refused"},
+      {"header checksum", 300, 6, 8, 0, true, "strip: glyph strip of 7 x 300 pixels refused"},
+      {"interlaced", 300, 6, 8, 1, false, "strip: cannot read the glyph strip"},
+      {"16-bit", 300, 6, 16, 0, false, "strip: cannot read the glyph strip"},
+      {"page high", 256, 6, 8, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StripLayout layout = {int(c.height), {5}, {1}};
+    PngFixture fixture;
+    fixture.width = uint32_t(strip_width_of(layout));
+    fixture.height = c.height;
+    fixture.colour_type = c.colour_type;
+    fixture.bit_depth = c.bit_depth;
+    fixture.interlace = c.interlace;
+    fixture.break_ihdr_checksum = c.break_ihdr_checksum;
+    fixture.samples = strip_pixels(layout, MAGENTA);
+    if (c.colour_type == 0) fixture.samples.resize(fixture.samples.size() / 4);
+    const Bytes file = make_png(fixture);
+    RecordingEngine engine;
+    BitmapFont font = magenta_font();
+    testing::internal::CaptureStderr();
+    const bool cut = font_load_png_strip_bytes(34, &font, "strip", file.data(), file.size(), "A");
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    if (!c.diagnostic) {
+      EXPECT_TRUE(cut) << diagnostics;
+      EXPECT_EQ(font.glyphs[0].glyph_width, 5);
+      continue;
+    }
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(diagnostics.rfind(c.diagnostic, 0), 0u) << diagnostics;
+    EXPECT_EQ(diagnostic_lines(diagnostics), 1) << diagnostics;
+    EXPECT_EQ(font.page_count, 0);
+    EXPECT_TRUE(engine.textures.empty());
+    EXPECT_EQ(font.glyphs[0].glyph_width, 0);
+  }
+}
+
 // A separator channel outside the byte values equals no pixel: every column is a glyph column
 // and no pixel is cleared.
 TEST(FontPngStrip, SeparatorOutsideTheByteValuesMatchesNoPixel) {
