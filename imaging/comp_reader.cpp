@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/comp_text.h"
@@ -296,6 +298,44 @@ void comp_load_bitmap_file(CompReader* reader, CompositionBitmap* bitmap) {
   bitmap->pixels = picture.pixels;
 }
 
+// The largest bitmap pixels freed with a script, kept for the next cloud they can hold: a
+// cloud's pixels are its one large block, and a fresh block costs a page fault for every 4 KB
+// written and a TLB flush when it is unmapped, more than the shading. Blocks larger than the
+// largest cloud are freed at once.
+struct CompSparePixels {
+  std::mutex lock;
+  uint8_t* block = nullptr;
+  size_t bytes = 0;
+  ~CompSparePixels() { std::free(block); }
+};
+
+CompSparePixels comp_spare_pixels;
+constexpr size_t COMP_MAX_CLOUD_BYTES = size_t{COMP_MAX_CLOUD_SIDE} * COMP_MAX_CLOUD_SIDE * 4;
+
+// At least `bytes` bytes, their contents left as they were.
+uint8_t* comp_take_pixels(size_t bytes) {
+  {
+    std::lock_guard<std::mutex> hold(comp_spare_pixels.lock);
+    if (comp_spare_pixels.block && comp_spare_pixels.bytes >= bytes) {
+      comp_spare_pixels.bytes = 0;
+      return std::exchange(comp_spare_pixels.block, nullptr);
+    }
+  }
+  return static_cast<uint8_t*>(std::malloc(bytes));
+}
+
+// `block` holds at least `bytes` bytes; the smaller of it and the spare block is freed.
+void comp_give_back_pixels(uint8_t* block, size_t bytes) {
+  if (block && bytes <= COMP_MAX_CLOUD_BYTES) {
+    std::lock_guard<std::mutex> hold(comp_spare_pixels.lock);
+    if (bytes > comp_spare_pixels.bytes || !comp_spare_pixels.block) {
+      std::swap(block, comp_spare_pixels.block);
+      comp_spare_pixels.bytes = bytes;
+    }
+  }
+  std::free(block);
+}
+
 // Grid values into opaque pixels (opaque so that BITMAP draws clouds whole), in place: the grid
 // fills the front of the pixel buffer, rows of width + 1 bytes, and the pixels are written from
 // the last one back. Pixel (x, y) takes the bytes from 4 * (width * y + x) on, at or past its
@@ -328,7 +368,7 @@ void comp_make_cloud_bitmap(CompReader* reader, CompositionBitmap* bitmap, const
     comp_warn(reader, COMP_WARN_CLOUD_SIZE, "a CLOUDS size outside 1 to 4096; not drawn");
     return;
   }
-  uint8_t* pixels = static_cast<uint8_t*>(std::malloc(size_t(width) * height * 4));
+  uint8_t* pixels = comp_take_pixels(size_t(width) * height * 4);
   if (!pixels) return;
   std::memset(pixels, 0, size_t(width + 1) * (height + 1));
   comp_fill_clouds_grid(pixels, width, height);
@@ -639,7 +679,10 @@ void comp_free_script(CompositionScript* script) {
   for (int32_t i = 0; i < script->font_count; ++i) {
     if (script->fonts[i].face) FT_Done_Face(script->fonts[i].face);
   }
-  for (int32_t i = 0; i < script->bitmap_count; ++i) std::free(script->bitmaps[i].pixels);
+  for (int32_t i = 0; i < script->bitmap_count; ++i) {
+    const CompositionBitmap& bitmap = script->bitmaps[i];
+    comp_give_back_pixels(bitmap.pixels, size_t(bitmap.width) * bitmap.height * 4);
+  }
   for (int32_t i = 0; i < script->op_count; ++i) std::free(script->ops[i].text);
   comp_give_back_record(script);
 }

@@ -296,9 +296,10 @@ TEST(CompReader, CloudGridsWrapAndBitmapsScaleTheirColour) {
 
   // The same seed gives the same grid, which the bitmap scales channel by channel. The bitmap
   // makes its grid inside its own pixels and shades it in place: one pixel wide or high leaves
-  // the least room between the grid and the pixels written over it.
+  // the least room between the grid and the pixels written over it. The largest comes first, so
+  // the others are made in the pixels it left behind, which must be cleared for the grid.
   CompFolder folder("comp_reader_clouds");
-  for (auto [w, h] : {std::pair{8, 4}, {1, 1}, {1, 6}, {5, 1}, {33, 17}}) {
+  for (auto [w, h] : {std::pair{33, 17}, {8, 4}, {1, 1}, {1, 6}, {5, 1}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     std::srand(11);
     uint8_t* grid = comp_make_clouds_grid(w, h);
