@@ -1,12 +1,17 @@
 // Font glyph strips: a menu font's PNG strip (checksums put right, read from memory) cut against
 // its character list, or, with the first byte odd, a rendered RGBA strip of a width the input
-// chooses.
+// chooses. PNG strips are decoded into a buffer kept between runs: a fresh picture of several
+// hundred KB a run cost the address sanitizer's page faults more than the cutting.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "imaging/imaging.h"
+
+namespace {
+ImgKeptPixels kept_strip = {};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = {data, size};
@@ -22,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     std::vector<uint8_t> file(input.data, input.data + input.size);
     fuzz_fix_png_checksums(&file);
-    font_load_png_strip_bytes(32, &font, "font.png", file.data(), file.size(),
-                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,!?");
+    font_load_png_strip_bytes_kept(32, &font, "font.png", file.data(), file.size(),
+                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,!?", &kept_strip);
   }
   font_free_pages(&font);
   return 0;

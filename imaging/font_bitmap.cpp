@@ -305,6 +305,12 @@ void font_clear_glyphs(BitmapFont* font) {
   }
 }
 
+void font_release_strip(BitmapFont* font) {
+  if (!font->strip_kept) std::free(font->strip_pixels);
+  font->strip_pixels = nullptr;
+  font->strip_kept = false;
+}
+
 // Cuts, packs and makes the textures of the strip held in the font; frees the strip.
 // A PNG strip (one page, separator pixels cleared) or a rendered strip (as many pages as needed).
 struct FontStripKind {
@@ -329,8 +335,7 @@ bool font_build_pages(BitmapFont* font, const char* name, const FontStripKind& k
   const int unplaced = font_pack_glyphs(font, found, kind.multi_page, copy, target, &page);
   img_engine_set_state(FONT_STATE_TOGGLE, font->engine, FONT_TOGGLE_MIPS_ON);
   font->page_count = page.count;
-  std::free(font->strip_pixels);
-  font->strip_pixels = nullptr;
+  font_release_strip(font);
 
   if (cut_wide) {
     std::fprintf(stderr, "%s: glyphs wider than %d columns are cut to that width\n", name,
@@ -362,8 +367,7 @@ bool font_strip_fits(BitmapFont* font, const char* name) {
 }
 
 void font_refuse_strip(BitmapFont* font) {
-  std::free(font->strip_pixels);
-  font->strip_pixels = nullptr;
+  font_release_strip(font);
   font->page_count = 0;
   font_clear_glyphs(font);
 }
@@ -402,9 +406,10 @@ void font_start_png_strip(int32_t slot, BitmapFont* font, const char* characters
 
 // Cuts the strip of a PNG picture read from `name` (the record as the reader left it).
 bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, ImageRecord picture,
-                         const char* characters) {
+                         const char* characters, bool kept) {
   font_start_png_strip(slot, font, characters);
   font->strip_pixels = picture.pixels;
+  font->strip_kept = kept;
   font->strip_channels = picture.pixels && picture.is_grey ? 1 : 4;
   font->strip_width = picture.pixels ? picture.width : 0;
   font->strip_height = picture.pixels ? picture.height : 0;
@@ -420,6 +425,23 @@ bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, Image
   return font_build_pages(font, name, FONT_PNG_STRIP);
 }
 
+// Refuses a strip whose header declares it taller than a page; false when it does not.
+bool font_refuse_tall_png_strip(int32_t slot, BitmapFont* font, const char* name,
+                                const uint8_t* bytes, size_t size, const char* characters) {
+  int32_t width = 0, height = 0;
+  if (font_png_declares_tall_strip(bytes, size, &width, &height)) {
+    font_start_png_strip(slot, font, characters);
+    font->strip_pixels = nullptr;
+    font->strip_kept = false;
+    font->strip_width = width;
+    font->strip_height = height;
+    font_strip_fits(font, name);  // says why it is refused
+    font_refuse_strip(font);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const char* characters) {
@@ -432,19 +454,19 @@ bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const
 
 bool font_load_png_strip_bytes(int32_t slot, BitmapFont* font, const char* name,
                                const uint8_t* bytes, size_t size, const char* characters) {
-  int32_t width = 0, height = 0;
-  if (font_png_declares_tall_strip(bytes, size, &width, &height)) {
-    font_start_png_strip(slot, font, characters);
-    font->strip_pixels = nullptr;
-    font->strip_width = width;
-    font->strip_height = height;
-    font_strip_fits(font, name);  // says why it is refused
-    font_refuse_strip(font);
-    return false;
-  }
+  if (font_refuse_tall_png_strip(slot, font, name, bytes, size, characters)) return false;
   ImageRecord picture = {};
   img_decode_png_bytes(bytes, size, &picture);
-  return font_take_png_strip(slot, font, name, picture, characters);
+  return font_take_png_strip(slot, font, name, picture, characters, false);
+}
+
+bool font_load_png_strip_bytes_kept(int32_t slot, BitmapFont* font, const char* name,
+                                    const uint8_t* bytes, size_t size, const char* characters,
+                                    ImgKeptPixels* kept) {
+  if (font_refuse_tall_png_strip(slot, font, name, bytes, size, characters)) return false;
+  ImageRecord picture = {};
+  img_decode_png_bytes_kept(bytes, size, &picture, kept);
+  return font_take_png_strip(slot, font, name, picture, characters, true);
 }
 
 bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int32_t height) {
@@ -453,6 +475,7 @@ bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int3
   font->characters = font_strip_characters();
   font->strip_pixels = strip;
   font->strip_channels = 4;
+  font->strip_kept = false;
   font->strip_width = strip ? width : 0;
   font->strip_height = strip ? height : 0;
   const char* name = "rendered glyph strip";

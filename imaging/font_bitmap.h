@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct EngineContext;
+struct ImgKeptPixels;
 
 constexpr int FONT_MAX_GLYPHS = 256;
 constexpr int FONT_PAGE_SIZE = 256;
@@ -29,6 +30,7 @@ struct BitmapFont {
   EngineContext* engine = nullptr;  // set by the creator before building
   uint8_t* strip_pixels = nullptr;  // the strip while building: RGBA, or grey (strip_channels 1)
   int32_t strip_channels = 4;       // 1: one grey byte a pixel, read as R = G = B = grey, A = 255
+  bool strip_kept = false;          // the strip lies in a caller's kept buffer: never freed here
   int32_t strip_width = 0;
   int32_t strip_height = 0;  // every glyph's height
   int32_t first_slot = 0;
@@ -62,6 +64,11 @@ bool font_load_png_strip(int32_t slot, BitmapFont* font, const char* path, const
 // The same for a PNG strip's bytes held in memory; `name` stands for the path in diagnostics.
 bool font_load_png_strip_bytes(int32_t slot, BitmapFont* font, const char* name,
                                const uint8_t* bytes, size_t size, const char* characters);
+// The same, decoding into a pixel buffer the caller keeps from strip to strip
+// (img_decode_png_bytes_kept), for callers that read many: the same glyphs and pages.
+bool font_load_png_strip_bytes_kept(int32_t slot, BitmapFont* font, const char* name,
+                                    const uint8_t* bytes, size_t size, const char* characters,
+                                    ImgKeptPixels* kept);
 
 // Cuts an RGBA strip of the characters 33 to 255 (each glyph a run of columns with some non-zero
 // alpha) into pages from slot 1010 and frees the strip (std::free). A null strip gives an empty

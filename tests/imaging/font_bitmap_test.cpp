@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/png.h"
 #include "picture_fixtures.h"
 #include "recording_engine.h"
 #include "tools/demo_data/menu_fonts.h"
@@ -278,6 +279,54 @@ TEST(FontPngStrip, TallStripsAreRefusedAsTheirDecodedPictureIs) {
     EXPECT_TRUE(engine.textures.empty());
     EXPECT_EQ(font.glyphs[0].glyph_width, 0);
   }
+}
+
+// Strips decoded into a kept buffer cut as they do alone, whatever strip used the buffer before:
+// a smaller RGBA strip, a grey one and one whose stream ends early after a larger strip.
+TEST(FontPngStrip, StripsInAKeptBufferCutAsTheyDoAlone) {
+  auto rgba_fixture = [](const StripLayout& layout) {
+    PngFixture fixture;
+    fixture.width = uint32_t(strip_width_of(layout));
+    fixture.height = uint32_t(layout.height);
+    fixture.colour_type = 6;
+    fixture.samples = strip_pixels(layout, MAGENTA);
+    return fixture;
+  };
+  PngFixture large = rgba_fixture({40, {30, 50, 20}, {1, 3, 2}});
+  PngFixture small = rgba_fixture({12, {4, 6}, {1, 2}});
+  PngFixture grey = small;
+  grey.colour_type = 0;
+  grey.samples.resize(grey.samples.size() / 4);
+  PngFixture cut_short = rgba_fixture({20, {8, 9}, {2, 1}});
+  cut_short.idat_pieces = 3;
+  cut_short.left_out_idat = 1;  // the stream stops within the picture
+  const Bytes large_file = make_png(large);
+  ImgKeptPixels kept = {};
+  for (const PngFixture* fixture : {&small, &grey, &cut_short}) {
+    SCOPED_TRACE(fixture->height * 10 + fixture->colour_type);
+    const Bytes file = make_png(*fixture);
+    RecordingEngine alone_engine;
+    BitmapFont alone = magenta_font();
+    testing::internal::CaptureStderr();
+    const bool alone_cut =
+        font_load_png_strip_bytes(34, &alone, "strip", file.data(), file.size(), "AB");
+    RecordingEngine kept_engine;
+    BitmapFont first = magenta_font(), after = magenta_font();
+    font_load_png_strip_bytes_kept(34, &first, "large", large_file.data(), large_file.size(), "ABC",
+                                   &kept);
+    const bool kept_cut =
+        font_load_png_strip_bytes_kept(34, &after, "strip", file.data(), file.size(), "AB", &kept);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(kept_cut, alone_cut);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(after.glyphs[i].strip_x, alone.glyphs[i].strip_x);
+      EXPECT_EQ(after.glyphs[i].glyph_width, alone.glyphs[i].glyph_width);
+    }
+    ASSERT_EQ(alone_engine.textures.size(), 1u);
+    ASSERT_EQ(kept_engine.textures.size(), 2u);  // the large strip's page, then this one's
+    EXPECT_TRUE(kept_engine.textures[1].pixels == alone_engine.textures[0].pixels);
+  }
+  img_free_kept_pixels(&kept);
 }
 
 // A separator channel outside the byte values equals no pixel: every column is a glyph column
