@@ -382,20 +382,7 @@ namespace {
 // it first would only make and drop a picture of up to 256 MB.
 bool font_png_declares_tall_strip(const uint8_t* bytes, size_t size, int32_t* width,
                                   int32_t* height) {
-  constexpr size_t IHDR_DATA_END = 8 + 8 + 13;  // signature, chunk length and type, header data
-  if (!bytes || size < IHDR_DATA_END) return false;
-  const uint8_t* ihdr = bytes + 16;
-  const uint32_t declared_width = img_be32(ihdr), declared_height = img_be32(ihdr + 4);
-  const uint8_t bit_depth = ihdr[8], colour_type = ihdr[9], interlace = ihdr[12];
-  const bool known_colour_type =
-      colour_type == 0 || colour_type == 2 || colour_type == 3 || colour_type == 6;
-  if (!img_size_is_acceptable(declared_width, declared_height) || bit_depth != 8 ||
-      interlace != 0 || !known_colour_type || declared_height <= FONT_PAGE_SIZE) {
-    return false;
-  }
-  *width = static_cast<int32_t>(declared_width);
-  *height = static_cast<int32_t>(declared_height);
-  return true;
+  return img_png_declared_size(bytes, size, width, height) && *height > FONT_PAGE_SIZE;
 }
 
 void font_start_png_strip(int32_t slot, BitmapFont* font, const char* characters) {

@@ -435,13 +435,12 @@ uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t h
 }
 
 void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record, ImgKeptPixels* kept) {
-  if (size < 8 + 8 + IHDR_DATA_SIZE) return;
+  int32_t declared_width = 0, declared_height = 0;
+  if (!img_png_declared_size(file, size, &declared_width, &declared_height)) return;
   const uint8_t* ihdr = file + 16;
-  const uint32_t width = img_be32(ihdr), height = img_be32(ihdr + 4);
-  const uint8_t bit_depth = ihdr[8], colour_type = ihdr[9], interlace = ihdr[12];
-  if (!img_size_is_acceptable(width, height) || bit_depth != 8 || interlace != 0 ||
-      img_png_bytes_per_pixel(colour_type) == 0)
-    return;
+  const uint32_t width = static_cast<uint32_t>(declared_width);
+  const uint32_t height = static_cast<uint32_t>(declared_height);
+  const uint8_t colour_type = ihdr[9];
   const bool grey = colour_type == PNG_GREY;
   const bool header_holds =
       size >= IHDR_END && ~img_crc32(file + 12, 4 + IHDR_DATA_SIZE) == img_be32(ihdr + 13);
@@ -465,6 +464,19 @@ void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record, ImgKe
 }
 
 }  // namespace
+
+bool img_png_declared_size(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height) {
+  if (!bytes || size < 8 + 8 + IHDR_DATA_SIZE) return false;
+  const uint8_t* ihdr = bytes + 16;
+  const uint32_t declared_width = img_be32(ihdr), declared_height = img_be32(ihdr + 4);
+  const uint8_t bit_depth = ihdr[8], colour_type = ihdr[9], interlace = ihdr[12];
+  if (!img_size_is_acceptable(declared_width, declared_height) || bit_depth != 8 ||
+      interlace != 0 || img_png_bytes_per_pixel(colour_type) == 0)
+    return false;
+  *width = static_cast<int32_t>(declared_width);
+  *height = static_cast<int32_t>(declared_height);
+  return true;
+}
 
 void img_read_png(const char* path, ImageRecord* record) {
   if (!record) return;

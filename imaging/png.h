@@ -14,6 +14,10 @@
 void img_read_png(const char* path, ImageRecord* record);
 // The same for a PNG file's bytes held in memory (`size` bytes at `bytes`).
 void img_decode_png_bytes(const uint8_t* bytes, size_t size, ImageRecord* record);
+// The size a PNG file's header declares, when it is a header the reader decodes (8-bit, not
+// interlaced, a known colour type, sizes within the limits); false otherwise. The file's other
+// chunks and checksums are not looked at.
+bool img_png_declared_size(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height);
 
 // A pixel buffer kept by a caller that decodes picture after picture, so that each one costs
 // neither an allocation nor, for a large picture, fresh pages from the system.
