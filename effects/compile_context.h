@@ -79,7 +79,8 @@ struct EffectCompileContext {
   int32_t temporary_register_count;
   int32_t pass_outputs[FXC_MAX_PASSES];
   int32_t vertex_format;
-  uint8_t binding;  // call arguments are being bound (macro expansion)
+  uint8_t binding;      // call arguments are being bound (macro expansion)
+  int32_t macro_depth;  // macros being expanded inside one another
 
   // Pixel constants in declaration order; entry i is pixel constant register c i.
   char* pixel_constant_names[FXC_PIXEL_CONSTANTS];

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int MAX_MACRO_PARAMETERS = 16;
+// Macros expanded inside one another: far deeper than any real description nests them.
+constexpr int MAX_MACRO_NESTING = 16;
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -165,10 +167,9 @@ void write_body(EffectFunction* record, EffectLineList* list, EffectCompileConte
   }
 }
 
-}  // namespace
-
-const char* fxc_bind_call_arguments(EffectFunction* macro, EffectLineList* list,
-                                    EffectCompileContext* context, char* arguments) {
+// The macro's statements written out with its parameters bound to the call's arguments.
+const char* expand_macro(EffectFunction* macro, EffectLineList* list, EffectCompileContext* context,
+                         char* arguments) {
   fxc_release_temps(context);
   context->binding = 1;
   context->output_list = list;
@@ -206,6 +207,22 @@ const char* fxc_bind_call_arguments(EffectFunction* macro, EffectLineList* list,
   }
   fxc_release_temps(context);
   context->binding = 0;
+  return value;
+}
+
+}  // namespace
+
+const char* fxc_bind_call_arguments(EffectFunction* macro, EffectLineList* list,
+                                    EffectCompileContext* context, char* arguments) {
+  // A macro is written out in place, so one that calls itself, directly or through another,
+  // would never end: past a depth no real description reaches, the description is refused.
+  if (context->macro_depth >= MAX_MACRO_NESTING) {
+    fxc_refuse(context, "macros nest too deeply (a macro that calls itself?)");
+    return arguments;
+  }
+  context->macro_depth++;
+  const char* value = expand_macro(macro, list, context, arguments);
+  context->macro_depth--;
   return value;
 }
 

@@ -392,6 +392,46 @@ TEST_F(Compile, UserFunctionsAndMacrosInTwoPassesInAssemblyAndHlsl) {
   EXPECT_EQ(count_of(functions, "r3.x = facing(r0,r1);"), 1u);
 }
 
+// A macro is written out where it is called, so one that calls itself, directly or through
+// another, is refused instead of expanding until the stack runs out. Macros nested sixteen deep
+// still compile.
+TEST_F(Compile, MacrosThatCallThemselvesAreRefused) {
+  std::string chain = "[MACROS]\n\tm0(v)\n\t{\n\t\tw=v*half;\n\t\tw\n\t};\n";
+  for (int i = 1; i < 16; i++)
+    chain += "\tm" + std::to_string(i) + "(v)\n\t{\n\t\tw=m" + std::to_string(i - 1) +
+             "(v);\n\t\tw\n\t};\n";
+  using Edits = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    Edits edits;  // each first text of the description replaced by its second
+    bool refused;
+  } cases[] = {
+      {"calls itself", {{"h=m*half;", "h=average(m,half);"}}, true},
+      {"calls another that calls it",
+       {{"m=a+b;", "m=envmap(a);"}, {"e=half+half*n;", "e=average(n,half);"}},
+       true},
+      {"sixteen deep", {{"[MACROS]\n", chain}, {"oTexture0=envmap(", "oTexture0=m15("}}, false},
+  };
+  for (bool hlsl : {false, true}) {
+    for (const Case& c : cases) {
+      std::string description = user_functions_description(hlsl);
+      for (const auto& [from, to] : c.edits) {
+        size_t at = description.find(from);
+        ASSERT_NE(at, std::string::npos) << c.what << ": " << from;
+        description.replace(at, from.size(), to);
+      }
+      Buffer buffer;
+      buffer.target.cap_multitexture = buffer.target.cap_dot3 = true;
+      buffer.target.cap_ps14 = buffer.target.cap_ps20 = true;
+      std::string message = buffer.compile(description);
+      if (c.refused)
+        EXPECT_EQ(message.rfind("Syntax error in line : ", 0), 0u) << c.what << ": " << message;
+      else
+        EXPECT_EQ(message, "") << c.what;
+    }
+  }
+}
+
 TEST_F(Compile, HlslCompilerLinesMapToTheDescriptionLineOfTheirFunctionOrPass) {
   std::string description = user_functions_description(true);
   std::string text = read_file(data_path("goldens/user_functions_hlsl.txt"));
