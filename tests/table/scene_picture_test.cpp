@@ -84,6 +84,11 @@ class ScenePictureTest : public ::testing::Test {
   void SetUp() override {
     d3d9_hooks_reset();
     d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
+    // The camera's view matrix is built from the engine-wide up vector, which every ball draw
+    // leaves at the play value (0, 0, -1). The references were drawn in a fresh process, whose
+    // first frame places its camera from the start-up value: put that back, so that what ran
+    // before in the process (a ball drawn by another test, an earlier repeat) cannot turn it.
+    vec_world_up = {0.0f, -1.0f, 0.0f};
     lib3d_release_context(lib3d_context);
     lib3d_construct_context();
     lib3d_default_context = nullptr;
@@ -158,6 +163,16 @@ class ScenePictureTest : public ::testing::Test {
     lib3d_end_frame(c);
   }
 
+  // The ball on the playfield above the flippers, and the camera of `view` following it.
+  void place_ball_and_camera(int view) {
+    sim_main_ball.x = 300.0f;
+    sim_main_ball.y = 700.0f;
+    scene_camera_inputs = {view, view == 0 ? 1 : 0, 700.0f, 0.7f, 0};
+    rules_translation = 0;
+    rules_lancer_multibilles = 0;
+    scene_set_camera();
+  }
+
   Picture screenshot(const std::string& base) {
     const std::string prefix = (shots.path() / base).string();
     lib3d_save_screenshot(lib3d_context, prefix.c_str());
@@ -177,14 +192,9 @@ TEST_F(ScenePictureTest, EveryDemoTableInEachViewMatchesItsReference) {
   const bool write = std::getenv("VELLORAN_WRITE_REFERENCE") != nullptr;
   for (int t = 1; t <= 4; ++t) {
     ASSERT_TRUE(table_load(t));
-    sim_main_ball.x = 300.0f;  // on the playfield, above the flippers
-    sim_main_ball.y = 700.0f;
     for (int view = 0; view < 3; ++view) {
       SCOPED_TRACE(testing::Message() << "table " << t << " view " << view);
-      scene_camera_inputs = {view, view == 0 ? 1 : 0, 700.0f, 0.7f, 0};
-      rules_translation = 0;
-      rules_lancer_multibilles = 0;
-      scene_set_camera();
+      place_ball_and_camera(view);
       draw_frame(t);
       const std::string base = "scene_" + std::to_string(t) + "_" + std::to_string(view);
       const Picture frame = screenshot(base);
@@ -204,6 +214,27 @@ TEST_F(ScenePictureTest, EveryDemoTableInEachViewMatchesItsReference) {
       EXPECT_LE(pixels_apart(frame, expected), MOST_APART * WIDTH * HEIGHT);
     }
   }
+}
+
+// The first frame of a second device and table load in one process is the first frame of the
+// first: nothing the first run leaves behind (engine globals, the platform layer's caches) may
+// change it.
+TEST_F(ScenePictureTest, ASecondDeviceInTheSameProcessDrawsTheSameFirstFrame) {
+  Picture frames[2];
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    if (run == 1) {
+      TearDown();
+      SetUp();
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    ASSERT_TRUE(table_load(1));
+    place_ball_and_camera(0);
+    draw_frame(1);
+    frames[run] = screenshot("run_" + std::to_string(run) + "_");
+    ASSERT_EQ(frames[run].width, WIDTH);
+  }
+  EXPECT_EQ(pixels_apart(frames[0], frames[1]), 0);
 }
 
 namespace {
@@ -242,10 +273,7 @@ TEST_F(ScenePictureTest, DetailsAndTexturingChangeWhatIsDrawn) {
     table_unload();
     table_load_all_geometry();
     ASSERT_TRUE(table_load(1));
-    sim_main_ball.x = 300.0f;
-    sim_main_ball.y = 700.0f;
-    scene_camera_inputs = {0, 1, 700.0f, 0.7f, 0};
-    scene_set_camera();
+    place_ball_and_camera(0);
     for (int t = 0; t < 2; ++t) {
       texturing = t;
       d3d9_hook_log_calls(true);
