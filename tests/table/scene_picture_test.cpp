@@ -84,11 +84,11 @@ class ScenePictureTest : public ::testing::Test {
   void SetUp() override {
     d3d9_hooks_reset();
     d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    // The camera's view matrix is built from the engine-wide up vector, which every ball draw
-    // leaves at the play value (0, 0, -1). The references were drawn in a fresh process, whose
-    // first frame places its camera from the start-up value: put that back, so that what ran
-    // before in the process (a ball drawn by another test, an earlier repeat) cannot turn it.
-    vec_world_up = {0.0f, -1.0f, 0.0f};
+    // The camera's view matrix is built from the engine-wide up vector. The game sets the play
+    // value (0, 0, -1) before every frame, and every ball draw leaves it there; a fresh process
+    // starts with another. Set it as the game does, so that every frame is one the game draws
+    // and what ran before in the process (a ball drawn by another test, a repeat) cannot turn it.
+    vec_world_up = {0.0f, 0.0f, -1.0f};
     lib3d_release_context(lib3d_context);
     lib3d_construct_context();
     lib3d_default_context = nullptr;
