@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "effects/effect_text.h"
 #include "effects/text.h"
@@ -30,14 +31,15 @@ std::string format_text(const char* format, int number, const char* text) {
   return out;
 }
 
-// A description line as the searches compare it: blanks removed, upper case, cut at '#'.
-std::string searchable(const char* line) {
-  std::string out;
-  for (const char* p = line; *p && *p != '#'; p++) {
-    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') continue;
-    out += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
+// A description line as the searches compare it: blanks removed, upper case, cut at '#'. It is
+// written into a buffer the search keeps, so that a line costs no allocation of its own.
+void make_searchable(std::string_view line, std::string* out) {
+  out->clear();
+  for (char c : line) {
+    if (c == '#') break;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    out->push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c);
   }
-  return out;
 }
 
 std::string upper(const char* text) {
@@ -116,10 +118,10 @@ void for_each_line(const char* text, Visit visit) {
   while (*p) {
     const char* end = std::strchr(p, '\n');
     if (!end) {
-      visit(std::string(p));
+      visit(std::string_view(p));
       return;
     }
-    visit(std::string(p, static_cast<size_t>(end - p)));
+    visit(std::string_view(p, static_cast<size_t>(end - p)));
     p = end + 1;
   }
 }
@@ -178,13 +180,14 @@ char* fxc_read_line(const char* text, int* position) {
 char* fxc_number_lines(const char* text, bool numbering) {
   std::string out;
   int number = 1;
-  for_each_line(text, [&](const std::string& line) {
+  for_each_line(text, [&](std::string_view line) {
     if (numbering) {
       char prefix[16];
       std::snprintf(prefix, sizeof prefix, "%04d\t", number++);
       out += prefix;
     }
-    out += line + "\r\n";
+    out += line;
+    out += "\r\n";
   });
   return heap_text(out);
 }
@@ -210,7 +213,7 @@ int fxc_count_lines(const char* text) {
 
 int fxc_find_block_end(const char* text, int line) {
   int number = 0, last = 0, found = -1;
-  for_each_line(text, [&](const std::string& piece) {
+  for_each_line(text, [&](std::string_view piece) {
     number++;
     last = number;
     if (found < 0 && number > line && piece.find('}') != std::string::npos) found = number;
@@ -222,12 +225,13 @@ int fxc_find_script_line(const char* statement, const char* description) {
   std::string a, b;
   search_forms(statement, &a, &b);
   txt_line_count = 0;
-  std::string joined;
+  std::string joined, line, both;
   int span = 1, position = 0;
   while (const char* raw = txt_next_line(description, &position)) {
-    std::string line = searchable(raw);
+    make_searchable(raw, &line);
     if (contains(line, a) || contains(line, b)) return txt_line_count - 1;
-    if (contains(joined + line, a)) return txt_line_count - span - 1;
+    both.assign(joined).append(line);
+    if (contains(both, a)) return txt_line_count - span - 1;
     if (!line.empty()) {
       joined = line;
       span = 1;
@@ -242,8 +246,9 @@ int fxc_find_script_line_after(const char* text, const char* description, int fi
   std::string a, b;
   search_forms(text, &a, &b);
   int number = 0, found = -1;
-  for_each_line(description, [&](const std::string& raw) {
-    std::string line = searchable(raw.c_str());
+  std::string line;
+  for_each_line(description, [&](std::string_view raw) {
+    make_searchable(raw, &line);
     if (found < 0 && number >= first_line && (contains(line, a) || contains(line, b)))
       found = number;
     number++;
@@ -254,8 +259,9 @@ int fxc_find_script_line_after(const char* text, const char* description, int fi
 int fxc_find_line_in_pass(const char* text, const char* description, int pass) {
   std::string needle = upper(text);
   int number = 0, passes = -1, found = -1;
-  for_each_line(description, [&](const std::string& raw) {
-    std::string line = searchable(raw.c_str());
+  std::string line;
+  for_each_line(description, [&](std::string_view raw) {
+    make_searchable(raw, &line);
     if (line.find("PASS") != std::string::npos) passes++;
     size_t equals = line.find('=');
     if (equals != std::string::npos) line.resize(equals);
