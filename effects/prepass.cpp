@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 const char* fxc_mask_register = "r11";
 const char* fxc_blend_register_a = "r10";
@@ -13,25 +14,31 @@ const char* fxc_blend_register_b = "r9";
 
 namespace {
 
+// The stages work on views of their input and append to one output text each: a statement
+// costs no allocation of its own, which under the address sanitizer costs more than the work.
 char* to_heap(const std::string& text) { return fxc_duplicate(text.c_str()); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+void append_without_blanks(std::string* out, const char* begin, const char* end) {
+  for (const char* p = begin; p < end; p++) {
+    if (!is_blank(*p)) out->push_back(*p);
+  }
+}
+
 std::string without_blanks(const char* begin, const char* end) {
   std::string out;
-  for (const char* p = begin; p < end; p++) {
-    if (!is_blank(*p)) out += *p;
-  }
+  append_without_blanks(&out, begin, end);
   return out;
 }
 
 // Calls visit(statement) for each ';'-separated statement; the last one runs to the end.
 template <typename Visit>
-void for_each_statement(const std::string& text, Visit visit) {
+void for_each_statement(std::string_view text, Visit visit) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(';', start);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
       visit(text.substr(start), start, true);
       return;
     }
@@ -111,22 +118,25 @@ void write_blend(std::string& out, const EffectBranchRecord* record) {
   out += target + "=" + p + "+" + q + "\n";
 }
 
-void record_body(const std::string& body, EffectBranchList* branches, int flag) {
-  for_each_statement(body, [&](const std::string& statement, size_t, bool) {
-    fxc_record_branch_statement(statement.c_str(), branches, flag);
+void record_body(std::string_view body, EffectBranchList* branches, int flag) {
+  std::string statement_text;
+  for_each_statement(body, [&](std::string_view statement, size_t, bool) {
+    statement_text.assign(statement);
+    fxc_record_branch_statement(statement_text.c_str(), branches, flag);
   });
 }
 
 // Flattens the if/else that starts at text[start]; returns the index after its last '}'.
-size_t flatten_one_branch(const std::string& text, size_t start, std::string& out) {
+size_t flatten_one_branch(std::string_view text, size_t start, std::string& out) {
   size_t brace = text.find('{', start);
-  if (brace == std::string::npos) {  // not a braced if: keep the rest as one statement
-    out += text.substr(start) + "\n";
+  if (brace == std::string_view::npos) {  // not a braced if: keep the rest as one statement
+    out += text.substr(start);
+    out += '\n';
     return text.size();
   }
   size_t open = text.find('(', start);
   std::string k;
-  if (open != std::string::npos && open < brace) {
+  if (open != std::string_view::npos && open < brace) {
     int depth = 0;
     size_t close = open;
     for (; close < brace; close++) {
@@ -137,14 +147,14 @@ size_t flatten_one_branch(const std::string& text, size_t start, std::string& ou
   }
   EffectBranchList branches = {};
   size_t then_end = text.find('}', brace + 1);
-  if (then_end == std::string::npos) then_end = text.size();
+  if (then_end == std::string_view::npos) then_end = text.size();
   record_body(text.substr(brace + 1, then_end - brace - 1), &branches, 1);
   size_t next = then_end < text.size() ? then_end + 1 : text.size();
   if (text.compare(next, 4, "else") == 0) {
     size_t else_open = text.find('{', next);
-    if (else_open != std::string::npos) {
+    if (else_open != std::string_view::npos) {
       size_t else_end = text.find('}', else_open + 1);
-      if (else_end == std::string::npos) else_end = text.size();
+      if (else_end == std::string_view::npos) else_end = text.size();
       record_body(text.substr(else_open + 1, else_end - else_open - 1), &branches, 0);
       next = else_end < text.size() ? else_end + 1 : text.size();
     }
@@ -191,6 +201,7 @@ void fxc_set_reserved_registers(bool shader_model3) {
 
 char* fxc_strip_comments(const char* text) {
   std::string out;
+  out.reserve(std::strlen(text));
   for (const char* p = text; *p;) {
     if (*p == '#' || (p[0] == '/' && p[1] == '/')) {
       while (*p && *p != '\n' && *p != '\r') p++;
@@ -201,94 +212,77 @@ char* fxc_strip_comments(const char* text) {
   return to_heap(out);
 }
 
-char* fxc_gather_statements(const char* text, int* position) {
-  std::string gathered;
-  const char* p = text + *position;
-  while (*p) {
-    const char* end = std::strchr(p, ';');
-    const char* stop = end ? end : p + std::strlen(p);
-    std::string statement = without_blanks(p, stop);
-    if (!statement.empty() && statement[0] == '[') break;
-    gathered += statement + ";";
-    p = end ? end + 1 : stop;
-  }
-  *position = static_cast<int>(p - text);
-  char* expanded = fxc_expand_increments(gathered.c_str());
-  char* flattened = fxc_flatten_branches(expanded);
-  std::free(expanded);
-  return flattened;
-}
+namespace {
 
-char* fxc_gather_lines(const char* text, int* position) {
-  std::string gathered;
-  const char* p = text + *position;
-  while (*p) {
-    const char* end = std::strchr(p, '\n');
-    const char* stop = end ? end : p + std::strlen(p);
-    std::string line = without_blanks(p, stop);
-    if (!line.empty() && line[0] == '[') break;
-    gathered += line;
-    p = end ? end + 1 : stop;
-  }
-  *position = static_cast<int>(p - text);
-  return fxc_flatten_branches(gathered.c_str());
-}
-
-char* fxc_expand_increments(const char* gathered) {
-  std::string out;
-  for_each_statement(gathered, [&](const std::string& raw, size_t, bool) {
-    std::string statement = without_blanks(raw.data(), raw.data() + raw.size());
+void expand_increments(std::string_view gathered, std::string* out) {
+  std::string statement;
+  for_each_statement(gathered, [&](std::string_view raw, size_t, bool) {
+    statement.clear();
+    append_without_blanks(&statement, raw.data(), raw.data() + raw.size());
     size_t plus = statement.find("+=");
     size_t minus = statement.find("-=");
     if (plus != std::string::npos || minus != std::string::npos) {
       char op = plus != std::string::npos ? '+' : '-';
       size_t cut = statement.find(op);
       size_t compound = op == '+' ? plus : minus;
-      std::string target = statement.substr(0, cut);
-      std::string operand = statement.substr(compound + 2);
-      out += target + "=" + target + op + operand + ";";
+      std::string_view compact = statement;
+      std::string_view target = compact.substr(0, cut);
+      *out += target;
+      *out += '=';
+      *out += target;
+      *out += op;
+      *out += compact.substr(compound + 2);
+      *out += ';';
     } else {
-      out += raw + ";";
+      *out += raw;
+      *out += ';';
     }
   });
-  return to_heap(out);
 }
 
-char* fxc_brace_branches(const char* gathered) {
-  std::string text = gathered, out;
-  for_each_statement(text, [&](const std::string& statement, size_t start, bool) {
+void brace_branches(std::string_view text, std::string* out) {
+  for_each_statement(text, [&](std::string_view statement, size_t start, bool) {
     size_t first_semicolon = text.find(';', start);
     size_t first_brace = text.find('{', start);
-    bool unbraced = first_brace == std::string::npos ||
-                    (first_semicolon != std::string::npos && first_semicolon < first_brace);
+    bool unbraced = first_brace == std::string_view::npos ||
+                    (first_semicolon != std::string_view::npos && first_semicolon < first_brace);
     size_t if_at = statement.find("if(");
     size_t else_at = statement.find("else");
-    if (unbraced && if_at != std::string::npos) {
+    if (unbraced && if_at != std::string_view::npos) {
       size_t close = statement.find(')');
-      if (close == std::string::npos) close = statement.size();
-      out += statement.substr(0, close) + "){" +
-             statement.substr(close < statement.size() ? close + 1 : close) + ";}";
-    } else if (unbraced && else_at != std::string::npos) {
+      if (close == std::string_view::npos) close = statement.size();
+      *out += statement.substr(0, close);
+      *out += "){";
+      *out += statement.substr(close < statement.size() ? close + 1 : close);
+      *out += ";}";
+    } else if (unbraced && else_at != std::string_view::npos) {
       // The text before the word is kept (a closing brace of the then-body).
-      out += statement.substr(0, else_at) + "else{" + statement.substr(else_at + 4) + ";}";
+      *out += statement.substr(0, else_at);
+      *out += "else{";
+      *out += statement.substr(else_at + 4);
+      *out += ";}";
     } else {
-      out += statement + ";";
+      *out += statement;
+      *out += ';';
     }
   });
-  return to_heap(out);
 }
 
-char* fxc_flatten_branches(const char* gathered) {
-  char* braced = fxc_brace_branches(gathered);
-  std::string text = braced, out;
-  std::free(braced);
+char* flatten_branches(std::string_view gathered) {
+  std::string text, out;
+  text.reserve(gathered.size() + 16);
+  brace_branches(gathered, &text);
+  out.reserve(text.size() + 16);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(';', start);
     size_t stop = end == std::string::npos ? text.size() : end;
-    std::string statement = text.substr(start, stop - start);
-    if (statement.find("if(") == std::string::npos) {
-      if (!statement.empty()) out += statement + "\n";
+    std::string_view statement = std::string_view(text).substr(start, stop - start);
+    if (statement.find("if(") == std::string_view::npos) {
+      if (!statement.empty()) {
+        out += statement;
+        out += '\n';
+      }
       start = end == std::string::npos ? text.size() : end + 1;
       continue;
     }
@@ -296,6 +290,64 @@ char* fxc_flatten_branches(const char* gathered) {
   }
   return to_heap(out);
 }
+
+}  // namespace
+
+char* fxc_gather_statements(const char* text, int* position) {
+  std::string gathered;
+  const char* p = text + *position;
+  gathered.reserve(std::strlen(p) + 1);
+  while (*p) {
+    const char* end = std::strchr(p, ';');
+    const char* stop = end ? end : p + std::strlen(p);
+    size_t statement_start = gathered.size();
+    append_without_blanks(&gathered, p, stop);
+    if (gathered.size() > statement_start && gathered[statement_start] == '[') {
+      gathered.resize(statement_start);
+      break;
+    }
+    gathered += ';';
+    p = end ? end + 1 : stop;
+  }
+  *position = static_cast<int>(p - text);
+  std::string expanded;
+  expanded.reserve(gathered.size() * 2);
+  expand_increments(gathered, &expanded);
+  return flatten_branches(expanded);
+}
+
+char* fxc_gather_lines(const char* text, int* position) {
+  std::string gathered;
+  const char* p = text + *position;
+  gathered.reserve(std::strlen(p));
+  while (*p) {
+    const char* end = std::strchr(p, '\n');
+    const char* stop = end ? end : p + std::strlen(p);
+    size_t line_start = gathered.size();
+    append_without_blanks(&gathered, p, stop);
+    if (gathered.size() > line_start && gathered[line_start] == '[') {
+      gathered.resize(line_start);
+      break;
+    }
+    p = end ? end + 1 : stop;
+  }
+  *position = static_cast<int>(p - text);
+  return flatten_branches(gathered);
+}
+
+char* fxc_expand_increments(const char* gathered) {
+  std::string out;
+  expand_increments(gathered, &out);
+  return to_heap(out);
+}
+
+char* fxc_brace_branches(const char* gathered) {
+  std::string out;
+  brace_branches(gathered, &out);
+  return to_heap(out);
+}
+
+char* fxc_flatten_branches(const char* gathered) { return flatten_branches(gathered); }
 
 void fxc_record_branch_statement(const char* statement, EffectBranchList* branches,
                                  int branch_flag) {
