@@ -3,7 +3,9 @@
 // it is (nearly always the wrong size, so the rebuild from a picture that is not there), or the
 // input repeated to the exact size, or a file one byte short of it or one byte past it, so that
 // the read of a whole layer and the refusal from the size are reached too. A layer read whole
-// must be the file's bytes.
+// must be the file's bytes. The first two are given to the reader in memory: writing 2.4 MB
+// through the kernel and reading it back was most of a run's time. The two holes go through the
+// file, so that the refusal of a file from its size is fuzzed too.
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
@@ -44,22 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* layer = layers[(control >> 2) % 3];
   const uint8_t* bytes = input.data;
   size_t length = input.size;
-  std::string name = std::string("cache/table/") + layer + ".raw";
-  if ((control & 3) == 1) {
-    const std::vector<uint8_t>& file = repeated(input, LAMP_LAYER_BYTES);
-    bytes = file.data();
-    length = file.size();
-  }
+  const uint8_t* pixels = nullptr;
   if ((control & 3) >= 2) {
     // One byte short or past: the reader refuses it from its size before reading a byte, so
     // the file is a hole of that size rather than 2.4 MB copied for every run.
     length = (control & 3) == 2 ? LAMP_LAYER_BYTES - 1 : LAMP_LAYER_BYTES + 1;
+    const std::string name = std::string("cache/table/") + layer + ".raw";
     const std::string path = fuzz_write_file(name.c_str(), nullptr, 0);
     if (truncate(path.c_str(), static_cast<off_t>(length)) != 0) std::abort();
+    pixels = lamp_read_layer(layer, 0);
   } else {
-    fuzz_write_file(name.c_str(), bytes, length);
+    if ((control & 3) == 1) {
+      const std::vector<uint8_t>& file = repeated(input, LAMP_LAYER_BYTES);
+      bytes = file.data();
+      length = file.size();
+    }
+    pixels = lamp_read_layer_bytes(layer, 0, bytes, length);
   }
-  const uint8_t* pixels = lamp_read_layer(layer, 0);
   if (!pixels) std::abort();
   if (length == size_t(LAMP_LAYER_BYTES) && std::memcmp(pixels, bytes, length) != 0) std::abort();
   return 0;

@@ -129,23 +129,53 @@ bool lamp_write_layer_cache(const char* layer, int row) {
   return written;
 }
 
-uint8_t* lamp_read_layer(const char* layer, int row) {
+namespace {
+
+// The layer's buffer, allocated on first use; null for a name that is not a layer's.
+uint8_t* lamp_layer_buffer_allocated(const char* layer) {
   uint8_t** slot = lamp_layer_buffer(layer);
   if (!slot) return nullptr;
   if (!*slot) *slot = lamp_allocate_layer();
-  uint8_t* buffer = *slot;
+  return *slot;
+}
+
+// A missing, short or long cache would leave stale or misplaced rows: make it again from the
+// picture, and when that cannot be done leave a plain playfield.
+uint8_t* lamp_rebuild_layer(const char* layer, int row, const char* cache, uint8_t* buffer) {
+  if (lamp_write_layer_cache(layer, row) && lamp_read_cache_file(cache, buffer)) return buffer;
+  std::fprintf(stderr, "%s: no usable layer; table \"%s\" gets a plain playfield\n", cache,
+               lamp_row_folder(row));
+  lamp_fill_plain(buffer);
+  return buffer;
+}
+
+}  // namespace
+
+uint8_t* lamp_read_layer(const char* layer, int row) {
+  uint8_t* buffer = lamp_layer_buffer_allocated(layer);
+  if (!buffer) return nullptr;
   char cache[LAMP_PATH_SIZE];
   if (!lamp_layer_cache_path(cache, sizeof cache, layer, row)) {
     lamp_fill_plain(buffer);
     return buffer;
   }
   if (lamp_read_cache_file(cache, buffer)) return buffer;
-  // A missing, short or long cache would leave stale or misplaced rows: make it again.
-  if (lamp_write_layer_cache(layer, row) && lamp_read_cache_file(cache, buffer)) return buffer;
-  std::fprintf(stderr, "%s: no usable layer; table \"%s\" gets a plain playfield\n", cache,
-               lamp_row_folder(row));
-  lamp_fill_plain(buffer);
-  return buffer;
+  return lamp_rebuild_layer(layer, row, cache, buffer);
+}
+
+uint8_t* lamp_read_layer_bytes(const char* layer, int row, const uint8_t* bytes, size_t size) {
+  uint8_t* buffer = lamp_layer_buffer_allocated(layer);
+  if (!buffer) return nullptr;
+  char cache[LAMP_PATH_SIZE];
+  if (!lamp_layer_cache_path(cache, sizeof cache, layer, row)) {
+    lamp_fill_plain(buffer);
+    return buffer;
+  }
+  if (size == size_t(LAMP_LAYER_BYTES)) {
+    if (bytes != buffer) std::memmove(buffer, bytes, size);
+    return buffer;
+  }
+  return lamp_rebuild_layer(layer, row, cache, buffer);
 }
 
 void lamp_load_layers(const char* layout_path, int n) {

@@ -6,6 +6,7 @@
 // playfield, with one diagnostic.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int LAMP_LAYER_WIDTH = 576;
@@ -34,6 +35,12 @@ bool lamp_write_layer_cache(const char* layer, int row);
 // the buffer (null for another name). When the cache cannot be used it is rebuilt; when that
 // fails too the buffer is left a plain grey playfield.
 uint8_t* lamp_read_layer(const char* layer, int row);
+
+// lamp_read_layer with the cache file's bytes given in memory in place of the file: `size` bytes
+// that are a whole layer are the layer; any other size is rebuilt from the picture as a cache file
+// of that size would be (the rebuild writes and reads the cache file itself). Both give the same
+// layer, the same cache file and the same diagnostics for the same bytes.
+uint8_t* lamp_read_layer_bytes(const char* layer, int row, const uint8_t* bytes, size_t size);
 
 // Table loading's step for the lamps of table number n (1-based): the three layers, the layout
 // (for the drop-target blocks), the playfield and ramp tiles, every lamp, and the target objects.

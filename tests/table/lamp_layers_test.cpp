@@ -108,6 +108,40 @@ TEST_F(LampLayersTest, UnusablePictureGivesAPlainPlayfieldAndNoCache) {
   }
 }
 
+// The bytes of a cache file given in memory: the same layer, the same cache file afterwards and
+// the same rebuild as the file itself, with the picture there and without it, and for a row with
+// no folder.
+TEST_F(LampLayersTest, BytesInMemoryReadAsTheSameCacheFile) {
+  write_picture("data/tables/table/gfx/eteint.png", LAMP_LAYER_WIDTH, LAMP_LAYER_HEIGHT);
+  for (bool picture : {true, false}) {
+    if (!picture) std::filesystem::remove("data/tables/table/gfx/eteint.png");
+    for (size_t size : {size_t(0), size_t(100), size_t(LAMP_LAYER_BYTES - 1),
+                        size_t(LAMP_LAYER_BYTES), size_t(LAMP_LAYER_BYTES + 1)}) {
+      SCOPED_TRACE(std::to_string(size) + (picture ? " with the picture" : " without it"));
+      const std::vector<uint8_t> bytes(size, 0xAB);
+      write_file_bytes(cache, bytes);
+      const uint8_t* read = lamp_read_layer("eteint", 0);
+      const std::vector<uint8_t> from_file(read, read + LAMP_LAYER_BYTES);
+      const std::vector<uint8_t> cache_after_file = read_file_bytes(cache);
+      write_file_bytes(cache, bytes);
+      std::memset(lamp_unlit_layer, 0, LAMP_LAYER_BYTES);
+      const uint8_t* layer = lamp_read_layer_bytes("eteint", 0, bytes.data(), bytes.size());
+      ASSERT_EQ(layer, lamp_unlit_layer);
+      EXPECT_EQ(std::memcmp(layer, from_file.data(), LAMP_LAYER_BYTES), 0);
+      EXPECT_EQ(read_file_bytes(cache), cache_after_file);
+    }
+  }
+  const std::vector<uint8_t> whole(LAMP_LAYER_BYTES, 0xAB);
+  const uint8_t* plain_layer = lamp_read_layer("rampe", 1);
+  const std::vector<uint8_t> plain(plain_layer, plain_layer + LAMP_LAYER_BYTES);
+  EXPECT_NE(plain[0], 0xAB);
+  std::memset(lamp_ramp_layer, 0, LAMP_LAYER_BYTES);
+  EXPECT_EQ(std::memcmp(lamp_read_layer_bytes("rampe", 1, whole.data(), whole.size()), plain.data(),
+                        LAMP_LAYER_BYTES),
+            0);
+  EXPECT_EQ(lamp_read_layer_bytes("other", 0, whole.data(), whole.size()), nullptr);
+}
+
 TEST(LampDemoTablesTest, GeneratedLampsHavePixelsAndLightVisiblyBrighter) {
   TempFolder cache_folder;
   const std::string cache = (cache_folder.path() / "").string();
