@@ -1,13 +1,15 @@
-// JPEG 2000 pictures, as a .jp2 file.
-#include <cstdlib>
-
+// JPEG 2000 pictures, as a .jp2 or .j2k file read from memory. Pictures are decoded into a pixel
+// buffer kept between runs: a fresh picture of a few hundred KB a run costs the address
+// sanitizer's page faults.
 #include "fuzz/fuzz_input.h"
 #include "imaging/imaging.h"
 
+namespace {
+ImgKeptPixels kept_picture = {};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string path = fuzz_write_file("picture.jp2", data, size);
   ImageRecord record = {};
-  img_read_jpeg2000(path.c_str(), &record);
-  std::free(record.pixels);
+  img_decode_jpeg2000_bytes_kept(data, size, &record, &kept_picture);
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <openjpeg.h>
 
+#include "imaging/png.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -113,20 +115,56 @@ opj_image_t* img_decode_codestream(const uint8_t* bytes, size_t size) {
   return image;
 }
 
-// Copies the low 8 bits of every sample; component c of pixel i lands at byte i * stride + c.
-void img_j2k_copy_planes(const opj_image_t* image, int components, int stride, uint8_t* out,
-                         size_t count) {
-  for (int c = 0; c < components; ++c) {
-    const OPJ_INT32* plane = image->comps[c].data;
-    for (size_t i = 0; i < count; ++i)
-      out[i * stride + c] = static_cast<uint8_t>(static_cast<uint32_t>(plane[i]));
+// The low 8 bits of every sample, interleaved into the record's layout. Whole-picture loops with
+// no branch of their own, one pass each.
+void img_j2k_copy_grey(const OPJ_INT32* grey, uint8_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(grey[i]);
+}
+
+void img_j2k_interleave_rgb(const OPJ_INT32* red, const OPJ_INT32* green, const OPJ_INT32* blue,
+                            uint8_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i, out += 4) {
+    out[0] = static_cast<uint8_t>(red[i]);
+    out[1] = static_cast<uint8_t>(green[i]);
+    out[2] = static_cast<uint8_t>(blue[i]);
+    out[3] = 255;
   }
-  if (stride == 4 && components == 3)
-    for (size_t i = 0; i < count; ++i) out[i * 4 + 3] = 255;
+}
+
+void img_j2k_interleave_rgba(const OPJ_INT32* red, const OPJ_INT32* green, const OPJ_INT32* blue,
+                             const OPJ_INT32* alpha, uint8_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i, out += 4) {
+    out[0] = static_cast<uint8_t>(red[i]);
+    out[1] = static_cast<uint8_t>(green[i]);
+    out[2] = static_cast<uint8_t>(blue[i]);
+    out[3] = static_cast<uint8_t>(alpha[i]);
+  }
+}
+
+void img_j2k_copy_planes(const opj_image_t* image, uint8_t* out, size_t count) {
+  const opj_image_comp_t* planes = image->comps;
+  if (image->numcomps == 1)
+    img_j2k_copy_grey(planes[0].data, out, count);
+  else if (image->numcomps == 3)
+    img_j2k_interleave_rgb(planes[0].data, planes[1].data, planes[2].data, out, count);
+  else
+    img_j2k_interleave_rgba(planes[0].data, planes[1].data, planes[2].data, planes[3].data, out,
+                            count);
+}
+
+// Room for the record's pixels: the caller's kept buffer, grown when too small, or a new block.
+uint8_t* img_j2k_pixel_room(ImgKeptPixels* kept, size_t size) {
+  if (!kept) return static_cast<uint8_t*>(std::malloc(size));
+  if (kept->capacity < size) {
+    std::free(kept->buffer);
+    kept->buffer = static_cast<uint8_t*>(std::malloc(size));
+    kept->capacity = kept->buffer ? size : 0;
+  }
+  return kept->buffer;
 }
 
 // Fills the record from a decoded image of 1, 3 or 4 components that all have the picture's size.
-void img_j2k_fill_record(const opj_image_t* image, ImageRecord* record) {
+void img_j2k_fill_record(const opj_image_t* image, ImageRecord* record, ImgKeptPixels* kept) {
   const int components = static_cast<int>(image->numcomps);
   if (components != 1 && components != 3 && components != 4) return;
   const opj_image_comp_t& first = image->comps[0];
@@ -139,14 +177,24 @@ void img_j2k_fill_record(const opj_image_t* image, ImageRecord* record) {
   }
   const size_t count = static_cast<size_t>(width * height);
   const int stride = components == 1 ? 1 : 4;
-  uint8_t* pixels = static_cast<uint8_t*>(std::malloc(count * stride));
+  uint8_t* pixels = img_j2k_pixel_room(kept, count * stride);
   if (!pixels) return;
-  img_j2k_copy_planes(image, components, stride, pixels, count);
+  img_j2k_copy_planes(image, pixels, count);
   record->pixels = pixels;
   record->width = static_cast<int32_t>(width);
   record->height = static_cast<int32_t>(height);
   record->has_alpha = components == 4;
   record->is_grey = components == 1;
+}
+
+void img_decode_jpeg2000(const uint8_t* file, size_t size, ImageRecord* record,
+                         ImgKeptPixels* kept) {
+  const uint8_t* codestream = img_find_codestream(file, size);
+  if (!codestream) return;
+  if (opj_image_t* image = img_decode_codestream(codestream, size - (codestream - file))) {
+    img_j2k_fill_record(image, record, kept);
+    opj_image_destroy(image);
+  }
 }
 
 }  // namespace
@@ -156,11 +204,15 @@ void img_read_jpeg2000(const char* path, ImageRecord* record) {
   size_t size = 0;
   uint8_t* file = img_read_file(path, &size);
   if (!file) return;
-  if (const uint8_t* codestream = img_find_codestream(file, size)) {
-    if (opj_image_t* image = img_decode_codestream(codestream, size - (codestream - file))) {
-      img_j2k_fill_record(image, record);
-      opj_image_destroy(image);
-    }
-  }
+  img_decode_jpeg2000(file, size, record, nullptr);
   std::free(file);
+}
+
+void img_decode_jpeg2000_bytes(const uint8_t* bytes, size_t size, ImageRecord* record) {
+  if (record && bytes) img_decode_jpeg2000(bytes, size, record, nullptr);
+}
+
+void img_decode_jpeg2000_bytes_kept(const uint8_t* bytes, size_t size, ImageRecord* record,
+                                    ImgKeptPixels* kept) {
+  if (record && bytes && kept) img_decode_jpeg2000(bytes, size, record, kept);
 }

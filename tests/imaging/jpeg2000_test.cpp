@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/png.h"
+
 #include <chrono>
 
 #include "picture_fixtures.h"
@@ -108,6 +110,55 @@ TEST(Jpeg2000Read, APictureTooLargeIsRefusedFromItsHeader) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(is_untouched(load(folder / "tall.j2k")));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// The memory entries give what the path form gives, accepted or refused; a kept buffer serves a
+// smaller picture after a larger one (and a refused file leaves the record untouched).
+TEST(Jpeg2000Read, MemoryEntriesGiveWhatThePathGives) {
+  TempFolder folder("j2kmem");
+  struct Case {
+    const char* name;
+    J2kFixture fixture;
+    bool container;
+  };
+  J2kFixture subsampled = j2k_fixture(16, 16, 3);
+  subsampled.chroma_subsampling = 2;
+  const Case cases[] = {
+      {"large RGBA.j2k", j2k_fixture(40, 33, 4), false},
+      {"grey.jp2", j2k_fixture(5, 7, 1), true},
+      {"subsampled.j2k", subsampled, false},
+      {"RGB.jp2", j2k_fixture(21, 9, 3), true},
+      {"five.j2k", j2k_fixture(8, 8, 5), false},
+  };
+  ImgKeptPixels kept = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    J2kFixture fixture = c.fixture;
+    fixture.container = c.container;
+    ASSERT_TRUE(make_j2k(folder / c.name, fixture));
+    const Bytes file = read_file(folder / c.name);
+    ImageRecord from_path = load(folder / c.name);
+    ImageRecord from_bytes = untouched_record();
+    img_decode_jpeg2000_bytes(file.data(), file.size(), &from_bytes);
+    ImageRecord from_kept = untouched_record();
+    img_decode_jpeg2000_bytes_kept(file.data(), file.size(), &from_kept, &kept);
+    for (const ImageRecord* record : {&from_bytes, &from_kept}) {
+      EXPECT_EQ(is_untouched(*record), is_untouched(from_path));
+      if (is_untouched(from_path)) continue;
+      EXPECT_EQ(record->width, from_path.width);
+      EXPECT_EQ(record->height, from_path.height);
+      EXPECT_EQ(record->has_alpha, from_path.has_alpha);
+      EXPECT_EQ(record->is_grey, from_path.is_grey);
+      EXPECT_EQ(pixels_of(*record), pixels_of(from_path));
+    }
+    if (!is_untouched(from_kept)) {
+      EXPECT_EQ(from_kept.pixels, kept.buffer);
+    }
+    if (!is_untouched(from_path)) std::free(from_path.pixels);
+    if (!is_untouched(from_bytes)) std::free(from_bytes.pixels);
+  }
+  EXPECT_EQ(kept.capacity, size_t{40} * 33 * 4);  // grown once, for the first and largest
+  img_free_kept_pixels(&kept);
 }
 
 TEST(Jpeg2000Read, TruncatedAndCorruptedCodestreamsEndCleanly) {
