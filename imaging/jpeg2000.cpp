@@ -65,24 +65,56 @@ int64_t img_sampled_span(uint32_t low, uint32_t high, uint32_t factor) {
   return factor == 0 ? span : (span + factor - 1) / factor;
 }
 
-// The picture's size as the codestream's size segment declares it (right after the start of the
-// codestream), sampled like its first component: the size the record would be refused at after
-// decoding. Too short a segment is left for the decoder to refuse.
-bool img_j2k_declared_size_is_acceptable(const uint8_t* codestream, size_t size) {
-  constexpr size_t FIRST_COMPONENT_SAMPLING = 43;  // its horizontal, then vertical factor
-  if (size < FIRST_COMPONENT_SAMPLING + 2) return true;
-  const uint8_t* siz = codestream + 8;  // past the two markers, the length and the capabilities
-  const int64_t width =
-      img_sampled_span(img_be32(siz + 8), img_be32(siz), codestream[FIRST_COMPONENT_SAMPLING]);
-  const int64_t height = img_sampled_span(img_be32(siz + 12), img_be32(siz + 4),
-                                          codestream[FIRST_COMPONENT_SAMPLING + 1]);
-  return img_size_is_acceptable(width, height);
+// A component's samples along one side as the decoder lays them out: from the first sample
+// position at or past `low` to the last before `high`, on the component's grid of `factor`.
+int64_t img_component_span(uint32_t low, uint32_t high, uint32_t factor) {
+  return (int64_t{high} + factor - 1) / factor - (int64_t{low} + factor - 1) / factor;
 }
 
-// A picture larger than the reader accepts is refused from its size segment: reading the header
-// of the tiles a few hundred bytes can declare takes the decoder seconds.
+// True when the decoder's tile grid, from `origin` in tiles of `tile`, starts at or before `low`
+// and its columns (or rows) are counted without overflow, so that it ends the picture at `high`
+// exactly and the components span what img_component_span gives. Other grids are the decoder's.
+bool img_j2k_grid_is_plain(uint32_t low, uint32_t high, uint32_t origin, uint32_t tile) {
+  constexpr uint32_t INT32_LIMIT = 0x7FFFFFFF;
+  return tile > 0 && tile <= INT32_LIMIT && origin <= low && high - origin <= INT32_LIMIT;
+}
+
+// What the codestream's size segment (right after the start of the codestream) declares that
+// decides the record's refusal anyway once the picture is decoded: a picture size, sampled like
+// the first component, beyond what the reader accepts; another component count than 1, 3 or 4;
+// a component whose samples do not cover that size (subsampled). The decoder reads these very
+// bytes and cannot decode a picture that disagrees with them, so refusing here gives every file
+// the result decoding would; what a segment cut short does not hold is left to the decoder.
+bool img_j2k_header_is_refused(const uint8_t* codestream, size_t size) {
+  constexpr size_t COMPONENT_COUNT = 40;  // past the markers, the length and the size fields
+  constexpr size_t FIRST_COMPONENT = COMPONENT_COUNT + 2;  // precision, horizontal, vertical factor
+  if (size < FIRST_COMPONENT + 3) return false;
+  const uint8_t* siz = codestream + 8;  // past the two markers, the length and the capabilities
+  const uint32_t x1 = img_be32(siz), y1 = img_be32(siz + 4);
+  const uint32_t x0 = img_be32(siz + 8), y0 = img_be32(siz + 12);
+  const int64_t width = img_sampled_span(x0, x1, codestream[FIRST_COMPONENT + 1]);
+  const int64_t height = img_sampled_span(y0, y1, codestream[FIRST_COMPONENT + 2]);
+  if (!img_size_is_acceptable(width, height)) return true;
+  const size_t components =
+      (size_t{codestream[COMPONENT_COUNT]} << 8) | codestream[COMPONENT_COUNT + 1];
+  if (components != 1 && components != 3 && components != 4) return true;
+  if (size < FIRST_COMPONENT + 3 * components) return false;
+  const bool plain = img_j2k_grid_is_plain(x0, x1, img_be32(siz + 24), img_be32(siz + 16)) &&
+                     img_j2k_grid_is_plain(y0, y1, img_be32(siz + 28), img_be32(siz + 20));
+  for (size_t c = 0; c < components; ++c) {
+    const uint8_t* sampling = codestream + FIRST_COMPONENT + 3 * c + 1;
+    if (sampling[0] == 0 || sampling[1] == 0) return true;  // the decoder refuses a zero factor
+    if (plain && (img_component_span(x0, x1, sampling[0]) != width ||
+                  img_component_span(y0, y1, sampling[1]) != height))
+      return true;
+  }
+  return false;
+}
+
+// A picture the record would refuse is refused from its size segment: reading the header of the
+// tiles a few hundred bytes can declare takes the decoder seconds.
 opj_image_t* img_decode_codestream(const uint8_t* bytes, size_t size) {
-  if (!img_j2k_declared_size_is_acceptable(bytes, size)) return nullptr;
+  if (img_j2k_header_is_refused(bytes, size)) return nullptr;
   opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
   if (!codec) return nullptr;
   opj_set_info_handler(codec, img_j2k_quiet, nullptr);

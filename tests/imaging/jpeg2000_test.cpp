@@ -112,6 +112,26 @@ TEST(Jpeg2000Read, APictureTooLargeIsRefusedFromItsHeader) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// Components all sampled alike are no subsampling: the picture is read at their size. The header
+// refuses subsampled pictures before decoding; this is what it must not refuse.
+TEST(Jpeg2000Read, ComponentsAllSampledAlikeGiveThePictureAtTheirSize) {
+  TempFolder folder("j2khalf");
+  J2kFixture fixture = j2k_fixture(15, 9, 3);
+  fixture.first_subsampling = fixture.chroma_subsampling = 2;
+  ASSERT_TRUE(make_j2k(folder / "half.j2k", fixture));
+  ImageRecord record = load(folder / "half.j2k");
+  ASSERT_FALSE(is_untouched(record));
+  EXPECT_EQ(record.width, 8);
+  EXPECT_EQ(record.height, 5);
+  Bytes expected;
+  for (size_t i = 0; i < 8 * 5; ++i) {
+    for (int c = 0; c < 3; ++c) expected.push_back(static_cast<uint8_t>(fixture.planes[c][i]));
+    expected.push_back(255);
+  }
+  EXPECT_EQ(pixels_of(record), expected);
+  std::free(record.pixels);
+}
+
 // The memory entries give what the path form gives, accepted or refused; a kept buffer serves a
 // smaller picture after a larger one (and a refused file leaves the record untouched).
 TEST(Jpeg2000Read, MemoryEntriesGiveWhatThePathGives) {

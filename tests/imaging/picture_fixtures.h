@@ -258,6 +258,7 @@ struct J2kFixture {
   int precision = 8;
   bool container = false;                    // .jp2 boxes around the codestream
   uint32_t chroma_subsampling = 1;           // components 1 and up sampled every n pixels
+  uint32_t first_subsampling = 1;            // component 0 sampled every n pixels
   std::vector<std::vector<int32_t>> planes;  // one per component, at its own size
 };
 
@@ -288,7 +289,7 @@ inline bool make_j2k(const std::string& path, const J2kFixture& fixture) {
   for (int c = 0; c < fixture.components; ++c) {
     opj_image_cmptparm_t& p = parameters[c];
     std::memset(&p, 0, sizeof p);
-    const uint32_t sub = c == 0 ? 1 : fixture.chroma_subsampling;
+    const uint32_t sub = c == 0 ? fixture.first_subsampling : fixture.chroma_subsampling;
     p.dx = p.dy = sub;
     p.w = j2k_component_side(fixture.width, sub);
     p.h = j2k_component_side(fixture.height, sub);
