@@ -1,4 +1,4 @@
-// The table layout, table.dat, built into the table's mesh and masks (the build reads the file).
+// The table layout, table.dat, read from memory and built into the table's mesh and masks.
 // The input is the file with its zero runs packed (fuzz_expand_zero_runs): a layout is about
 // 100 KB, nearly all of it the unused point slots of its shapes.
 #include <cstdlib>
@@ -20,11 +20,10 @@ std::vector<uint8_t> file;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_expand_zero_runs(data, size, LARGEST_LAYOUT + 16, &file);
-  std::string path = fuzz_write_file("table.dat", file.data(), file.size());
-  if (!table_read_layout(path.c_str())) return 0;
+  if (!table_read_layout_bytes(file.data(), file.size(), "table.dat")) return 0;
   MeshObject mesh;
   mesh_construct(mesh);
-  table_build_layout_geometry(path.c_str(), mesh, height_mask, wall_mask);
+  table_build_layout_geometry("table.dat", mesh, height_mask, wall_mask);
   mesh_destroy(mesh);
   std::memset(height_mask, 0, TABLE_MASK_BYTES);
   std::memset(wall_mask, 0, TABLE_MASK_BYTES);

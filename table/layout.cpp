@@ -95,6 +95,29 @@ const char* table_check_file(LayoutFile* file) {
   return nullptr;
 }
 
+// Reads the sections of a file already in memory; name stands for it in diagnostics.
+bool table_read_sections(LayoutFile* file, const char* name, LayoutSections sections,
+                         bool set_counts, LayoutPost* posts) {
+  if (const char* reason = table_check_file(file)) {
+    table_print("%s: %s; the table is refused", name, reason);
+    return false;
+  }
+  size_t offset = file->version2 ? 4 : 0;
+  offset = table_decode(file->bytes, offset, table_layout_shapes, file->shape_count);
+  offset = table_decode(file->bytes, offset, posts, TABLE_POST_COUNT);
+  if (sections == SECTIONS_ALL) {
+    offset = table_decode(file->bytes, offset, table_layout_pegs, file->peg_count);
+    offset = table_decode(file->bytes, offset, table_layout_blocks, TABLE_BLOCK_COUNT);
+    offset = table_decode(file->bytes, offset, table_rubber_walls, TABLE_RUBBER_WALL_COUNT);
+    table_decode(file->bytes, offset, table_layout_segments, TABLE_SEGMENT_COUNT);
+  }
+  if (set_counts) {
+    table_layout_shape_count = file->shape_count;
+    table_layout_peg_count = file->peg_count;
+  }
+  return true;
+}
+
 bool table_read_sections(const char* path, LayoutSections sections, bool set_counts,
                          LayoutPost* posts) {
   LayoutFile file;
@@ -102,30 +125,18 @@ bool table_read_sections(const char* path, LayoutSections sections, bool set_cou
     table_print("%s: the table layout cannot be opened; the table is refused", path);
     return false;
   }
-  if (const char* reason = table_check_file(&file)) {
-    table_print("%s: %s; the table is refused", path, reason);
-    return false;
-  }
-  size_t offset = file.version2 ? 4 : 0;
-  offset = table_decode(file.bytes, offset, table_layout_shapes, file.shape_count);
-  offset = table_decode(file.bytes, offset, posts, TABLE_POST_COUNT);
-  if (sections == SECTIONS_ALL) {
-    offset = table_decode(file.bytes, offset, table_layout_pegs, file.peg_count);
-    offset = table_decode(file.bytes, offset, table_layout_blocks, TABLE_BLOCK_COUNT);
-    offset = table_decode(file.bytes, offset, table_rubber_walls, TABLE_RUBBER_WALL_COUNT);
-    table_decode(file.bytes, offset, table_layout_segments, TABLE_SEGMENT_COUNT);
-  }
-  if (set_counts) {
-    table_layout_shape_count = file.shape_count;
-    table_layout_peg_count = file.peg_count;
-  }
-  return true;
+  return table_read_sections(&file, path, sections, set_counts, posts);
 }
 
 }  // namespace
 
 bool table_read_layout(const char* path) {
   return table_read_sections(path, SECTIONS_ALL, true, table_layout_posts);
+}
+
+bool table_read_layout_bytes(const uint8_t* bytes, size_t size, const char* name) {
+  LayoutFile file = {bytes, size, false, 0, 0};
+  return table_read_sections(&file, name, SECTIONS_ALL, true, table_layout_posts);
 }
 
 bool table_read_layout_shapes(const char* path) {

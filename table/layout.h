@@ -5,6 +5,7 @@
 // with a diagnostic, and the buffers keep what they held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int TABLE_SHAPE_CAPACITY = 20;
@@ -112,6 +113,9 @@ extern LayoutSegment table_layout_segments[TABLE_SEGMENT_COUNT];
 // The whole file: every section, the posts into table_layout_posts, and the shape and peg counts
 // of the file's version. False (with a diagnostic) when the file is refused.
 bool table_read_layout(const char* path);
+// table_read_layout of a file already in memory (bytes past a version's size are not read);
+// name stands for the file in diagnostics.
+bool table_read_layout_bytes(const uint8_t* bytes, size_t size, const char* name);
 
 // The shapes and the posts only, the posts into table_zone_post_list; the counts are untouched.
 bool table_read_layout_shapes(const char* path);

@@ -191,6 +191,58 @@ TEST_F(LayoutTest, UnusedShapesMayHoldAnyCount) {
   EXPECT_EQ(table_layout_shapes[19].type, -2);
 }
 
+// The whole layout as the reader left it, every buffer and count.
+std::vector<uint8_t> layout_snapshot() {
+  std::vector<uint8_t> out;
+  auto add = [&out](const void* data, size_t size) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+  };
+  add(table_layout_shapes, sizeof table_layout_shapes);
+  add(table_layout_posts, sizeof table_layout_posts);
+  add(table_layout_pegs, sizeof table_layout_pegs);
+  add(table_layout_blocks, sizeof table_layout_blocks);
+  add(table_rubber_walls, sizeof table_rubber_walls);
+  add(table_layout_segments, sizeof table_layout_segments);
+  add(&table_layout_shape_count, sizeof table_layout_shape_count);
+  add(&table_layout_peg_count, sizeof table_layout_peg_count);
+  return out;
+}
+
+// The memory entry reads, refuses and reports every file as the path form does, over a layout
+// of another version read before it; bytes past a version's size change nothing.
+TEST_F(LayoutTest, BytesInMemoryReadAsTheFileDoes) {
+  std::vector<uint8_t> version2 = read_file_bytes(write_layout(demo_table1()));
+  std::vector<uint8_t> version1 = read_file_bytes(write_layout(demo_table3()));
+  std::vector<uint8_t> longer = version2;
+  longer.resize(version2.size() + 100, 0x7F);
+  std::vector<uint8_t> short2(version2.begin(), version2.end() - 1);
+  std::vector<uint8_t> bad_count = version1;
+  put_i32_at(&bad_count, 5120, 300);
+  const std::vector<uint8_t> empty;
+  const std::vector<uint8_t>* files[] = {&version2, &version1,  &longer,
+                                         &short2,   &bad_count, &empty};
+  for (const std::vector<uint8_t>* bytes : files) {
+    SCOPED_TRACE(bytes->size());
+    write_file_bytes("layout.dat", *bytes);
+    const std::vector<uint8_t>& before = bytes == &version2 ? version1 : version2;
+    write_file_bytes("before.dat", before);
+
+    ASSERT_TRUE(table_read_layout("before.dat"));
+    testing::internal::CaptureStderr();
+    bool from_file = table_read_layout("layout.dat");
+    std::string file_message = testing::internal::GetCapturedStderr();
+    std::vector<uint8_t> file_layout = layout_snapshot();
+
+    ASSERT_TRUE(table_read_layout("before.dat"));
+    testing::internal::CaptureStderr();
+    bool from_memory = table_read_layout_bytes(bytes->data(), bytes->size(), "layout.dat");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), file_message);
+    EXPECT_EQ(from_memory, from_file);
+    EXPECT_TRUE(layout_snapshot() == file_layout);
+  }
+}
+
 }  // namespace
 
 // A refusal reaches the print function the table library was handed, one line without its end.
