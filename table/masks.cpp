@@ -120,20 +120,47 @@ bool table_cross_edges(int y, const LayoutShape& shape, const int* edges, int co
   return true;
 }
 
+// The squared distance from each cell of the span to the nearest of the row's marked points,
+// or `limit` where none is nearer: the smallest of the distances the softness search takes, so
+// that a cell's softness is the square root of its entry. No branch of its own (the minimum is a
+// select): the fill asks it for every cell of a soft span.
+void table_nearest_squared_distances(float* squared, const LayoutShape& shape,
+                                     const SofteningPoints& near, int from, int to, float y,
+                                     float limit) {
+  for (int x = from; x < to; x++) squared[x] = limit;
+  for (int i = 0; i < near.count; i++) {
+    const ShapePoint& point = shape.points[near.points[i]];
+    const float dy = point.y - y;
+    const float dy_squared = dy * dy;
+    for (int x = from; x < to; x++) {
+      const float dx = point.x - static_cast<float>(x);
+      const float distance = dx * dx + dy_squared;
+      squared[x] = distance < squared[x] ? distance : squared[x];
+    }
+  }
+}
+
 // One soft span of a row: the height falls toward the marked points within the radius; in a
-// raised area those cells become walls instead.
+// raised area those cells become walls instead. A cell's value is table_edge_softness_mask_near's
+// (the nearest point's distance over the radius, at most 1), found for the whole span at once.
 void table_fill_soft_span(uint8_t* height_row, uint8_t* wall_row, const LayoutShape& shape,
                           const SofteningPoints& near, bool raised, int from, int to, float y) {
+  static float squared[TABLE_PLAYFIELD_WIDTH];
+  const float radius = table_softening_radius;
+  const float limit = radius * radius;
+  table_nearest_squared_distances(squared, shape, near, from, to, y, limit);
+  if (raised) {
+    std::memset(height_row + from, 255, static_cast<size_t>(to - from));
+    for (int x = from; x < to; x++) wall_row[x] = squared[x] < limit ? 255 : wall_row[x];
+    return;
+  }
   for (int x = from; x < to; x++) {
-    float s = table_edge_softness_mask_near(shape, near, static_cast<float>(x), y);
-    if (s < 0) {
-      height_row[x] = raised ? 255 : 128;
-    } else if (raised) {
-      height_row[x] = 255;
-      wall_row[x] = 255;
-    } else {
-      height_row[x] = static_cast<uint8_t>(plat_float_to_int(s * 128.0f));
+    if (!(squared[x] < limit)) {
+      height_row[x] = 128;
+      continue;
     }
+    const float s = std::fmin(std::sqrt(squared[x]) / radius, 1.0f);
+    height_row[x] = static_cast<uint8_t>(plat_float_to_int(s * 128.0f));
   }
 }
 
