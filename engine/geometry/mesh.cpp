@@ -1,7 +1,10 @@
 // Mesh records: construction, allocation, linking, copy and release.
 #include "engine/geometry/mesh.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 void mesh_construct(MeshObject& mesh) {
   mesh.flags = 0;
@@ -17,11 +20,27 @@ void mesh_construct(MeshObject& mesh) {
   mesh.children[1] = nullptr;
 }
 
+namespace {
+
+// A zeroed array of count records (at least one, so that an empty array is still a distinct
+// block). From calloc rather than a value-initialised new[]: a large block comes straight from
+// fresh zero pages, so a table-sized mesh is not written over with zeros before its builder
+// writes it; a failure throws as new[] did.
+template <typename Record>
+Record* mesh_zeroed_array(int32_t count) {
+  static_assert(std::is_trivial_v<Record>, "a zeroed block must be a valid record");
+  void* block = std::calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(Record));
+  if (!block) throw std::bad_alloc();
+  return static_cast<Record*>(block);
+}
+
+}  // namespace
+
 void mesh_allocate(MeshObject& mesh, int32_t vertex_count, int32_t face_count) {
   if (vertex_count < 0) vertex_count = 0;
   if (face_count < 0) face_count = 0;
-  mesh.vertices = new MeshVertex[vertex_count]();
-  mesh.faces = new MeshFace[face_count]();
+  mesh.vertices = mesh_zeroed_array<MeshVertex>(vertex_count);
+  mesh.faces = mesh_zeroed_array<MeshFace>(face_count);
   mesh.vertex_count = vertex_count;
   mesh.face_count = face_count;
 }
@@ -29,6 +48,7 @@ void mesh_allocate(MeshObject& mesh, int32_t vertex_count, int32_t face_count) {
 void mesh_allocate_with_material(MeshObject& mesh, int32_t vertex_count, int32_t face_count,
                                  int16_t texture) {
   mesh_allocate(mesh, vertex_count, face_count);
+  if (texture == 0) return;  // already zero
   for (int32_t f = 0; f < mesh.face_count; ++f) mesh.faces[f].texture = texture;
 }
 
@@ -64,8 +84,8 @@ void mesh_destroy(MeshObject& mesh) {
     delete child;
     child = nullptr;
   }
-  delete[] mesh.vertices;
-  delete[] mesh.faces;
+  std::free(mesh.vertices);
+  std::free(mesh.faces);
   mesh.vertex_count = 0;
   mesh.face_count = 0;
   mesh.vertices = nullptr;
