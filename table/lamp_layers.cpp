@@ -149,28 +149,33 @@ uint8_t* lamp_rebuild_layer(const char* layer, int row, const char* cache, uint8
   return buffer;
 }
 
+// The layer's buffer, with its cache path for the row in `cache` (LAMP_PATH_SIZE bytes). A row
+// that names no folder has no cache: its layer is the plain playfield and `cache` is left empty.
+uint8_t* lamp_layer_to_read(const char* layer, int row, char* cache) {
+  cache[0] = 0;
+  uint8_t* buffer = lamp_layer_buffer_allocated(layer);
+  if (!buffer) return nullptr;
+  if (!lamp_layer_cache_path(cache, LAMP_PATH_SIZE, layer, row)) {
+    cache[0] = 0;
+    lamp_fill_plain(buffer);
+  }
+  return buffer;
+}
+
 }  // namespace
 
 uint8_t* lamp_read_layer(const char* layer, int row) {
-  uint8_t* buffer = lamp_layer_buffer_allocated(layer);
-  if (!buffer) return nullptr;
   char cache[LAMP_PATH_SIZE];
-  if (!lamp_layer_cache_path(cache, sizeof cache, layer, row)) {
-    lamp_fill_plain(buffer);
-    return buffer;
-  }
+  uint8_t* buffer = lamp_layer_to_read(layer, row, cache);
+  if (!buffer || !cache[0]) return buffer;
   if (lamp_read_cache_file(cache, buffer)) return buffer;
   return lamp_rebuild_layer(layer, row, cache, buffer);
 }
 
 uint8_t* lamp_read_layer_bytes(const char* layer, int row, const uint8_t* bytes, size_t size) {
-  uint8_t* buffer = lamp_layer_buffer_allocated(layer);
-  if (!buffer) return nullptr;
   char cache[LAMP_PATH_SIZE];
-  if (!lamp_layer_cache_path(cache, sizeof cache, layer, row)) {
-    lamp_fill_plain(buffer);
-    return buffer;
-  }
+  uint8_t* buffer = lamp_layer_to_read(layer, row, cache);
+  if (!buffer || !cache[0]) return buffer;
   if (size == size_t(LAMP_LAYER_BYTES)) {
     if (bytes != buffer) std::memmove(buffer, bytes, size);
     return buffer;
