@@ -32,10 +32,16 @@ dictionary_of() {  # the dictionary CMake gave the harness, if any
   awk -v name="$1" '$1 == name { print $2 }' "$build/fuzz/dictionaries.txt"
 }
 
+options_of() {  # the libFuzzer options CMake gave the harness, if any
+  awk -v name="$1" '$1 == name { for (i = 2; i <= NF; i++) print $i }' "$build/fuzz/options.txt"
+}
+
 failed=0
 running=0
 for name in "${harnesses[@]}"; do
-  read -r -a extra <<< "${VELLORAN_FUZZ_OPTIONS:-}"
+  mapfile -t extra < <(options_of "$name")
+  read -r -a given <<< "${VELLORAN_FUZZ_OPTIONS:-}"
+  extra+=("${given[@]}")
   fuzz/run_harness.sh "$build/fuzz/$name" "$build/fuzz" "$seconds" "$(dictionary_of "$name")" \
     "${extra[@]}" &
   running=$((running + 1))
