@@ -34,6 +34,10 @@ const std::vector<uint8_t>& repeated(const FuzzInput& input, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_enter_folder();  // the rebuild looks for the layer's picture under data/tables/
   std::filesystem::create_directories("cache/table");
+  // The table's picture folder is there, as in an installed game, but the picture is not: each
+  // name the rebuild tries is then found missing in its own folder, not after a search for
+  // every folder above it.
+  std::filesystem::create_directories("data/tables/table/gfx");
   std::strcpy(table_cache_path, "cache/");
   table_names[0] = strdup("table");
   table_count = 1;

@@ -1,6 +1,7 @@
 // The layer buffers, the raw layer cache and the lamps' share of table loading.
 #include "table/lamp_layers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,16 +58,20 @@ bool lamp_read_cache_file(const char* path, uint8_t* buffer) {
   return whole;
 }
 
-// The first row a pixel at a time, the others copies of it.
+// The first row a pixel at a time, the rest copies of what is already filled, doubling: a copy a
+// row cost a thousand calls, each checking its two ranges in the sanitizer builds.
 void lamp_fill_plain(uint8_t* buffer) {
   for (int x = 0; x < LAMP_LAYER_WIDTH; ++x) {
     uint8_t* pixel = buffer + size_t(x) * 4;
     pixel[0] = pixel[1] = pixel[2] = LAMP_PLAIN_GREY;
     pixel[3] = 255;
   }
-  const size_t row_bytes = size_t(LAMP_LAYER_WIDTH) * 4;
-  for (int y = 1; y < LAMP_LAYER_HEIGHT; ++y)
-    std::memcpy(buffer + y * row_bytes, buffer, row_bytes);
+  const size_t total = size_t(LAMP_LAYER_BYTES);
+  for (size_t filled = size_t(LAMP_LAYER_WIDTH) * 4; filled < total;) {
+    const size_t copied = std::min(filled, total - filled);
+    std::memcpy(buffer + filled, buffer, copied);
+    filled += copied;
+  }
 }
 
 uint8_t* lamp_allocate_layer() { return static_cast<uint8_t*>(std::calloc(LAMP_LAYER_BYTES, 1)); }
@@ -177,7 +182,7 @@ uint8_t* lamp_read_layer_bytes(const char* layer, int row, const uint8_t* bytes,
   uint8_t* buffer = lamp_layer_to_read(layer, row, cache);
   if (!buffer || !cache[0]) return buffer;
   if (size == size_t(LAMP_LAYER_BYTES)) {
-    if (bytes != buffer) std::memmove(buffer, bytes, size);
+    if (bytes != buffer) std::memcpy(buffer, bytes, size);
     return buffer;
   }
   return lamp_rebuild_layer(layer, row, cache, buffer);

@@ -39,7 +39,8 @@ uint8_t* lamp_read_layer(const char* layer, int row);
 // lamp_read_layer with the cache file's bytes given in memory in place of the file: `size` bytes
 // that are a whole layer are the layer; any other size is rebuilt from the picture as a cache file
 // of that size would be (the rebuild writes and reads the cache file itself). Both give the same
-// layer, the same cache file and the same diagnostics for the same bytes.
+// layer, the same cache file and the same diagnostics for the same bytes. The bytes may be the
+// layer's own buffer, but must not overlap it otherwise.
 uint8_t* lamp_read_layer_bytes(const char* layer, int row, const uint8_t* bytes, size_t size);
 
 // Table loading's step for the lamps of table number n (1-based): the three layers, the layout
