@@ -150,6 +150,13 @@ struct WeldRun {
   int32_t begin, end;
 };
 
+// The box a cell's points span, with the last face whose normal the cell took whole: a face's
+// candidate cells are tested from one record each.
+struct WeldBox {
+  Vector3 low, high;  // the least and the greatest x, y and z of the cell's points
+  int32_t face;
+};
+
 // A face normal that every point of a cell takes: `next` is the cell's next one, -1 at its end.
 struct WeldShared {
   Vector3 normal;
@@ -180,13 +187,11 @@ struct WeldGrid {
   std::vector<WeldPoint> points;     // the entries' vertices and positions, in the same order
   std::vector<WeldCell> cells;       // the occupied cells in order
   std::vector<int32_t> cell_start;   // each cell's first entry, then the entry count
-  std::vector<Vector3> cell_low;     // per cell, the least x, y and z of its points
-  std::vector<Vector3> cell_high;    // per cell, the greatest
+  std::vector<WeldBox> boxes;        // per cell, its points' box and its last whole face
   std::vector<int32_t> vertex_cell;  // each vertex's occupied cell, -1 when it is not in the grid
   std::vector<int32_t> column_runs;  // per cell, nine [begin, end) runs of cells, one per column
   std::vector<int32_t> near_start;   // each cell's first run in near, then the run count
   std::vector<WeldRun> near;         // per cell, the non-empty runs of its 27 cells, joined
-  std::vector<int32_t> cell_face;    // per cell, the last face whose normal it took whole
   std::vector<int32_t> cell_first;   // per cell, its first shared normal, -1 for none
   std::vector<int32_t> cell_last;    // per cell, its last shared normal
   std::vector<WeldShared> shared;    // the cells' shared normals, each cell's in face order
@@ -323,8 +328,7 @@ WeldGrid& weld_grid(const MeshObject& mesh) {
   grid.taken.assign(vertex_count, -1);
   grid.cells.clear();
   grid.cell_start.clear();
-  grid.cell_low.clear();
-  grid.cell_high.clear();
+  grid.boxes.clear();
   grid.points.clear();
   for (size_t e = 0; e < grid.entries.size(); ++e) {
     const WeldEntry& entry = grid.entries[e];
@@ -332,15 +336,13 @@ WeldGrid& weld_grid(const MeshObject& mesh) {
     if (grid.cells.empty() || grid.cells.back() < entry.cell) {
       grid.cells.push_back(entry.cell);
       grid.cell_start.push_back(static_cast<int32_t>(e));
-      grid.cell_low.push_back(position);
-      grid.cell_high.push_back(position);
+      grid.boxes.push_back({position, position, -1});
     }
-    weld_widen_box(grid.cell_low.back(), grid.cell_high.back(), position);
+    weld_widen_box(grid.boxes.back().low, grid.boxes.back().high, position);
     grid.vertex_cell[size_t(entry.vertex)] = static_cast<int32_t>(grid.cells.size() - 1);
     grid.points.push_back({position, entry.vertex});
   }
   grid.cell_start.push_back(static_cast<int32_t>(grid.entries.size()));
-  grid.cell_face.assign(grid.cells.size(), -1);
   grid.cell_first.assign(grid.cells.size(), -1);
   grid.cell_last.assign(grid.cells.size(), -1);
   grid.shared.clear();
@@ -400,16 +402,19 @@ void weld_add(Vector3& sum, int32_t& count, const Vector3& n) {
   ++count;
 }
 
-// Adds to vertex v the shared normals of its cell it has not taken, in face order. A face that
-// added its normal to v alone may have been shared with the cell later in the same face: v
-// skips that one, having it already. Later faces come after every shared normal so far.
-void weld_take_shared(WeldGrid& grid, int32_t v, int32_t cell, MeshVertex& vertex) {
-  int32_t& taken = grid.taken[size_t(v)];
-  int32_t next = taken < 0 ? grid.cell_first[size_t(cell)] : grid.shared[size_t(taken)].next;
-  for (; next >= 0; next = grid.shared[size_t(next)].next) {
+// Adds to a vertex the shared normals of its cell it has not taken, in face order: `first` is the
+// cell's first shared normal, `taken` the vertex's last one taken, `own_face` the face that last
+// added its normal to it alone. That face may have been shared with the cell later in the same
+// face: the vertex skips that one, having it already. Later faces come after every shared normal
+// so far.
+void weld_take_shared(const WeldShared* shared, int32_t first, int32_t own_face, int32_t& taken,
+                      MeshVertex& vertex) {
+  int32_t next = taken < 0 ? first : shared[taken].next;
+  while (next >= 0) {
+    const WeldShared& normal = shared[next];
     taken = next;
-    if (grid.shared[size_t(next)].face != grid.added_by[size_t(v)])
-      weld_add(vertex.normal, vertex.mark, grid.shared[size_t(next)].normal);
+    if (normal.face != own_face) weld_add(vertex.normal, vertex.mark, normal.normal);
+    next = normal.next;
   }
 }
 
@@ -428,11 +433,14 @@ void weld_add_gathered(const int32_t* near, int32_t count, int32_t f, const Vect
 // it has not.
 void weld_add_after_shared(WeldGrid& grid, MeshObject& mesh, int32_t cell, int32_t count, int32_t f,
                            const Vector3& n) {
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t v = grid.gathered[size_t(i)];
-    MeshVertex& vertex = mesh.vertices[v];
-    weld_take_shared(grid, v, cell, vertex);
-    grid.added_by[size_t(v)] = f;
+  const WeldShared* shared = grid.shared.data();
+  const int32_t first = grid.cell_first[size_t(cell)];
+  int32_t* added_by = grid.added_by.data();
+  int32_t* taken = grid.taken.data();
+  for (const int32_t* v = grid.gathered.data(); v != grid.gathered.data() + count; ++v) {
+    MeshVertex& vertex = mesh.vertices[*v];
+    weld_take_shared(shared, first, added_by[*v], taken[*v], vertex);
+    added_by[*v] = f;
     weld_add(vertex.normal, vertex.mark, n);
   }
 }
@@ -445,7 +453,7 @@ void weld_share(WeldGrid& grid, int32_t cell, int32_t f, const Vector3& n) {
   else
     grid.shared[size_t(grid.cell_last[size_t(cell)])].next = index;
   grid.cell_last[size_t(cell)] = index;
-  grid.cell_face[size_t(cell)] = f;
+  grid.boxes[size_t(cell)].face = f;
 }
 
 // Adds face f's normal n to every grid vertex within the weld distance of vertex `corner` that
@@ -460,11 +468,13 @@ void weld_add_near(WeldGrid& grid, MeshObject& mesh, int32_t corner, int32_t f, 
   const int32_t cell = grid.vertex_cell[size_t(corner)];
   if (cell < 0) return;  // nothing lies within the weld distance of a point that is not finite
   const Vector3 at = mesh.vertices[corner].position;
-  for (int32_t r = grid.near_start[size_t(cell)]; r < grid.near_start[size_t(cell) + 1]; ++r) {
-    for (int32_t c = grid.near[size_t(r)].begin; c < grid.near[size_t(r)].end; ++c) {
-      if (grid.cell_face[size_t(c)] == f) continue;
-      const WeldCover cover =
-          weld_box_cover(grid.cell_low[size_t(c)], grid.cell_high[size_t(c)], at, squared_limit);
+  const int32_t runs_end = grid.near_start[size_t(cell) + 1];
+  for (int32_t r = grid.near_start[size_t(cell)]; r < runs_end; ++r) {
+    const WeldRun run = grid.near[size_t(r)];
+    for (int32_t c = run.begin; c < run.end; ++c) {
+      const WeldBox& box = grid.boxes[size_t(c)];
+      if (box.face == f) continue;
+      const WeldCover cover = weld_box_cover(box.low, box.high, at, squared_limit);
       if (cover == WeldCover::ALL) {
         weld_share(grid, c, f, n);
       } else if (cover == WeldCover::SOME) {
@@ -496,7 +506,8 @@ void weld_take_all_shared(WeldGrid& grid, MeshObject& mesh) {
         vertex.normal = whole;
         vertex.mark = whole_count;
       } else {
-        weld_take_shared(grid, v, static_cast<int32_t>(c), vertex);
+        weld_take_shared(grid.shared.data(), grid.cell_first[c], grid.added_by[size_t(v)],
+                         grid.taken[size_t(v)], vertex);
       }
     }
   }
