@@ -118,13 +118,16 @@ void txt_copy_range(int count, int start, char* destination, const char* source)
 // ---- readers ----
 
 // Copies text[*position] up to a stop character (or the end) into buffer, cutting what does not
-// fit, and leaves the position behind the stop character.
+// fit, and leaves the position behind the stop character. The piece is found first and copied in
+// one go: the scan is the only work a character costs.
 template <typename StopTest>
 static char* txt_read_piece(const char* text, int* position, char* buffer, StopTest is_stop) {
   if (!text[*position]) return nullptr;
-  int pos = *position, kept = 0;
-  for (; text[pos] && !is_stop(text[pos]); ++pos)
-    if (kept < TXT_PIECE_SIZE - 1) buffer[kept++] = text[pos];
+  const int start = *position;
+  int pos = start;
+  while (text[pos] && !is_stop(text[pos])) ++pos;
+  const int kept = pos - start < TXT_PIECE_SIZE - 1 ? pos - start : TXT_PIECE_SIZE - 1;
+  memcpy(buffer, text + start, static_cast<size_t>(kept));
   buffer[kept] = 0;
   if (text[pos]) pos++;
   *position = pos;
@@ -140,7 +143,7 @@ char* txt_next_token(const char* text, int* position) {
     txt_token[0] = 0;
     return txt_token;
   }
-  return txt_read_piece(text, position, txt_token, txt_is_separator);
+  return txt_read_piece(text, position, txt_token, [](char c) { return txt_is_separator(c); });
 }
 
 char* txt_next_statement(const char* text, int* position) {
