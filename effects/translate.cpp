@@ -64,9 +64,12 @@ const char* section(const Translation& t, int kind, int technique, int pass) {
   return t.sections[kind][technique * FXC_PASSES_PER_TECHNIQUE + pass];
 }
 
+// Most section slots stay empty: skipping them saves a free call each, which costs a stack
+// capture under the address sanitizer.
 void release_translation(Translation& t) {
   for (auto& kind : t.sections) {
     for (char*& text : kind) {
+      if (!text) continue;
       std::free(text);
       text = nullptr;
     }
@@ -177,6 +180,7 @@ int32_t format_bit(const std::string& word) {
 
 std::string format_values(const float* values, int count, bool direct3d) {
   std::string text;
+  text.reserve(static_cast<size_t>(count) * 16);
   char number[64];
   for (int i = 0; i < count; i++) {
     std::snprintf(number, sizeof number, direct3d ? "%3.8ff" : "%3.8f",
@@ -217,11 +221,15 @@ void declare_symbol(Translation& t, int type, const std::string& statement) {
 }
 
 // The value of a vector constant, as text for the effect and as numbers for the CPU target.
-void set_vertex_value(Translation& t, const char* name, const float* values) {
+void store_vertex_value(Translation& t, const char* name, const float* values, const char* text) {
   if (!fxc_find_vertex_symbol(t.context, name)) return;  // refused when it was declared
-  std::string text = format_values(values, 4, t.options & FXC_TARGET_D3D9);
-  int reg = fxc_set_vertex_constant_value(t.context, name, text.c_str());
+  int reg = fxc_set_vertex_constant_value(t.context, name, text);
   std::memcpy(t.context->vertex_values[reg], values, sizeof(float) * 4);
+}
+
+void set_vertex_value(Translation& t, const char* name, const float* values) {
+  store_vertex_value(t, name, values,
+                     format_values(values, 4, t.options & FXC_TARGET_D3D9).c_str());
 }
 
 void declare(Translation& t, const std::string& keyword, const std::string& statement) {
@@ -365,10 +373,27 @@ const struct {
     {"trigo_cst4", {-0.33333334f, 0.2f, -0.14285715f, 0.25f}},
 };
 
+constexpr int FIXED_CONSTANT_COUNT = sizeof fixed_constants / sizeof fixed_constants[0];
+
+// The fixed constants read the same in every translation: their texts are formatted once for
+// each target spelling and kept, instead of twenty numbers through printf a compile.
+const std::string& fixed_constant_text(int index, bool direct3d) {
+  static std::string texts[2][FIXED_CONSTANT_COUNT];
+  static bool formatted[2] = {false, false};
+  if (!formatted[direct3d]) {
+    for (int i = 0; i < FIXED_CONSTANT_COUNT; i++)
+      texts[direct3d][i] = format_values(fixed_constants[i].values, 4, direct3d);
+    formatted[direct3d] = true;
+  }
+  return texts[direct3d][index];
+}
+
 void declare_fixed_constants(Translation& t) {
-  for (const auto& constant : fixed_constants) {
+  const bool direct3d = t.options & FXC_TARGET_D3D9;
+  for (int i = 0; i < FIXED_CONSTANT_COUNT; i++) {
+    const auto& constant = fixed_constants[i];
     fxc_add_vertex_symbol(t.context, FXC_SYM_VECTOR, constant.name);
-    set_vertex_value(t, constant.name, constant.values);
+    store_vertex_value(t, constant.name, constant.values, fixed_constant_text(i, direct3d).c_str());
   }
 }
 
