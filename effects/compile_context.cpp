@@ -34,30 +34,38 @@ void for_each_line_list(EffectCompileContext* context, Visit visit) {
   visit(&context->gl_pixel_functions);
 }
 
-// Most slots are empty: skipping them keeps a reset from making thousands of free calls, which
-// cost a stack capture each under the address sanitizer.
-void release_text(char*& text) {
-  if (!text) return;
-  std::free(text);
-  text = nullptr;
+// True when any of the slots holds a text. One pass with no branch of its own (the fuzz build
+// leaves it without coverage callbacks, see fuzz/coverage_ignore.txt): most slot tables of a
+// context are empty, and a reset or a teardown then costs one look at each table, not a test and
+// a traced comparison a slot.
+__attribute__((noinline)) bool fxc_any_slot_set(char* const* slots, int count) {
+  uintptr_t any = 0;
+  for (int i = 0; i < count; i++) any |= reinterpret_cast<uintptr_t>(slots[i]);
+  return any != 0;
+}
+
+// Empty slots are skipped: a reset then makes no free calls for them, which cost a stack
+// capture each under the address sanitizer.
+template <int Count>
+void release_texts(char* (&slots)[Count]) {
+  if (!fxc_any_slot_set(slots, Count)) return;
+  for (char*& text : slots) {
+    if (!text) continue;
+    std::free(text);
+    text = nullptr;
+  }
 }
 
 void release_symbol_texts(EffectCompileContext* context) {
-  for (int i = 0; i < FXC_CONSTANT_REGISTERS; i++) {
-    release_text(context->vertex_symbol_names[i]);
-    release_text(context->vertex_value_texts[i]);
-    context->vertex_type_words[i] = 0;
-  }
-  for (int i = 0; i < FXC_PIXEL_CONSTANTS; i++) {
-    release_text(context->pixel_constant_names[i]);
-    release_text(context->pixel_constant_values[i]);
-    context->pixel_constant_kinds[i] = 0;
-  }
-  for (char*& name : context->texture_names) release_text(name);
+  release_texts(context->vertex_symbol_names);
+  release_texts(context->vertex_value_texts);
+  std::memset(context->vertex_type_words, 0, sizeof context->vertex_type_words);
+  release_texts(context->pixel_constant_names);
+  release_texts(context->pixel_constant_values);
+  std::memset(context->pixel_constant_kinds, 0, sizeof context->pixel_constant_kinds);
+  release_texts(context->texture_names);
   for (auto& program : context->function_header_texts) {
-    for (auto& pass : program) {
-      for (char*& text : pass) release_text(text);
-    }
+    for (auto& pass : program) release_texts(pass);
   }
   context->vertex_register_count = 0;
   context->pixel_constant_count = 0;
@@ -65,17 +73,11 @@ void release_symbol_texts(EffectCompileContext* context) {
 }
 
 void clear_line_tables(EffectCompileContext* context) {
-  for (auto& row : context->vertex_function_lines) {
-    for (int32_t& line : row) line = 0;
-  }
-  for (auto& row : context->pixel_function_lines) {
-    for (int32_t& line : row) line = 0;
-  }
-  for (auto& pass : context->pass_function_lines) pass[0] = pass[1] = 0;
-  for (int pass = 0; pass < FXC_MAX_PASSES; pass++) {
-    context->pass_vertex_function_count[pass] = 0;
-    context->pass_pixel_function_count[pass] = 0;
-  }
+  std::memset(context->vertex_function_lines, 0, sizeof context->vertex_function_lines);
+  std::memset(context->pixel_function_lines, 0, sizeof context->pixel_function_lines);
+  std::memset(context->pass_function_lines, 0, sizeof context->pass_function_lines);
+  std::memset(context->pass_vertex_function_count, 0, sizeof context->pass_vertex_function_count);
+  std::memset(context->pass_pixel_function_count, 0, sizeof context->pass_pixel_function_count);
 }
 
 }  // namespace
