@@ -34,12 +34,14 @@ std::string format_text(const char* format, int number, const char* text) {
 // A description line as the searches compare it: blanks removed, upper case, cut at '#'. It is
 // written into a buffer the search keeps, so that a line costs no allocation of its own.
 void make_searchable(std::string_view line, std::string* out) {
-  out->clear();
+  out->resize(line.size());
+  char* kept = out->data();
   for (char c : line) {
     if (c == '#') break;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    out->push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c);
+    *kept++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
+  out->resize(static_cast<size_t>(kept - out->data()));
 }
 
 std::string upper(const char* text) {

@@ -101,8 +101,8 @@ void fxc_clear_branch_records(EffectBranchList* list) {
 EffectVariableRecord* fxc_append_variable(EffectVariableList* list,
                                           const EffectVariableRecord* record) {
   EffectVariableRecord* node =
-      static_cast<EffectVariableRecord*>(std::calloc(1, sizeof(EffectVariableRecord)));
-  *node = *record;
+      static_cast<EffectVariableRecord*>(std::malloc(sizeof(EffectVariableRecord)));
+  *node = *record;  // the whole record is written: no zeroing first
   node->next = nullptr;
   node->prev = list->tail;
   if (list->tail) {
@@ -118,7 +118,7 @@ EffectVariableRecord* fxc_append_variable(EffectVariableList* list,
 EffectVariableRecord* fxc_prepend_variable(EffectVariableList* list,
                                            const EffectVariableRecord* record) {
   EffectVariableRecord* node =
-      static_cast<EffectVariableRecord*>(std::calloc(1, sizeof(EffectVariableRecord)));
+      static_cast<EffectVariableRecord*>(std::malloc(sizeof(EffectVariableRecord)));
   *node = *record;
   node->prev = nullptr;
   node->next = list->head;

@@ -199,15 +199,21 @@ void fxc_set_reserved_registers(bool shader_model3) {
   fxc_blend_register_b = shader_model3 ? "r29" : "r9";
 }
 
+// Copies the text between comments a stretch at a time; a comment runs to the end of its line
+// (the CR or LF stays).
 char* fxc_strip_comments(const char* text) {
   std::string out;
   out.reserve(std::strlen(text));
   for (const char* p = text; *p;) {
-    if (*p == '#' || (p[0] == '/' && p[1] == '/')) {
-      while (*p && *p != '\n' && *p != '\r') p++;
+    size_t kept = std::strcspn(p, "#/");
+    out.append(p, kept);
+    p += kept;
+    if (!*p) break;
+    if (p[0] == '/' && p[1] != '/') {
+      out += *p++;
       continue;
     }
-    out += *p++;
+    p += std::strcspn(p, "\n\r");
   }
   return to_heap(out);
 }
