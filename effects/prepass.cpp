@@ -297,25 +297,32 @@ char* flatten_branches(std::string_view gathered) {
   return to_heap(out);
 }
 
-}  // namespace
-
-char* fxc_gather_statements(const char* text, int* position) {
+// The pieces from *position up to the first one that starts a section ('['), blanks removed;
+// each piece ends at the separator, and the terminator (if any) is appended after it.
+std::string gather_pieces(const char* text, int* position, char separator, const char* terminator) {
   std::string gathered;
   const char* p = text + *position;
   gathered.reserve(std::strlen(p) + 1);
   while (*p) {
-    const char* end = std::strchr(p, ';');
+    const char* end = std::strchr(p, separator);
     const char* stop = end ? end : p + std::strlen(p);
-    size_t statement_start = gathered.size();
+    size_t piece_start = gathered.size();
     append_without_blanks(&gathered, p, stop);
-    if (gathered.size() > statement_start && gathered[statement_start] == '[') {
-      gathered.resize(statement_start);
+    if (gathered.size() > piece_start && gathered[piece_start] == '[') {
+      gathered.resize(piece_start);
       break;
     }
-    gathered += ';';
+    gathered += terminator;
     p = end ? end + 1 : stop;
   }
   *position = static_cast<int>(p - text);
+  return gathered;
+}
+
+}  // namespace
+
+char* fxc_gather_statements(const char* text, int* position) {
+  std::string gathered = gather_pieces(text, position, ';', ";");
   std::string expanded;
   expanded.reserve(gathered.size() * 2);
   expand_increments(gathered, &expanded);
@@ -323,22 +330,7 @@ char* fxc_gather_statements(const char* text, int* position) {
 }
 
 char* fxc_gather_lines(const char* text, int* position) {
-  std::string gathered;
-  const char* p = text + *position;
-  gathered.reserve(std::strlen(p));
-  while (*p) {
-    const char* end = std::strchr(p, '\n');
-    const char* stop = end ? end : p + std::strlen(p);
-    size_t line_start = gathered.size();
-    append_without_blanks(&gathered, p, stop);
-    if (gathered.size() > line_start && gathered[line_start] == '[') {
-      gathered.resize(line_start);
-      break;
-    }
-    p = end ? end + 1 : stop;
-  }
-  *position = static_cast<int>(p - text);
-  return flatten_branches(gathered);
+  return flatten_branches(gather_pieces(text, position, '\n', ""));
 }
 
 char* fxc_expand_increments(const char* gathered) {
