@@ -128,17 +128,10 @@ void for_each_line(const char* text, Visit visit) {
   }
 }
 
-}  // namespace
-
-char* fxc_compile_effect(FxcEffectTarget* target, const char* description) {
-  if (*target->effect_context) {
-    *target->flags |= FXC_OWN_EFFECT_FLAG;
-    return nullptr;
-  }
-  EffectCompileContext* context =
-      static_cast<EffectCompileContext*>(std::malloc(sizeof(EffectCompileContext)));
+// Translates the description in a context set to the state of a new one and creates its effect.
+char* compile_in_context(FxcEffectTarget* target, EffectCompileContext* context,
+                         const char* description) {
   fxc_init_context(context);
-  *target->effect_context = context;
   fxc_reset_context(context);
   if (!fxc_translate_description(description, context,
                                  FXC_COMPILE_OPTIONS | capability_bits(target))) {
@@ -166,6 +159,26 @@ char* fxc_compile_effect(FxcEffectTarget* target, const char* description) {
   effect->SetTechnique(effect->GetTechniqueByName("T0"));
   *target->flags |= FXC_OWN_EFFECT_FLAG;
   return nullptr;
+}
+
+}  // namespace
+
+char* fxc_compile_effect(FxcEffectTarget* target, const char* description) {
+  if (*target->effect_context) {
+    *target->flags |= FXC_OWN_EFFECT_FLAG;
+    return nullptr;
+  }
+  EffectCompileContext* context =
+      static_cast<EffectCompileContext*>(std::malloc(sizeof(EffectCompileContext)));
+  *target->effect_context = context;
+  return compile_in_context(target, context, description);
+}
+
+char* fxc_recompile_effect(FxcEffectTarget* target, const char* description) {
+  EffectCompileContext* context = *target->effect_context;
+  if (!context) return fxc_compile_effect(target, description);
+  fxc_free_context(context);
+  return compile_in_context(target, context, description);
 }
 
 char* fxc_read_line(const char* text, int* position) {

@@ -40,6 +40,12 @@ void fxc_reset_imports();
 // Null on success, else a new text (released with free) describing the failure.
 char* fxc_compile_effect(FxcEffectTarget* target, const char* description);
 
+// As fxc_compile_effect, but a buffer that has a translation context already is translated again
+// in it: what the context owns is released and the record set back to the state of a new one, so
+// the result is that of a first compile, without allocating another record. The buffer's previous
+// effect, if any, is its owner's to release beforehand.
+char* fxc_recompile_effect(FxcEffectTarget* target, const char* description);
+
 // Releases what a render buffer's translation context owns; the record itself (allocated with
 // malloc by the compiler) stays for its owner to free.
 void fxc_free_context(EffectCompileContext* context);

@@ -112,7 +112,15 @@ struct Buffer {
     }
   }
   std::string compile(const std::string& description) {
-    char* result = fxc_compile_effect(&target, description.c_str());
+    return take(fxc_compile_effect(&target, description.c_str()));
+  }
+  std::string recompile(const std::string& description) {
+    if (effect) effect->Release();
+    effect = nullptr;
+    flags = 0;
+    return take(fxc_recompile_effect(&target, description.c_str()));
+  }
+  static std::string take(char* result) {
     std::string text = result ? result : "";
     std::free(result);
     return text;
@@ -171,6 +179,52 @@ TEST_F(Compile, ABufferIsCompiledOnce) {
   EXPECT_EQ(failed.compile("[TECHNIQUE] x\n[POSITION] y;\n"), "");
   EXPECT_EQ(failed.flags, FXC_OWN_EFFECT_FLAG);
   EXPECT_EQ(failed.effect, nullptr);
+}
+
+// A buffer translated again in the context it keeps gives what a new buffer gives, whatever that
+// context held before: a larger effect, a failed translation, a failed creation, other devices.
+TEST_F(Compile, ARecompileGivesWhatAFreshBufferGives) {
+  struct Case {
+    std::string description;
+    const char* creation_error;
+  };
+  std::vector<Case> cases;
+  for (const char* name : builtin_descriptions)
+    cases.push_back({read_file(data_path(std::string("descriptions/") + name + ".fx")), ""});
+  cases.push_back({"[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n\tbad;\n", ""});
+  cases.push_back({"[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE] Cull Diagonal\n", ""});
+  cases.push_back({"[TECHNIQUE] x\n[PASS0]\n[POSITION] oPos=iPos;\n[SHADER]\n\tOut=Diffuse;\n",
+                   "memory(3,1): error X5000: bad"});
+  cases.push_back({"[TECHNIQUE] MODEL3NOFLOW\n[POSITION] oPos=iPos;\n", ""});
+  cases.push_back(
+      {"[TECHNIQUE] x\n[PASS0]\n[POSITION] oPos=iPos;\n[PASS2]\n[POSITION] oPos=iPos;\n", ""});
+  Buffer kept;
+  int round = 0;
+  for (bool reversed : {false, true}) {
+    if (reversed) std::reverse(cases.begin(), cases.end());
+    for (const Case& c : cases) {
+      bool caps = (round++ % 3) != 0;
+      factory = Factory{};
+      factory.error = c.creation_error;
+      Buffer fresh;
+      fresh.target.cap_multitexture = fresh.target.cap_dot3 = caps;
+      fresh.target.cap_ps14 = fresh.target.cap_ps20 = caps;
+      std::string expected = fresh.compile(c.description);
+      std::string expected_text = factory.text;
+
+      factory = Factory{};
+      factory.error = c.creation_error;
+      kept.target.cap_multitexture = kept.target.cap_dot3 = caps;
+      kept.target.cap_ps14 = kept.target.cap_ps20 = caps;
+      EXPECT_EQ(kept.recompile(c.description), expected) << c.description;
+      EXPECT_EQ(factory.text, expected_text) << c.description;
+      EXPECT_EQ(kept.flags, fresh.flags) << c.description;
+      EXPECT_EQ(kept.context->selected_technique, fresh.context->selected_technique);
+      EXPECT_EQ(kept.context->pass_count, fresh.context->pass_count);
+      EXPECT_EQ(kept.context->error_line, fresh.context->error_line);
+    }
+  }
+  factory = Factory{};
 }
 
 TEST_F(Compile, TechniqueChoiceByCapability) {
