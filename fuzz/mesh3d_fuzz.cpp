@@ -2,6 +2,11 @@
 #include "fuzz/fuzz_input.h"
 #include "table/table.h"
 
+// A run frees a few megabytes of mesh arrays at most. With the sanitizer's default 256 MB
+// quarantine every run's arrays were fresh pages to fault in and zero, the largest single cost of
+// a run; a use after free within a run is still caught with a 16 MB quarantine.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MeshObject* mesh = scene_read_3d_bytes(data, size, 1.0f, "fuzz.3d");
   if (mesh) {
