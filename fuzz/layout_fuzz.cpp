@@ -11,8 +11,9 @@ namespace {
 constexpr size_t LARGEST_LAYOUT = 104004;  // a version-2 file; the reader reads no further
 
 // table_build_geometry is table_read_layout, two new zeroed masks and table_build_layout_geometry.
-// Here the masks are made once and cleared after each run: under the address sanitizer two fresh
-// 600 KB blocks a run (their mappings, shadow and page faults) cost more than the build itself.
+// Here the masks are made once and after each run only the rows the build wrote are cleared:
+// under the address sanitizer two fresh 600 KB blocks a run (their mappings, shadow and page
+// faults) cost more than the build itself, and most layouts fill only part of the playfield.
 uint8_t* const height_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
 uint8_t* const wall_mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
 std::vector<uint8_t> file;
@@ -25,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mesh_construct(mesh);
   table_build_layout_geometry("table.dat", mesh, height_mask, wall_mask);
   mesh_destroy(mesh);
-  std::memset(height_mask, 0, TABLE_MASK_BYTES);
-  std::memset(wall_mask, 0, TABLE_MASK_BYTES);
+  int first, last;
+  table_mask_rows_written(&first, &last);
+  if (first <= last) {
+    const size_t from = static_cast<size_t>(first) * TABLE_PLAYFIELD_WIDTH;
+    const size_t bytes = static_cast<size_t>(last - first + 1) * TABLE_PLAYFIELD_WIDTH;
+    std::memset(height_mask + from, 0, bytes);
+    std::memset(wall_mask + from, 0, bytes);
+  }
   return 0;
 }

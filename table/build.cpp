@@ -73,6 +73,7 @@ void table_begin_build() {
   table_texcoord_mode = 1;
   table_object_tag = 0;
   table_build_group = 0;
+  table_reset_mask_rows();
 }
 
 // A face's texture coordinate; one never added reads as (0, 0), as the zeroed arrays gave.

@@ -15,6 +15,9 @@ int table_row_crossing_count = 0;
 
 namespace {
 
+int table_first_written_row = TABLE_PLAYFIELD_HEIGHT;
+int table_last_written_row = -1;
+
 // Softening found near a point with the edge's start index, or failing that its end index.
 bool table_crossing_flagged(const LayoutShape& shape, const SofteningPoints& near,
                             const SplinePoint& start, const SplinePoint& end, float x, float y) {
@@ -190,6 +193,16 @@ void table_fill_row(uint8_t* height_mask, uint8_t* wall_mask, const LayoutShape&
 
 }  // namespace
 
+void table_reset_mask_rows() {
+  table_first_written_row = TABLE_PLAYFIELD_HEIGHT;
+  table_last_written_row = -1;
+}
+
+void table_mask_rows_written(int* first, int* last) {
+  *first = table_first_written_row;
+  *last = table_last_written_row;
+}
+
 bool table_find_crossings(int row, const LayoutShape& shape) {
   table_row_crossing_count = 0;
   float line = row + 0.5f;
@@ -220,6 +233,11 @@ bool table_rasterise_shape(uint8_t* height_mask, LayoutShape& shape, bool raised
   // outside the outline's height are neither scanned nor touched.
   int first_row, last_row;
   table_bucket_edges(&first_row, &last_row);
+  // Only rows first_row to last_row are filled, and a refused shape stops within them.
+  if (first_row <= last_row) {
+    table_first_written_row = std::min(table_first_written_row, first_row);
+    table_last_written_row = std::max(table_last_written_row, last_row);
+  }
   int* edges = table_active_edges[0];
   int count = 0;
   for (int y = first_row; y <= last_row; y++) {

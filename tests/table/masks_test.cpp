@@ -201,7 +201,20 @@ TEST(MasksTest, RowScanFillsWhatAScanOfEveryRowAgainstEveryEdgeFills) {
     LayoutShape scanned = shape;
     bool expected = scan_every_row(expected_height.data(), expected_wall.data(), scanned, c.raised);
     EXPECT_EQ(expected, !c.refused);
+    const std::vector<uint8_t> earlier = height;
+    table_reset_mask_rows();
     EXPECT_EQ(table_rasterise_shape(height.data(), shape, c.raised, wall.data()), expected);
+    // Every cell the fill changed lies in the rows it reports, which a reused mask relies on.
+    int first, last;
+    table_mask_rows_written(&first, &last);
+    for (int i = 0; i < TABLE_MASK_BYTES; i++) {
+      const int row = i / TABLE_PLAYFIELD_WIDTH;
+      if (row >= first && row <= last) continue;
+      if (height[i] != earlier[i] || wall[i] != earlier[i]) {
+        ADD_FAILURE() << "row " << row << " changed outside rows " << first << " to " << last;
+        break;
+      }
+    }
     if (!expected) continue;
     EXPECT_TRUE(height == expected_height);
     EXPECT_TRUE(wall == expected_wall);
