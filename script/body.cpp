@@ -525,7 +525,11 @@ bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
     return false;
   }
   function->statement_count = 0;
-  ScriptBodyParse* parse = static_cast<ScriptBodyParse*>(calloc(1, sizeof(ScriptBodyParse)));
+  // One parse state for every body (the parser is not re-entered): a fresh 7 KB block per
+  // function was most of what reading a small body cost.
+  static ScriptBodyParse body_parse;
+  ScriptBodyParse* parse = &body_parse;
+  memset(parse, 0, sizeof *parse);
   parse->stream = stream;
   parse->function = function;
   parse->result = true;
@@ -543,6 +547,5 @@ bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
     scr_log_numbered("Erreur d'accolade n\xB0%d", 0);
   }
   scr_free_blocks(parse);
-  free(parse);
   return result;
 }

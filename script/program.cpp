@@ -4,6 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 #include "script/compile.h"
 #include "script/parser.h"
@@ -36,11 +43,14 @@ void scr_construct_programs() {
   atexit(scr_destroy_programs);
 }
 
+static void scr_free_spare_functions();
+
 void scr_destroy_programs() {
   for (int i = SCR_PROGRAM_COUNT - 1; i >= 0; --i) {
     scr_free_program(&scr_programs[i]);
     scr_destroy_program(&scr_programs[i]);
   }
+  scr_free_spare_functions();
 }
 
 static void scr_define_builtin_type(ScriptProgram* program, int slot, const char* name,
@@ -105,9 +115,44 @@ void scr_init_function(ScriptFunction* function) {
   for (ScriptVariable& param : function->params) scr_init_variable(&param);
 }
 
+// Spare function records. Every link adds a record per built-in and every load one per function,
+// and freeing the program drops them all again: a table reload (or a fuzzer, thousands of times a
+// second) would otherwise take a fresh 11 KB block for each, and with a sanitizer's quarantine
+// that is fresh memory and page faults every time. A few freed records wait here for reuse, kept
+// poisoned while spare so that a use after free is still caught.
+constexpr int SCR_SPARE_FUNCTION_COUNT = 32;
+static ScriptFunction* scr_spare_functions[SCR_SPARE_FUNCTION_COUNT];
+static int scr_spare_function_count = 0;
+
+static ScriptFunction* scr_take_function_record() {
+  if (scr_spare_function_count == 0)
+    return static_cast<ScriptFunction*>(calloc(1, sizeof(ScriptFunction)));
+  ScriptFunction* function = scr_spare_functions[--scr_spare_function_count];
+  ASAN_UNPOISON_MEMORY_REGION(function, sizeof *function);
+  memset(function, 0, sizeof *function);
+  return function;
+}
+
+static void scr_release_function_record(ScriptFunction* function) {
+  if (scr_spare_function_count == SCR_SPARE_FUNCTION_COUNT) {
+    free(function);
+    return;
+  }
+  ASAN_POISON_MEMORY_REGION(function, sizeof *function);
+  scr_spare_functions[scr_spare_function_count++] = function;
+}
+
+static void scr_free_spare_functions() {
+  while (scr_spare_function_count > 0) {
+    ScriptFunction* function = scr_spare_functions[--scr_spare_function_count];
+    ASAN_UNPOISON_MEMORY_REGION(function, sizeof *function);
+    free(function);
+  }
+}
+
 // A fresh record, without statements until the parser appends them.
 ScriptFunction* scr_new_function(const char* name, int32_t return_type) {
-  ScriptFunction* function = static_cast<ScriptFunction*>(calloc(1, sizeof(ScriptFunction)));
+  ScriptFunction* function = scr_take_function_record();
   for (ScriptVariable& local : function->locals) local.struct_type = -1;
   for (ScriptVariable& param : function->params) param.struct_type = -1;
   function->name = strdup(name);
@@ -199,7 +244,7 @@ void scr_delete_function(ScriptFunction* function) {
   scr_free_function(function);
   free(function->statements);
   free(function->source_lines);
-  free(function);
+  scr_release_function_record(function);
 }
 
 // ---- binding ----

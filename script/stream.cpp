@@ -105,17 +105,30 @@ static bool scr_open_packed(TextStream* stream, const char* path, char* file, lo
   return true;
 }
 
-bool scr_open_text_file(TextStream* stream, const char* path) {
-  long size = 0;
-  const char* why = "";
-  char* data = scr_read_file(path, &size, &why);
-  if (!data) return scr_refuse_file(stream, path, why);
+// Takes over `data` (the file's `size` bytes and two spare ones) as the stream's text, unpacking it
+// first when it is packed.
+static bool scr_open_file_bytes(TextStream* stream, const char* path, char* data, long size) {
   // A packed header is the magic with its zero byte and two sizes; anything else is plain text.
   bool zzz = size >= 12 && memcmp(data, "zzz", 4) == 0;
   bool zzw = size >= 12 && memcmp(data, "zzw", 4) == 0;
   if (zzz || zzw) return scr_open_packed(stream, path, data, size, zzw);
   scr_stream_take_buffer(stream, data, static_cast<int32_t>(size));
   return true;
+}
+
+bool scr_open_text_file(TextStream* stream, const char* path) {
+  long size = 0;
+  const char* why = "";
+  char* data = scr_read_file(path, &size, &why);
+  if (!data) return scr_refuse_file(stream, path, why);
+  return scr_open_file_bytes(stream, path, data, size);
+}
+
+bool scr_open_text_memory(TextStream* stream, const char* name, const void* bytes, size_t size) {
+  if (size > SCR_MAX_RULES_SIZE) return scr_refuse_file(stream, name, "is too large");
+  char* data = static_cast<char*>(malloc(size + 2));
+  if (size) memcpy(data, bytes, size);
+  return scr_open_file_bytes(stream, name, data, static_cast<long>(size));
 }
 
 void scr_open_string_stream(const char* text, TextStream* stream) {
@@ -220,26 +233,38 @@ struct ScriptKeyword {
 // Type 13 selects the program parser.
 static const ScriptKeyword scr_keywords[] = {{13, "PROG"}, {0, nullptr}};
 
-void scr_load_source(const char* path) {
-  if (!scr_current_program) return;
-  TextStream stream;
-  scr_open_text_file(&stream, path);
+// Scans an opened rules text for its program blocks, then closes it.
+static void scr_read_source(TextStream* stream) {
   char word[SCR_WORD_SIZE];
   char rest[512];
   for (;;) {
-    scr_read_word(&stream, word, sizeof word);
-    if (stream.position >= stream.end) break;
+    scr_read_word(stream, word, sizeof word);
+    if (stream->position >= stream->end) break;
     if (strchr(word, '#')) {
-      scr_stream_read_line(&stream, rest, sizeof rest);
+      scr_stream_read_line(stream, rest, sizeof rest);
       continue;
     }
     if (!word[0]) continue;
     for (const ScriptKeyword* keyword = scr_keywords; keyword->type; ++keyword) {
       if ((keyword->type == 1 || keyword->type == 13) && strstr(word, keyword->word)) {
-        scr_parse_program(&stream);
+        scr_parse_program(stream);
         break;
       }
     }
   }
-  scr_close_stream(&stream);
+  scr_close_stream(stream);
+}
+
+void scr_load_source(const char* path) {
+  if (!scr_current_program) return;
+  TextStream stream;
+  scr_open_text_file(&stream, path);
+  scr_read_source(&stream);
+}
+
+void scr_load_source_memory(const void* bytes, size_t size, const char* name) {
+  if (!scr_current_program) return;
+  TextStream stream;
+  scr_open_text_memory(&stream, name, bytes, size);
+  scr_read_source(&stream);
 }

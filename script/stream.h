@@ -4,6 +4,7 @@
 // reader stops at `end`, so no scan runs off the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct TextStream {
@@ -23,9 +24,14 @@ constexpr int SCR_WORD_SIZE = 256;
 // False (with a diagnostic on stderr and an empty stream) when the file cannot be read or its
 // packed header does not fit the file.
 bool scr_open_text_file(TextStream* stream, const char* path);
+// The same for a file's bytes already in memory (copied; `name` is for the diagnostics).
+bool scr_open_text_memory(TextStream* stream, const char* name, const void* bytes, size_t size);
 void scr_open_string_stream(const char* text, TextStream* stream);
 void scr_close_stream(TextStream* stream);
+// Reads the rules file's program blocks into scr_current_program; the memory form takes the
+// file's bytes, with the same results.
 void scr_load_source(const char* path);
+void scr_load_source_memory(const void* bytes, size_t size, const char* name);
 
 // Readers. Destinations are bounded by their size; the rest of an over-long piece is consumed.
 void scr_read_word(TextStream* stream, char* destination, int size);

@@ -58,3 +58,28 @@ TEST(ProgramTests, FreeingABuiltInTouchesOnlyItsParameters) {
   scr_free_function(function);
   free(function);
 }
+
+// Freed records are reused: a record taken after a large function's must start as empty as a
+// new one.
+TEST(ProgramTests, ARecordTakenAfterAFreedOneStartsEmpty) {
+  ScriptProgram* program = load_rules(
+      "PROG\n{\nint f(int a, float b, int c)\n{\nint x;\nfloat y;\nx=a+c;\nreturn x;\n}\n"
+      "void LOOP()\n{\nint z;\nz=f(1,2.0,3);\n}\n}\n");
+  ASSERT_NE(find_function(program, "f"), nullptr);
+  ASSERT_EQ(find_function(program, "f")->param_count, 3);
+  scr_free_program(program);
+  for (int n = 0; n < 4; ++n) {
+    ScriptFunction* function = scr_new_function("g", 2);
+    EXPECT_STREQ(function->name, "g");
+    EXPECT_EQ(function->return_type, 2);
+    EXPECT_EQ(function->param_count, 0);
+    EXPECT_EQ(function->local_count, 0);
+    EXPECT_EQ(function->statement_count, 0);
+    EXPECT_EQ(function->statements, nullptr);
+    EXPECT_EQ(function->next, nullptr);
+    for (const ScriptVariable& v : function->params) EXPECT_EQ(v.name, nullptr);
+    for (const ScriptVariable& v : function->locals) EXPECT_EQ(v.struct_type, -1);
+    EXPECT_EQ(function->function_table[0], nullptr);
+    scr_delete_function(function);
+  }
+}

@@ -171,3 +171,28 @@ TEST(StreamTests, PackedHeadersThatDoNotFitAreRefused) {
     scr_close_stream(&stream);
   }
 }
+
+TEST(StreamTests, MemoryFormOpensAndLoadsAsThePathFormDoes) {
+  std::string good = packed_rules("PROG\r\n{\r\n}\r\n", false);
+  std::string too_long =
+      good.substr(0, 8) + le32(static_cast<uint32_t>(good.size())) + good.substr(12);
+  std::string plain = crlf("PROG\n{\nvoid LOOP()\n{\nint a;\na=1;\n}\n}\n");
+  for (const std::string& bytes :
+       {std::string(), std::string("zzz\0abcd", 8), plain, packed_rules(plain, false),
+        packed_rules(plain, true), too_long}) {
+    TextStream from_path, from_memory;
+    bool opened_path = scr_open_text_file(&from_path, write_fixture("same.txt", bytes).c_str());
+    bool opened_memory = scr_open_text_memory(&from_memory, "same.txt", bytes.data(), bytes.size());
+    EXPECT_EQ(opened_memory, opened_path);
+    ASSERT_EQ(from_memory.end, from_path.end);
+    EXPECT_EQ(std::string(from_memory.data, from_memory.end + 2),
+              std::string(from_path.data, from_path.end + 2));
+    scr_close_stream(&from_path);
+    scr_close_stream(&from_memory);
+  }
+  ScriptProgram* program = fresh_program();
+  scr_load_source_memory(plain.data(), plain.size(), "code.txt");
+  ASSERT_NE(program->loop_function, nullptr);
+  EXPECT_EQ(program->loop_function->statement_count, 1);
+  EXPECT_EQ(program->loop_function->local_count, 1);
+}
