@@ -42,13 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MusicSong* song = mus_alloc_song();
+  // One song record for every run (a fresh 90 KB block each run was fresh memory every time).
+  static MusicSong* song = mus_alloc_song();
   int read = FUZZ_MODULE_XM ? mus_parse_xm(song, data, size, "fuzz.xm")
                             : mus_parse_mod(song, data, size, "fuzz.mod");
   if (read) {
     mus_build_frame_tables(song);
     fuzz_play(song);
   }
-  mus_free_song(song);
+  mus_clear_song(song);
   return 0;
 }

@@ -41,18 +41,11 @@ int channels_of_tag(char first) {
   }
 }
 
-int16_t note_of_period(int period) {
-  for (int k = 0; k < MUS_TABLE_NOTES; k++) {
-    if (abs(period - mus_period_table[MUS_UNTUNED_ROW][k] / 2) <= 2) return static_cast<int16_t>(k);
-  }
-  return -1;
-}
-
 PatternCell read_cell(MusicByteReader* reader) {
   uint8_t b0 = mus_reader_u8(reader), b1 = mus_reader_u8(reader);
   uint8_t b2 = mus_reader_u8(reader), b3 = mus_reader_u8(reader);
   PatternCell cell{};
-  cell.note = note_of_period((b0 & 0x0F) << 8 | b1);
+  cell.note = mus_note_of_mod_period((b0 & 0x0F) << 8 | b1);
   int instrument = (b0 & 0xF0) | (b2 >> 4);
   // Numbers above the 31 samples would index past the sample table: they mean no instrument.
   cell.instrument = static_cast<uint8_t>(instrument <= MUS_MOD_SAMPLE_COUNT ? instrument : 0);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -22,6 +24,44 @@ const bool base_periods_filled = fill_base_periods();
 
 const int* const mus_base_periods = base_period_storage - MUS_BASE_PERIOD_FIRST;
 int mus_period_table[MUS_FINETUNE_ROWS][MUS_PERIOD_NOTES];
+
+namespace {
+
+// The note of every 12-bit MOD period, made with the period table: a MOD file has 64 cells a row
+// per channel and pattern, and a search of the table for each was most of reading one.
+int16_t note_of_mod_period_lookup[MUS_MOD_PERIOD_LIMIT];
+bool note_lookup_built = false;
+
+int16_t search_note_of_mod_period(int period) {
+  for (int k = 0; k < MUS_TABLE_NOTES; k++) {
+    if (std::abs(period - mus_period_table[MUS_UNTUNED_ROW][k] / 2) <= 2)
+      return static_cast<int16_t>(k);
+  }
+  return -1;
+}
+
+// Each note claims the periods within 2 of its half-period that no lower note claimed, as the
+// search takes the first note that fits.
+void build_note_lookup() {
+  std::fill(std::begin(note_of_mod_period_lookup), std::end(note_of_mod_period_lookup), -1);
+  for (int k = 0; k < MUS_TABLE_NOTES; k++) {
+    int half = mus_period_table[MUS_UNTUNED_ROW][k] / 2;
+    for (int period = std::max(half - 2, 0); period <= half + 2 && period < MUS_MOD_PERIOD_LIMIT;
+         period++) {
+      if (note_of_mod_period_lookup[period] < 0)
+        note_of_mod_period_lookup[period] = static_cast<int16_t>(k);
+    }
+  }
+  note_lookup_built = true;
+}
+
+}  // namespace
+
+int16_t mus_note_of_mod_period(int period) {
+  if (note_lookup_built && period >= 0 && period < MUS_MOD_PERIOD_LIMIT)
+    return note_of_mod_period_lookup[period];
+  return search_note_of_mod_period(period);
+}
 
 int mus_compute_period(int note, int finetune) {
   (void)base_periods_filled;
@@ -47,6 +87,7 @@ void mus_build_period_table() {
           note < MUS_TABLE_NOTES ? mus_compute_period(note, 8 * row - 64) / 4 : 0;
     }
   }
+  build_note_lookup();
 }
 
 float mus_amiga_frequency(int period) { return 28634112.0f / static_cast<float>(period); }

@@ -67,8 +67,7 @@ int mus_load_song(const char* path) {
   return mus_is_xm_file(path) ? mus_add_xm_song(path) : mus_add_mod_song(path);
 }
 
-void mus_free_song(MusicSong* song) {
-  if (!song) return;
+void mus_clear_song(MusicSong* song) {
   if (song->patterns) {
     for (int p = 0; p < song->pattern_count; p++) {
       for (int c = 0; c < MUS_MAX_CHANNELS; c++) free(song->patterns[p].channels[c]);
@@ -92,5 +91,11 @@ void mus_free_song(MusicSong* song) {
       mus_free_frame_table(&song->samples[s]);
     }
   }
+  memset(song, 0, sizeof *song);
+}
+
+void mus_free_song(MusicSong* song) {
+  if (!song) return;
+  mus_clear_song(song);
   free(song);
 }

@@ -134,3 +134,5 @@ void mus_free_frame_table(MusicSample* sample);
 // A zeroed song record, or null when out of memory.
 MusicSong* mus_alloc_song();
 void mus_free_song(MusicSong* song);
+// Frees what the song holds and leaves the record as mus_alloc_song gives it, for reading another.
+void mus_clear_song(MusicSong* song);

@@ -114,3 +114,37 @@ TEST(MusicModFile, MalformedFilesAreRefused) {
     EXPECT_FALSE(parse_mod(cut)) << size;
   }
 }
+
+// A record cleared after a larger song reads a smaller one as a fresh record does.
+TEST(MusicModFile, AClearedSongReadsTheNextFileAfresh) {
+  mus_build_period_table();
+  ModwModule large = small_mod();
+  large.name = "large tune";
+  large.tag = "8CHN";
+  large.channel_count = 8;
+  large.orders = {0, 2, 1};
+  large.patterns.assign(3, modw_empty_mod_pattern(8));
+  large.samples[16].data = {1, 2, 3, 4};
+  modw_mod_cell(&large, 2, 7, 6) = {856, 17, 0xC, 0x20};
+  std::vector<uint8_t> large_bytes = modw_write_mod(large);
+  std::vector<uint8_t> small_bytes = modw_write_mod(small_mod());
+  std::vector<uint8_t> xm_bytes = modw_write_xm(small_xm());
+  SongPtr song(mus_alloc_song());
+  ASSERT_TRUE(mus_parse_mod(song.get(), large_bytes.data(), large_bytes.size(), "large.mod"));
+  mus_clear_song(song.get());
+  ASSERT_TRUE(mus_parse_xm(song.get(), xm_bytes.data(), xm_bytes.size(), "small.xm"));
+  mus_clear_song(song.get());
+  ASSERT_TRUE(mus_parse_mod(song.get(), small_bytes.data(), small_bytes.size(), "small.mod"));
+  SongPtr fresh = parse_mod(small_bytes);
+  ASSERT_TRUE(fresh);
+  EXPECT_STREQ(song->name, "small");
+  EXPECT_EQ(song->channel_count, 4);
+  EXPECT_EQ(song->pattern_count, 1);
+  EXPECT_EQ(song->orders[1], 0);
+  EXPECT_EQ(song->samples[17].data, nullptr);
+  EXPECT_EQ(song->patterns[0].channels[4], nullptr);
+  for (int s = 1; s <= MUS_MOD_SAMPLE_COUNT; s++) {
+    EXPECT_EQ(song->samples[s].length, fresh->samples[s].length) << s;
+    EXPECT_EQ(song->samples[s].data == nullptr, fresh->samples[s].data == nullptr) << s;
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(MusicPeriods, BaseCurveSpotValues) {
   EXPECT_EQ(mus_base_periods[0], 14494);
   EXPECT_EQ(mus_base_periods[8], 13680);
@@ -41,3 +43,17 @@ TEST(MusicPeriods, TableRowsAreFinetuneOffsets) {
 }
 
 TEST(MusicPeriods, AmigaFrequency) { EXPECT_NEAR(mus_amiga_frequency(3420), 8372.547f, 0.01f); }
+
+// Every 12-bit period gives the first untuned note within 2 of its half-period, as a search of
+// the table row finds it; neighbouring notes' windows overlap at the high end.
+TEST(MusicPeriods, ModPeriodsFindTheFirstNoteInReach) {
+  mus_build_period_table();
+  for (int period = 0; period < MUS_MOD_PERIOD_LIMIT; period++) {
+    int expected = -1;
+    for (int k = 0; k < MUS_TABLE_NOTES && expected < 0; k++)
+      if (std::abs(period - mus_period_table[MUS_UNTUNED_ROW][k] / 2) <= 2) expected = k;
+    ASSERT_EQ(mus_note_of_mod_period(period), expected) << period;
+  }
+  EXPECT_EQ(mus_note_of_mod_period(-1), -1);
+  EXPECT_EQ(mus_note_of_mod_period(MUS_MOD_PERIOD_LIMIT + 3000), -1);
+}
