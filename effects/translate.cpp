@@ -8,6 +8,7 @@
 //   7. the driver (OpenGL and CPU passes are in target_opengl.cpp and cpu_target.cpp)
 #include "effects/translate.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -375,17 +376,21 @@ const struct {
 
 constexpr int FIXED_CONSTANT_COUNT = sizeof fixed_constants / sizeof fixed_constants[0];
 
+using FixedConstantTexts = std::array<std::string, FIXED_CONSTANT_COUNT>;
+
+FixedConstantTexts format_fixed_constants(bool direct3d) {
+  FixedConstantTexts texts;
+  for (int i = 0; i < FIXED_CONSTANT_COUNT; i++)
+    texts[i] = format_values(fixed_constants[i].values, 4, direct3d);
+  return texts;
+}
+
 // The fixed constants read the same in every translation: their texts are formatted once for
 // each target spelling and kept, instead of twenty numbers through printf a compile.
 const std::string& fixed_constant_text(int index, bool direct3d) {
-  static std::string texts[2][FIXED_CONSTANT_COUNT];
-  static bool formatted[2] = {false, false};
-  if (!formatted[direct3d]) {
-    for (int i = 0; i < FIXED_CONSTANT_COUNT; i++)
-      texts[direct3d][i] = format_values(fixed_constants[i].values, 4, direct3d);
-    formatted[direct3d] = true;
-  }
-  return texts[direct3d][index];
+  static const FixedConstantTexts d3d_texts = format_fixed_constants(true);
+  static const FixedConstantTexts gl_texts = format_fixed_constants(false);
+  return (direct3d ? d3d_texts : gl_texts)[index];
 }
 
 void declare_fixed_constants(Translation& t) {

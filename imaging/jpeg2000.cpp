@@ -184,17 +184,6 @@ void img_j2k_copy_planes(const opj_image_t* image, uint8_t* out, size_t count) {
                             count);
 }
 
-// Room for the record's pixels: the caller's kept buffer, grown when too small, or a new block.
-uint8_t* img_j2k_pixel_room(ImgKeptPixels* kept, size_t size) {
-  if (!kept) return static_cast<uint8_t*>(std::malloc(size));
-  if (kept->capacity < size) {
-    std::free(kept->buffer);
-    kept->buffer = static_cast<uint8_t*>(std::malloc(size));
-    kept->capacity = kept->buffer ? size : 0;
-  }
-  return kept->buffer;
-}
-
 // Fills the record from a decoded image of 1, 3 or 4 components that all have the picture's size.
 void img_j2k_fill_record(const opj_image_t* image, ImageRecord* record, ImgKeptPixels* kept) {
   const int components = static_cast<int>(image->numcomps);
@@ -209,7 +198,7 @@ void img_j2k_fill_record(const opj_image_t* image, ImageRecord* record, ImgKeptP
   }
   const size_t count = static_cast<size_t>(width * height);
   const int stride = components == 1 ? 1 : 4;
-  uint8_t* pixels = img_j2k_pixel_room(kept, count * stride);
+  uint8_t* pixels = img_pixel_room(kept, count * stride, false);
   if (!pixels) return;
   img_j2k_copy_planes(image, pixels, count);
   record->pixels = pixels;

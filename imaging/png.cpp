@@ -346,19 +346,6 @@ uint32_t img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filt
   return produced;
 }
 
-// Room for a decoded picture of `size` bytes: the caller's kept buffer, grown when too small, or a
-// new block (zeroed when `zeroed`; fresh pages from the system need no clearing). A kept buffer is
-// handed back as it was left: callers clear what they do not write.
-uint8_t* img_png_pixel_room(ImgKeptPixels* kept, size_t size, bool zeroed) {
-  if (!kept) return static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
-  if (kept->capacity < size) {
-    std::free(kept->buffer);
-    kept->buffer = static_cast<uint8_t*>(std::malloc(size));
-    kept->capacity = kept->buffer ? size : 0;
-  }
-  return kept->buffer;
-}
-
 // Grey and RGBA rows already have the pixel layout: they are inflated into the pixel buffer itself
 // (height bytes longer than the picture) and each row is undone into its final place. A new buffer
 // is allocated zeroed rather than cleared after the stream: a short stream leaves most of a large
@@ -369,7 +356,7 @@ uint8_t* img_png_decode_in_place(const PngStream& stream, uint32_t width, uint32
                                  ImgKeptPixels* kept) {
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
-  uint8_t* pixels = img_png_pixel_room(kept, filtered_size, true);
+  uint8_t* pixels = img_pixel_room(kept, filtered_size, true);
   if (!pixels) return nullptr;
   const uint32_t produced = img_png_inflate(stream, pixels, filtered_size);
   if (kept) std::memset(pixels + produced, 0, filtered_size - produced);
@@ -393,7 +380,7 @@ uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_
   const size_t filtered_size = size_t{height} * (row_length + 1);
   const size_t out_row_length = size_t{width} * 4;
   uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
-  uint8_t* pixels = img_png_pixel_room(kept, out_row_length * height, false);
+  uint8_t* pixels = img_pixel_room(kept, out_row_length * height, false);
   if (!filtered || !pixels) {
     std::free(filtered);
     if (!kept) std::free(pixels);
@@ -452,7 +439,7 @@ void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record, ImgKe
     std::free(stream.joined);
   } else {  // the size and flags as the header gives them, over a blank picture
     const size_t picture_size = size_t{width} * height * (grey ? 1 : 4);
-    pixels = img_png_pixel_room(kept, picture_size, true);
+    pixels = img_pixel_room(kept, picture_size, true);
     if (pixels && kept) std::memset(pixels, 0, picture_size);
   }
   if (!pixels) return;
@@ -499,6 +486,16 @@ void img_decode_png_bytes_kept(const uint8_t* bytes, size_t size, ImageRecord* r
 void img_free_kept_pixels(ImgKeptPixels* kept) {
   std::free(kept->buffer);
   *kept = {};
+}
+
+uint8_t* img_pixel_room(ImgKeptPixels* kept, size_t size, bool zeroed) {
+  if (!kept) return static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
+  if (kept->capacity < size) {
+    std::free(kept->buffer);
+    kept->buffer = static_cast<uint8_t*>(std::malloc(size));
+    kept->capacity = kept->buffer ? size : 0;
+  }
+  return kept->buffer;
 }
 
 // ---- Writing -----------------------------------------------------------------------------------

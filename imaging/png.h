@@ -30,6 +30,10 @@ struct ImgKeptPixels {
 void img_decode_png_bytes_kept(const uint8_t* bytes, size_t size, ImageRecord* record,
                                ImgKeptPixels* kept);
 void img_free_kept_pixels(ImgKeptPixels* kept);
+// Room for a decoded picture of `size` bytes: the kept buffer, grown when too small, or without
+// one a new block (zeroed when `zeroed`; fresh pages from the system need no clearing). A kept
+// buffer is handed back as it was left: callers clear what they do not write.
+uint8_t* img_pixel_room(ImgKeptPixels* kept, size_t size, bool zeroed);
 
 // Writes pixels (4 bytes per pixel; R, G, B used) as an RGB PNG. Nothing is written when the file
 // cannot be created or the record holds no picture.
