@@ -494,6 +494,14 @@ uint32_t pack_measure_inflate(const uint8_t* data, size_t data_size, uint32_t li
   return pack_run_inflate<false>(data, data_size, {nullptr, 0, limit});
 }
 
+uint64_t pack_inflate_bound(size_t data_size) {
+  // Every item takes at least one bit and gives one byte; only a match gives more, at most 258
+  // bytes for its two codes of one bit or more. Extra bits and block headers only lower the
+  // figure.
+  constexpr uint64_t longest_match = 258;
+  return (uint64_t{data_size} * 8 + 1) / 2 * longest_match;
+}
+
 // ---- Packed blocks -----------------------------------------------------------------------------
 
 namespace {

@@ -48,6 +48,11 @@ uint32_t pack_inflate(const uint8_t* data, size_t data_size, uint8_t* output);
 // writing them: a caller sizes its output by what the stream holds, not by what a header claims.
 uint32_t pack_measure_inflate(const uint8_t* data, size_t data_size, uint32_t limit);
 
+// The most bytes any stream of `data_size` bytes can inflate to: 258 for every two bits, a match
+// of the longest length whose length and distance codes are one bit each. A caller whose header
+// claims more than this can size its output by the stream without measuring it first.
+uint64_t pack_inflate_bound(size_t data_size);
+
 // Inflates block.packed_size bytes of block.data into unpacked_size bytes and undoes the filter.
 // Returns a new heap buffer (malloc; the caller frees it) of unpacked_size bytes, with zeros where
 // the stream produced nothing; null for a negative size or an unknown mode. When `inflated` is

@@ -13,6 +13,7 @@
 
 #include "imaging/deflate.h"
 #include "platform/files.h"
+#include "platform/memory_poison.h"
 
 // ---- Checksums ---------------------------------------------------------------------------------
 
@@ -370,6 +371,16 @@ uint8_t* img_png_decode_in_place(const PngStream& stream, uint32_t width, uint32
   return pixels;
 }
 
+// The bytes of filtered rows the stream can fill, in whole rows: all of them, or fewer when the
+// stream is too short to reach the end of the picture whatever it holds. A few hundred bytes can
+// declare a picture of hundreds of megabytes.
+size_t img_png_rows_room(const PngStream& stream, size_t filtered_row_length, uint32_t height) {
+  const size_t filtered_size = size_t{height} * filtered_row_length;
+  const uint64_t most = stream.idat_size > 2 ? pack_inflate_bound(stream.idat_size - 2) : 0;
+  if (most >= filtered_size) return filtered_size;
+  return (static_cast<size_t>(most) / filtered_row_length + 1) * filtered_row_length;
+}
+
 // RGB and palette rows go through a buffer of their own and are widened into the pixels. Only the
 // rows the stream reached are undone: every row after them holds zero samples filtered with None,
 // so it widens to the same row of the colour of sample 0, copied down the rest of the picture.
@@ -377,7 +388,7 @@ uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_
                                 uint8_t colour_type, const uint8_t* zero_row, ImgKeptPixels* kept) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   const size_t row_length = size_t{width} * bytes_per_pixel;
-  const size_t filtered_size = size_t{height} * (row_length + 1);
+  const size_t filtered_size = img_png_rows_room(stream, row_length + 1, height);
   const size_t out_row_length = size_t{width} * 4;
   uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
   uint8_t* pixels = img_pixel_room(kept, out_row_length * height, false);
@@ -484,17 +495,23 @@ void img_decode_png_bytes_kept(const uint8_t* bytes, size_t size, ImageRecord* r
 }
 
 void img_free_kept_pixels(ImgKeptPixels* kept) {
+  ASAN_UNPOISON_MEMORY_REGION(kept->buffer, kept->capacity);
   std::free(kept->buffer);
   *kept = {};
 }
 
+// A kept buffer larger than the picture has the rest marked out of bounds, so that the address
+// sanitizer catches an overrun past the picture as it would past a block of the picture's size.
 uint8_t* img_pixel_room(ImgKeptPixels* kept, size_t size, bool zeroed) {
   if (!kept) return static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
   if (kept->capacity < size) {
-    std::free(kept->buffer);
+    img_free_kept_pixels(kept);
     kept->buffer = static_cast<uint8_t*>(std::malloc(size));
     kept->capacity = kept->buffer ? size : 0;
   }
+  if (!kept->buffer) return nullptr;
+  ASAN_UNPOISON_MEMORY_REGION(kept->buffer, size);
+  ASAN_POISON_MEMORY_REGION(kept->buffer + size, kept->capacity - size);
   return kept->buffer;
 }
 

@@ -4,14 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
-#endif
 
+#include "platform/memory_poison.h"
 #include "script/compile.h"
 #include "script/parser.h"
 #include "script/stream.h"

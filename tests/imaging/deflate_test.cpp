@@ -565,6 +565,38 @@ TEST(PackInflate, MalformedStreamsEndCleanlyWithWhatWasProduced) {
   }
 }
 
+// The densest stream there is: one literal, then matches of 258 bytes at distance 1 whose length
+// and distance codes are one bit each. It reaches within a few percent of the bound, and no
+// further: the bound is what lets the PNG reader size its rows by the stream.
+TEST(PackInflate, TheDensestStreamStaysWithinTheBound) {
+  // Code-length codes 0, 1, 2 and 18, two bits each: 00, 01, 10, 11 in symbol order.
+  BitWriter w = dynamic_header(286, 1, {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2});
+  const auto zeros = [&w](int count) {  // symbol 18: 11 to 138 zeros
+    w.put_code(3, 2);
+    w.put(static_cast<uint32_t>(count - 11), 7);
+  };
+  w.put_code(2, 2);  // literal 0: length 2
+  zeros(138);
+  zeros(117);        // literals 1 to 255 unused
+  w.put_code(2, 2);  // end of block: length 2
+  zeros(28);         // lengths 257 to 284 unused
+  w.put_code(1, 2);  // length 285: length 1
+  w.put_code(1, 2);  // distance 1: length 1
+  // Canonical codes: 285 is 0; literal 0 is 10, end of block 11; distance 1 is 0.
+  constexpr int MATCHES = 4000;
+  w.put_code(2, 2);
+  for (int i = 0; i < MATCHES; ++i) w.put_code(0, 2);
+  w.put_code(3, 2);
+  const Bytes expected(1 + size_t{258} * MATCHES, 0);
+  ASSERT_EQ(zlib_inflate(w.bytes, expected.size() + 1), expected) << "the stream itself is valid";
+  EXPECT_EQ(our_inflate(w.bytes, expected.size() + 1), expected);
+  const uint64_t bound = pack_inflate_bound(w.bytes.size());
+  EXPECT_LE(expected.size(), bound);
+  EXPECT_GT(expected.size(), bound * 97 / 100);
+  EXPECT_EQ(pack_inflate_bound(0), 0u);
+  EXPECT_EQ(pack_inflate_bound(1), 4u * 258);
+}
+
 TEST(PackInflate, TruncatedStreamsGiveAPrefixOfTheData) {
   const Bytes text = text_bytes(3000);
   const Bytes streams[] = {zlib_deflate(text, 6, Z_DEFAULT_STRATEGY),

@@ -4,6 +4,18 @@
 
 #include <gtest/gtest.h>
 
+// The address sanitizer's own view of memory, where the test build has it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLORAN_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLORAN_TEST_ASAN 1
+#endif
+#endif
+#ifdef VELLORAN_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "picture_fixtures.h"
 
 namespace {
@@ -153,21 +165,25 @@ TEST(PngRead, BadIdatChecksumLeavesThatChunkOut) {
 }
 
 // A stream that ends after the first rows of a taller picture: those rows come out exact and every
-// row after them is zeros, in the layouts decoded in place (grey, RGBA) and the widened ones.
+// row after them is zeros, in the layouts decoded in place (grey, RGBA) and the widened ones. The
+// taller height is far past what so short a stream could fill whatever it held, where the widened
+// layouts keep filtered rows only for what it could.
 TEST(PngRead, RowsPastTheEndOfTheStreamAreZeros) {
-  constexpr uint32_t WIDTH = 17, STREAM_ROWS = 6, HEIGHT = 40;
-  for (int colour_type : {0, 2, 3, 6}) {
-    SCOPED_TRACE("colour type " + std::to_string(colour_type));
+  constexpr uint32_t WIDTH = 17, STREAM_ROWS = 6;
+  for (const auto& [colour_type, height] : {std::pair{0, 40u}, {2, 40u}, {3, 40u}, {6, 40u},
+                                           {0, 16000u}, {2, 16000u}, {3, 16000u}, {6, 16000u}}) {
+    SCOPED_TRACE("colour type " + std::to_string(colour_type) + ", " + std::to_string(height) +
+                 " rows");
     PngFixture fixture = picture(WIDTH, STREAM_ROWS, colour_type);
     fixture.filters = {4, 1, 3, 2};
     Bytes file = make_png(fixture);
     // The header claims the taller picture; its checksum is put right so the rows are read.
-    for (int k = 0; k < 4; ++k) file[20 + k] = static_cast<uint8_t>(HEIGHT >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k) file[20 + k] = static_cast<uint8_t>(height >> (24 - 8 * k));
     const uint32_t crc = ~img_crc32(file.data() + 12, 17);
     for (int k = 0; k < 4; ++k) file[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
     ImageRecord record = read_png_bytes(file);
     ASSERT_FALSE(is_untouched(record));
-    ASSERT_EQ(record.height, int32_t(HEIGHT));
+    ASSERT_EQ(record.height, int32_t(height));
     Bytes expected = expected_pixels(fixture);
     const size_t pixel_bytes = colour_type == 0 ? 1 : 4;
     // Rows past the stream are zero samples: an RGB row widens them to opaque black, a palette
@@ -179,7 +195,7 @@ TEST(PngRead, RowsPastTheEndOfTheStreamAreZeros) {
         std::copy(fixture.palette.begin(), fixture.palette.begin() + 3, &blank[i]);
       blank[i + 3] = 255;
     }
-    for (uint32_t y = STREAM_ROWS; y < HEIGHT; ++y)
+    for (uint32_t y = STREAM_ROWS; y < height; ++y)
       expected.insert(expected.end(), blank.begin(), blank.end());
     EXPECT_EQ(pixels_of(record), expected);
     std::free(record.pixels);
@@ -257,6 +273,29 @@ TEST(PngRead, KeptBufferDecodesEachPictureAsANewOneWould) {
   img_free_kept_pixels(&kept);
   EXPECT_EQ(kept.buffer, nullptr);
   EXPECT_EQ(kept.capacity, 0u);
+}
+
+// A kept buffer grown by a larger picture: past a smaller picture decoded into it, the address
+// sanitizer sees no room, as it would past a buffer of the picture's own size.
+TEST(PngRead, KeptBufferPastThePictureIsOutOfBoundsForTheSanitizer) {
+#ifndef VELLORAN_TEST_ASAN
+  GTEST_SKIP() << "needs the address sanitizer";
+#else
+  const Bytes large = make_png(picture(40, 30, 6, 1)), small = make_png(picture(9, 5, 2, 2));
+  ImgKeptPixels kept = {};
+  ImageRecord record = untouched_record();
+  img_decode_png_bytes_kept(large.data(), large.size(), &record, &kept);
+  img_decode_png_bytes_kept(small.data(), small.size(), &record, &kept);
+  const size_t picture_bytes = size_t{9} * 5 * 4;
+  ASSERT_GT(kept.capacity, picture_bytes);
+  EXPECT_EQ(__asan_region_is_poisoned(kept.buffer, picture_bytes), nullptr);
+  EXPECT_TRUE(__asan_address_is_poisoned(kept.buffer + picture_bytes));
+  EXPECT_TRUE(__asan_address_is_poisoned(kept.buffer + kept.capacity - 1));
+  // The larger picture again has the whole of its room.
+  img_decode_png_bytes_kept(large.data(), large.size(), &record, &kept);
+  EXPECT_EQ(__asan_region_is_poisoned(kept.buffer, size_t{40} * 30 * 4), nullptr);
+  img_free_kept_pixels(&kept);
+#endif
 }
 
 TEST(PngRead, MissingFileLeavesTheRecordUntouched) {
