@@ -347,6 +347,27 @@ uint32_t img_png_inflate(const PngStream& stream, uint8_t* filtered, size_t filt
   return produced;
 }
 
+void img_free_kept_block(uint8_t*& block, size_t& capacity) {
+  ASAN_UNPOISON_MEMORY_REGION(block, capacity);
+  std::free(block);
+  block = nullptr;
+  capacity = 0;
+}
+
+// A kept block larger than what is asked has the rest marked out of bounds, so that the address
+// sanitizer catches an overrun past it as it would past a block of the size asked.
+uint8_t* img_kept_room(uint8_t*& block, size_t& capacity, size_t size) {
+  if (capacity < size) {
+    img_free_kept_block(block, capacity);
+    block = static_cast<uint8_t*>(std::malloc(size));
+    capacity = block ? size : 0;
+  }
+  if (!block) return nullptr;
+  ASAN_UNPOISON_MEMORY_REGION(block, size);
+  ASAN_POISON_MEMORY_REGION(block + size, capacity - size);
+  return block;
+}
+
 // Grey and RGBA rows already have the pixel layout: they are inflated into the pixel buffer itself
 // (height bytes longer than the picture) and each row is undone into its final place. A new buffer
 // is allocated zeroed rather than cleared after the stream: a short stream leaves most of a large
@@ -390,11 +411,14 @@ uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = img_png_rows_room(stream, row_length + 1, height);
   const size_t out_row_length = size_t{width} * 4;
-  uint8_t* filtered = static_cast<uint8_t*>(std::malloc(filtered_size));
+  uint8_t* filtered = kept ? img_kept_room(kept->rows, kept->rows_capacity, filtered_size)
+                           : static_cast<uint8_t*>(std::malloc(filtered_size));
   uint8_t* pixels = img_pixel_room(kept, out_row_length * height, false);
   if (!filtered || !pixels) {
-    std::free(filtered);
-    if (!kept) std::free(pixels);
+    if (!kept) {
+      std::free(filtered);
+      std::free(pixels);
+    }
     return nullptr;
   }
   const uint32_t produced = img_png_inflate(stream, filtered, filtered_size);
@@ -414,7 +438,7 @@ uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_
     for (size_t y = reached + 1; y < height; ++y)
       std::memcpy(pixels + y * out_row_length, blank, out_row_length);
   }
-  std::free(filtered);
+  if (!kept) std::free(filtered);
   return pixels;
 }
 
@@ -495,24 +519,13 @@ void img_decode_png_bytes_kept(const uint8_t* bytes, size_t size, ImageRecord* r
 }
 
 void img_free_kept_pixels(ImgKeptPixels* kept) {
-  ASAN_UNPOISON_MEMORY_REGION(kept->buffer, kept->capacity);
-  std::free(kept->buffer);
-  *kept = {};
+  img_free_kept_block(kept->buffer, kept->capacity);
+  img_free_kept_block(kept->rows, kept->rows_capacity);
 }
 
-// A kept buffer larger than the picture has the rest marked out of bounds, so that the address
-// sanitizer catches an overrun past the picture as it would past a block of the picture's size.
 uint8_t* img_pixel_room(ImgKeptPixels* kept, size_t size, bool zeroed) {
   if (!kept) return static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
-  if (kept->capacity < size) {
-    img_free_kept_pixels(kept);
-    kept->buffer = static_cast<uint8_t*>(std::malloc(size));
-    kept->capacity = kept->buffer ? size : 0;
-  }
-  if (!kept->buffer) return nullptr;
-  ASAN_UNPOISON_MEMORY_REGION(kept->buffer, size);
-  ASAN_POISON_MEMORY_REGION(kept->buffer + size, kept->capacity - size);
-  return kept->buffer;
+  return img_kept_room(kept->buffer, kept->capacity, size);
 }
 
 // ---- Writing -----------------------------------------------------------------------------------

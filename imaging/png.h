@@ -20,10 +20,13 @@ void img_decode_png_bytes(const uint8_t* bytes, size_t size, ImageRecord* record
 bool img_png_declared_size(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height);
 
 // A pixel buffer kept by a caller that decodes picture after picture, so that each one costs
-// neither an allocation nor, for a large picture, fresh pages from the system.
+// neither an allocation nor, for a large picture, fresh pages from the system; with it the
+// filtered rows of RGB and palette pictures, which are decoded through a buffer of their own.
 struct ImgKeptPixels {
   uint8_t* buffer;  // malloc'd, grown as pictures need; freed by img_free_kept_pixels
   size_t capacity;
+  uint8_t* rows;  // the same for the filtered rows
+  size_t rows_capacity;
 };
 // img_decode_png_bytes into the kept buffer: the same record, except that its pixels point into
 // `kept` (not the caller's to free) and stay valid until the next decode into it.

@@ -294,7 +294,16 @@ TEST(PngRead, KeptBufferPastThePictureIsOutOfBoundsForTheSanitizer) {
   // The larger picture again has the whole of its room.
   img_decode_png_bytes_kept(large.data(), large.size(), &record, &kept);
   EXPECT_EQ(__asan_region_is_poisoned(kept.buffer, size_t{40} * 30 * 4), nullptr);
+  // The filtered rows of RGB pictures are kept alike, out of bounds past a smaller picture's.
+  const Bytes wide = make_png(picture(60, 20, 2, 3));
+  img_decode_png_bytes_kept(wide.data(), wide.size(), &record, &kept);
+  img_decode_png_bytes_kept(small.data(), small.size(), &record, &kept);
+  const size_t small_rows_bytes = size_t{5} * (1 + 9 * 3);
+  ASSERT_GT(kept.rows_capacity, small_rows_bytes);
+  EXPECT_EQ(__asan_region_is_poisoned(kept.rows, small_rows_bytes), nullptr);
+  EXPECT_TRUE(__asan_address_is_poisoned(kept.rows + small_rows_bytes));
   img_free_kept_pixels(&kept);
+  EXPECT_EQ(kept.rows, nullptr);
 #endif
 }
 
