@@ -3,14 +3,7 @@
 // GL device for a minute. A ball that stays put for 30 s of game time is a stuck ball.
 #include <gtest/gtest.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLORAN_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLORAN_ASAN 1
-#endif
+#include "tests/support/address_sanitizer.h"
 #ifdef VELLORAN_ASAN
 // The address sanitizer's own count of the bytes the program holds (its runtime exports it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

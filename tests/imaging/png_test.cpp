@@ -4,19 +4,8 @@
 
 #include <gtest/gtest.h>
 
-// The address sanitizer's own view of memory, where the test build has it.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLORAN_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLORAN_TEST_ASAN 1
-#endif
-#endif
-#ifdef VELLORAN_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 #include "picture_fixtures.h"
+#include "tests/support/address_sanitizer.h"
 
 namespace {
 
@@ -278,7 +267,7 @@ TEST(PngRead, KeptBufferDecodesEachPictureAsANewOneWould) {
 // A kept buffer grown by a larger picture: past a smaller picture decoded into it, the address
 // sanitizer sees no room, as it would past a buffer of the picture's own size.
 TEST(PngRead, KeptBufferPastThePictureIsOutOfBoundsForTheSanitizer) {
-#ifndef VELLORAN_TEST_ASAN
+#ifndef VELLORAN_ASAN
   GTEST_SKIP() << "needs the address sanitizer";
 #else
   const Bytes large = make_png(picture(40, 30, 6, 1)), small = make_png(picture(9, 5, 2, 2));
