@@ -8,6 +8,7 @@
 
 #include "script/eval.h"
 #include "script/parser.h"
+#include "script/run.h"
 #include "script/strings.h"
 #include "script/translate.h"
 
@@ -240,6 +241,17 @@ static void scr_compile_statement(ScriptFunction* f, int i) {
   }
 }
 
+static ScriptOperationKind scr_operation_of(const char* op) {
+  if (!op || !op[0]) return SCR_NO_OPERATOR;
+  if (op[1] == 0) return op[0] == '=' ? SCR_ASSIGN : SCR_NO_OPERATOR;
+  if (op[2] != 0) return SCR_NO_OPERATOR;
+  if (op[1] == '=')
+    return op[0] == '+' ? SCR_ADD_ASSIGN : op[0] == '-' ? SCR_SUBTRACT_ASSIGN : SCR_NO_OPERATOR;
+  if (op[0] == '+' && op[1] == '+') return SCR_INCREMENT;
+  if (op[0] == '-' && op[1] == '-') return SCR_DECREMENT;
+  return SCR_NO_OPERATOR;
+}
+
 void scr_compile_function(ScriptFunction* function) {
   if (!function || function->native_kind != 0) return;
   scr_init_string_pool();
@@ -256,6 +268,7 @@ void scr_compile_function(ScriptFunction* function) {
     scr_init_string_pool();
     scr_compile_statement(function, i);
     if (scr_translation_failed) scr_make_inert(s);
+    s.operation = scr_operation_of(s.text2);
   }
   function->compiled = true;
 }
@@ -285,6 +298,7 @@ static void scr_add_builtins(ScriptProgram* program) {
     function->native_kind = rows[row].int_callback ? 1 : 2;
     function->int_callback = rows[row].int_callback;
     function->float_callback = rows[row].float_callback;
+    scr_clear_parameters(function);  // a callback may read records past its prototype's
   }
 }
 

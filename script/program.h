@@ -73,8 +73,20 @@ struct ScriptVariable {
   int32_t string_size;    // bytes of the string_value block (0: no block known)
 };
 
+// What an operation statement does, from its operator text "=", "+=", "-=", "++" or "--"
+// (decoded when the statement is compiled); any other text does nothing.
+enum ScriptOperationKind : uint8_t {
+  SCR_ASSIGN,
+  SCR_ADD_ASSIGN,
+  SCR_SUBTRACT_ASSIGN,
+  SCR_INCREMENT,
+  SCR_DECREMENT,
+  SCR_NO_OPERATOR
+};
+
 struct ScriptStatement {
   uint8_t kind;
+  uint8_t operation;  // of an operation statement
   char* text1;
   char* text2;
   char* text3;

@@ -42,9 +42,10 @@ static void scr_copy_prefix(char* out, size_t size, const char* text, size_t cou
 
 // ---- argument binding ----
 
-void scr_clear_parameters(ScriptFunction* callee) {
+static void scr_clear_parameter_range(ScriptFunction* callee, int count) {
   scr_empty_text[0] = 0;
-  for (ScriptVariable& param : callee->params) {
+  for (int i = 0; i < count; ++i) {
+    ScriptVariable& param = callee->params[i];
     param.int_value = 0;
     param.float_value = 0.0f;
     param.string_value = scr_empty_text;
@@ -55,6 +56,10 @@ void scr_clear_parameters(ScriptFunction* callee) {
       param.element_count = 0;
     }
   }
+}
+
+void scr_clear_parameters(ScriptFunction* callee) {
+  scr_clear_parameter_range(callee, SCR_MAX_PARAMS);
 }
 
 // What one argument gives its parameter, evaluated before any parameter changes, so that a call
@@ -68,14 +73,16 @@ struct ScriptArgument {
 
 static void scr_copy_work_string(ScriptVariable* param, const char* text) {
   char* work = scr_take_string_recycling();
-  snprintf(work, SCR_WORK_STRING_SIZE, "%s", text ? text : "");
+  scr_copy_prefix(work, SCR_WORK_STRING_SIZE, text ? text : "", SCR_WORK_STRING_SIZE);
   param->string_value = work;
   param->string_size = SCR_WORK_STRING_SIZE;
 }
 
+// Only the declared parameters are cleared: nothing writes the records past them once the link
+// has cleared them, and a call binds many times a tick.
 static void scr_assign_arguments(ScriptFunction* callee, const ScriptArgument* arguments,
                                  int count) {
-  scr_clear_parameters(callee);
+  scr_clear_parameter_range(callee, callee->param_count);
   for (int i = 0; i < count; ++i) {
     ScriptVariable& param = callee->params[i];
     const ScriptArgument& argument = arguments[i];
@@ -335,30 +342,8 @@ static int scr_scan_forward(const ScriptFunction* f, int from, int kind) {
   return -1;
 }
 
-// The operator text of an operation statement: "=", "+=", "-=", "++" or "--"; anything else
-// does nothing.
-enum ScriptOperator {
-  SCR_ASSIGN,
-  SCR_ADD_ASSIGN,
-  SCR_SUBTRACT_ASSIGN,
-  SCR_INCREMENT,
-  SCR_DECREMENT,
-  SCR_NO_OPERATOR
-};
-
-static ScriptOperator scr_operator_of(const char* op) {
-  if (!op || !op[0]) return SCR_NO_OPERATOR;
-  if (op[1] == 0) return op[0] == '=' ? SCR_ASSIGN : SCR_NO_OPERATOR;
-  if (op[2] != 0) return SCR_NO_OPERATOR;
-  if (op[1] == '=')
-    return op[0] == '+' ? SCR_ADD_ASSIGN : op[0] == '-' ? SCR_SUBTRACT_ASSIGN : SCR_NO_OPERATOR;
-  if (op[0] == '+' && op[1] == '+') return SCR_INCREMENT;
-  if (op[0] == '-' && op[1] == '-') return SCR_DECREMENT;
-  return SCR_NO_OPERATOR;
-}
-
 static void scr_run_operation(ScriptFunction* f, ScriptStatement& s) {
-  const ScriptOperator op = scr_operator_of(s.text2);
+  const uint8_t op = s.operation;
   if (op == SCR_ASSIGN) {
     if (s.tree1) {
       scr_assign_tree_float(f, s.tree3, scr_eval_tree_float(f, s.tree1));

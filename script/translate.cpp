@@ -17,7 +17,9 @@ bool scr_translation_failed = false;
 // ---- work-string pool ----
 
 static char (*scr_work_strings)[SCR_WORK_STRING_SIZE] = nullptr;
-static bool scr_work_busy[SCR_WORK_STRING_COUNT];
+// Strings are taken in order and all given back at once, so the busy ones are always the first
+// scr_work_used; a call binding a char * argument takes one every time.
+static int scr_work_used = 0;
 static char scr_empty_piece[1];  // what a failed translation hands back
 
 void scr_init_string_pool() {
@@ -26,18 +28,15 @@ void scr_init_string_pool() {
         calloc(SCR_WORK_STRING_COUNT, SCR_WORK_STRING_SIZE));
     atexit([] { free(scr_work_strings); });
   }
-  memset(scr_work_busy, 0, sizeof scr_work_busy);
+  scr_work_used = 0;
 }
 
 char* scr_take_string() {
   if (!scr_work_strings) scr_init_string_pool();
-  for (int i = 0; i < SCR_WORK_STRING_COUNT; ++i) {
-    if (scr_work_busy[i]) continue;
-    scr_work_busy[i] = true;
-    scr_work_strings[i][0] = 0;
-    return scr_work_strings[i];
-  }
-  return nullptr;
+  if (scr_work_used == SCR_WORK_STRING_COUNT) return nullptr;
+  char* string = scr_work_strings[scr_work_used++];
+  string[0] = 0;
+  return string;
 }
 
 char* scr_take_string_recycling() {
