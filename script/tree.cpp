@@ -268,6 +268,15 @@ ScriptExprNode* scr_build_condition_tree(ScriptFunction* f, const char* text, in
 
 // ---- binding ----
 
+// A host record field is read straight from its word when its index is known good and no
+// subscript (which would still be evaluated) hangs from it.
+static uint8_t scr_context_access(const ScriptFunction* f, const ScriptExprNode* node) {
+  if (node->sub || !f->context_fields || node->index < 0 || node->index >= f->context_field_count)
+    return SCR_ACCESS_BY_KIND;
+  return f->context_fields[node->index].kind == SCR_KIND_INT ? SCR_ACCESS_CONTEXT_INT
+                                                             : SCR_ACCESS_CONTEXT_FLOAT;
+}
+
 void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
   if (!node) return;
   ScriptVariable* v = nullptr;
@@ -284,9 +293,20 @@ void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
         node->int_ref = node->kind == 8 ? f->host_table[node->index].int_address : nullptr;
         node->float_ref = node->kind == 17 ? f->host_table[node->index].float_address : nullptr;
       }
+      node->access = node->int_ref     ? SCR_ACCESS_INT_VARIABLE
+                     : node->float_ref ? SCR_ACCESS_FLOAT_VARIABLE
+                                       : SCR_ACCESS_BY_KIND;
       return;
-    case SCR_NODE_INT_CONSTANT: node->int_ref = &node->index; return;
-    case SCR_NODE_FLOAT_CONSTANT: node->float_ref = &node->float_value; return;
+    case SCR_NODE_INT_CONSTANT:
+      node->int_ref = &node->index;
+      node->access = SCR_ACCESS_INT_CONSTANT;
+      return;
+    case SCR_NODE_FLOAT_CONSTANT:
+      node->float_ref = &node->float_value;
+      node->access = SCR_ACCESS_FLOAT_CONSTANT;
+      return;
+    case 10:
+    case 19: node->access = scr_context_access(f, node); break;
     default: break;
   }
   if (v) {
@@ -295,6 +315,7 @@ void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
       node->int_ref = &v->int_value;
     else
       node->float_ref = &v->float_value;
+    node->access = is_int ? SCR_ACCESS_INT_VARIABLE : SCR_ACCESS_FLOAT_VARIABLE;
     return;
   }
   scr_bind_tree(f, node->left);
@@ -399,29 +420,60 @@ static T scr_eval_chain(ScriptFunction* f, ScriptExprNode* head,
 static float scr_float_sub(float a, float b) { return a - b; }
 static float scr_float_add(float a, float b) { return a + b; }
 
+// The host record's words; a run without a record reads 0.
+static float scr_context_float(const ScriptFunction* f, const ScriptExprNode* node) {
+  if (!f->host_record) return 0.0f;
+  return node->access == SCR_ACCESS_CONTEXT_INT ? static_cast<float>(f->host_ints[node->index])
+                                                : f->host_floats[node->index];
+}
+
+static int32_t scr_context_int(const ScriptFunction* f, const ScriptExprNode* node) {
+  if (!f->host_record) return 0;
+  return node->access == SCR_ACCESS_CONTEXT_INT ? f->host_ints[node->index]
+                                                : plat_float_to_int(f->host_floats[node->index]);
+}
+
+// Leaves read in place, every other node through the full evaluator.
+static inline float scr_value_float(ScriptFunction* f, ScriptExprNode* node) {
+  if (node) {
+    if (node->int_ref) return static_cast<float>(*node->int_ref);
+    if (node->float_ref) return *node->float_ref;
+  }
+  return scr_eval_tree_float(f, node);
+}
+
+static inline int32_t scr_value_int(ScriptFunction* f, ScriptExprNode* node) {
+  if (node) {
+    if (node->int_ref) return *node->int_ref;
+    if (node->float_ref) return plat_float_to_int(*node->float_ref);
+  }
+  return scr_eval_tree_int(f, node);
+}
+
 float scr_eval_tree_float(ScriptFunction* f, ScriptExprNode* node) {
   if (!node) return 0.0f;
   if (node->int_ref) return static_cast<float>(*node->int_ref);
   if (node->float_ref) return *node->float_ref;
+  if (node->access >= SCR_ACCESS_CONTEXT_INT) return scr_context_float(f, node);
   switch (node->kind) {
     case SCR_NODE_ADD: {
-      float right = scr_eval_tree_float(f, node->right);
-      return scr_eval_tree_float(f, node->left) + right;
+      float right = scr_value_float(f, node->right);
+      return scr_value_float(f, node->left) + right;
     }
     case SCR_NODE_SUBTRACT:
       return scr_eval_chain<float>(f, node, scr_eval_tree_float, scr_float_sub, scr_float_add);
     case SCR_NODE_MULTIPLY: {
-      float right = scr_eval_tree_float(f, node->right);
-      return scr_eval_tree_float(f, node->left) * right;
+      float right = scr_value_float(f, node->right);
+      return scr_value_float(f, node->left) * right;
     }
     case SCR_NODE_DIVIDE: {
-      float left = scr_eval_tree_float(f, node->left);
-      return left / scr_eval_tree_float(f, node->right);
+      float left = scr_value_float(f, node->left);
+      return left / scr_value_float(f, node->right);
     }
     case SCR_NODE_MODULO: {
-      int32_t divisor = plat_float_to_int(scr_eval_tree_float(f, node->right));
+      int32_t divisor = plat_float_to_int(scr_value_float(f, node->right));
       if (divisor == 0 || divisor == -1) return 0.0f;
-      return static_cast<float>(plat_float_to_int(scr_eval_tree_float(f, node->left)) % divisor);
+      return static_cast<float>(plat_float_to_int(scr_value_float(f, node->left)) % divisor);
     }
     case SCR_NODE_CALL: {
       ScriptFunction* callee = scr_callee(f, node->index);
@@ -442,26 +494,27 @@ int32_t scr_eval_tree_int(ScriptFunction* f, ScriptExprNode* node) {
   if (!node) return 0;
   if (node->int_ref) return *node->int_ref;
   if (node->float_ref) return plat_float_to_int(*node->float_ref);
+  if (node->access >= SCR_ACCESS_CONTEXT_INT) return scr_context_int(f, node);
   switch (node->kind) {
     case SCR_NODE_ADD: {
-      int32_t right = scr_eval_tree_int(f, node->right);
-      return plat_wrap_add(scr_eval_tree_int(f, node->left), right);
+      int32_t right = scr_value_int(f, node->right);
+      return plat_wrap_add(scr_value_int(f, node->left), right);
     }
     case SCR_NODE_SUBTRACT:
       return scr_eval_chain<int32_t>(f, node, scr_eval_tree_int, scr_int_sub, scr_int_add);
     case SCR_NODE_MULTIPLY: {
-      int32_t right = scr_eval_tree_int(f, node->right);
-      return plat_wrap_mul(scr_eval_tree_int(f, node->left), right);
+      int32_t right = scr_value_int(f, node->right);
+      return plat_wrap_mul(scr_value_int(f, node->left), right);
     }
     case SCR_NODE_DIVIDE: {
-      int32_t divisor = scr_eval_tree_int(f, node->right);
+      int32_t divisor = scr_value_int(f, node->right);
       if (divisor == 0) return SCR_DIV_ZERO_TREE;
-      int32_t dividend = scr_eval_tree_int(f, node->left);
+      int32_t dividend = scr_value_int(f, node->left);
       return divisor == -1 ? plat_wrap_sub(0, dividend) : dividend / divisor;
     }
     case SCR_NODE_MODULO: {
-      int32_t divisor = scr_eval_tree_int(f, node->right);
-      int32_t dividend = scr_eval_tree_int(f, node->left);
+      int32_t divisor = scr_value_int(f, node->right);
+      int32_t dividend = scr_value_int(f, node->left);
       return divisor == 0 || divisor == -1 ? 0 : dividend % divisor;
     }
     case SCR_NODE_CALL: {
@@ -492,16 +545,16 @@ bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
     case SCR_NODE_EQUAL:
     case SCR_NODE_NOT_EQUAL: {
       // == and != compare the values truncated to ints.
-      int32_t left = plat_float_to_int(scr_eval_tree_float(f, node->left));
-      int32_t right = plat_float_to_int(scr_eval_tree_float(f, node->right));
+      int32_t left = plat_float_to_int(scr_value_float(f, node->left));
+      int32_t right = plat_float_to_int(scr_value_float(f, node->right));
       return node->kind == SCR_NODE_EQUAL ? left == right : left != right;
     }
     case 33:
     case 34:
     case 35:
     case 36: {
-      float left = scr_eval_tree_float(f, node->left);
-      float right = scr_eval_tree_float(f, node->right);
+      float left = scr_value_float(f, node->left);
+      float right = scr_value_float(f, node->right);
       if (node->kind == 33) return left >= right;
       if (node->kind == 34) return left <= right;
       if (node->kind == 35) return left > right;
@@ -517,20 +570,69 @@ static bool scr_is_lvalue(const ScriptExprNode* node) {
   return node && scr_letter_of_kind(node->kind) != 0;
 }
 
+// The host record's word of a field node, or null without a record.
+static void* scr_context_word(const ScriptFunction* f, const ScriptExprNode* node) {
+  return f->host_record ? &f->host_ints[node->index] : nullptr;
+}
+
 void scr_assign_tree_float(ScriptFunction* f, ScriptExprNode* node, float value) {
+  if (!node) return;
+  switch (node->access) {
+    case SCR_ACCESS_INT_VARIABLE: *node->int_ref = plat_float_to_int(value); return;
+    case SCR_ACCESS_FLOAT_VARIABLE: *node->float_ref = value; return;
+    case SCR_ACCESS_INT_CONSTANT:
+    case SCR_ACCESS_FLOAT_CONSTANT: return;
+    case SCR_ACCESS_CONTEXT_INT:
+      if (void* word = scr_context_word(f, node))
+        *static_cast<int32_t*>(word) = plat_float_to_int(value);
+      return;
+    case SCR_ACCESS_CONTEXT_FLOAT:
+      if (void* word = scr_context_word(f, node)) *static_cast<float*>(word) = value;
+      return;
+    default: break;
+  }
   if (scr_is_lvalue(node)) scr_cell_store_float(scr_node_cell(f, node), value);
 }
 
 void scr_assign_tree_int(ScriptFunction* f, ScriptExprNode* node, int32_t value) {
+  if (!node) return;
+  switch (node->access) {
+    case SCR_ACCESS_INT_VARIABLE: *node->int_ref = value; return;
+    case SCR_ACCESS_FLOAT_VARIABLE: *node->float_ref = static_cast<float>(value); return;
+    case SCR_ACCESS_INT_CONSTANT:
+    case SCR_ACCESS_FLOAT_CONSTANT: return;
+    default: break;
+  }
   if (scr_is_lvalue(node)) scr_cell_store_int(scr_node_cell(f, node), value);
 }
 
+static void scr_add_to_float(float* place, float value) {
+  *place = static_cast<float>(static_cast<double>(*place) + value);
+}
+
+static void scr_add_to_int(int32_t* place, float value) {
+  *place = plat_float_to_int(static_cast<double>(*place) + value);
+}
+
 void scr_add_tree_float(ScriptFunction* f, ScriptExprNode* node, float value) {
+  if (!node) return;
+  switch (node->access) {
+    case SCR_ACCESS_INT_VARIABLE: scr_add_to_int(node->int_ref, value); return;
+    case SCR_ACCESS_FLOAT_VARIABLE: scr_add_to_float(node->float_ref, value); return;
+    case SCR_ACCESS_INT_CONSTANT:
+    case SCR_ACCESS_FLOAT_CONSTANT: return;
+    case SCR_ACCESS_CONTEXT_INT:
+      if (void* word = scr_context_word(f, node)) scr_add_to_int(static_cast<int32_t*>(word), value);
+      return;
+    case SCR_ACCESS_CONTEXT_FLOAT:
+      if (void* word = scr_context_word(f, node)) scr_add_to_float(static_cast<float*>(word), value);
+      return;
+    default: break;
+  }
   if (!scr_is_lvalue(node)) return;
   ScriptCell cell = scr_node_cell(f, node);
   if (cell.type == SCR_CELL_FLOAT) {
-    *static_cast<float*>(cell.address) =
-        static_cast<float>(static_cast<double>(*static_cast<float*>(cell.address)) + value);
+    scr_add_to_float(static_cast<float*>(cell.address), value);
   } else if (cell.type != SCR_CELL_NONE) {
     double sum = static_cast<double>(scr_cell_int(cell)) + value;
     scr_cell_store_int(cell, plat_float_to_int(sum));
