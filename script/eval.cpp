@@ -506,9 +506,12 @@ void scr_store_pointer(const char* target, char* pointer, int32_t size, ScriptFu
 }
 
 void scr_store_float(const char* text, ScriptFunction* function, float value) {
-  if (!text) return;
+  if (text) scr_store_float_text(text, static_cast<int>(strlen(text)), function, value);
+}
+
+void scr_store_float_text(const char* text, int length, ScriptFunction* function, float value) {
   ScriptOperandRef ref;
-  scr_parse_operand_ref(text, 0, static_cast<int>(strlen(text)), &ref);
+  scr_parse_operand_ref(text, 0, length, &ref);
   if (!ref.letter || !scr_is_operand_letter_or_end(ref.letter)) return;
   scr_cell_store_float(scr_operand_cell(function, text, ref, false), value);
 }

@@ -20,6 +20,7 @@ char* scr_eval_malloc(const char* text, ScriptFunction* function, int length, in
 // A global or local receives the block (its previous block is released: nothing else refers to it).
 void scr_store_pointer(const char* target, char* pointer, int32_t size, ScriptFunction* function);
 void scr_store_float(const char* text, ScriptFunction* function, float value);
+void scr_store_float_text(const char* text, int length, ScriptFunction* function, float value);
 bool scr_is_string_variable(ScriptFunction* function, const char* name);
 
 // Range scanners.

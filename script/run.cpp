@@ -178,7 +178,8 @@ int scr_parse_float_list(float* values, const char* text, ScriptFunction* functi
   for (char* piece = rest; count < SCR_MAX_LIST_VALUES;) {
     int comma = scr_find_argument_comma(piece);
     if (comma >= 0) piece[comma] = 0;
-    values[count++] = scr_eval_float(function, piece, 0, static_cast<int>(strlen(piece)));
+    const int length = comma >= 0 ? comma : static_cast<int>(strlen(piece));
+    values[count++] = scr_eval_float(function, piece, 0, length);
     if (comma < 0) break;
     piece += comma + 1;
   }
@@ -303,7 +304,7 @@ static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) 
   target[member_at + 1] = 0;
   for (int k = 0; k < count; ++k) {
     target[member_at] = static_cast<char>(128 + k);
-    scr_store_float(target, f, members[k]);
+    scr_store_float_text(target, static_cast<int>(member_at) + 1, f, members[k]);
   }
 }
 
