@@ -514,7 +514,13 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
   f->host_ints = static_cast<int32_t*>(host_record);
   f->host_floats = static_cast<float*>(host_record);
   scr_reset_locals(f);
-  ScriptRunState run = {};
+  // The loop stacks are read only below their depths: only the scalars need clearing, and the
+  // function runs many times a tick.
+  ScriptRunState run;
+  run.index = 0;
+  run.stop = false;
+  run.result = 0;
+  run.for_depth = run.while_depth = run.switch_mark = 0;
   while (run.index >= 0 && run.index < f->statement_count && !run.stop && !scr_runs_aborted)
     scr_run_statement(f, run, float_run);
   scr_release_parameters(f);

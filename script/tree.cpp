@@ -450,6 +450,17 @@ static inline int32_t scr_value_int(ScriptFunction* f, ScriptExprNode* node) {
   return scr_eval_tree_int(f, node);
 }
 
+// An int taken through float and truncated back, as == and != compare: exact up to 2^24.
+static inline int32_t scr_int_through_float(int32_t value) {
+  constexpr int32_t exact = 1 << 24;
+  return value >= -exact && value <= exact ? value : plat_float_to_int(static_cast<float>(value));
+}
+
+static inline int32_t scr_value_truncated(ScriptFunction* f, ScriptExprNode* node) {
+  if (node && node->int_ref) return scr_int_through_float(*node->int_ref);
+  return plat_float_to_int(scr_value_float(f, node));
+}
+
 float scr_eval_tree_float(ScriptFunction* f, ScriptExprNode* node) {
   if (!node) return 0.0f;
   if (node->int_ref) return static_cast<float>(*node->int_ref);
@@ -545,8 +556,8 @@ bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
     case SCR_NODE_EQUAL:
     case SCR_NODE_NOT_EQUAL: {
       // == and != compare the values truncated to ints.
-      int32_t left = plat_float_to_int(scr_value_float(f, node->left));
-      int32_t right = plat_float_to_int(scr_value_float(f, node->right));
+      int32_t left = scr_value_truncated(f, node->left);
+      int32_t right = scr_value_truncated(f, node->right);
       return node->kind == SCR_NODE_EQUAL ? left == right : left != right;
     }
     case 33:
@@ -622,10 +633,12 @@ void scr_add_tree_float(ScriptFunction* f, ScriptExprNode* node, float value) {
     case SCR_ACCESS_INT_CONSTANT:
     case SCR_ACCESS_FLOAT_CONSTANT: return;
     case SCR_ACCESS_CONTEXT_INT:
-      if (void* word = scr_context_word(f, node)) scr_add_to_int(static_cast<int32_t*>(word), value);
+      if (void* word = scr_context_word(f, node))
+        scr_add_to_int(static_cast<int32_t*>(word), value);
       return;
     case SCR_ACCESS_CONTEXT_FLOAT:
-      if (void* word = scr_context_word(f, node)) scr_add_to_float(static_cast<float*>(word), value);
+      if (void* word = scr_context_word(f, node))
+        scr_add_to_float(static_cast<float*>(word), value);
       return;
     default: break;
   }

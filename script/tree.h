@@ -10,11 +10,11 @@
 // record's fields go straight to their words; every other node is resolved through its kind.
 enum ScriptNodeAccess : uint8_t {
   SCR_ACCESS_BY_KIND = 0,
-  SCR_ACCESS_INT_VARIABLE,   // int_ref: a script or host int
-  SCR_ACCESS_FLOAT_VARIABLE, // float_ref: a script or host float
-  SCR_ACCESS_INT_CONSTANT,   // int_ref to the node's own value; not a place
+  SCR_ACCESS_INT_VARIABLE,    // int_ref: a script or host int
+  SCR_ACCESS_FLOAT_VARIABLE,  // float_ref: a script or host float
+  SCR_ACCESS_INT_CONSTANT,    // int_ref to the node's own value; not a place
   SCR_ACCESS_FLOAT_CONSTANT,
-  SCR_ACCESS_CONTEXT_INT,    // word `index` of the host record, an int field
+  SCR_ACCESS_CONTEXT_INT,  // word `index` of the host record, an int field
   SCR_ACCESS_CONTEXT_FLOAT,
 };
 

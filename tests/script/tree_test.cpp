@@ -131,6 +131,21 @@ TEST(TreeTests, ConditionsCompareTruncatedIntsForEquality) {
   EXPECT_FALSE(scr_eval_tree_condition(f, condition(f, "gf>=y").get()));
   EXPECT_TRUE(scr_eval_tree_condition(f, condition(f, "y").get())) << "no comparison means != 0";
   EXPECT_FALSE(scr_eval_tree_condition(f, nullptr));
+  // Ints go through float on the way: past 2^24 neighbours compare equal, the top clamps.
+  const struct {
+    int32_t x;
+    const char* source;
+    bool value;
+  } ints[] = {{16777217, "x==16777216", true},
+              {16777216, "x==16777215", false},
+              {-16777217, "x!=0-16777216", false},
+              {2147483647, "x==2147483600", true},
+              {123, "x==123", true},
+              {123, "x!=124", true}};
+  for (const auto& c : ints) {
+    f->locals[0].int_value = c.x;
+    EXPECT_EQ(scr_eval_tree_condition(f, condition(f, c.source).get()), c.value) << c.source;
+  }
 }
 
 TEST(TreeTests, ConnectivesShortCircuitLeftToRight) {

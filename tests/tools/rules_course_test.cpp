@@ -186,7 +186,8 @@ class RulesCourseTest : public ::testing::Test {
            v.kind == SCR_KIND_STRUCT) &&
           v.int_array)
         h.bytes(v.int_array, sizeof(int32_t) * size_t(v.element_count));
-      if (v.kind == SCR_KIND_STRING && v.string_value) h.bytes(v.string_value, size_t(v.string_size));
+      if (v.kind == SCR_KIND_STRING && v.string_value)
+        h.bytes(v.string_value, size_t(v.string_size));
     }
   }
 
