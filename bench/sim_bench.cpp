@@ -38,7 +38,7 @@ bool install_table() {
   sim_flipper_length = 7.0f, sim_flipper_width = 3.0f;
   sim_flipper_a_rest_angle = sim_flipper_a_swing_angle = 30.0f;
   sim_flipper_b_rest_angle = sim_flipper_b_swing_angle = 30.0f;
-  sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
+  sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * sim_sin(0.2094393333333333));
   sim_flipper_c_length = table.flipper_length, sim_flipper_c_width = table.flipper_width;
   sim_flipper_power = table.flipper_power;
   sim_flipper_c_rest_angle = table.flipper_rest, sim_flipper_c_swing_angle = table.flipper_swing;

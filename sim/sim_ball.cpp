@@ -5,6 +5,7 @@
 #include "platform/numeric.h"
 #include "sim/sim_config.h"
 #include "sim/sim_map.h"
+#include "sim/sim_trig.h"
 
 // Every global below takes its value from sim_ball_reset, at start-up and whenever a caller wants
 // the flippers at rest with the usual physics values again.
@@ -312,11 +313,11 @@ static void flipper_surface_velocity(int index, float bx, float by, float ny, fl
                               : static_cast<float>((position * f.swing - f.rest) * 3.14 / 180);
   const float k = sim_ball_radius * power * r * sign;
   if (right) {
-    *fx = std::sin(phi) * k;
-    *fy = -std::cos(phi) * k;
+    *fx = sim_sinf(phi) * k;
+    *fy = -sim_cosf(phi) * k;
   } else {
-    *fx = std::sin(phi) * -k;
-    *fy = std::cos(phi) * -k;
+    *fx = sim_sinf(phi) * -k;
+    *fy = sim_cosf(phi) * -k;
   }
 }
 
@@ -388,7 +389,7 @@ static void ball_substep(BallRecord* b, Contacts c) {
   if (p.hits > 0) {
     const double mean = double(p.direction_sum) / p.hits;
     const double theta = mean * 3.14159 * 2 / SIM_PROBE_COUNT;
-    const float nx = static_cast<float>(std::sin(theta)), ny = static_cast<float>(-std::cos(theta));
+    const float nx = static_cast<float>(sim_sin(theta)), ny = static_cast<float>(-sim_cos(theta));
     ball_bounce(b, p, nx, ny, c);
     x = static_cast<float>(ox + b->vx * dt);
     y = static_cast<float>(oy + b->vy * dt);

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "sim/sim_frame.h"
 #include "sim/sim_imports.h"
+#include "sim/sim_trig.h"
 
 PlayfieldElement sim_flipper_records[4];
 PlayfieldElement sim_zone_records[4];
@@ -197,7 +198,7 @@ float sim_segment_length(const PathSegment& s) {
 }
 
 static float ramp_slope(double angle) {
-  return static_cast<float>(double{0.05f} * sim_gravity * std::sin(angle));
+  return static_cast<float>(double{0.05f} * sim_gravity * sim_sin(angle));
 }
 
 float sim_build_ramp_path(int32_t* count, PathSegment* segments) {

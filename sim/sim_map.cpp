@@ -1,6 +1,5 @@
 #include "sim/sim_map.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "imaging/imaging.h"
 #include "platform/numeric.h"
 #include "sim/sim_imports.h"
+#include "sim/sim_trig.h"
 
 uint8_t* sim_collision_map;
 uint8_t* sim_base_map;
@@ -21,8 +21,8 @@ int32_t sim_span_top = SIM_MAP_HEIGHT, sim_span_bottom = -SIM_MAP_HEIGHT;
 void sim_init_direction_tables() {
   for (int i = 0; i < SIM_PROBE_COUNT; ++i) {
     const double a = i * 2 * 3.14159 / SIM_PROBE_COUNT;
-    sim_probe_sin[i] = static_cast<float>(std::sin(a));
-    sim_probe_cos[i] = static_cast<float>(std::cos(a));
+    sim_probe_sin[i] = static_cast<float>(sim_sin(a));
+    sim_probe_cos[i] = static_cast<float>(sim_cos(a));
   }
 }
 
@@ -190,8 +190,8 @@ void sim_draw_octagon(int cx, int cy, float radius, int code) {
   for (int i = 0; i < 8; ++i) {
     // Single precision on purpose: the fill rows depend on it.
     const float a = static_cast<float>(i) * 6.2831854820251465f * 0.125f;
-    xs[i] = plat_float_to_int(static_cast<float>(cx) + radius * std::cos(a));
-    ys[i] = plat_float_to_int(static_cast<float>(cy) + radius * std::sin(a));
+    xs[i] = plat_float_to_int(static_cast<float>(cx) + radius * sim_cosf(a));
+    ys[i] = plat_float_to_int(static_cast<float>(cy) + radius * sim_sinf(a));
   }
   map_fill_polygon(xs, ys, 8, code);
 }
@@ -202,7 +202,7 @@ static const float flipper_outline_v[8] = {-2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f
 static void map_draw_flipper(int px, int py, int angle, float length, float width, int code,
                              float sign) {
   const float a = static_cast<float>(angle) * 2 * 3.14159f / 360;
-  const float c = std::cos(a), s = std::sin(a);
+  const float c = sim_cosf(a), s = sim_sinf(a);
   int xs[8], ys[8];
   for (int i = 0; i < 8; ++i) {
     const float u = sign * flipper_outline_u[i], v = sign * flipper_outline_v[i];

@@ -193,7 +193,7 @@ void table_load_checked(int n) {
   table_loaded_row = row;  // the lamps and rules below act on the table in play
   rules_reset_game(n);
   lamp_update_frame();
-  sim_slope_gravity = float(std::sin(0.2094393333) * sim_gravity * 0.05);
+  sim_slope_gravity = float(sim_sin(0.2094393333) * sim_gravity * 0.05);
   sim_flipper_left_drawn = sim_flipper_right_drawn = -1.0f;
   sim_main_ball.x = sim_paths[0][0].x0;
   sim_main_ball.y = sim_paths[0][0].y0;

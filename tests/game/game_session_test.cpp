@@ -194,21 +194,16 @@ TEST_F(GameSessionTest, AGameFromTheServeToGameOverSoundsItsEventsAndRepeatsFrom
 }
 
 // The same seeded game on the headless device at 160 x 128: every frame goes through the play
-// frame and the real scene. The course is pinned per build kind (the optimised and the unoptimised
-// sanitizer builds round the simulation's floats apart), and three frames of it, taken at moments
-// of the game rather than at frame numbers, match their reference pictures.
+// frame and the real scene. The course is pinned, the same for every build kind, and three frames
+// of it, taken at moments of the game rather than at frame numbers, match their reference
+// pictures.
 TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooksAsRecorded) {
   desktop_width = 160, desktop_height = 128;
   std::vector<Picture> shots;
   const Session game = play_game(5, D3D9_BACKEND_HEADLESS_GL, &shots);
   ASSERT_TRUE(game.game_over) << game.frames << " frames";
-#if defined(__OPTIMIZE__)
-  constexpr int kFrames = 662;
-  constexpr uint64_t kHash = 0xb712c77d73d3ba16ull;
-#else
   constexpr int kFrames = 662;
   constexpr uint64_t kHash = 0xc49cc695c62d950bull;
-#endif
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.hash, kHash) << std::hex << game.hash;
   const char* const names[] = {"session_launch", "session_play", "session_over"};

@@ -253,17 +253,11 @@ TEST_F(HeadlessGameTest, TheSameSeedPlaysTheSameGame) {
 }
 
 // The course of one seeded game, frame by frame, as recorded: the rules and the simulation must
-// compute the same ball, scores, lights and targets on every frame. The optimised build and the
-// unoptimised sanitizer build do not round every float of the simulation alike, so each build
-// kind has its own recorded course.
+// compute the same ball, scores, lights and targets on every frame, in every build kind (the
+// optimised and the sanitizer build with gcc, the clang build).
 TEST_F(HeadlessGameTest, ASeededGameFollowsItsRecordedCourse) {
-#if defined(__OPTIMIZE__)
-  constexpr int kFrames = 17419;
-  constexpr uint64_t kHash = 0x38f00a89bb9bb693ull;
-#else
   constexpr int kFrames = 32335;
   constexpr uint64_t kHash = 0x7928bda0eb98ec58ull;
-#endif
   const GameRecord game = play_game(7, 2);
   ASSERT_TRUE(game.game_over);
   EXPECT_EQ(game.frames, kFrames);

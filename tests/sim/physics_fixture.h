@@ -7,6 +7,7 @@
 
 #include "sim/sim_ball.h"
 #include "sim/sim_frame.h"
+#include "sim/sim_trig.h"
 #include "tests/sim/sim_fixture.h"
 #include "tools/writers/sim_fixture_table.h"
 
@@ -37,7 +38,7 @@ class PhysicsTest : public SimTest {
     sim_flipper_a_rest_angle = sim_flipper_a_swing_angle = 30.0f;
     sim_flipper_b_rest_angle = sim_flipper_b_swing_angle = 30.0f;
     sim_flipper_c_rest_angle = sim_flipper_c_swing_angle = 30.0f;
-    sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * std::sin(0.2094393333333333));
+    sim_slope_gravity = static_cast<float>(double{0.05f} * 9.81f * sim_sin(0.2094393333333333));
   }
 
   static void reset_config() {
