@@ -309,3 +309,47 @@ TEST_F(FrameTest, ALongRunWithRandomFlippersKeepsTheBallOnTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CourseHash {
+  uint64_t value = 14695981039346656037ull;
+  template <typename T>
+  void mix(const T& data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
+    for (size_t i = 0; i < sizeof data; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+  }
+};
+
+// Sixteen balls on the fixture table with the flippers pressed at random: every ball's record
+// and the flippers, frame by frame, as recorded (the same in every build kind), after balls have
+// met each other many times over.
+TEST_F(FrameTest, SixteenBallsFollowTheirRecordedCourse) {
+  install_table(fixture_soak_table());
+  rules_nbredebillesenjeu = SIM_MULTIBALL_COUNT;
+  for (int i = 0; i < SIM_MULTIBALL_COUNT; ++i)
+    sim_multiball_balls[i] =
+        ball_at(60.0f + 30.0f * i, 150.0f + 20.0f * (i % 4), 0.5f * (i % 3), 0);
+  std::mt19937 random(7);
+  CourseHash hash;
+  int close_pairs = 0;
+  for (int frame = 0; frame < 3000; ++frame) {
+    if (random() % 8 == 0) sim_flipper_left_speed = random() % 2 ? 0.5f : -0.5f;
+    if (random() % 8 == 0) sim_flipper_right_speed = random() % 2 ? 0.5f : -0.5f;
+    sim_run_multiball_frame(1);
+    hash.mix(sim_multiball_balls);
+    hash.mix(sim_flipper_left_position), hash.mix(sim_flipper_right_position);
+    for (int i = 0; i < SIM_MULTIBALL_COUNT; ++i) {
+      const BallRecord& a = sim_multiball_balls[i];
+      ASSERT_TRUE(std::isfinite(a.x) && std::isfinite(a.y)) << frame << " " << i;
+      for (int j = i + 1; j < SIM_MULTIBALL_COUNT; ++j) {
+        const BallRecord& b = sim_multiball_balls[j];
+        close_pairs += std::hypot(a.x - b.x, a.y - b.y) < 26.0f;
+      }
+    }
+  }
+  EXPECT_GT(close_pairs, 100);
+  EXPECT_EQ(hash.value, 0x95c59f4e0d559e3dull) << std::hex << hash.value;
+}
+
+}  // namespace
