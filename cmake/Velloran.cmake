@@ -84,11 +84,15 @@ set(VELLORAN_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
 # test still ends the run.
 set(VELLORAN_TEST_TIMEOUT 600)
 
-# velloran_test_folder(<name> DEPS <targets>...)
-# One test executable of every *_test.cpp in the calling folder, each test registered with CTest.
+# velloran_test_folder(<name> DEPS <targets>... [SOURCES <files>...])
+# One test executable of every *_test.cpp in the calling folder (or of SOURCES only), each test
+# registered with CTest.
 function(velloran_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
