@@ -2,6 +2,7 @@
 // 6) with pack_inflate and with zlib's inflate, in one run; prints both throughputs and their
 // ratio.
 #include "imaging/deflate.h"
+#include "tests/imaging/bench_inputs.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -9,65 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <string>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t next_random(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
-
-// Alternating stretches of text (words of a 400-word vocabulary, numbers, CR LF lines),
-// little-endian tables of slowly changing values, RGBA pixels with gradients and noise, and
-// incompressible bytes.
-Bytes mixed_input(size_t size) {
-  uint32_t seed = 2024;
-  std::vector<std::string> vocabulary;
-  for (int w = 0; w < 400; ++w) {
-    std::string word;
-    for (uint32_t n = 2 + next_random(seed) % 9; n > 0; --n)
-      word += static_cast<char>('a' + next_random(seed) % 26);
-    vocabulary.push_back(word);
-  }
-  Bytes out;
-  out.reserve(size + 70000);
-  while (out.size() < size) {
-    const uint32_t kind = next_random(seed) % 8;
-    const size_t end = out.size() + 4096 + next_random(seed) % 65536;
-    if (kind < 4) {
-      while (out.size() < end) {
-        std::string piece = vocabulary[next_random(seed) % vocabulary.size()];
-        const uint32_t r = next_random(seed) % 16;
-        if (r == 0) piece = std::to_string(next_random(seed) % 100000);
-        piece += r == 1 ? ";\r\n" : r == 2 ? " = " : " ";
-        out.insert(out.end(), piece.begin(), piece.end());
-      }
-    } else if (kind < 6) {
-      int32_t value = 0;
-      while (out.size() < end) {
-        value += static_cast<int32_t>(next_random(seed) % 65) - 32;
-        for (int b = 0; b < 4; ++b)
-          out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * b)));
-      }
-    } else if (kind == 6) {
-      for (size_t i = 0; out.size() < end; ++i) {
-        const uint32_t noise = next_random(seed) % 8;
-        out.push_back(static_cast<uint8_t>(i / 7 + noise));
-        out.push_back(static_cast<uint8_t>(i / 13 + noise));
-        out.push_back(static_cast<uint8_t>(200 - i / 29 + noise));
-        out.push_back(255);
-      }
-    } else {
-      for (size_t i = 0; i < 4096; ++i) out.push_back(static_cast<uint8_t>(next_random(seed)));
-    }
-  }
-  out.resize(size);
-  return out;
-}
 
 Bytes zlib_raw_deflate(const Bytes& input) {
   z_stream z = {};
@@ -85,7 +32,7 @@ Bytes zlib_raw_deflate(const Bytes& input) {
 }
 
 struct Fixture {
-  Bytes input = mixed_input(8 << 20);
+  Bytes input = bench_inputs::mixed_input(bench_inputs::MIXED_SIZE);
   Bytes stream = zlib_raw_deflate(input);
   Bytes output = Bytes(input.size());
 };

@@ -5,7 +5,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,57 +13,12 @@
 #include <vector>
 
 #include "imaging/imaging.h"
+#include "tests/imaging/bench_inputs.h"
 
 namespace {
 
-constexpr int WIDTH = 576;
-constexpr int HEIGHT = 1050;
-
-uint32_t next_random(uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
-
-uint8_t clamp_byte(double value) {
-  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
-// A playfield: a vertical colour gradient, lit discs (lamps and bumpers), lanes, and sensor noise.
-std::vector<uint8_t> playfield_picture() {
-  std::vector<uint8_t> pixels(size_t(WIDTH) * HEIGHT * 4);
-  uint32_t seed = 576;
-  struct Disc {
-    double x, y, radius, r, g, b;
-  };
-  std::vector<Disc> discs;
-  for (int i = 0; i < 40; ++i)
-    discs.push_back({double(next_random(seed) % WIDTH), double(next_random(seed) % HEIGHT),
-                     8.0 + next_random(seed) % 40, double(next_random(seed) % 256),
-                     double(next_random(seed) % 256), double(next_random(seed) % 256)});
-  for (int y = 0; y < HEIGHT; ++y) {
-    for (int x = 0; x < WIDTH; ++x) {
-      double r = 30 + 120.0 * y / HEIGHT, g = 20 + 60.0 * x / WIDTH,
-             b = 90 + 80 * std::sin(y * 0.01);
-      for (const Disc& d : discs) {
-        const double distance = std::hypot(x - d.x, y - d.y);
-        if (distance < d.radius) {
-          const double light = 1.0 - distance / d.radius;
-          r = r * (1 - light) + d.r * light;
-          g = g * (1 - light) + d.g * light;
-          b = b * (1 - light) + d.b * light;
-        }
-      }
-      if ((x / 48) % 4 == 0 && (x % 48) < 3) r = g = b = 220;  // lane guides
-      const int noise = static_cast<int>(next_random(seed) % 9) - 4;
-      uint8_t* p = &pixels[(size_t(y) * WIDTH + x) * 4];
-      p[0] = clamp_byte(r + noise);
-      p[1] = clamp_byte(g + noise);
-      p[2] = clamp_byte(b + noise);
-      p[3] = x < 20 || x >= WIDTH - 20 ? 0 : 255;  // transparent rails at the sides
-    }
-  }
-  return pixels;
-}
+constexpr int WIDTH = bench_inputs::PLAYFIELD_WIDTH;
+constexpr int HEIGHT = bench_inputs::PLAYFIELD_HEIGHT;
 
 bool libpng_write_rgba(const std::string& path, const std::vector<uint8_t>& pixels) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -117,7 +71,7 @@ uint8_t* libpng_read_rgba(const std::string& path) {
 struct Fixture {
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("velloran_png_bench_" + std::to_string(getpid()));
-  std::vector<uint8_t> pixels = playfield_picture();
+  std::vector<uint8_t> pixels = bench_inputs::playfield_picture();
   std::string base = (folder / "playfield").string();
   std::string file = base + ".png";
   Fixture() {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/imaging/bench_inputs.h"
 
 namespace {
 
@@ -142,8 +146,11 @@ Bytes our_inflate(const Bytes& stream, size_t limit) {
       pack_inflate(exact.empty() ? nullptr : exact.data(), exact.size(), out.data());
   EXPECT_EQ(pack_node_count, 0);
   EXPECT_LE(written, limit);
-  for (size_t i = limit; i < out.size(); ++i)
-    EXPECT_EQ(out[i], CANARY) << "wrote past the output at " << i;
+  // Nothing past the bytes produced is touched: readers rely on what their buffer held there.
+  const size_t first_touched = std::find_if(out.begin() + std::min<size_t>(written, limit),
+                                            out.end(), [](uint8_t b) { return b != CANARY; }) -
+                               out.begin();
+  EXPECT_EQ(first_touched, out.size()) << "wrote past the " << written << " bytes produced";
   out.resize(written);
   return out;
 }
@@ -659,6 +666,100 @@ TEST(PackInflate, NoOutputBufferOrZeroSizeWritesNothing) {
   pack_inflate_size = 10;
   EXPECT_EQ(pack_inflate(stream.data(), stream.size(), nullptr), 0u);
   EXPECT_TRUE(our_inflate(stream, 0).empty());
+}
+
+// ---- Recorded outputs ---------------------------------------------------------------------------
+
+// FNV-1a over everything an inflate gives: its byte count, its bytes, and the measuring pass's
+// count.
+struct OutputDigest {
+  uint64_t value = 14695981039346656037ull;
+  void add(const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+  }
+  void add_number(uint64_t number) {
+    uint8_t bytes[8];
+    std::memcpy(bytes, &number, 8);
+    add(bytes, 8);
+  }
+  void add_inflate(const Bytes& stream, size_t limit) {
+    const Bytes out = our_inflate(stream, limit);
+    add_number(out.size());
+    add(out.data(), out.size());
+    add_number(pack_measure_inflate(stream.data(), stream.size(), static_cast<uint32_t>(limit)));
+  }
+};
+
+std::string hex(uint64_t value) {
+  char text[19];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Damaged copies of a stream: cut at spread points, and with single bits flipped, every other one
+// in the first block's header.
+std::vector<Bytes> damaged_copies(const Bytes& stream, int cuts, int flips, uint32_t seed) {
+  std::vector<Bytes> copies;
+  for (int k = 1; k <= cuts; ++k)
+    copies.emplace_back(stream.begin(), stream.begin() + stream.size() * k / (cuts + 1));
+  for (int k = 0; k < flips && !stream.empty(); ++k) {
+    Bytes flipped = stream;
+    const size_t reach = k % 2 ? std::min<size_t>(flipped.size(), 64) : flipped.size();
+    flipped[next_random(seed) % reach] ^= static_cast<uint8_t>(1 << (next_random(seed) % 8));
+    copies.push_back(flipped);
+  }
+  return copies;
+}
+
+// What the inflater makes of the benchmark's stream, of the test streams and of damaged and random
+// streams, recorded before the decoder was last reworked: every byte of it, and where each damaged
+// stream stops, must stay as it was. The zlib streams themselves are recorded too, so that a
+// different zlib shows as such rather than as a decoder fault.
+TEST(PackInflate, OutputsStayAsRecorded) {
+  const Bytes input = bench_inputs::mixed_input(bench_inputs::MIXED_SIZE);
+  const Bytes bench_stream = zlib_deflate(input, 6, Z_DEFAULT_STRATEGY);
+  OutputDigest zlib_streams;
+  zlib_streams.add(bench_stream.data(), bench_stream.size());
+
+  OutputDigest bench;
+  const Bytes whole = our_inflate(bench_stream, input.size());
+  ASSERT_EQ(whole, input);
+  bench.add(whole.data(), whole.size());
+
+  OutputDigest bench_damaged;
+  for (const Bytes& copy : damaged_copies(bench_stream, 5, 5, 59))
+    bench_damaged.add_inflate(copy, input.size());
+
+  OutputDigest samples;
+  const int forms[][2] = {{0, Z_DEFAULT_STRATEGY},
+                          {6, Z_FIXED},
+                          {6, Z_DEFAULT_STRATEGY},
+                          {9, Z_DEFAULT_STRATEGY},
+                          {6, Z_HUFFMAN_ONLY}};
+  uint32_t seed = 2026;
+  for (const NamedInput& sample : sample_inputs()) {
+    std::vector<Bytes> streams = {our_deflate(sample.bytes)};
+    for (const auto& form : forms) streams.push_back(zlib_deflate(sample.bytes, form[0], form[1]));
+    for (size_t i = 1; i < streams.size(); ++i)
+      zlib_streams.add(streams[i].data(), streams[i].size());
+    for (const Bytes& stream : streams) {
+      for (const Bytes& copy : damaged_copies(stream, 3, 6, next_random(seed))) {
+        samples.add_inflate(copy, sample.bytes.size());
+        samples.add_inflate(copy, sample.bytes.size() / 3 + 1);
+      }
+    }
+  }
+
+  OutputDigest random;
+  for (int round = 0; round < 3000; ++round)
+    random.add_inflate(random_bytes(next_random(seed) % 300, next_random(seed)), 5000);
+
+  EXPECT_EQ(hex(zlib_streams.value), "0xcbc003f8a6c736fc")
+      << "zlib's streams are not the recorded ones";
+  EXPECT_EQ(hex(bench.value), "0x9e11259868ff837b");
+  EXPECT_EQ(hex(bench_damaged.value), "0x6c4b4513a675fb64");
+  EXPECT_EQ(hex(samples.value), "0xd7f870d1d612180b");
+  EXPECT_EQ(hex(random.value), "0x2cbf46fbc647d85e");
 }
 
 // ---- Packed blocks -----------------------------------------------------------------------------

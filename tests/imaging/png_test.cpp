@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "picture_fixtures.h"
+#include "tests/imaging/bench_inputs.h"
 #include "tests/support/address_sanitizer.h"
 
 namespace {
@@ -159,8 +160,14 @@ TEST(PngRead, BadIdatChecksumLeavesThatChunkOut) {
 // layouts keep filtered rows only for what it could.
 TEST(PngRead, RowsPastTheEndOfTheStreamAreZeros) {
   constexpr uint32_t WIDTH = 17, STREAM_ROWS = 6;
-  for (const auto& [colour_type, height] : {std::pair{0, 40u}, {2, 40u}, {3, 40u}, {6, 40u},
-                                           {0, 16000u}, {2, 16000u}, {3, 16000u}, {6, 16000u}}) {
+  for (const auto& [colour_type, height] : {std::pair{0, 40u},
+                                            {2, 40u},
+                                            {3, 40u},
+                                            {6, 40u},
+                                            {0, 16000u},
+                                            {2, 16000u},
+                                            {3, 16000u},
+                                            {6, 16000u}}) {
     SCOPED_TRACE("colour type " + std::to_string(colour_type) + ", " + std::to_string(height) +
                  " rows");
     PngFixture fixture = picture(WIDTH, STREAM_ROWS, colour_type);
@@ -385,6 +392,117 @@ TEST(PngRead, TruncatedAndHostileFilesEndCleanly) {
     img_read_png(path.c_str(), &record);
     if (!is_untouched(record)) std::free(record.pixels);
   }
+}
+
+// ---- Recorded outputs ---------------------------------------------------------------------------
+
+struct PictureDigest {
+  uint64_t value = 14695981039346656037ull;  // FNV-1a
+  void add(const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+  }
+  void add_record(const ImageRecord& record) {
+    const int32_t fields[] = {record.width, record.height, record.has_alpha, record.is_grey};
+    add(reinterpret_cast<const uint8_t*>(fields), sizeof fields);
+    if (!is_untouched(record)) {
+      const Bytes pixels = pixels_of(record);
+      add(pixels.data(), pixels.size());
+    }
+  }
+};
+
+std::string hex(uint64_t value) {
+  char text[19];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Puts every chunk's checksum right, so that damage inside a chunk reaches the decoder.
+void fix_checksums(Bytes& file) {
+  for (size_t offset = 8; offset + 12 <= file.size();) {
+    const uint32_t length = (file[offset] << 24) | (file[offset + 1] << 16) |
+                            (file[offset + 2] << 8) | file[offset + 3];
+    if (length > file.size() - offset - 12) break;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, &file[offset + 4], length + 4));
+    for (int k = 0; k < 4; ++k)
+      file[offset + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    offset += length + 12;
+  }
+}
+
+// Copies of a PNG file with a few bytes past the header changed and the checksums put right.
+std::vector<Bytes> damaged_pictures(const Bytes& file, int count, uint32_t seed) {
+  std::vector<Bytes> copies;
+  for (int k = 0; k < count; ++k) {
+    Bytes copy = file;
+    for (int flips = 1 + k % 3; flips > 0; --flips)
+      copy[33 + next_random(seed) % (copy.size() - 45)] ^=
+          static_cast<uint8_t>(1 + next_random(seed) % 255);
+    fix_checksums(copy);
+    copies.push_back(copy);
+  }
+  return copies;
+}
+
+ImageRecord decode(const Bytes& file) {
+  ImageRecord record = untouched_record();
+  img_decode_png_bytes(file.data(), file.size(), &record);
+  return record;
+}
+
+// What the reader makes of the benchmark's picture (written by libpng at its default settings) and
+// of damaged pictures of every layout, recorded before the reader was last reworked. libpng's file
+// is recorded too, so that a different libpng or zlib shows as such rather than as a reader fault.
+TEST(PngRead, PicturesStayAsRecorded) {
+  TempFolder folder("pinned");
+  const Bytes playfield = bench_inputs::playfield_picture();
+  const std::string path = folder / "playfield.png";
+  ASSERT_TRUE(libpng_write(path, bench_inputs::PLAYFIELD_WIDTH, bench_inputs::PLAYFIELD_HEIGHT, 6,
+                           playfield));
+  const Bytes file = read_file(path);
+  PictureDigest libpng_file;
+  libpng_file.add(file.data(), file.size());
+
+  PictureDigest bench;
+  ImageRecord record = untouched_record();
+  img_read_png(path.c_str(), &record);
+  ASSERT_FALSE(is_untouched(record));
+  EXPECT_EQ(pixels_of(record), playfield);
+  bench.add_record(record);
+  std::free(record.pixels);
+
+  PictureDigest bench_damaged;
+  for (const Bytes& copy : damaged_pictures(file, 8, 59)) {
+    record = decode(copy);
+    bench_damaged.add_record(record);
+    if (!is_untouched(record)) std::free(record.pixels);
+  }
+
+  PictureDigest layouts;
+  uint32_t seed = 17;
+  for (int colour_type : {0, 2, 3, 6}) {
+    PngFixture fixture = picture(61, 37, colour_type, colour_type + 40);
+    fixture.filters = {4, 1, 0, 3, 2, 4, 4, 7};
+    fixture.idat_pieces = 3;
+    std::vector<Bytes> files = damaged_pictures(make_png(fixture), 40, next_random(seed));
+    for (uint32_t taller : {38u, 300u}) {  // the stream ends before the picture does
+      Bytes cut = make_png(fixture);
+      for (int k = 0; k < 4; ++k) cut[20 + k] = static_cast<uint8_t>(taller >> (24 - 8 * k));
+      fix_checksums(cut);
+      files.push_back(cut);
+    }
+    for (const Bytes& copy : files) {
+      record = decode(copy);
+      layouts.add_record(record);
+      if (!is_untouched(record)) std::free(record.pixels);
+    }
+  }
+
+  EXPECT_EQ(hex(libpng_file.value), "0x38e16e7685fe3cca")
+      << "libpng's file is not the recorded one";
+  EXPECT_EQ(hex(bench.value), "0x2110132651cd7315");
+  EXPECT_EQ(hex(bench_damaged.value), "0x44c425547dbb71f8");
+  EXPECT_EQ(hex(layouts.value), "0x148eba2255d2e510");
 }
 
 // ---- Writer ------------------------------------------------------------------------------------
