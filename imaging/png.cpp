@@ -15,6 +15,10 @@
 #include "platform/files.h"
 #include "platform/memory_poison.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---- Checksums ---------------------------------------------------------------------------------
 
 namespace {
@@ -206,9 +210,21 @@ void img_unfilter_sub(uint8_t* out, const uint8_t* in, size_t length) {
   for (size_t i = BPP; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - BPP]);
 }
 
+using ByteLanes = uint8_t __attribute__((vector_size(16)));
+
+// Sixteen bytes at a time: each block is read whole before it is stored, so an `out` at or before
+// `in` is safe.
 template <int BPP>
 void img_unfilter_up(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
-  for (size_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
+  size_t i = 0;
+  for (; i + sizeof(ByteLanes) <= length; i += sizeof(ByteLanes)) {
+    ByteLanes sum, above;
+    std::memcpy(&sum, in + i, sizeof sum);
+    std::memcpy(&above, up + i, sizeof above);
+    sum += above;
+    std::memcpy(out + i, &sum, sizeof sum);
+  }
+  for (; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + up[i]);
 }
 
 template <int BPP>
@@ -219,57 +235,79 @@ void img_unfilter_average(uint8_t* out, const uint8_t* in, const uint8_t* up, si
     out[i] = static_cast<uint8_t>(in[i] + ((out[i - BPP] + up[i]) >> 1));
 }
 
-// Paeth works a pixel at a time. Grey rows go byte by byte; the channels of an RGB or RGBA pixel
-// are predicted together in the lanes of one small vector (compilers turn the lane operations
-// into SIMD instructions), the selections made by lane masks rather than branches.
+// Paeth works a pixel at a time. Grey rows go byte by byte (as RGB and RGBA rows do without SSE2);
+// with SSE2 the channels of an RGB or RGBA pixel are predicted together in the lanes of one
+// register, the selections made by lane masks rather than branches.
 template <int BPP>
 void img_unfilter_paeth(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
-  if (length < BPP) return;  // rows hold whole pixels: only an empty row is shorter
-  uint8_t left = static_cast<uint8_t>(in[0] + up[0]);
-  out[0] = left;
-  for (size_t at = 1; at < length; ++at) {
-    left = static_cast<uint8_t>(in[at] + img_paeth(left, up[at], up[at - 1]));
-    out[at] = left;
+  for (size_t at = 0; at < BPP && at < length; ++at)  // no left or upper left neighbour
+    out[at] = static_cast<uint8_t>(in[at] + up[at]);
+  for (size_t at = BPP; at < length; ++at)
+    out[at] = static_cast<uint8_t>(in[at] + img_paeth(out[at - BPP], up[at], up[at - BPP]));
+}
+
+#if defined(__SSE2__)
+// A pixel's channels in the low 16-bit lanes of an SSE2 register, zeros above.
+// Three-byte pixels are put together in a register: a copy of three bytes through memory would
+// make the vector load wait for stores it cannot take its bytes from.
+template <int BPP>
+inline __m128i img_paeth_load(const uint8_t* at) {
+  uint32_t word = at[0] | at[1] << 8 | at[2] << 16;
+  if constexpr (BPP == 4) std::memcpy(&word, at, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
+}
+
+template <int BPP>
+inline void img_paeth_store(uint8_t* at, __m128i lanes) {
+  const uint32_t word = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+  if constexpr (BPP == 4) {
+    std::memcpy(at, &word, 4);
+  } else {
+    at[0] = static_cast<uint8_t>(word);
+    at[1] = static_cast<uint8_t>(word >> 8);
+    at[2] = static_cast<uint8_t>(word >> 16);
   }
 }
 
-using PaethLanes = int16_t __attribute__((vector_size(8)));  // one pixel's channels, 4 lanes
-
-inline PaethLanes img_paeth_load(const uint8_t* at, int count) {
-  PaethLanes lanes = {0, 0, 0, 0};
-  for (int c = 0; c < count; ++c) lanes[c] = at[c];
-  return lanes;
+inline __m128i img_paeth_abs(__m128i x) {
+  return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
 }
 
-inline PaethLanes img_paeth_abs(PaethLanes x) {
-  const PaethLanes sign = x >> 15;
-  return (x ^ sign) - sign;
+// a where the mask is set, b elsewhere.
+inline __m128i img_paeth_select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-// img_paeth on every lane.
-inline PaethLanes img_paeth_lanes(PaethLanes left, PaethLanes up, PaethLanes up_left) {
-  const PaethLanes to_left = img_paeth_abs(up - up_left);
-  const PaethLanes to_up = img_paeth_abs(left - up_left);
-  const PaethLanes to_up_left = img_paeth_abs(left + up - up_left - up_left);
-  const PaethLanes up_is_nearer = to_up <= to_up_left;  // -1 in the lanes where true
-  const PaethLanes nearer = (up & up_is_nearer) | (up_left & ~up_is_nearer);
-  const PaethLanes nearest_distance = (to_up & up_is_nearer) | (to_up_left & ~up_is_nearer);
-  const PaethLanes left_wins = to_left <= nearest_distance;
-  return (left & left_wins) | (nearer & ~left_wins);
+// img_paeth on every lane, given what depends on the row above alone (the upper neighbours'
+// difference, and its size: the estimate's distance to left), so that only the rest waits for the
+// pixel to the left.
+inline __m128i img_paeth_lanes(__m128i left, __m128i up, __m128i up_left, __m128i up_rise,
+                               __m128i to_left) {
+  const __m128i left_rise = _mm_sub_epi16(left, up_left);
+  const __m128i to_up = img_paeth_abs(left_rise);
+  const __m128i to_up_left = img_paeth_abs(_mm_add_epi16(left_rise, up_rise));
+  const __m128i up_left_is_nearer = _mm_cmpgt_epi16(to_up, to_up_left);
+  const __m128i nearer = img_paeth_select(up_left_is_nearer, up_left, up);
+  const __m128i left_loses = _mm_cmpgt_epi16(to_left, _mm_min_epi16(to_up, to_up_left));
+  return img_paeth_select(left_loses, nearer, left);
 }
 
 template <int BPP>
 void img_unfilter_paeth_pixels(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
   if (length < BPP) return;  // rows hold whole pixels: only an empty row is shorter
-  PaethLanes up_left = img_paeth_load(up, BPP);
-  PaethLanes left = (img_paeth_load(in, BPP) + up_left) & 0xFF;
-  for (int c = 0; c < BPP; ++c) out[c] = static_cast<uint8_t>(left[c]);
+  const __m128i low_bytes = _mm_set1_epi16(0xFF);
+  __m128i up_left = img_paeth_load<BPP>(up);
+  __m128i left = _mm_and_si128(_mm_add_epi16(img_paeth_load<BPP>(in), up_left), low_bytes);
+  img_paeth_store<BPP>(out, left);
   for (size_t at = BPP; at + BPP <= length; at += BPP) {
     // The pixel is read whole before its result is stored: `out` may lie over `in`.
-    const PaethLanes filtered = img_paeth_load(in + at, BPP);
-    const PaethLanes above = img_paeth_load(up + at, BPP);
-    left = (filtered + img_paeth_lanes(left, above, up_left)) & 0xFF;
-    for (int c = 0; c < BPP; ++c) out[at + c] = static_cast<uint8_t>(left[c]);
+    const __m128i filtered = img_paeth_load<BPP>(in + at);
+    const __m128i above = img_paeth_load<BPP>(up + at);
+    const __m128i up_rise = _mm_sub_epi16(above, up_left);
+    const __m128i predicted =
+        img_paeth_lanes(left, above, up_left, up_rise, img_paeth_abs(up_rise));
+    left = _mm_and_si128(_mm_add_epi16(filtered, predicted), low_bytes);
+    img_paeth_store<BPP>(out + at, left);
     up_left = above;
   }
 }
@@ -283,6 +321,7 @@ template <>
 void img_unfilter_paeth<4>(uint8_t* out, const uint8_t* in, const uint8_t* up, size_t length) {
   img_unfilter_paeth_pixels<4>(out, in, up, length);
 }
+#endif
 
 template <int BPP>
 void img_unfilter_row(uint8_t filter, uint8_t* out, const uint8_t* in, const uint8_t* up,
