@@ -147,10 +147,12 @@ Bytes our_inflate(const Bytes& stream, size_t limit) {
   EXPECT_EQ(pack_node_count, 0);
   EXPECT_LE(written, limit);
   // Nothing past the bytes produced is touched: readers rely on what their buffer held there.
-  const size_t first_touched = std::find_if(out.begin() + std::min<size_t>(written, limit),
-                                            out.end(), [](uint8_t b) { return b != CANARY; }) -
-                               out.begin();
-  EXPECT_EQ(first_touched, out.size()) << "wrote past the " << written << " bytes produced";
+  static const Bytes canaries(4096, CANARY);
+  for (size_t at = std::min<size_t>(written, limit); at < out.size(); at += canaries.size()) {
+    const size_t count = std::min(canaries.size(), out.size() - at);
+    EXPECT_EQ(std::memcmp(out.data() + at, canaries.data(), count), 0)
+        << "wrote past the " << written << " bytes produced, near " << at;
+  }
   out.resize(written);
   return out;
 }
@@ -602,6 +604,79 @@ TEST(PackInflate, TheDensestStreamStaysWithinTheBound) {
   EXPECT_GT(expected.size(), bound * 97 / 100);
   EXPECT_EQ(pack_inflate_bound(0), 0u);
   EXPECT_EQ(pack_inflate_bound(1), 4u * 258);
+}
+
+// Canonical codes for the lengths, in symbol order (RFC 1951 3.2.2), written out independently of
+// the codec.
+std::vector<uint32_t> canonical_codes(const std::vector<int>& lengths) {
+  int per_length[16] = {};
+  for (int length : lengths) per_length[length]++;
+  per_length[0] = 0;
+  uint32_t next[16] = {}, code = 0;
+  for (int length = 1; length < 16; ++length)
+    next[length] = code = (code + per_length[length - 1]) << 1;
+  std::vector<uint32_t> codes(lengths.size());
+  for (size_t s = 0; s < lengths.size(); ++s)
+    if (lengths[s] > 0) codes[s] = next[lengths[s]]++;
+  return codes;
+}
+
+// Codes of every length from 1 to 15 bits in both alphabets: those longer than the decoder's
+// lookup tables continue in its trees, on the fast path and item by item near either end.
+TEST(PackInflate, CodesOfEveryLengthUpTo15BitsDecodeExactly) {
+  // Literals 'A' to 'L' take 1 to 12 bits, length symbols 257 and 258 13 and 14, the end of the
+  // block and 'Z' 15; distance symbols 0 to 13 take 1 to 14 bits, 14 and 15 15. Both codes are
+  // complete.
+  std::vector<int> literal_lengths(259, 0), distance_lengths(16, 0);
+  for (int i = 0; i < 12; ++i) literal_lengths['A' + i] = 1 + i;
+  literal_lengths[257] = 13;
+  literal_lengths[258] = 14;
+  literal_lengths[256] = literal_lengths['Z'] = 15;
+  for (int d = 0; d < 14; ++d) distance_lengths[d] = 1 + d;
+  distance_lengths[14] = distance_lengths[15] = 15;
+  // The code-length code gives symbols 0 to 15 four bits each (16, 17 and 18, listed first, none).
+  std::vector<int> order_lengths(19, 4);
+  order_lengths[0] = order_lengths[1] = order_lengths[2] = 0;
+  BitWriter w = dynamic_header(259, 16, order_lengths);
+  for (int length : literal_lengths) w.put_code(length, 4);
+  for (int length : distance_lengths) w.put_code(length, 4);
+  const std::vector<uint32_t> literal_codes = canonical_codes(literal_lengths);
+  const std::vector<uint32_t> distance_codes = canonical_codes(distance_lengths);
+  const auto put_symbol = [&](int symbol) {
+    w.put_code(literal_codes[symbol], literal_lengths[symbol]);
+  };
+  static const int distance_base[] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193};
+
+  Bytes expected;
+  uint32_t seed = 15;
+  const auto put_literal = [&](int literal) {
+    put_symbol(literal);
+    expected.push_back(static_cast<uint8_t>(literal));
+  };
+  for (int i = 0; i < 300; ++i) put_literal(i % 13 == 12 ? 'Z' : 'A' + i % 13);
+  for (int round = 0; round < 40; ++round) {
+    for (int d = 0; d < 16; ++d) {
+      const int length = 3 + (round + d) % 2;
+      const int extra_bits = d < 4 ? 0 : (d - 2) / 2;
+      const uint32_t extra = next_random(seed) % (1u << extra_bits);
+      put_symbol(254 + length);
+      w.put_code(distance_codes[d], distance_lengths[d]);
+      w.put(extra, extra_bits);
+      const size_t distance = distance_base[d] + extra;
+      for (int i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+      put_literal(next_random(seed) % 4 ? 'A' + next_random(seed) % 12 : 'Z');
+    }
+  }
+  put_symbol(256);
+  ASSERT_EQ(zlib_inflate(w.bytes, expected.size() + 1), expected) << "the stream itself is valid";
+  EXPECT_EQ(our_inflate(w.bytes, expected.size() + 1), expected);
+  for (size_t limit = 1; limit < expected.size(); limit += 97)
+    EXPECT_EQ(our_inflate(w.bytes, limit), Bytes(expected.begin(), expected.begin() + limit));
+  // Cut inputs end at the last item whose bits are all there.
+  for (size_t cut = 1; cut < w.bytes.size(); cut += 23) {
+    const Bytes out = our_inflate(Bytes(w.bytes.begin(), w.bytes.begin() + cut), expected.size());
+    ASSERT_TRUE(std::equal(out.begin(), out.end(), expected.begin())) << "cut at " << cut;
+  }
 }
 
 TEST(PackInflate, TruncatedStreamsGiveAPrefixOfTheData) {
