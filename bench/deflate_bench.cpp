@@ -84,15 +84,18 @@ void BM_zlib_inflate(benchmark::State& state) {
 BENCHMARK(BM_pack_inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zlib_inflate)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's throughput for the closing comparison.
+// Keeps each benchmark's throughput for the closing comparison; with repetitions (interleaved at
+// random, on a busy machine), their median.
 class ThroughputReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> bytes_per_second;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       auto counter = run.counters.find("bytes_per_second");
-      if (counter != run.counters.end() && !run.error_occurred)
-        bytes_per_second[run.benchmark_name()] = counter->second.value;
+      const bool other_aggregate =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name != "median";
+      if (counter != run.counters.end() && !run.error_occurred && !other_aggregate)
+        bytes_per_second[run.run_name.function_name] = counter->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -115,12 +115,18 @@ void BM_libpng_read(benchmark::State& state) {
 BENCHMARK(BM_img_load_image)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libpng_read)->Unit(benchmark::kMillisecond);
 
+// Keeps each benchmark's time for the closing comparison; with repetitions (interleaved at random,
+// on a busy machine), their median.
 class TimeReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> milliseconds;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred) milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      const bool other_aggregate =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name != "median";
+      if (!run.error_occurred && !other_aggregate)
+        milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
