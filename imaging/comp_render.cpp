@@ -283,6 +283,15 @@ void comp_run_op(const CompTarget& target, const CompositionScript& script,
 
 }  // namespace
 
+bool comp_text_box(const CompositionScript* script, const CompositionOp* op, CompTextBox* box) {
+  *box = {};
+  if (op->code != COMP_OP_TEXTE && op->code != COMP_OP_CTEXTE) return false;
+  const CompositionFont* font = op->text ? comp_named_font(*script, *op) : nullptr;
+  return font &&
+         comp_place_text(*font, op->text, comp_scale_position(comp_scale_x, op->x),
+                         comp_scale_position(comp_scale_y, op->y), op->code == COMP_OP_CTEXTE, box);
+}
+
 uint8_t* comp_render(const CompositionScript* script) {
   const int32_t width = std::clamp(comp_target_width, 1, COMP_MAX_TARGET_SIDE);
   const int32_t height = std::clamp(comp_target_height, 1, COMP_MAX_TARGET_SIDE);

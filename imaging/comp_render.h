@@ -21,6 +21,14 @@ extern int32_t comp_text_map_width, comp_text_map_height;
 // Sets the target size (each side kept within 1 to COMP_MAX_TARGET_SIDE) and the four scales.
 void comp_set_target_size(int32_t width, int32_t height);
 
+// The rectangle of the target a text operation (TEXTE or CTEXTE) of the script paints at the
+// target size set, its outline and shadow included; it may reach past the target, where drawing
+// clips it. False when the operation draws no text (another kind, no text, no such font).
+struct CompTextBox {
+  int32_t x, y, width, height;
+};
+bool comp_text_box(const CompositionScript* script, const CompositionOp* op, CompTextBox* box);
+
 // A new malloc'd picture of target width x height x 4 bytes, black before the first operation;
 // its alpha bytes carry no meaning. Null only when the memory cannot be had.
 uint8_t* comp_render(const CompositionScript* script);

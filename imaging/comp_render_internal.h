@@ -43,6 +43,10 @@ void comp_measure_text(const CompositionFont& font, const char16_t* text);
 uint8_t* comp_grow_outline(const uint8_t* map, int32_t width, int32_t height);
 void comp_draw_text(const CompTarget& target, const CompositionFont& font, const char16_t* text,
                     int32_t x, int32_t y, bool centred);
+// The target rectangle comp_draw_text paints for a text at (x, y), outline and shadow included;
+// false for a text that draws nothing.
+bool comp_place_text(const CompositionFont& font, const char16_t* text, int32_t x, int32_t y,
+                     bool centred, CompTextBox* box);
 
 // Whole-picture effects (comp_render_effects.cpp).
 float comp_ripple_height(int32_t row, int32_t column, int32_t width, int32_t height,

@@ -106,6 +106,14 @@ void comp_smear_bold(uint8_t* map, int32_t width, int32_t height, int32_t passes
   }
 }
 
+int32_t comp_map_width(const CompTextExtent& extent) {
+  return std::clamp(comp_extent_width(extent) + 1, 1, FONT_MAX_MAP_SIDE);
+}
+
+int32_t comp_map_height(const CompositionFont& font, const CompTextExtent& extent) {
+  return std::clamp(int32_t(int64_t(font.ascent) - extent.bottom + 1), 1, FONT_MAX_MAP_SIDE);
+}
+
 }  // namespace
 
 uint8_t* comp_rasterise_text(const CompositionFont& font, const char16_t* text, int32_t* width,
@@ -114,9 +122,8 @@ uint8_t* comp_rasterise_text(const CompositionFont& font, const char16_t* text, 
   if (!font.face || !text) return nullptr;
   const CompTextExtent extent = comp_text_extent(font, text);
   if (extent.empty) return nullptr;
-  const int32_t map_width = std::clamp(comp_extent_width(extent) + 1, 1, FONT_MAX_MAP_SIDE);
-  const int32_t map_height =
-      std::clamp(int32_t(int64_t(font.ascent) - extent.bottom + 1), 1, FONT_MAX_MAP_SIDE);
+  const int32_t map_width = comp_map_width(extent);
+  const int32_t map_height = comp_map_height(font, extent);
   uint8_t* map = static_cast<uint8_t*>(std::calloc(size_t(map_width) * map_height, 1));
   if (!map) return nullptr;
   FT_Pos pen = 0;
@@ -258,20 +265,68 @@ void comp_draw_text_fill(const CompTarget& target, const CompositionFont& font, 
   }
 }
 
+// A centred text starts half its drawn width (a quarter of its measured map) to the left.
+int32_t comp_text_left(const CompositionFont& font, const char16_t* text, int32_t x, bool centred) {
+  if (!centred) return x;
+  comp_measure_text(font, text);
+  return plat_wrap_sub(x, comp_text_map_width / 4);
+}
+
+int32_t comp_shadow_x(const CompositionFont& font, int32_t x) {
+  return plat_float_to_int(x + font.shadow_dx * double(comp_scale_x640));
+}
+
+int32_t comp_shadow_y(const CompositionFont& font, int32_t y) {
+  return plat_float_to_int(y + font.shadow_dy * double(comp_scale_y480));
+}
+
+// The outline layer reaches two pixels up and left of the fill and its grid three map pixels
+// past the map on every side; both layers are drawn at half the map's size times the scales.
+CompTextBox comp_layer_box(int32_t map_width, int32_t map_height, int32_t x, int32_t y) {
+  const int64_t left = int64_t(x) - 2, top = int64_t(y) - 2;
+  const int64_t right =
+      std::max<int64_t>(left + comp_scale_position(comp_scale_x, (map_width + 6) / 2.0),
+                        int64_t(x) + comp_scale_position(comp_scale_x, map_width / 2.0));
+  const int64_t bottom =
+      std::max<int64_t>(top + comp_scale_position(comp_scale_y, (map_height + 6) / 2.0),
+                        int64_t(y) + comp_scale_position(comp_scale_y, map_height / 2.0));
+  return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+}
+
+CompTextBox comp_box_union(const CompTextBox& a, const CompTextBox& b) {
+  const int64_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int64_t right = std::max(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+  const int64_t bottom = std::max(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+  return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+}
+
 }  // namespace
+
+bool comp_place_text(const CompositionFont& font, const char16_t* text, int32_t x, int32_t y,
+                     bool centred, CompTextBox* box) {
+  *box = {};
+  if (!font.face || !text) return false;
+  const CompTextExtent extent = comp_text_extent(font, text);
+  if (extent.empty) return false;
+  const int32_t map_width = comp_map_width(extent), map_height = comp_map_height(font, extent);
+  x = comp_text_left(font, text, x, centred);
+  *box = comp_layer_box(map_width, map_height, x, y);
+  if (font.shadow_on) {
+    *box = comp_box_union(*box, comp_layer_box(map_width, map_height, comp_shadow_x(font, x),
+                                               comp_shadow_y(font, y)));
+  }
+  return true;
+}
 
 void comp_draw_text(const CompTarget& target, const CompositionFont& font, const char16_t* text,
                     int32_t x, int32_t y, bool centred) {
   int32_t width = 0, height = 0;
   uint8_t* map = comp_rasterise_text(font, text, &width, &height);
   if (!map) return;
-  if (centred) {
-    comp_measure_text(font, text);
-    x = plat_wrap_sub(x, comp_text_map_width / 4);
-  }
+  x = comp_text_left(font, text, x, centred);
   if (font.shadow_on) {
-    const int32_t shadow_x = plat_float_to_int(x + font.shadow_dx * double(comp_scale_x640));
-    const int32_t shadow_y = plat_float_to_int(y + font.shadow_dy * double(comp_scale_y480));
+    const int32_t shadow_x = comp_shadow_x(font, x);
+    const int32_t shadow_y = comp_shadow_y(font, y);
     comp_draw_text_outline(target, font, map, width, height, shadow_x, shadow_y, true);
     comp_draw_text_fill(target, font, map, width, height, shadow_x, shadow_y, true);
   }

@@ -109,3 +109,18 @@ void font_draw_text_scaled(const BitmapFont* font, const char* text, int32_t x, 
                            float scale, float r, float g, float b);
 // Measures like font_measure_text in font_help, at the given scale.
 float font_measure_help_text(const char* text, float scale);
+
+// ---- Watching the texts drawn -----------------------------------------------------------------
+
+// One text handed to a drawing operation, with the rectangle it takes on screen by the font's own
+// measures: from the pen's start, the measured width, and the glyph height at the drawn scale.
+struct FontTextBox {
+  const BitmapFont* font;
+  const char* text;
+  float x, y, width, height;
+};
+
+// Told of every text font_draw_text, font_draw_score_text, font_draw_text_partial and
+// font_draw_text_scaled are given, before its glyphs are queued; null (nobody told) unless a
+// caller sets it. Lets a screen's layout be checked against the fonts it draws with.
+extern void (*font_text_watcher)(const FontTextBox& box);

@@ -65,7 +65,15 @@ float font_measure_at_scale(const BitmapFont& font, const char* text, float scal
   return width;
 }
 
+// Callers measure only while a watcher is set, so that drawing costs nothing more otherwise.
+void font_tell_watcher(const BitmapFont& font, const char* text, float x, float y, float width,
+                       float scale) {
+  font_text_watcher({&font, text, x, y, width, font.strip_height * scale});
+}
+
 }  // namespace
+
+void (*font_text_watcher)(const FontTextBox& box) = nullptr;
 
 float font_measure_text(const BitmapFont* font, const char* text) {
   return font_measure_at_scale(*font, text, font->scale);
@@ -78,6 +86,8 @@ float font_draw_glyph(const BitmapFont* font, float x, float y, unsigned char ch
 
 void font_draw_text(const BitmapFont* font, float x, float y, const char* text, float r, float g,
                     float b) {
+  if (font_text_watcher)
+    font_tell_watcher(*font, text, x, y, font_measure_text(font, text), font->scale);
   const float unit = font->scale / font->divisor;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
     if (*c == ' ') {
@@ -103,6 +113,8 @@ float font_measure_score_text(const char* text) {
 
 void font_draw_score_text(float x, float y, const char* text, float r, float g, float b) {
   const BitmapFont& font = font_score;
+  if (font_text_watcher)
+    font_tell_watcher(font, text, x, y, font_measure_score_text(text), font.scale);
   const float unit = font.scale / font.divisor;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
     if (*c == ' ') {
@@ -132,6 +144,8 @@ float font_draw_glyph_clipped(float x, float y, unsigned char character, float v
 void font_draw_text_partial(const char* text, float x, float y, float fraction, float r, float g,
                             float b) {
   const BitmapFont& font = font_font1;
+  if (font_text_watcher)
+    font_tell_watcher(font, text, x, y, font_measure_text(&font, text), font.scale);
   const float unit = font.scale / font.divisor;
   // The limit and the running total count drawn widths times the divisor (glyph columns times
   // the scale); spaces and gaps move the pen but do not count.
@@ -180,6 +194,10 @@ float font_draw_glyph_scaled(const BitmapFont* font, float x, float y, unsigned 
 
 void font_draw_text_scaled(const BitmapFont* font, const char* text, int32_t x, int32_t y,
                            float scale, float r, float g, float b) {
+  if (font_text_watcher) {
+    font_tell_watcher(*font, text, static_cast<float>(x), static_cast<float>(y),
+                      font_measure_at_scale(*font, text, scale), scale);
+  }
   const float unit = scale / font->divisor;
   float pen = static_cast<float>(x);
   img_engine_set_state(FONT_STATE_BLEND, font->engine, FONT_BLEND_ALPHA);
