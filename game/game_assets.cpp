@@ -33,7 +33,9 @@ constexpr int32_t OPTION_Z_OFF = 12, OPTION_Z_ON = 11;
 constexpr int LIGHT_MAP_BYTES = 256 * 256 * 3;
 
 const char kMenuCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ?*\xDC\xD6\xC4";
-const char kScoreCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// The score font draws the names of the list too, whose default "Z.A.V." holds dots: the dot is
+// added after the list's own characters, so a strip without it still cuts as before.
+const char kScoreCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.";
 const char kHelpCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:.()-'\xDC\xD6\xC4";
 
 void game_set_option(int32_t value) { lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, value); }
@@ -118,6 +120,13 @@ void game_draw_loading_screen(float progress) {
   game_present();
 }
 
+void game_load_menu_fonts() {
+  game_load_font(font_font0, 32, "data/fonts/font0.png", kMenuCharacters);
+  game_load_font(font_font1, 33, "data/fonts/font1.png", kMenuCharacters);
+  game_load_font(font_score, 34, "data/fonts/fontescore.png", kScoreCharacters);
+  game_load_font(font_help, 1200, "data/fonts/fonteshelp.png", kHelpCharacters);
+}
+
 void game_make_panel_picture(uint8_t* rgba) {
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
@@ -155,10 +164,7 @@ void game_load_assets() {
   lamp_allocate_layers();
 
   game_set_option(OPTION_Z_OFF);
-  game_load_font(font_font0, 32, "data/fonts/font0.png", kMenuCharacters);
-  game_load_font(font_font1, 33, "data/fonts/font1.png", kMenuCharacters);
-  game_load_font(font_score, 34, "data/fonts/fontescore.png", kScoreCharacters);
-  game_load_font(font_help, 1200, "data/fonts/fonteshelp.png", kHelpCharacters);
+  game_load_menu_fonts();
   game_draw_loading_screen(-1.0f);
 
   game_set_option(OPTION_Y_OFF);

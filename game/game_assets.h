@@ -16,6 +16,8 @@ void game_load_assets();
 void game_load_sounds();
 // Frees the fixed effects (after the device is shut down, as their owner).
 void game_free_sounds();
+// The four menu fonts from their glyph strips in data/fonts, at the scale of the engine's width.
+void game_load_menu_fonts();
 // One frame of the loading screen; a negative progress draws no bar.
 void game_draw_loading_screen(float progress);
 // The pixels of the panel picture behind the key panel and the text page: 256 x 256 RGBA.
