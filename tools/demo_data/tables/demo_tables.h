@@ -8,7 +8,8 @@
 // the middle of that area.
 constexpr float DEMO_MIRROR_AXIS = 264.0f;
 
-// A model holding the shared cabinet and catalogue defaults.
+// A model holding the shared cabinet and catalogue defaults. The title is in capitals: the menu
+// fonts that show it hold no lower case.
 TableModel demo_cabinet(const char* folder, const char* title, int number);
 
 // A bumper post with its zone, the zone a square of half size about the post.

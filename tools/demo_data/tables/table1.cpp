@@ -19,7 +19,7 @@ const std::vector<ModelVec> RIGHT_RAMP = {{432, 640}, {458, 520}, {464, 400},
 }  // namespace
 
 TableModel demo_table1() {
-  TableModel model = demo_cabinet("lighthouse", "Lighthouse Run", 1);
+  TableModel model = demo_cabinet("lighthouse", "LIGHTHOUSE RUN", 1);
   model.catalogue.table_colour[0] = 0.30f;
   model.catalogue.table_colour[1] = 0.42f;
   model.catalogue.table_colour[2] = 0.62f;

@@ -16,7 +16,7 @@ const std::vector<ModelVec> COMET_RAMP = {{440, 650}, {466, 520}, {468, 400},
 }  // namespace
 
 TableModel demo_table2() {
-  TableModel model = demo_cabinet("comet", "Comet Chase", 2);
+  TableModel model = demo_cabinet("comet", "COMET CHASE", 2);
   model.catalogue.table_colour[0] = 0.50f;
   model.catalogue.table_colour[1] = 0.30f;
   model.catalogue.table_colour[2] = 0.55f;

@@ -14,7 +14,7 @@ const std::vector<ModelVec> SHAFT_RAMP = {{100, 660}, {76, 540},  {70, 420},
 }  // namespace
 
 TableModel demo_table3() {
-  TableModel model = demo_cabinet("mine", "Deep Mine", 3);
+  TableModel model = demo_cabinet("mine", "DEEP MINE", 3);
   model.layout_version = 1;
   model.catalogue.ramp_layer = 0;
   model.catalogue.table_colour[0] = 0.45f;

@@ -69,7 +69,7 @@ std::string demo_clockwork_rules(const TableModel& model) {
 }  // namespace
 
 TableModel demo_table4() {
-  TableModel model = demo_cabinet("clockwork", "Clockwork", 4);
+  TableModel model = demo_cabinet("clockwork", "CLOCKWORK", 4);
   model.catalogue.flipper3_side = "DROITE";
   model.catalogue.table_colour[0] = 0.60f;
   model.catalogue.table_colour[1] = 0.52f;
