@@ -126,15 +126,16 @@ void menu_draw_redefine_rows() {
   menu_draw_item(cfg_language_text(9), w / 2.0f, top + 350.0f * s, menu_cursor == REDEFINE_BACK);
 }
 
-// A key refused because another action has it: the key's name and that action's label.
+// A key refused because another action has it: that action's label and the key's name between
+// asterisks, as the rows above show them (the menu fonts hold no colon).
 void menu_draw_refused_key() {
   if (menu_refused_frames <= 0) return;
   --menu_refused_frames;
   if (menu_refused_action < 0 || menu_refused_action >= REDEFINE_ROWS) return;
   const char* name = menu_key_name(menu_refused_key);
   char text[CFG_TEXT_SIZE + 64];
-  std::snprintf(text, sizeof text, "%s : %s", name ? name : "",
-                cfg_language_text(ACTION_LABELS[menu_refused_action]));
+  std::snprintf(text, sizeof text, "%s  *%s*",
+                cfg_language_text(ACTION_LABELS[menu_refused_action]), name ? name : "");
   menu_draw_centred(&font_font0, text, menu_width() / 2.0f,
                     menu_height() / 3.0f + 400.0f * game_ui_scale);
 }
