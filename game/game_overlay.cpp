@@ -23,6 +23,10 @@ constexpr uint32_t GAME_OVERLAY_PAUSE_MS = 120001;  // from the end of a showing
 constexpr uint32_t GAME_OVERLAY_SHOW_MS = 20001;
 constexpr float GAME_OVERLAY_FADE_MS = 2000.0f;
 constexpr float GAME_OVERLAY_FADE_OUT_MS = 18000.0f;
+// Lines are 20 units apart: a 20-pixel font set solid. An outline font's glyph box is taller
+// than its em (accents above the capitals, descenders, the outline and the shadow; DejaVu Sans
+// makes 32 rows), so the lines stand one glyph height apart where the glyphs are taller.
+constexpr float GAME_OVERLAY_LINE_PITCH = 20.0f;
 
 bool game_overlay_font_built = false;
 
@@ -83,6 +87,10 @@ float game_overlay_step(uint32_t now) {
   return std::clamp(alpha, 0.0f, 1.0f);
 }
 
+float game_overlay_line_pitch() {
+  return std::max(GAME_OVERLAY_LINE_PITCH, static_cast<float>(font_overlay.strip_height));
+}
+
 void game_draw_timed_message() {
   const uint32_t now = game_overlay_clock();
   if (!game_overlay_font_built) game_build_overlay_font();
@@ -90,11 +98,12 @@ void game_draw_timed_message() {
   const float alpha = game_overlay_step(now);
   if (alpha < 0.0f) return;
   font_overlay.alpha = alpha;
+  const float pitch = game_overlay_line_pitch();
   for (int k = 0; k < 7; ++k) {
     const char* line = cfg_message_lines[k];
     if (!line || !*line) continue;
     font_draw_text_scaled(&font_overlay, line, static_cast<int32_t>(40.0f * s),
-                          static_cast<int32_t>(20.0f * static_cast<float>(k) * s), s, 1, 1, 1);
+                          static_cast<int32_t>(pitch * static_cast<float>(k) * s), s, 1, 1, 1);
   }
   font_overlay.alpha = 1.0f;
 }

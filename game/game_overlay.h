@@ -21,6 +21,10 @@ extern uint32_t (*game_overlay_clock)();
 // overlay is not showing.
 float game_overlay_step(uint32_t now);
 
+// The distance between two lines in units of screen width / 1280: 20, or the overlay font's
+// glyph height when that is taller.
+float game_overlay_line_pitch();
+
 // Called once per frame of play: builds the font on the first call, then times and draws.
 void game_draw_timed_message();
 
