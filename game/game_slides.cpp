@@ -30,15 +30,6 @@ void game_load_slide(Slide* slide, uint8_t type, uint8_t mode, float step, const
   intro_load_slide(name, slide);
 }
 
-void game_set_composition_target() {
-  const EngineContext& c = lib3d_context;
-  comp_ref_width = COMPOSITION_REFERENCE_WIDTH;
-  comp_ref_height = COMPOSITION_REFERENCE_HEIGHT;
-  std::snprintf(comp_folder, sizeof comp_folder, "%s", cfg_font_folder);
-  std::snprintf(comp_title, sizeof comp_title, "%s", win_title);
-  comp_set_target_size(c.width, c.height);
-}
-
 // One frame of a start-up slide; true once it has finished.
 bool game_present_slide_frame(Slide* slide) {
   bool quit = false;
@@ -56,6 +47,15 @@ bool game_present_slide_frame(Slide* slide) {
 }
 
 }  // namespace
+
+void game_set_composition_target() {
+  const EngineContext& c = lib3d_context;
+  comp_ref_width = COMPOSITION_REFERENCE_WIDTH;
+  comp_ref_height = COMPOSITION_REFERENCE_HEIGHT;
+  std::snprintf(comp_folder, sizeof comp_folder, "%s", cfg_font_folder);
+  std::snprintf(comp_title, sizeof comp_title, "%s", win_title);
+  comp_set_target_size(c.width, c.height);
+}
 
 void game_prepare_slides() {
   intro_slide_context = &lib3d_context;

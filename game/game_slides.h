@@ -20,6 +20,9 @@ constexpr float GAME_PICTURE_PAGE_ALPHA = 0.85f;
 // target sizes and font folder, and loads the start-up slides (timed pictures) and the picture
 // page and closing slide (waiting compositions).
 void game_prepare_slides();
+// The compositions' reference size (1280 x 1024), font folder, title and target size (the
+// engine's screen).
+void game_set_composition_target();
 // Shows each start-up slide until it has faded out. A quit message ends the slide being shown
 // and, while it stays the last message taken, every one after it at its first frame.
 void game_show_present_slides();
