@@ -4,9 +4,6 @@
 // the screen, or inside the panel it is written on, no two boxes of a screen overlap, and every
 // character drawn has a glyph in its font. The picture page's texts are checked the same way with
 // the composition renderer's boxes.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -21,9 +18,8 @@
 #include <vector>
 
 #include "engine/lib3d.h"
-#include "game/game.h"
+#include "game_fixture.h"
 #include "imaging/imaging.h"
-#include "table/table.h"
 
 namespace {
 
@@ -82,17 +78,13 @@ bool inside(const Box& box, const Box& area) {
          box.y + box.height <= area.y + area.height + EDGE;
 }
 
-class ScreenTextTest : public ::testing::Test {
+// A game folder of its own with the demo data linked in, the catalogue read, and every text
+// drawn recorded.
+class ScreenTextTest : public GameFolderTest {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/velloran-screen-text-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-    previous = fs::current_path();
-    fs::current_path(folder);
-    cfg_set_builtin_settings();
-    hiscore_set_defaults();
+    GameFolderTest::SetUp();
+    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", fs::path(folder) / "data");
     cfg_read_params();
     table_clear_slots();
     table_load_catalogue();
@@ -107,25 +99,18 @@ class ScreenTextTest : public ::testing::Test {
     game_overlay_clock = saved_clock;
     for (BitmapFont* font : {&font_font0, &font_font1, &font_score, &font_help}) *font = {};
     lib3d_context.width = lib3d_context.height = 0;
-    cfg_free_texts();
     table_free_catalogue();
     // The screens' state back to the program's start.
-    cfg_set_builtin_settings();
-    hiscore_set_defaults();
     game_ui_scale = 1.0f;
     game_screen_state = SCREEN_MAIN_MENU;
-    game_table_choice = 0;
-    menu_cursor = 0;
+    game_table_choice = menu_cursor = menu_yes_no_choice = 0;
     menu_main_fresh = -1;
-    menu_yes_no_choice = 0;
-    menu_options_visited = 0;
-    menu_waiting_for_key = 0;
-    menu_refused_frames = 0;
-    menu_game_over_phase = 0;
-    menu_upload_pending = menu_message_frames = 0;
+    menu_options_visited = menu_waiting_for_key = menu_refused_frames = 0;
+    menu_game_over_phase = menu_upload_pending = menu_message_frames = 0;
     hiscore_entry_started = 0;
-    fs::current_path(previous);
-    fs::remove_all(folder);
+    cfg_set_builtin_settings();
+    hiscore_set_defaults();
+    GameFolderTest::TearDown();
   }
 
   // Runs `screens` at every size in every language, with the fonts loaded for the size.
@@ -221,7 +206,6 @@ class ScreenTextTest : public ::testing::Test {
     for (int32_t& key : cfg_keys) key = code;
   }
 
-  fs::path folder, previous;
   int language = 0;
   std::set<std::string> problems;
   uint32_t (*saved_clock)() = game_overlay_clock;
