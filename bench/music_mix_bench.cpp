@@ -6,8 +6,8 @@
 // Prints both speeds as multiples of real time, and their ratio, for each song.
 #include "bench/rate_reporter.h"
 #include "sound/sound.h"
-#include "tools/writers/module_writer.h"
 #include "tests/sound/mix_songs.h"
+#include "tools/writers/module_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <xmp.h>

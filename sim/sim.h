@@ -2,7 +2,8 @@
 // scripts see, the playfield elements (config.dat) and the collision map, flippers and ball
 // physics, ball frames and ramps, the rules tick, rules reset and ball end, the dot-matrix score
 // display, the built-ins a table script calls, the simulation's own sine and cosine, and the
-// imports the simulation is handed by the libraries above it. The built-in tables' shared vocabulary is the simulation's own.
+// imports the simulation is handed by the libraries above it. The built-in tables' shared
+// vocabulary is the simulation's own.
 #pragma once
 
 #include "sim/dmd_display.h"

@@ -9,8 +9,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/win32_window.h"
 #include "platform/video/window_backend.h"
+#include "platform/win32_window.h"
 
 const GUID DIPROP_BUFFERSIZE = {0x00000001, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x49}};
 

@@ -28,7 +28,7 @@ struct StripFace {
 // grouping keys are 5, 3, 4, 3, 4 (group 1) and 4 with key byte 2 (group 1); vertex i sits at
 // (i, 10 i, 100 i) with normal (0, 0, i), texture coordinates (i, -i) and colour (i / 8, ...).
 const StripFace kStrip[] = {{0, 1, 2, 5, 0, 0}, {1, 2, 3, 3, 0, 0}, {2, 3, 4, 4, 0, 0},
-                           {3, 4, 5, 3, 0, 0}, {4, 5, 6, 4, 1, 0}, {5, 6, 7, 4, 1, 2}};
+                            {3, 4, 5, 3, 0, 0}, {4, 5, 6, 4, 1, 0}, {5, 6, 7, 4, 1, 2}};
 
 void make_strip(MeshObject& mesh) {
   mesh_construct(mesh);

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "table/table.h"
-#include "tools/writers/sim_fixture_writers.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/table_writers.h"
+#include "tools/writers/sim_fixture_writers.h"
 
 namespace {
 

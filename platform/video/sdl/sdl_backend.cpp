@@ -3,8 +3,8 @@
 
 #include "platform/video/sdl/sdl_keymap.h"
 #include "platform/video/sdl/sdl_window.h"
-#include "platform/win32_window.h"
 #include "platform/video/window_backend.h"
+#include "platform/win32_window.h"
 
 namespace {
 
