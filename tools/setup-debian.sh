@@ -11,8 +11,8 @@ packages=(
   xvfb xauth xdotool
   # Cross-checks in tests and the libraries the benchmarks compare against.
   zlib1g-dev libpng-dev liblua5.4-dev libxmp-dev libglu1-mesa-dev
-  # The fuzz harnesses: clang with its libFuzzer and sanitizer runtimes.
-  clang libclang-rt-14-dev
+  # The fuzz harnesses: clang with its libFuzzer and sanitizer runtimes; the format check.
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()
