@@ -1,6 +1,11 @@
 #include "sim/sim_ball.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/numeric.h"
 #include "sim/sim_config.h"
@@ -197,6 +202,49 @@ static int clamp_row(int y) { return y < 0 ? 0 : y >= SIM_MAP_HEIGHT ? SIM_MAP_H
 static int probe_x(float x, int j) { return plat_float_to_int(x + 13 * sim_probe_sin[j]); }
 static int probe_y(float y, int j) { return plat_float_to_int(y - 13 * sim_probe_cos[j]); }
 
+// The cells under the 64 points 13 units around a ball, as probe_x and probe_y give them.
+struct ProbeRing {
+  int32_t column[SIM_PROBE_COUNT];
+  int32_t row[SIM_PROBE_COUNT];
+};
+
+// Within this distance of the map every ring point truncates to an int without clamping, so the
+// plain conversion gives what plat_float_to_int gives; NaN fails the test too.
+static bool ring_in_int_range(float x, float y) {
+  return std::fabs(x) < 1e9f && std::fabs(y) < 1e9f;
+}
+
+static void probe_ring(float x, float y, ProbeRing* ring) {
+#if defined(__SSE2__)
+  if (ring_in_int_range(x, y)) {
+    // The same float products and sums as probe_x and probe_y, four points at a time.
+    const __m128 radius = _mm_set1_ps(13.0f), vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
+    for (int j = 0; j < SIM_PROBE_COUNT; j += 4) {
+      const __m128 px = _mm_add_ps(vx, _mm_mul_ps(radius, _mm_loadu_ps(&sim_probe_sin[j])));
+      const __m128 py = _mm_sub_ps(vy, _mm_mul_ps(radius, _mm_loadu_ps(&sim_probe_cos[j])));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&ring->column[j]), _mm_cvttps_epi32(px));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&ring->row[j]), _mm_cvttps_epi32(py));
+    }
+    return;
+  }
+#endif
+  for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
+    ring->column[j] = probe_x(x, j);
+    ring->row[j] = probe_y(y, j);
+  }
+}
+
+// True when no byte of the ring's codes is set: the ball touches nothing.
+static bool codes_all_free(const uint8_t* codes) {
+  uint64_t any = 0;
+  for (int j = 0; j < SIM_PROBE_COUNT; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, codes + j, sizeof word);
+    any |= word;
+  }
+  return any == 0;
+}
+
 // Hit directions are averaged around the circle: a direction more than half a turn past the
 // last one counted is taken as its negative twin, so hits across direction 0 average near 0.
 static void probe_add(Probe* p, int j) {
@@ -226,8 +274,10 @@ static int height_at_probe(int px, int py) {
 }
 
 static void probe_heights(Probe* p, float x, float y, int h, Contacts c) {
+  ProbeRing ring;
+  probe_ring(x, y, &ring);
   for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
-    if (height_at_probe(probe_x(x, j), probe_y(y, j)) <= h + 64) continue;
+    if (height_at_probe(ring.column[j], ring.row[j]) <= h + 64) continue;
     probe_add(p, j);
     p->kind = HIT_WALL;
     if (c.wall) *c.wall = 1;
@@ -240,14 +290,69 @@ static bool code_blocks(int code, float vx) {
   return code != SIM_CODE_FREE;
 }
 
-static void probe_codes(Probe* p, float x, float y, float vx, Contacts c) {
+// The code under each ring point: a wall above the map, free on its first row and below it.
+static void ring_codes_scalar(const ProbeRing& ring, uint8_t* codes) {
   for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
-    const int py = probe_y(y, j);
-    int code = SIM_CODE_WALL;  // above the map
-    if (py >= 0) {
-      if (py == 0 || py >= SIM_MAP_HEIGHT) continue;
-      code = map_at(clamp_column(probe_x(x, j)), py);
-    }
+    const int py = ring.row[j];
+    if (py >= 1 && py < SIM_MAP_HEIGHT)
+      codes[j] = map_at(clamp_column(ring.column[j]), py);
+    else
+      codes[j] = py < 0 ? SIM_CODE_WALL : SIM_CODE_FREE;
+  }
+}
+
+#if defined(__SSE2__)
+static __m128i max_epi32(__m128i a, __m128i b) {
+  const __m128i a_greater = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b));
+}
+
+static __m128i min_epi32(__m128i a, __m128i b) {
+  const __m128i a_greater = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(a_greater, b), _mm_andnot_si128(a_greater, a));
+}
+
+// The codes of a ring whose every row lies on the map below its first row, the usual case: cell
+// indices four at a time, then one load each. False, with nothing written, for any other ring.
+static bool ring_codes_on_map(float x, float y, uint8_t* codes) {
+  if (!ring_in_int_range(x, y)) return false;
+  static_assert(SIM_MAP_WIDTH == (1 << 9) + (1 << 6), "row offsets are made with two shifts");
+  const __m128 radius = _mm_set1_ps(13.0f), vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
+  const __m128i first_row = _mm_set1_epi32(1), last_row = _mm_set1_epi32(SIM_MAP_HEIGHT - 1);
+  const __m128i first_column = _mm_setzero_si128(), last_column = _mm_set1_epi32(SIM_MAP_WIDTH - 1);
+  __m128i off_map = _mm_setzero_si128();
+  alignas(16) int32_t cells[SIM_PROBE_COUNT];
+  for (int j = 0; j < SIM_PROBE_COUNT; j += 4) {
+    const __m128 px = _mm_add_ps(vx, _mm_mul_ps(radius, _mm_loadu_ps(&sim_probe_sin[j])));
+    const __m128 py = _mm_sub_ps(vy, _mm_mul_ps(radius, _mm_loadu_ps(&sim_probe_cos[j])));
+    const __m128i column = min_epi32(max_epi32(_mm_cvttps_epi32(px), first_column), last_column);
+    const __m128i row = _mm_cvttps_epi32(py);
+    off_map = _mm_or_si128(
+        off_map, _mm_or_si128(_mm_cmplt_epi32(row, first_row), _mm_cmpgt_epi32(row, last_row)));
+    const __m128i row_start = _mm_add_epi32(_mm_slli_epi32(row, 9), _mm_slli_epi32(row, 6));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&cells[j]), _mm_add_epi32(row_start, column));
+  }
+  if (_mm_movemask_epi8(off_map) != 0) return false;
+  for (int j = 0; j < SIM_PROBE_COUNT; ++j) codes[j] = sim_collision_map[cells[j]];
+  return true;
+}
+#endif
+
+static void ring_codes(float x, float y, uint8_t* codes) {
+#if defined(__SSE2__)
+  if (ring_codes_on_map(x, y, codes)) return;
+#endif
+  ProbeRing ring;
+  probe_ring(x, y, &ring);
+  ring_codes_scalar(ring, codes);
+}
+
+static void probe_codes(Probe* p, float x, float y, float vx, Contacts c) {
+  uint8_t codes[SIM_PROBE_COUNT];
+  ring_codes(x, y, codes);
+  if (codes_all_free(codes)) return;
+  for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
+    const int code = codes[j];
     if (!code_blocks(code, vx)) continue;
     probe_add(p, j);
     if (code == SIM_CODE_BUMPER) {
@@ -271,10 +376,13 @@ static int path_check(float ox, float oy, double dx, double dy, int32_t z) {
   const double length = std::sqrt(dx * dx + dy * dy);
   if (!(length > 0.0)) return 0;
   const double ux = dx / length, uy = dy / length;
+  // Near the map every point truncates without clamping (the plain conversion is branch-free).
+  const bool in_int_range = std::fabs(ox) < 1e9f && std::fabs(oy) < 1e9f && length < 1e9;
   for (int k = 1; k <= 14; ++k) {
     const double along = k * length * 0.0625;
-    const int px = clamp_column(plat_float_to_int(ox + ux * along + 13 * ux));
-    const int py = clamp_row(plat_float_to_int(oy + uy * along + 13 * uy));
+    const double cx = ox + ux * along + 13 * ux, cy = oy + uy * along + 13 * uy;
+    const int px = clamp_column(in_int_range ? static_cast<int>(cx) : plat_float_to_int(cx));
+    const int py = clamp_row(in_int_range ? static_cast<int>(cy) : plat_float_to_int(cy));
     const int code = map_at(px, py);
     if (code == SIM_CODE_FREE) continue;
     if ((code == SIM_CODE_ONE_WAY_LEFT || code == SIM_CODE_ONE_WAY_RIGHT) && z == 0) continue;
@@ -284,10 +392,12 @@ static int path_check(float ox, float oy, double dx, double dy, int32_t z) {
 }
 
 static bool probe_ring_blocked(float x, float y) {
+  ProbeRing ring;
+  probe_ring(x, y, &ring);
   for (int j = 0; j < SIM_PROBE_COUNT; ++j) {
-    const int py = probe_y(y, j);
+    const int py = ring.row[j];
     if (py < 1 || py >= SIM_MAP_HEIGHT) continue;
-    if (map_at(clamp_column(probe_x(x, j)), py) != SIM_CODE_FREE) return true;
+    if (map_at(clamp_column(ring.column[j]), py) != SIM_CODE_FREE) return true;
   }
   return false;
 }
