@@ -524,6 +524,9 @@ void sim_step_multiball_ball(BallRecord* b) {
 
 void sim_collide_balls(BallRecord* a, BallRecord* b) {
   const float dx = a->x - b->x, dy = a->y - b->y;
+  // Balls whose boxes do not meet are apart without the root: the rounded root of a sum of
+  // squares is never below the larger side.
+  if (std::fabs(dx) >= 26.0f || std::fabs(dy) >= 26.0f) return;
   const float distance = std::sqrt(dx * dx + dy * dy);
   if (!(distance < 26.0f)) return;
   const bool a_rides = a->ramp >= 0, b_rides = b->ramp >= 0;

@@ -105,6 +105,9 @@ float heading_cosine(const BallRecord* b, Vec2 d) {
 }
 
 bool heading_along(const BallRecord* b, Vec2 mouth, Vec2 d, float radius, float cosine) {
+  // Outside the box around the mouth the ball is out of reach without the root: the rounded root
+  // of a sum of squares is never below the larger side.
+  if (std::fabs(b->x - mouth.x) >= radius || std::fabs(b->y - mouth.y) >= radius) return false;
   return distance_to(b, mouth) < radius && heading_cosine(b, d) > cosine;
 }
 
