@@ -522,11 +522,15 @@ void sim_step_multiball_ball(BallRecord* b) {
   ball_substep(b, {&b->bumper_hit, &b->flipper_hit, &b->wall_hit});
 }
 
+// Balls whose boxes do not meet are apart without the root: the rounded root of a sum of squares
+// is never below the larger side.
+static bool ball_boxes_meet(const BallRecord* a, const BallRecord* b) {
+  return !(std::fabs(a->x - b->x) >= 26.0f || std::fabs(a->y - b->y) >= 26.0f);
+}
+
 void sim_collide_balls(BallRecord* a, BallRecord* b) {
+  if (!ball_boxes_meet(a, b)) return;
   const float dx = a->x - b->x, dy = a->y - b->y;
-  // Balls whose boxes do not meet are apart without the root: the rounded root of a sum of
-  // squares is never below the larger side.
-  if (std::fabs(dx) >= 26.0f || std::fabs(dy) >= 26.0f) return;
   const float distance = std::sqrt(dx * dx + dy * dy);
   if (!(distance < 26.0f)) return;
   const bool a_rides = a->ramp >= 0, b_rides = b->ramp >= 0;
@@ -546,4 +550,9 @@ void sim_collide_balls(BallRecord* a, BallRecord* b) {
     a->vx += j * nx, a->vy += j * ny;
     b->vx -= j * nx, b->vy -= j * ny;
   }
+}
+
+void sim_collide_with_later_balls(BallRecord* balls, int i, int count) {
+  for (int j = i + 1; j < count; ++j)
+    if (ball_boxes_meet(&balls[i], &balls[j])) sim_collide_balls(&balls[i], &balls[j]);
 }

@@ -362,7 +362,7 @@ void sim_run_multiball_frame(int row) {
     int near = 0;
     for (int i = 0; i < count; ++i) {
       BallRecord* b = &sim_multiball_balls[i];
-      for (int j = i + 1; j < count; ++j) sim_collide_balls(b, &sim_multiball_balls[j]);
+      sim_collide_with_later_balls(sim_multiball_balls, i, count);
       near += sim_ball_near_flipper(b);
       if (b->ramp != -1) continue;
       sim_check_ramp_entry_multiball(b, row);
