@@ -370,23 +370,63 @@ static void probe_codes(Probe* p, float x, float y, float vx, Contacts c) {
   }
 }
 
+constexpr int PATH_POINTS = 14;
+
+// Whether the look-ahead stops at this code: one-way walls stop only a ball on a raised surface.
+static bool path_blocked_by(int code, int32_t z) {
+  if (code == SIM_CODE_FREE) return false;
+  return !((code == SIM_CODE_ONE_WAY_LEFT || code == SIM_CODE_ONE_WAY_RIGHT) && z == 0);
+}
+
+#if defined(__SSE2__)
+// The cells of the look-ahead's points (and of two more past them), four at a time with the
+// same double products and sums as the one-point loop, for a move whose every point truncates to
+// an int without clamping.
+static void path_cells(float ox, float oy, double ux, double uy, double length, int32_t* cells) {
+  const __m128d origin_x = _mm_set1_pd(ox), origin_y = _mm_set1_pd(oy);
+  const __m128d unit_x = _mm_set1_pd(ux), unit_y = _mm_set1_pd(uy);
+  const __m128d edge_x = _mm_set1_pd(13 * ux), edge_y = _mm_set1_pd(13 * uy);
+  const __m128d span = _mm_set1_pd(length), sixteenth = _mm_set1_pd(0.0625);
+  const __m128i last_column = _mm_set1_epi32(SIM_MAP_WIDTH - 1);
+  const __m128i last_row = _mm_set1_epi32(SIM_MAP_HEIGHT - 1), zero = _mm_setzero_si128();
+  for (int k = 1; k <= 16; k += 4) {
+    const __m128d along_a = _mm_mul_pd(_mm_mul_pd(_mm_set_pd(k + 1, k), span), sixteenth);
+    const __m128d along_b = _mm_mul_pd(_mm_mul_pd(_mm_set_pd(k + 3, k + 2), span), sixteenth);
+    const __m128d xa = _mm_add_pd(_mm_add_pd(origin_x, _mm_mul_pd(unit_x, along_a)), edge_x);
+    const __m128d xb = _mm_add_pd(_mm_add_pd(origin_x, _mm_mul_pd(unit_x, along_b)), edge_x);
+    const __m128d ya = _mm_add_pd(_mm_add_pd(origin_y, _mm_mul_pd(unit_y, along_a)), edge_y);
+    const __m128d yb = _mm_add_pd(_mm_add_pd(origin_y, _mm_mul_pd(unit_y, along_b)), edge_y);
+    const __m128i x = _mm_unpacklo_epi64(_mm_cvttpd_epi32(xa), _mm_cvttpd_epi32(xb));
+    const __m128i y = _mm_unpacklo_epi64(_mm_cvttpd_epi32(ya), _mm_cvttpd_epi32(yb));
+    const __m128i column = min_epi32(max_epi32(x, zero), last_column);
+    const __m128i row = min_epi32(max_epi32(y, zero), last_row);
+    const __m128i row_start = _mm_add_epi32(_mm_slli_epi32(row, 9), _mm_slli_epi32(row, 6));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&cells[k - 1]), _mm_add_epi32(row_start, column));
+  }
+}
+#endif
+
 // Looks 13 units (the ball's edge) ahead along the move at 14 points; returns the first point that
 // meets an obstacle, 0 for none. A ball that does not move has no direction and nothing to check.
 static int path_check(float ox, float oy, double dx, double dy, int32_t z) {
   const double length = std::sqrt(dx * dx + dy * dy);
   if (!(length > 0.0)) return 0;
   const double ux = dx / length, uy = dy / length;
-  // Near the map every point truncates without clamping (the plain conversion is branch-free).
-  const bool in_int_range = std::fabs(ox) < 1e9f && std::fabs(oy) < 1e9f && length < 1e9;
-  for (int k = 1; k <= 14; ++k) {
+#if defined(__SSE2__)
+  // Near the map every point, and the two past them, truncates to an int without clamping.
+  if (std::fabs(ox) < 1e9f && std::fabs(oy) < 1e9f && length < 1e9) {
+    alignas(16) int32_t cells[16];
+    path_cells(ox, oy, ux, uy, length, cells);
+    for (int k = 1; k <= PATH_POINTS; ++k)
+      if (path_blocked_by(sim_collision_map[cells[k - 1]], z)) return k;
+    return 0;
+  }
+#endif
+  for (int k = 1; k <= PATH_POINTS; ++k) {
     const double along = k * length * 0.0625;
-    const double cx = ox + ux * along + 13 * ux, cy = oy + uy * along + 13 * uy;
-    const int px = clamp_column(in_int_range ? static_cast<int>(cx) : plat_float_to_int(cx));
-    const int py = clamp_row(in_int_range ? static_cast<int>(cy) : plat_float_to_int(cy));
-    const int code = map_at(px, py);
-    if (code == SIM_CODE_FREE) continue;
-    if ((code == SIM_CODE_ONE_WAY_LEFT || code == SIM_CODE_ONE_WAY_RIGHT) && z == 0) continue;
-    return k;
+    const int px = clamp_column(plat_float_to_int(ox + ux * along + 13 * ux));
+    const int py = clamp_row(plat_float_to_int(oy + uy * along + 13 * uy));
+    if (path_blocked_by(map_at(px, py), z)) return k;
   }
   return 0;
 }
