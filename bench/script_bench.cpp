@@ -340,14 +340,18 @@ BENCHMARK(BM_rules_tick_lua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_table4_loop_script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_table4_loop_lua)->Unit(benchmark::kMicrosecond);
 
+// Keeps each benchmark's tick rate for the closing comparison; with repetitions (interleaved at
+// random, on a busy machine), their median.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rates;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       auto counter = run.counters.find("ticks_per_second");
-      if (counter != run.counters.end() && !run.error_occurred)
-        rates[run.benchmark_name()] = counter->second.value;
+      const bool other_aggregate =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name != "median";
+      if (counter != run.counters.end() && !run.error_occurred && !other_aggregate)
+        rates[run.run_name.function_name] = counter->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -56,3 +56,5 @@ void sim_step_ball(BallRecord* ball);
 void sim_step_multiball_ball(BallRecord* ball);
 // Contact of two balls closer than 26.
 void sim_collide_balls(BallRecord* a, BallRecord* b);
+// Contacts of balls[i] with each of balls[i + 1] to balls[count - 1], in that order.
+void sim_collide_with_later_balls(BallRecord* balls, int i, int count);

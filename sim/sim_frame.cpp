@@ -105,6 +105,9 @@ float heading_cosine(const BallRecord* b, Vec2 d) {
 }
 
 bool heading_along(const BallRecord* b, Vec2 mouth, Vec2 d, float radius, float cosine) {
+  // Outside the box around the mouth the ball is out of reach without the root: the rounded root
+  // of a sum of squares is never below the larger side.
+  if (std::fabs(b->x - mouth.x) >= radius || std::fabs(b->y - mouth.y) >= radius) return false;
   return distance_to(b, mouth) < radius && heading_cosine(b, d) > cosine;
 }
 
@@ -359,7 +362,7 @@ void sim_run_multiball_frame(int row) {
     int near = 0;
     for (int i = 0; i < count; ++i) {
       BallRecord* b = &sim_multiball_balls[i];
-      for (int j = i + 1; j < count; ++j) sim_collide_balls(b, &sim_multiball_balls[j]);
+      sim_collide_with_later_balls(sim_multiball_balls, i, count);
       near += sim_ball_near_flipper(b);
       if (b->ramp != -1) continue;
       sim_check_ramp_entry_multiball(b, row);

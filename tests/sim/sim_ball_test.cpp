@@ -251,6 +251,37 @@ TEST_F(BallTest, RaisedSurfacesAreRiddenOrMetAsWallsByTheBallsLevel) {
   EXPECT_EQ(riding.z, 50);
 }
 
+// A ball's edge reaching past the map's sides meets its own side's edge column, never a cell of
+// the next or the previous row; above the map is wall, below it nothing. Each ball heads for its
+// edge at 5 units a step, fast enough for the contact to count after a head-on hit halves its
+// speed.
+TEST_F(BallTest, TheMapsSideColumnsReachPastItsEdgesAndAboveItIsWall) {
+  struct EdgeCase {
+    const char* name;
+    float x, y, vx, vy;
+    int wall_column;  // painted wall, -1 none
+    bool bounces;
+  };
+  const EdgeCase cases[] = {
+      {"left side", 6, 500, -5, 0, 0, true},
+      {"left side, wall on the right side", 6, 500, -5, 0, SIM_MAP_WIDTH - 1, false},
+      {"right side", 569, 500, 5, 0, SIM_MAP_WIDTH - 1, true},
+      {"right side, wall on the left side", 569, 500, 5, 0, 0, false},
+      {"top", 300, 8, 0, -5, -1, true},
+      {"bottom", 300, 1045, 0, 5, -1, false},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(map.begin(), map.end(), 0);
+    if (c.wall_column >= 0) paint(c.wall_column, 0, c.wall_column + 1, SIM_MAP_HEIGHT, 1);
+    BallRecord b = ball_at(c.x, c.y, c.vx, c.vy);
+    sim_step_multiball_ball(&b);
+    const float heading = b.vx * c.vx + b.vy * c.vy;
+    EXPECT_EQ(heading < 0.0f, c.bounces) << b.vx << " " << b.vy;
+    EXPECT_EQ(b.wall_hit, c.bounces ? 1 : 0);
+  }
+}
+
 TEST_F(BallTest, ABallAtRestOrOffTheMapStaysFinite) {
   sim_slope_gravity = 0.0f;
   paint(0, 0, SIM_MAP_WIDTH, 488, SIM_CODE_WALL);
