@@ -51,8 +51,11 @@ float game_smooth_step() {
   float milliseconds = static_cast<float>((now - game_timer_start) * 1000) /
                        static_cast<float>(game_timer_frequency);
   game_timer_start = now;
-  float raw_step = milliseconds / GAME_STEP_MS;
-  game_frame_step = raw_step * 0.2f + game_frame_step * 0.8f;
+  // Bounded before the smoothing, a stall moves the step as a slow frame does; the previous step
+  // is bounded too, as the logo intro smooths its own.
+  const float raw_step = std::clamp(milliseconds / GAME_STEP_MS, 0.0f, GAME_MAX_FRAME_STEP);
+  const float previous = std::clamp(game_frame_step, 0.0f, GAME_MAX_FRAME_STEP);
+  game_frame_step = raw_step * 0.2f + previous * 0.8f;
   const float s = game_frame_step;
   sim_speed_factor = s * sim_speed_multiplier;
   return s;

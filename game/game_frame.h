@@ -8,6 +8,12 @@
 #include "platform/win32_types.h"
 
 extern int64_t game_timer_frequency, game_timer_start;
+
+// The longest time one frame hands the physics and the rules, in 17 ms steps: three, the frame of
+// a display at 20 frames a second. Below that rate the game slows down instead of moving the
+// balls further per sub-step, where a fast ball would jump over a thin wall of the collision map;
+// a stall (a screenshot, a window moved or covered) counts as one such frame.
+constexpr float GAME_MAX_FRAME_STEP = 3.0f;
 extern float game_frame_step;        // smoothed step in 17 ms units
 extern float game_tick_accumulator;  // smoothed steps not yet turned into rules ticks
 extern float game_cycle_timer;       // menu and attract timer
@@ -21,8 +27,9 @@ extern BOOL (*game_read_frequency)(LARGE_INTEGER* frequency);
 void game_restart_timer();
 // Lowers the accumulator by whole units while it is above 1.0, so it enters the frame in (0, 1].
 void game_carry_ticks();
-// Reads the time since the previous frame, smooths the step and adds it to the accumulator;
-// with `flipper_steps` also hands the step to the flippers and ramps. Returns the step.
+// Reads the time since the previous frame (at most GAME_MAX_FRAME_STEP), smooths the step and
+// adds it to the accumulator; with `flipper_steps` also hands the step to the flippers and ramps.
+// Returns the step.
 float game_measure_step(bool flipper_steps);
 // The same measurement for a paused game: the flippers and ramps get the step, but no rules time
 // passes (the accumulator is left alone).

@@ -212,6 +212,7 @@ void game_start_game() {
   game_inclination = cfg_inclinaison;
   for (int k = 0; k < sim_ramp_count && k < SIM_RAMP_SLOTS; ++k) sim_ramp_armed[k] = 0;
   rules_la_balle_suit_trajec = -1;
+  game_restart_timer();  // the table's sounds took a while; the first ball starts from now
 }
 
 void game_loop_enter_first_screen() {
@@ -285,6 +286,7 @@ bool game_run_iteration() {
       char prefix[CFG_PATH_SIZE + 16];
       std::snprintf(prefix, sizeof prefix, "%sscreenshot", cfg_capture_path);
       lib3d_save_screenshot(lib3d_context, prefix);
+      game_restart_timer();  // writing the picture is not played
     }
     if (game_reload_table == 1) {
       game_table_unload();

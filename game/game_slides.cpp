@@ -82,8 +82,11 @@ void game_draw_picture_page() {
   // A page never loaded (no device yet) shows only the background; Escape still leaves it.
   if (!intro_slide_context || !intro_picture_slide.pixels) return;
   intro_slide_alpha = GAME_PICTURE_PAGE_ALPHA;
+  const bool uploading = intro_picture_slide.tiles_uploaded == 0;
   const int32_t finished = intro_draw_slide(&intro_picture_slide);
   intro_slide_alpha = 1.0f;
+  // The page's first frame uploads its tiles; the table behind it must not make up that time.
+  if (uploading) game_restart_timer();
   if (!finished) return;
   intro_picture_slide.fade_position = 0.0f;
   intro_picture_slide.key_done = 0;

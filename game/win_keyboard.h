@@ -13,6 +13,15 @@ extern int32_t game_key_state[GAME_KEY_STATE_COUNT];
 extern int32_t win_last_key;
 extern uint8_t win_last_key_printable;
 
+// A poll of the keyboard applies its buffered events in three steps: the taps the previous poll
+// held are let go, then each event in order, then nothing more. A key pressed and released
+// within one poll's events stays held until the next poll, so the frame after the poll sees the
+// press however short it was (a flipper tap is never lost).
+void win_keys_begin_poll();
+void win_keys_apply_event(uint32_t scan_code, bool down);
+// Forgets the taps waiting for their release (with game_key_state cleared).
+void win_keys_forget_taps();
+
 constexpr int DIK_ESCAPE_CODE = 1;
 constexpr int DIK_BACK_CODE = 14;
 constexpr int DIK_RETURN_CODE = 28;

@@ -62,7 +62,10 @@ void win_dispatch_waiting_messages() {
 
 }  // namespace
 
-void win_clear_keys() { std::memset(game_key_state, 0, sizeof game_key_state); }
+void win_clear_keys() {
+  std::memset(game_key_state, 0, sizeof game_key_state);
+  win_keys_forget_taps();
+}
 
 int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   win_register_class(instance);
@@ -119,6 +122,7 @@ int win_init_keyboard() {
 }
 
 void win_poll_keyboard() {
+  win_keys_begin_poll();
   if (!win_keyboard) return;
   DIDEVICEOBJECTDATA events[KEYBOARD_BUFFER_EVENTS];
   DWORD count = KEYBOARD_BUFFER_EVENTS;
@@ -128,10 +132,8 @@ void win_poll_keyboard() {
     return;
   }
   if (FAILED(result)) return;
-  for (DWORD i = 0; i < count && i < KEYBOARD_BUFFER_EVENTS; ++i) {
-    DWORD code = events[i].dwOfs;
-    if (code < 256) game_key_state[code] = (events[i].dwData & 0x80) ? 1 : 0;
-  }
+  for (DWORD i = 0; i < count && i < KEYBOARD_BUFFER_EVENTS; ++i)
+    win_keys_apply_event(events[i].dwOfs, (events[i].dwData & 0x80) != 0);
 }
 
 LRESULT win_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -164,8 +166,9 @@ bool win_pump_message() {
     if (msg.message == WM_QUIT) return msg.wParam != 0;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    return true;
   }
+  // The keyboard is read every frame, whether a message came or not: a frame spent on a message
+  // would otherwise see each press a frame late, and miss one released before the next poll.
   win_poll_keyboard();
   return true;
 }
@@ -181,17 +184,21 @@ void win_handle_input(bool* quit) {
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    return;
-  }
-  if (win_last_message.message == WM_QUIT) {
+  } else if (win_last_message.message == WM_QUIT) {
     *quit = true;
     return;
   }
+  // One message a frame stays: each mouse-button change and each typed key then has a frame of
+  // its own (a click is never lost, the name entry sees every key), and a quit ends the loop at
+  // its next message. The keyboard is read every frame all the same.
   win_poll_keyboard();
 }
 
 void game_on_activate() {
   win_clear_keys();
+  // A button let go while another window had the pointer never reaches us: a mouse flipper would
+  // stay up.
+  if (win_active_state == 0) win_mouse_left = win_mouse_right = 0;
   if (cfg_sound_card == 1 && mus_running.load() != 0) {
     if (win_active_state == 0) {
       mus_pause();

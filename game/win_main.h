@@ -28,12 +28,13 @@ LRESULT win_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 // 1 when the keyboard is ready, 0 at the first step that fails.
 int win_init_keyboard();
 void win_poll_keyboard();
-// Takes and handles one waiting message, or polls the keyboard when none waits. False when a
-// quit message with parameter 0 was taken.
+// Takes and handles one waiting message, then polls the keyboard. False when a quit message with
+// parameter 0 was taken (the keyboard is then left for the next pump).
 bool win_pump_message();
 // One step of the main loop's and the slides' message handling: a waiting message is taken and
-// dispatched (true is returned with *quit set for a quit message with parameter 0); without one,
-// a quit message still standing as the last one taken sets *quit, else the keyboard is polled.
+// dispatched (a quit message with parameter 0 sets *quit and ends the step); without one, a quit
+// message still standing as the last one taken sets *quit. Unless *quit was set, the keyboard is
+// then polled.
 void win_handle_input(bool* quit);
 void game_on_activate();
 // The name of display adapter 0, empty when it cannot be found; valid until the next call.

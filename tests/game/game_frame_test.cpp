@@ -92,6 +92,34 @@ TEST_F(FrameTimingTest, ARestartedTimerMeasuresFromTheRestartNotFromThePause) {
   EXPECT_FLOAT_EQ(frame(17000), 1.0f);
 }
 
+// However long a frame took, the physics is handed at most GAME_MAX_FRAME_STEP of it, smoothed
+// as a slow frame is.
+TEST_F(FrameTimingTest, AStallHandsThePhysicsNoMoreThanTheBound) {
+  struct Case {
+    const char* name;
+    int64_t microseconds;
+    float previous_step;  // the smoothed step before the frame
+  } cases[] = {
+      {"a 2 s stall", 2000000, 1.0f},
+      {"a minute", 60 * 1000000, 1.0f},
+      {"a 2 s stall after a long intro step", 2000000, 40.0f},
+      {"a clock that went back", -5000000, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_frame_step = c.previous_step;
+    game_tick_accumulator = 0.5f;
+    const float step = frame(c.microseconds);
+    EXPECT_GE(step, 0.0f);
+    EXPECT_LE(step, GAME_MAX_FRAME_STEP);
+    EXPECT_LE(sim_speed_factor, GAME_MAX_FRAME_STEP);
+    EXPECT_LE(sim_flipper_step, GAME_MAX_FRAME_STEP);
+    EXPECT_LE(game_whole_ticks(), static_cast<int>(GAME_MAX_FRAME_STEP));
+  }
+  game_frame_step = 1.0f;
+  EXPECT_FLOAT_EQ(frame(2000000), 0.2f * GAME_MAX_FRAME_STEP + 0.8f);  // as a 51 ms frame
+}
+
 TEST_F(FrameTimingTest, AStalledClockCannotHangTheFrame) {
   game_tick_accumulator = 3.0e9f;
   game_carry_ticks();

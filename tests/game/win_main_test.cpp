@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "game/game.h"
 #include "platform/audio_output.h"
@@ -12,6 +13,8 @@
 #include "sound/sound.h"
 
 namespace {
+
+constexpr int MOUSE_LEFT = 0, MOUSE_RIGHT = 1;  // the scripted backend's button numbers
 
 std::function<void()> shell_body;
 void run_shell_body() {
@@ -101,23 +104,114 @@ TEST(WindowShellTest, MouseButtonsAreHeldUntilReleased) {
   });
 }
 
-TEST(WindowShellTest, ThePollSetsHeldKeysAndAPressWithItsReleaseLeavesNothing) {
+// Each key's events between two polls, in order, and what the next two polls leave in
+// game_key_state: a press released within one poll is held for one frame, then let go.
+TEST(WindowShellTest, APressReleasedBeforeThePollIsHeldForOneFrame) {
+  struct Case {
+    const char* name;
+    std::vector<bool> events;  // true a press, false a release
+    int32_t first_poll, second_poll;
+  } cases[] = {
+      {"held", {true}, 1, 1},
+      {"tapped", {true, false}, 1, 0},
+      {"tapped twice", {true, false, true, false}, 1, 0},
+      {"tapped, then held", {true, false, true}, 1, 1},
+  };
+  inside_shell([&] {
+    plat_script_activate(true);
+    pump_all();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      win_clear_keys();
+      for (bool down : c.events) plat_script_key(DIK_SPACE, down);
+      win_poll_keyboard();
+      EXPECT_EQ(game_key_state[DIK_SPACE], c.first_poll);
+      win_poll_keyboard();
+      EXPECT_EQ(game_key_state[DIK_SPACE], c.second_poll);
+      plat_script_key(DIK_SPACE, false);
+      win_poll_keyboard();
+      EXPECT_EQ(game_key_state[DIK_SPACE], 0);
+    }
+    // A key held from an earlier poll goes at its release, and a consumed tap stays consumed.
+    plat_script_key(DIK_Z, true);
+    win_poll_keyboard();
+    plat_script_key(DIK_Z, false);
+    plat_script_key(DIK_X, true);
+    plat_script_key(DIK_X, false);
+    win_poll_keyboard();
+    EXPECT_EQ(game_key_state[DIK_Z], 0);
+    EXPECT_EQ(game_key_state[DIK_X], 1);
+    game_key_state[DIK_X] = 0;
+    win_poll_keyboard();
+    EXPECT_EQ(game_key_state[DIK_X], 0);
+  });
+}
+
+// The main loop's input step takes one message a frame and reads the keyboard every frame: a
+// press is seen in the frame after it, even when its key-down message takes that frame's
+// message, and a tap between two frames still holds the key for one.
+TEST(WindowShellTest, EveryFrameSeesTheKeysPressedSinceThePreviousOne) {
   inside_shell([] {
     plat_script_activate(true);
     pump_all();
     win_clear_keys();
-    plat_script_key(DIK_Z, true);
-    plat_script_key(DIK_SPACE, true);
-    plat_script_key(DIK_SPACE, false);
-    pump_all();
-    win_poll_keyboard();
-    EXPECT_EQ(game_key_state[DIK_Z], 1);
-    EXPECT_EQ(game_key_state[DIK_SPACE], 0);
-    plat_script_key(DIK_Z, false);
-    pump_all();
-    win_poll_keyboard();
-    EXPECT_EQ(game_key_state[DIK_Z], 0);
+    bool quit = false;
+    plat_script_key(DIK_S, true);
+    win_handle_input(&quit);
+    EXPECT_EQ(game_key_state[DIK_S], 1);
+    plat_script_key(DIK_L, true);
+    plat_script_key(DIK_L, false);
+    win_handle_input(&quit);  // takes the key-down message of L
+    EXPECT_EQ(game_key_state[DIK_L], 1);
+    win_handle_input(&quit);
+    EXPECT_EQ(game_key_state[DIK_L], 0);
+    EXPECT_EQ(game_key_state[DIK_S], 1);
+    // The logo intro's pump reads the keyboard the same way.
+    plat_script_key(DIK_RETURN, true);
+    EXPECT_TRUE(win_pump_message());
+    EXPECT_EQ(game_key_state[DIK_RETURN], 1);
+    EXPECT_FALSE(quit);
   });
+}
+
+// Messages stay one a frame: a click inside one frame holds its button for a frame, and each
+// typed key is the last key of a frame of its own.
+TEST(WindowShellTest, EachClickAndEachTypedKeyHasAFrameOfItsOwn) {
+  inside_shell([] {
+    plat_script_activate(true);
+    pump_all();
+    bool quit = false;
+    plat_script_mouse_button(MOUSE_LEFT, true);
+    plat_script_mouse_button(MOUSE_LEFT, false);
+    win_handle_input(&quit);
+    EXPECT_EQ(win_mouse_left, 1);
+    win_handle_input(&quit);
+    EXPECT_EQ(win_mouse_left, 0);
+    plat_script_key(DIK_A, true);
+    plat_script_key(DIK_B, true);
+    win_handle_input(&quit);
+    EXPECT_EQ(win_last_key, 'A');
+    win_handle_input(&quit);
+    EXPECT_EQ(win_last_key, 'B');
+  });
+}
+
+TEST(WindowShellTest, LosingTheWindowLetsGoOfHeldMouseButtons) {
+  cfg_sound_card = 0;
+  inside_shell([] {
+    plat_script_activate(true);
+    pump_all();
+    plat_script_mouse_button(MOUSE_LEFT, true);
+    plat_script_mouse_button(MOUSE_RIGHT, true);
+    pump_all();
+    ASSERT_EQ(win_mouse_left, 1);
+    ASSERT_EQ(win_mouse_right, 1);
+    plat_script_activate(false);  // the buttons are let go over another window
+    pump_all();
+    EXPECT_EQ(win_mouse_left, 0);
+    EXPECT_EQ(win_mouse_right, 0);
+  });
+  cfg_sound_card = 1;
 }
 
 int64_t activation_count = 1000;
