@@ -1,9 +1,13 @@
-// Built-in functions. Index:
-//   1. argument preparation by kind (mask, like, plain, destination, result)
-//   2. the instruction sequences of floor, the power series, tangent, sine and cosine
-//   3. the interpolation forms
-//   4. one handler per built-in row
-//   5. the table of rows in test order and the dispatcher
+// Built-in functions.
+//
+// Sections:
+//   Call records: the call being translated and the kinds of argument preparation
+//   Argument preparation: by kind (mask, like, plain, destination, result)
+//   Instruction sequences: floor, the power series, tangent, sine and cosine
+//   Interpolation forms: arguments resolved, never translated
+//   Row handlers: one per built-in row, each returning the value text
+//   Rows in test order
+//   Entry points: the w component and the dispatcher over the rows
 #include "effects/builtins.h"
 
 #include <cstdio>
@@ -17,6 +21,8 @@
 #include "effects/text.h"
 
 namespace {
+
+// ---- Call records ----
 
 constexpr int MAX_ARGUMENTS = 8;
 
@@ -41,9 +47,7 @@ struct Call {
   const char* result_register;  // R of the result kind
 };
 
-// ============================================================================================
-// 1. Argument preparation
-// ============================================================================================
+// ---- Argument preparation ----
 
 bool split_call_arguments(Call& call, int needed) {
   const char* inside = txt_inside_parens(call.expression);
@@ -137,9 +141,7 @@ const char* x_of(Call& call, const char* operand) {
   return fxc_has_selection(operand) ? operand : with(call, operand, ".x");
 }
 
-// ============================================================================================
-// 2. Instruction sequences
-// ============================================================================================
+// ---- Instruction sequences ----
 
 void sequence_floor(Call& call) {
   const char* a = call.a[0];
@@ -254,9 +256,7 @@ void sine_or_cosine(Call& call, bool cosine) {
   }
 }
 
-// ============================================================================================
-// 3. Interpolation forms: arguments resolved, never translated
-// ============================================================================================
+// ---- Interpolation forms ----
 
 enum InterpolationForm { INTERPOLATION, NORMAL_INTERPOLATION, INTERPOLATE, NORMAL_INTERPOLATE };
 
@@ -318,9 +318,7 @@ void interpolation(Call& call, InterpolationForm form) {
   }
 }
 
-// ============================================================================================
-// 4. Row handlers; each returns the value text
-// ============================================================================================
+// ---- Row handlers ----
 
 using Handler = const char* (*)(Call&);
 
@@ -814,9 +812,7 @@ const char* do_slt(Call& call) {
   return binary(call, "slt %s,%s,%s", "%s = ( %s < %s ) ? 1.0f : 0.0f");
 }
 
-// ============================================================================================
-// 5. Rows in test order
-// ============================================================================================
+// ---- Rows in test order ----
 
 enum RowCondition { ANY, MODEL1_ONLY, MODEL2_ONLY, NOT_NORMAL };
 
@@ -926,6 +922,8 @@ const char* translate_iter(Call& call) {
 }
 
 }  // namespace
+
+// ---- Entry points ----
 
 char* fxc_w_component(EffectCompileContext* context, const char* operand) {
   int dot = txt_find_member_dot(operand);

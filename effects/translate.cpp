@@ -1,11 +1,14 @@
-// Translation driver. Index:
-//   1. the translation's own state (section texts per technique and pass, technique masks)
-//   2. the pre-scan for shader model 3 and depth output
-//   3. the main scan: techniques, passes, vertex format, declarations, sections, render states
-//   4. technique choice and setup
-//   5. the assembly pass body
-//   6. the HLSL pass body
-//   7. the driver (OpenGL and CPU passes are in target_opengl.cpp and cpu_target.cpp)
+// Translation driver.
+//
+// Sections:
+//   Translation state: section texts per technique and pass, technique masks
+//   Pre-scan: shader model 3 and depth output
+//   Main scan: techniques, passes, vertex format, declarations, sections, render states
+//   Technique choice and setup
+//   Assembly pass body
+//   HLSL pass body
+//   Driver: each technique's passes (OpenGL and CPU ones in target_opengl.cpp, cpu_target.cpp)
+//   Entry point
 #include "effects/translate.h"
 
 #include <array>
@@ -26,9 +29,7 @@
 
 namespace {
 
-// ============================================================================================
-// 1. Translation state
-// ============================================================================================
+// ---- Translation state ----
 
 enum SectionKind {
   SECTION_POSITION,
@@ -114,9 +115,7 @@ void read_keywords(const char* text, int* position, Take take) {
   }
 }
 
-// ============================================================================================
-// 2. Pre-scan
-// ============================================================================================
+// ---- Pre-scan ----
 
 void prescan(Translation& t) {
   EffectCompileContext* context = t.context;
@@ -147,9 +146,7 @@ void prescan(Translation& t) {
   }
 }
 
-// ============================================================================================
-// 3. Main scan
-// ============================================================================================
+// ---- Main scan ----
 
 uint32_t technique_bits(const std::string& word, uint32_t mask) {
   if (word == "DOT3") return FXC_REQ_DOT3;
@@ -359,9 +356,7 @@ void main_scan(Translation& t) {
   }
 }
 
-// ============================================================================================
-// 4. Technique choice and setup
-// ============================================================================================
+// ---- Technique choice and setup ----
 
 const struct {
   const char* name;
@@ -503,9 +498,7 @@ void format_line(EffectLineList* list, const char* format, int value) {
   fxc_append_line(list, line);
 }
 
-// ============================================================================================
-// 5. Assembly pass body
-// ============================================================================================
+// ---- Assembly pass body ----
 
 void write_assembly_routines(EffectCompileContext* context, EffectFunction* table, int count) {
   for (int k = 0; k < count; k++) {
@@ -551,9 +544,7 @@ void write_assembly_pass(Translation& t, int technique, int pass, int32_t output
   fxc_append_line(lines, "}");
 }
 
-// ============================================================================================
-// 6. HLSL pass body
-// ============================================================================================
+// ---- HLSL pass body ----
 
 void move_lines(EffectLineList* from, EffectLineList* to) {
   for (EffectLine* line = fxc_first_line(from); line; line = line->next)
@@ -762,9 +753,7 @@ void write_hlsl_pass(Translation& t, int technique, int pass, int32_t outputs) {
   context->pixel_context = 0;
 }
 
-// ============================================================================================
-// 7. Driver
-// ============================================================================================
+// ---- Driver ----
 
 // The format word of the vertex header: declaration style in bit 16, then 0x2 for Direct3D or
 // 0x1 for OpenGL, then the vertex format.
@@ -811,6 +800,8 @@ void generate_technique(Translation& t, int technique) {
 }
 
 }  // namespace
+
+// ---- Entry point ----
 
 bool fxc_translate_description(const char* description, EffectCompileContext* context,
                                uint32_t options) {

@@ -1,3 +1,15 @@
+// The engine's render-state categories: each category and value becomes device render,
+// texture-stage and sampler states and materials, a setting recorded in an option, or the choice
+// of render target.
+//
+// Sections:
+//   Device helpers: compare codes, render and stage states, float bits, materials
+//   Depth, culling, first stage and blending
+//   Categories kept in options only
+//   Render textures and the render target
+//   Lighting, second stage, specular, alpha test and filtering
+//   Categories that touch the device
+//   Entry points
 #include "engine/lib3d_states.h"
 
 #include <cstring>
@@ -5,6 +17,8 @@
 #include "engine/lib3d_context.h"
 
 namespace {
+
+// ---- Device helpers ----
 
 // Engine compare codes 256..263 and 266 onto device compare functions.
 bool compare_function(int32_t value, bool allow_never, bool allow_266, DWORD& out) {
@@ -44,6 +58,8 @@ void set_material(EngineContext& c, float diffuse, float ambient, float power) {
   material.Power = power;
   c.device->SetMaterial(&material);
 }
+
+// ---- Depth, culling, first stage and blending ----
 
 bool set_depth(EngineContext& c, int32_t value) {
   if (value == 0 || value == 265) {
@@ -144,6 +160,8 @@ bool set_blend(EngineContext& c, int32_t value) {
   return false;
 }
 
+// ---- Categories kept in options only ----
+
 // Categories that only record a value in an option: (category, value) -> (option, stored).
 struct OptionSetting {
   int32_t category, value;
@@ -193,6 +211,8 @@ bool set_option_only(EngineContext& c, int32_t category, int32_t value) {
   }
   return false;
 }
+
+// ---- Render textures and the render target ----
 
 bool set_render_textures(EngineContext& c, int32_t value) {
   if (value == 0) {
@@ -265,6 +285,8 @@ bool set_target(EngineContext& c, int32_t value) {
   lib3d_option_ref(c, "h") = value;
   return true;
 }
+
+// ---- Lighting, second stage, specular, alpha test and filtering ----
 
 void set_lighting(EngineContext& c, int32_t value) {
   if (value == 1) {
@@ -372,6 +394,8 @@ bool set_boolean(EngineContext& c, D3DRENDERSTATETYPE state, int32_t value) {
   return true;
 }
 
+// ---- Categories that touch the device ----
+
 // Categories whose settings touch the device; they are skipped while no device exists.
 bool set_device_state(EngineContext& c, int32_t category, int32_t value) {
   switch (category) {
@@ -405,6 +429,8 @@ bool set_device_state(EngineContext& c, int32_t category, int32_t value) {
 }
 
 }  // namespace
+
+// ---- Entry points ----
 
 void lib3d_select_techniques(EngineContext&) {}
 

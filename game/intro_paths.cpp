@@ -1,10 +1,20 @@
 // The mark's table, its reading into paths and the sweep of the tubes. Every ring has eight
 // vertices; consecutive rings are joined by sixteen triangles, and the caps of an open tube close
 // it with three shrinking rings and one apex vertex each, so every tube is a closed surface.
+//
+// Sections:
+//   The mark's table: its points, each path ended by a marker point
+//   Points and frames: distances, directions and a ring's frame
+//   Tube sweeps: vertices, faces and rings, swept along closed and open paths
+//   Reading the table into paths
+//   Ring frames at joints and ends
+//   The tube mesh of every path
 #include "game/intro_paths.h"
 
 #include <cmath>
 #include <cstdio>
+
+// ---- The mark's table ----
 
 ListHeader<LogoPath> intro_logo_paths;
 
@@ -208,6 +218,8 @@ const float intro_logo_points[INTRO_LOGO_POINT_COUNT][3] = {
 
 #undef LOGO_END
 
+// ---- Points and frames ----
+
 namespace {
 
 constexpr float POINT_MERGE_DISTANCE = 0.00001f;
@@ -254,6 +266,8 @@ void remove_repeats(LogoPath& path) {
     p = next;
   }
 }
+
+// ---- Tube sweeps ----
 
 struct TubeWriter {
   MeshObject* mesh;
@@ -371,6 +385,8 @@ void empty_points(LogoPath& path) {
 
 }  // namespace
 
+// ---- Reading the table into paths ----
+
 LogoPath* intro_new_path() {
   LogoPath* path = new LogoPath{};
   list_init(path->points);
@@ -407,6 +423,8 @@ void intro_free_logo_paths() {
   intro_logo_paths.cursor = nullptr;
 }
 
+// ---- Ring frames at joints and ends ----
+
 void intro_joint_frame(Matrix4x4& frame, const LogoPoint& prev, const LogoPoint& cur,
                        const LogoPoint& next) {
   const Vector3 d0 = direction(point_of(prev), point_of(cur));
@@ -420,6 +438,8 @@ void intro_end_frame(Matrix4x4& frame, const LogoPoint& a, const LogoPoint& b,
                      const Vector3& position) {
   set_frame(frame, direction(point_of(a), point_of(b)), position);
 }
+
+// ---- The tube mesh of every path ----
 
 MeshObject* intro_build_tube_mesh(float r) {
   MeshObject* mesh = new MeshObject;

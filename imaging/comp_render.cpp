@@ -268,7 +268,11 @@ void comp_run_op(const CompTarget& target, const CompositionScript& script,
     case COMP_OP_CARREDEGRADE: {
       const int32_t width = comp_scale_position(comp_scale_x, op.w);
       const int32_t height = comp_scale_position(comp_scale_y, op.h);
-      comp_draw_box_shadow(target, plat_wrap_add(x, 16), plat_wrap_add(y, 16), width, height, 24);
+      // Held at the int limits rather than wrapped: a box past the far edge keeps its shadow
+      // there instead of casting it at the opposite one.
+      const int32_t shadow_x = plat_float_to_int(double(x) + 16.0);
+      const int32_t shadow_y = plat_float_to_int(double(y) + 16.0);
+      comp_draw_box_shadow(target, shadow_x, shadow_y, width, height, 24);
       const int32_t colour[3] = {op.r, op.g, op.b};
       comp_draw_gradient_box(target, x, y, width, height, comp_scale_position(comp_scale_x, 24),
                              colour);

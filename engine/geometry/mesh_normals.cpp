@@ -1,10 +1,21 @@
 // Normal computation, plain and welded; both read base positions only.
+//
+// Sections:
+//   Plain normals: face normals summed into the vertices of their corners
+//   Welded normals of one face: its normal added to every weldable vertex near one of its corners
+//   Weld grid records: the vertices sorted into cells twice the weld distance wide
+//   Building the grid: cells numbered, entries sorted, each cell's runs of neighbours found
+//   Distance tests: the squared weld limit, how much of a cell's box is near, the near points
+//   Adding face normals: point by point, and whole cells through their shared lists
+//   Welded normals of a mesh
 #include "engine/geometry/mesh_normals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+// ---- Plain normals ----
 
 namespace {
 
@@ -64,6 +75,8 @@ void mesh_compute_normals(MeshObject& mesh) {
   mesh_normalize_vertex_normals(mesh);
 }
 
+// ---- Welded normals of one face ----
+
 namespace {
 
 // Sets the face's unit normal, the one its welded corners sum, and returns it.
@@ -98,6 +111,8 @@ void mesh_add_face_normal_welded(MeshObject& mesh, MeshFace& face) {
     }
   }
 }
+
+// ---- Weld grid records ----
 
 namespace {
 
@@ -199,6 +214,8 @@ struct WeldGrid {
   std::vector<int32_t> taken;        // the last shared normal a vertex took, -1 for none
   std::vector<int32_t> gathered;     // a cell's vertices within the weld distance of a corner
 };
+
+// ---- Building the grid ----
 
 constexpr int WELD_COLUMNS = 9;
 
@@ -352,6 +369,8 @@ WeldGrid& weld_grid(const MeshObject& mesh) {
   return grid;
 }
 
+// ---- Distance tests ----
+
 // The least squared length whose root reaches the weld distance. The root is rounded correctly
 // and never falls as its argument grows, so for every float d2 (NaN included)
 // sqrt(d2) < WELD_DISTANCE exactly when d2 < this limit: the squared test decides as the distance
@@ -396,6 +415,8 @@ int32_t weld_gather_near(const WeldPoint* begin, const WeldPoint* end, const Vec
   }
   return count;
 }
+
+// ---- Adding face normals ----
 
 void weld_add(Vector3& sum, int32_t& count, const Vector3& n) {
   sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
@@ -514,6 +535,8 @@ void weld_take_all_shared(WeldGrid& grid, MeshObject& mesh) {
 }
 
 }  // namespace
+
+// ---- Welded normals of a mesh ----
 
 void mesh_compute_normals_welded(MeshObject& mesh) {
   static const float squared_limit = weld_squared_limit();

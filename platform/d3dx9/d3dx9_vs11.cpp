@@ -3,6 +3,17 @@
 // outputs become the varyings the pixel side reads, colours saturated as Direct3D does. The
 // program is checked as Direct3D's validator would: register ranges, one constant and one input
 // register read per instruction, no read of an unwritten temporary component, oPos written.
+//
+// Sections:
+//   Instruction table
+//   Input usages: the attribute each dcl_ usage reads
+//   Translator state: errors and the program text it writes
+//   Operand texts: swizzles, masks, registers and sources as GLSL writes them
+//   Register checks: sources, destinations, written components and read ports
+//   Declarations
+//   Instructions: operands and one GLSL statement per instruction
+//   Program text: helpers, outputs and the whole vertex program
+//   Entry point
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +21,8 @@
 #include "platform/d3dx9/d3dx9_internal.h"
 
 namespace {
+
+// ---- Instruction table ----
 
 constexpr int VS_INPUTS = 16;
 constexpr int VS_TEMPS = 12;
@@ -47,6 +60,8 @@ const OpInfo* find_op(const std::string& name) {
   return nullptr;
 }
 
+// ---- Input usages ----
+
 // Attribute locations the device's vertex input uses for a usage; -1 when the device never
 // feeds it (the register then reads (0, 0, 0, 1)).
 int attribute_location(const std::string& usage, int index) {
@@ -65,6 +80,8 @@ bool known_usage(const std::string& usage) {
     if (usage == u) return true;
   return false;
 }
+
+// ---- Translator state ----
 
 struct Translator {
   FxError* error;
@@ -104,6 +121,8 @@ void emit(Translator* t, const char* format, ...) {
   va_end(arguments);
   t->body += text;
 }
+
+// ---- Operand texts ----
 
 const char COMPONENT[] = "xyzw";
 
@@ -150,6 +169,8 @@ std::string scalar_text(const FxOperand& op, int component) {
   std::string s = register_text(op, 0) + "." + COMPONENT[op.swizzle[component]];
   return op.negate ? "(-" + s + ")" : s;
 }
+
+// ---- Register checks ----
 
 // Checks a source register and the components it reads (bits of the swizzled components).
 bool check_source(Translator* t, const FxOperand& op, uint8_t read, int rows) {
@@ -283,6 +304,8 @@ bool check_read_ports(Translator* t, const std::vector<FxOperand>& sources) {
   return true;
 }
 
+// ---- Declarations ----
+
 bool translate_dcl(Translator* t, const FxInstruction& in) {
   if (t->instructions_started) {
     fail(t, FX_ERROR_ASM_VALIDATION, "dcl must come before the instructions");
@@ -316,6 +339,8 @@ bool translate_dcl(Translator* t, const FxInstruction& in) {
   t->location[op.index] = attribute_location(usage, index);
   return true;
 }
+
+// ---- Instructions ----
 
 // Parses and checks every operand of an instruction.
 bool take_operands(Translator* t, const FxInstruction& in, const OpInfo& op, FxOperand* dst,
@@ -491,6 +516,8 @@ bool translate_instruction(Translator* t, const FxInstruction& in) {
   return true;
 }
 
+// ---- Program text ----
+
 const char* const HELPERS =
     "const float D3D_FLT_MAX = 3.402823466e38;\n"
     "float d3d_rcp(float x) { return x == 1.0 ? 1.0 : (x == 0.0 ? D3D_FLT_MAX : 1.0 / x); }\n"
@@ -564,6 +591,8 @@ std::string assemble(const Translator& t) {
 }
 
 }  // namespace
+
+// ---- Entry point ----
 
 bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, uint32_t* outputs,
                        FxError* error) {

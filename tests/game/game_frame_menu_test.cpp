@@ -66,11 +66,39 @@ TEST_F(PausedAndMenuFrameTest, TheMenuFrameHoldsTheBallAtThePlungerUnderAnOrbiti
   run(D3D9_BACKEND_NULL, 320, 256, [&] {
     const int table = game_loaded_table;
     const float px = sim_paths[0][0].x0, py = sim_paths[0][0].y0;
+
+    // One frame of exactly 17 ms at a settled step of 1 turns the orbit by 0.01 radians; the eye
+    // then stands on the ellipse of half-axes 280 and 500 around (0, 525), 350 above the table.
+    struct OrbitCase {
+      float timer_before, timer_after, eye_x, eye_y;
+    } const orbit[] = {
+        {1.5607963f, 1.5707963f, 0.0f, 1025.0f},      // a quarter turn: the far end of the table
+        {3.1315927f, 3.1415927f, -280.0f, 525.0f},    // half a turn: left of the table's middle
+        {4.7023890f, 4.7123890f, 0.0f, 25.0f},        // three quarters: behind the plunger end
+        {0.5f, 0.51f, 244.36846f, 769.08862f},        // 280 cos 0.51, 525 + 500 sin 0.51
+        {6.28f, 0.0068145f, 279.99350f, 528.40722f},  // 6.29 is past 2 pi: lowered by 2 pi once
+    };
+    for (const OrbitCase& c : orbit) {
+      SCOPED_TRACE(c.timer_before);
+      game_restart_timer();
+      game_frame_step = 1.0f;
+      game_cycle_timer = c.timer_before;
+      tick();
+      game_run_frame_menu(table);
+      EXPECT_NEAR(game_cycle_timer, c.timer_after, 1e-5f);
+      EXPECT_NEAR(scene_camera_eye.x, c.eye_x, 0.01f);
+      EXPECT_NEAR(scene_camera_eye.y, c.eye_y, 0.01f);
+      EXPECT_FLOAT_EQ(scene_camera_eye.z, -350.0f);
+      EXPECT_FLOAT_EQ(scene_camera_target.x, 0.0f);
+      EXPECT_FLOAT_EQ(scene_camera_target.y, 625.0f);
+      EXPECT_FLOAT_EQ(scene_camera_target.z, 0.0f);
+    }
+
     // Wherever the last game left the ball, the menu frame shows it at the plunger.
     sim_main_ball.x = 200, sim_main_ball.y = 1045, sim_main_ball.vx = 5, sim_main_ball.vy = 9;
     sim_flipper_left_position = sim_flipper_right_position = 2.0f;
     game_cycle_timer = 6.2f;  // the orbit wraps within the next frames
-    Vector3 eye = game_menu_orbit_eye(game_cycle_timer);
+    Vector3 eye = {};
     float largest_step = 0.0f;
     bool wrapped = false;
     for (int frame = 0; frame < 600; ++frame) {
@@ -84,13 +112,15 @@ TEST_F(PausedAndMenuFrameTest, TheMenuFrameHoldsTheBallAtThePlungerUnderAnOrbiti
       ASSERT_LT(std::hypot(sim_main_ball.x - px, sim_main_ball.y - py), 10.0f) << frame;
       EXPECT_EQ(sim_flipper_left_position, 0.0f);
       EXPECT_EQ(sim_flipper_right_position, 0.0f);
-      const Vector3 expected = game_menu_orbit_eye(game_cycle_timer);
-      EXPECT_FLOAT_EQ(scene_camera_eye.x, expected.x);
-      EXPECT_FLOAT_EQ(scene_camera_eye.y, expected.y);
+      // Every frame's eye lies on the orbit's ellipse.
+      const float u = scene_camera_eye.x / 280.0f, v = (scene_camera_eye.y - 525.0f) / 500.0f;
+      EXPECT_NEAR(u * u + v * v, 1.0f, 1e-4f) << frame;
       EXPECT_FLOAT_EQ(scene_camera_eye.z, -350.0f);
       EXPECT_FLOAT_EQ(scene_camera_target.y, 625.0f);
-      largest_step = std::max(largest_step,
-                              std::hypot(scene_camera_eye.x - eye.x, scene_camera_eye.y - eye.y));
+      if (frame > 0) {
+        largest_step = std::max(largest_step,
+                                std::hypot(scene_camera_eye.x - eye.x, scene_camera_eye.y - eye.y));
+      }
       eye = scene_camera_eye;
     }
     EXPECT_TRUE(wrapped);

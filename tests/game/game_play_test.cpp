@@ -269,7 +269,8 @@ TEST_F(PlayFrameTest, TheMatchDrawRunsOnlyOnTheLastBallWithoutABallSave) {
   game_ball_lost_flag = 1;
   game_end_ball(1);
   EXPECT_EQ(game_match_steps, -1);
-  // On the last ball the draw runs frame after frame until the wheel stops.
+  // On the last ball the draw runs frame after frame until the wheel stops: 7 to 22 steps of 11
+  // frames each.
   rules_shootagain = 0;
   rules_balls_used = 3;
   rules_score = 0;  // match number 10, the wheel's first value
@@ -279,16 +280,63 @@ TEST_F(PlayFrameTest, TheMatchDrawRunsOnlyOnTheLastBallWithoutABallSave) {
     game_end_ball(1);
     ++frames;
   } while (game_match_steps != -1 && frames < 1000);
+  EXPECT_EQ(frames % 11, 0) << frames;
   EXPECT_GE(frames, 7 * 11);
   EXPECT_LE(frames, 22 * 11);
   EXPECT_EQ(game_match_blink, 100);
   EXPECT_EQ(game_ball_lost_flag, 0);
   EXPECT_EQ(game_match_shown, 0);
+  EXPECT_EQ(count_played(table_sound_loterie[0]), 1);
   EXPECT_EQ(stopped.size(), 1u);
-  const bool won = count_played(table_sound_jinglerampe1[0]) == 1;
-  EXPECT_EQ(rules_players[0].balls_per_game, won ? 4 : 3);
-  if (won) {
-    EXPECT_EQ(rules_extraball_message_ticks, 100);
+}
+
+// The draw's last step moves the wheel on from the given position; the player wins a ball when
+// the wheel then stands on the match number of the score, and the display shows the extra-ball
+// text in place of the multiplier's.
+TEST_F(PlayFrameTest, TheWheelWhereTheDrawStopsDecidesTheExtraBall) {
+  struct Case {
+    int32_t score, index_before_last_step;
+    bool won;
+  } const cases[] = {
+      {0, 3, true},        // match number 10; the wheel moves on to its entry 0: 10
+      {0, 0, false},       // 10 against 30
+      {50000, 0, true},    // a tenth of 5000: match number 30, and the wheel stops on 30
+      {50000, 3, false},   // 30 against 10
+      {150000, 2, true},   // 15000: match number 90, the wheel's entry 3
+      {199990, 1, false},  // 19999: 90 against 60
+      {2100000, 1, true},  // 210000 modulo 20000 is 10000: match number 60, the wheel's entry 2
+  };
+  rules_player_count = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    SCOPED_TRACE(c.index_before_last_step);
+    played.clear();
+    stopped.clear();
+    rules_current_player = 0;
+    rules_players[0].balls_per_game = 3;
+    rules_balls_used = 3;
+    rules_game_over_delay = 0;
+    rules_score = c.score;
+    game_match_steps = -1;
+    game_ball_lost_flag = 1;
+    game_end_ball(1);  // the draw starts
+    ASSERT_GT(game_match_steps, 0);
+    EXPECT_EQ(count_played(table_sound_loterie[0]), 1);
+    game_match_steps = 1;  // the next wheel step is the last
+    game_match_index = c.index_before_last_step;
+    game_match_ticks = 10;
+    rules_extraball_message_ticks = 0;
+    rules_multiplier_message_ticks = 50;
+    game_ball_lost_flag = 1;
+    game_end_ball(1);
+    EXPECT_EQ(game_match_steps, -1);
+    EXPECT_EQ(game_match_index, (c.index_before_last_step + 1) % 4);
+    EXPECT_EQ(game_match_blink, 100);
+    EXPECT_EQ(stopped, std::vector<SoundEffect*>{table_sound_loterie[0]});
+    EXPECT_EQ(rules_players[0].balls_per_game, c.won ? 4 : 3);
+    EXPECT_EQ(rules_extraball_message_ticks, c.won ? 100 : 0);
+    EXPECT_EQ(rules_multiplier_message_ticks, c.won ? 0 : 50);
+    EXPECT_EQ(count_played(table_sound_jinglerampe1[0]), c.won ? 1 : 0);
   }
 }
 

@@ -66,8 +66,7 @@ TEST_F(HighScoreDrawTest, TheTableScreenCentresTheTitleAndAlignsTheList) {
 
 TEST_F(HighScoreDrawTest, TheNameEntryShowsThePlayerTheHeadingAndTheNameAsTyped) {
   std::snprintf(hiscore_player_name, sizeof hiscore_player_name, "ABC");
-  char heading[] = "NAME";
-  cfg_texts[33] = heading;
+  cfg_texts[33] = strdup("NAME");  // freed with the language texts by the fixture
   hiscore_entry_started = 0;
   hiscore_current_score = 9000000;
   hiscore_enter_name(2);
@@ -87,7 +86,6 @@ TEST_F(HighScoreDrawTest, TheNameEntryShowsThePlayerTheHeadingAndTheNameAsTyped)
   auto first_row = sprites_at(420.0f, 34);
   ASSERT_EQ(first_row.size(), 1u + 7u);
   EXPECT_FLOAT_EQ(first_row[0].x, 480.0f);
-  cfg_texts[33] = nullptr;
 }
 
 }  // namespace

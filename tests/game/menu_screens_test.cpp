@@ -264,10 +264,10 @@ TEST_F(MenuTest, RedefinitionBindsANamedFreeKeyAndRefusesOthersWithAMessage) {
 }
 
 TEST_F(MenuTest, KeyNamesComeFromTheLanguageForLayoutKeysAndAreBuiltInForTheRest) {
-  char shift[] = "MAJ G", a_key[] = "Q", empty[] = "";
-  cfg_key_names[0] = shift;   // left Shift
-  cfg_key_names[18] = a_key;  // scan code 30, an A on this layout's keyboard
-  cfg_key_names[11] = empty;  // Space left unnamed by the language
+  // Heap texts, as the language reader leaves them: the fixture frees them after the test.
+  cfg_key_names[0] = strdup("MAJ G");  // left Shift
+  cfg_key_names[18] = strdup("Q");     // scan code 30, an A on this layout's keyboard
+  cfg_key_names[11] = strdup("");      // Space left unnamed by the language
   const std::map<int, std::string> expected = {
       {42, "MAJ G"}, {30, "Q"},     {57, "SPACE"},        {6, "5"},         {11, "0"},
       {16, "Q"},     {50, "M"},     {15, "TAB"},          {76, "KEYPAD 5"}, {59, "F1"},
@@ -278,7 +278,6 @@ TEST_F(MenuTest, KeyNamesComeFromTheLanguageForLayoutKeysAndAreBuiltInForTheRest
   }
   EXPECT_EQ(menu_key_name(0), nullptr);
   EXPECT_EQ(menu_key_name(84), nullptr);
-  for (char*& name : cfg_key_names) name = nullptr;
 }
 
 TEST_F(MenuTest, EveryKeyTheKeyboardDeliversHasAName) {

@@ -445,31 +445,166 @@ TEST_F(CompRender, ACompositeScalesWithTheTarget) {
   EXPECT_NE(half.rgb(205, 250), (Rgba{0, 255, 0}));
 }
 
-TEST_F(CompRender, OperationsFarOutsideTheTargetStayWithinIt) {
-  ScriptPtr script = new_script();
-  add_bitmap(script.get(), u"b", 30, 30, [](int x, int y) {
-    return Rgba{uint8_t(x), uint8_t(y), 9, 255};
-  }).outline_passes = 1;
-  script->bitmaps[0].shadow_on = 1;
-  script->bitmaps[0].shadow_dx = INT32_MAX / 2;
-  const int32_t far[] = {INT32_MIN, -100000, -29, -1, 5, 31, 100000, INT32_MAX};
-  for (int32_t x : far) {
-    for (int32_t y : {INT32_MIN, -15, 10, INT32_MAX}) {
-      for (int32_t code : {COMP_OP_MOSAIC, COMP_OP_ETIRER, COMP_OP_BITMAP, COMP_OP_FBITMAP}) {
-        add_op(script.get(), code, u"b", x, y);
-        if (script->op_count == COMP_MAX_ENTRIES) break;
-      }
-      CompositionOp& box = add_op(script.get(), COMP_OP_CARREDEGRADE, u"", x, y);
-      box.w = x, box.h = y == INT32_MIN ? INT32_MAX : -y, box.r = INT32_MAX, box.g = INT32_MIN;
-      if (script->op_count >= COMP_MAX_ENTRIES - 8) break;
+// Pixels of `picture` that are not the background grey, except those `may_change` allows.
+int changed_pixels(const Picture& picture, uint8_t grey,
+                   const std::function<bool(int, int)>& may_change) {
+  int changed = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (may_change(x, y)) continue;
+      const uint8_t* p = picture.at(x, y);
+      changed += p[0] != grey || p[1] != grey || p[2] != grey;
     }
   }
+  return changed;
+}
+
+// A 30 x 30 opaque bitmap whose pixel (x, y) has the colour (x, y, 9).
+CompositionBitmap& add_gradient_bitmap(CompositionScript* script) {
+  return add_bitmap(script, u"b", 30, 30, [](int x, int y) {
+    return Rgba{uint8_t(x), uint8_t(y), 9, 255};
+  });
+}
+
+// At the reference size (scale 1) every bitmap, feathered bitmap and soft box below lies, with its
+// frame and its shadow, wholly beside, above or below the 1280 x 1024 target.
+TEST_F(CompRender, OperationsFarOutsideTheTargetStayWithinIt) {
+  ScriptPtr script = new_script();
+  add_background(script.get(), 77);
+  CompositionBitmap& b = add_gradient_bitmap(script.get());
+  b.outline_passes = 1;
+  b.shadow_on = 1;
+  b.shadow_dx = INT32_MAX / 2;  // three times this is far past the right edge
+  // -47: a 30-wide box and its shadow 16 further right end at column -2.
+  const int32_t outside_x[] = {INT32_MIN, -100000, -47, 1281, 100000, INT32_MAX};
+  const int32_t outside_y[] = {INT32_MIN, -47, 1025, INT32_MAX};
+  std::vector<std::pair<int32_t, int32_t>> positions;
+  for (int32_t x : outside_x) {
+    for (int32_t y : outside_y) positions.push_back({x, y});
+    positions.push_back({x, 10});
+  }
+  for (int32_t y : outside_y) positions.push_back({10, y});
+  for (auto [x, y] : positions) {
+    add_op(script.get(), COMP_OP_BITMAP, u"b", x, y);
+    add_op(script.get(), COMP_OP_FBITMAP, u"b", x, y);
+    CompositionOp& box = add_op(script.get(), COMP_OP_CARREDEGRADE, u"", x, y);
+    // Past the right or lower edge a box may reach on to the end of the numbers.
+    box.w = x > 1280 ? INT32_MAX : 30;
+    box.h = y > 1024 ? INT32_MAX : 30;
+    box.r = INT32_MAX, box.g = INT32_MIN, box.b = 200;
+  }
+  // Boxes of no size on the target paint nothing, nor do their shadows.
+  for (auto [w, h] : {std::pair{-30, -30}, {INT32_MIN, 30}, {30, INT32_MIN}, {0, 500}}) {
+    CompositionOp& box = add_op(script.get(), COMP_OP_CARREDEGRADE, u"", 10, 10);
+    box.w = w, box.h = h, box.r = 255;
+  }
+  ASSERT_LE(script->op_count, COMP_MAX_ENTRIES);
+  const Picture picture = render(script.get(), 1280, 1024);
+  ASSERT_NE(picture.pixels, nullptr);
+  EXPECT_EQ(changed_pixels(picture, 77, [](int, int) { return false; }), 0);
+}
+
+// Operations across the target's edges paint the part that lies on it and nothing else: a bitmap
+// with its white frame over the top-left and the bottom-right corner, a soft box over the left
+// edge with its shadow.
+TEST_F(CompRender, OperationsAcrossTheEdgesPaintOnlyTheirPartOnTheTarget) {
+  ScriptPtr script = new_script();
+  add_background(script.get(), 77);
+  add_gradient_bitmap(script.get()).outline_passes = 1;
+  add_op(script.get(), COMP_OP_BITMAP, u"b", -29, -15);
+  add_op(script.get(), COMP_OP_BITMAP, u"b", 1275, 1020);
+  CompositionOp& box = add_op(script.get(), COMP_OP_CARREDEGRADE, u"", -100, 500);
+  box.w = 130, box.h = 100, box.r = 200;
+  const Picture picture = render(script.get(), 1280, 1024);
+  ASSERT_NE(picture.pixels, nullptr);
+  const Rgba white = {255, 255, 255};
+
+  // Top left: the bitmap's last column, rows 15 to 29, in column 0; its frame runs down column 1
+  // and along row 15 from -30 to 1.
+  for (int r = 0; r < 15; ++r) EXPECT_EQ(picture.rgb(0, r), (Rgba{29, uint8_t(15 + r), 9})) << r;
+  for (int r = 0; r <= 15; ++r) EXPECT_EQ(picture.rgb(1, r), white) << r;
+  EXPECT_EQ(picture.rgb(0, 15), white);
+  EXPECT_EQ(picture.rgb(2, 0), (Rgba{77, 77, 77}));
+  // Bottom right: the bitmap's first 5 columns and 4 rows; its frame's left and top sides.
+  for (int c = 0; c < 5; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(picture.rgb(1275 + c, 1020 + r), (Rgba{uint8_t(c), uint8_t(r), 9})) << c << r;
+    }
+  }
+  for (int y = 1019; y < 1024; ++y) EXPECT_EQ(picture.rgb(1274, y), white) << y;
+  for (int x = 1274; x < 1280; ++x) EXPECT_EQ(picture.rgb(x, 1019), white) << x;
+  // The box's full colour starts 24 pixels inside its edges: columns -76 to 5, rows 524 to 575.
+  for (int x = 0; x <= 5; ++x) {
+    EXPECT_EQ(picture.rgb(x, 524), (Rgba{200, 0, 0})) << x;
+    EXPECT_EQ(picture.rgb(x, 575), (Rgba{200, 0, 0})) << x;
+  }
+  EXPECT_NE(picture.rgb(6, 550), (Rgba{200, 0, 0}));
+
+  auto in = [](int x, int y, int left, int top, int right, int bottom) {
+    return x >= left && x < right && y >= top && y < bottom;
+  };
+  const int outside = changed_pixels(picture, 77, [&](int x, int y) {
+    return in(x, y, 0, 0, 2, 16) || in(x, y, 1274, 1019, 1280, 1024) ||
+           in(x, y, -100, 500, 30, 600) || in(x, y, -84, 516, 46, 616);  // box, its shadow
+  });
+  EXPECT_EQ(outside, 0);
+}
+
+// Backgrounds at offsets up to the ends of the numbers still take every pixel from the bitmap.
+TEST_F(CompRender, BackgroundsAtFarOffsetsSampleOnlyTheBitmap) {
+  const int32_t far[] = {INT32_MIN, -100000, -29, -1, 5, 31, 100000, INT32_MAX};
+  for (int32_t code : {COMP_OP_MOSAIC, COMP_OP_ETIRER}) {
+    for (int32_t x : far) {
+      for (int32_t y : {INT32_MIN, -15, 10, INT32_MAX}) {
+        SCOPED_TRACE(testing::Message() << code << " at " << x << "," << y);
+        ScriptPtr script = new_script();
+        add_gradient_bitmap(script.get());
+        add_op(script.get(), code, u"b", x, y);
+        const Picture picture = render(script.get(), 40, 30);
+        ASSERT_NE(picture.pixels, nullptr);
+        int foreign = 0;
+        for (int j = 0; j < 30; ++j) {
+          for (int i = 0; i < 40; ++i) {
+            const uint8_t* p = picture.at(i, j);
+            foreign += p[0] >= 30 || p[1] >= 30 || p[2] != 9;
+          }
+        }
+        EXPECT_EQ(foreign, 0);
+      }
+    }
+  }
+}
+
+// The whole-picture effects with weights, radii and amplitudes at the ends of the numbers read
+// and write only the target (the sanitizer build holds them to it). On a uniform grey they keep it
+// uniform: the emboss's light lies about 9e7 pixels away, well within a radius of 2^31 - 1, so it
+// doubles every channel; a ripple only moves pixels of one colour around, and shading scales the
+// three channels of a pixel alike.
+TEST_F(CompRender, WholePictureEffectsWithExtremeParametersStayOnTheTarget) {
+  ScriptPtr script = new_script();
+  add_background(script.get(), 77);
   CompositionOp& emboss = add_op(script.get(), COMP_OP_EMBOSS, u"", INT32_MAX, INT32_MIN);
   emboss.r = INT32_MAX, emboss.g = INT32_MIN, emboss.b = 3, emboss.param2 = INT32_MAX;
-  CompositionOp& wave = add_op(script.get(), COMP_OP_ONDEOMBREE, u"", INT32_MIN, INT32_MAX);
+  CompositionOp& ripple = add_op(script.get(), COMP_OP_ONDE);
+  ripple.param1 = INT32_MIN, ripple.param2 = INT32_MAX;
+  const Picture embossed = render(script.get(), 40, 30);
+  ASSERT_NE(embossed.pixels, nullptr);
+  EXPECT_EQ(changed_pixels(embossed, 154, [](int, int) { return false; }), 0);
+
+  ScriptPtr shaded_script = new_script();
+  add_background(shaded_script.get(), 77);
+  CompositionOp& wave = add_op(shaded_script.get(), COMP_OP_ONDEOMBREE, u"", INT32_MIN, INT32_MAX);
   wave.param1 = INT32_MAX, wave.param2 = INT32_MIN;
-  Picture picture = render(script.get(), 40, 30);
-  EXPECT_NE(picture.pixels, nullptr);
+  const Picture shaded = render(shaded_script.get(), 40, 30);
+  ASSERT_NE(shaded.pixels, nullptr);
+  int coloured = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const uint8_t* p = shaded.at(x, y);
+      coloured += p[0] != p[1] || p[1] != p[2];
+    }
+  }
+  EXPECT_EQ(coloured, 0);
 }
 
 }  // namespace
