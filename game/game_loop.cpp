@@ -11,6 +11,7 @@
 #include "game/game_attract.h"
 #include "game/game_frame.h"
 #include "game/game_frame_menu.h"
+#include "game/game_leave.h"
 #include "game/game_main.h"
 #include "game/game_overlay.h"
 #include "game/game_play.h"
@@ -76,17 +77,14 @@ void game_handle_escape() {
 // The table standing still behind the in-game screens.
 void game_draw_paused_table() { game_run_frame_paused(game_loaded_table); }
 
-// The abort question over the paused table; yes goes back to the main menu on the table chosen
-// for the game, with the menu song.
+// The abort question over the paused table; yes leaves the game (a match draw's sound stops with
+// it) and goes back to the main menu on the table chosen for the game, with the menu song.
 void game_run_abort_question() {
   game_draw_paused_table();
   const int answer = menu_confirm_abort_game();
   if (answer == 2) game_abort_question = 0;
   if (answer != 1) return;
-  game_abort_question = 0;
-  if (cfg_sound_card == 1 && game_loaded_table >= 1 && game_loaded_table <= TABLE_SLOT_COUNT &&
-      table_sound_loterie[game_loaded_table - 1])
-    snd_stop_effect(table_sound_loterie[game_loaded_table - 1]);
+  game_leave_game();
   game_table_unload();
   game_loaded_table = game_table_choice + 1;
   game_table_load(game_loaded_table);
@@ -243,9 +241,11 @@ void game_loop_draw_screen() {
     default: lib3d_clear(lib3d_context); break;
   }
   if (rules_game_over_delay == 1) {
+    // The countdown also runs under the abort question and the in-game options; the game-over
+    // screen takes over from both.
+    game_leave_game();
     game_screen_state = SCREEN_GAME_OVER;
     menu_game_over_phase = 0;
-    rules_game_over_delay = 0;
   }
   switch (game_screen_state) {
     case SCREEN_MAIN_MENU:
@@ -270,7 +270,9 @@ bool game_run_iteration() {
   bool quit = false;
   win_handle_input(&quit);
   if (quit) {
+    // A game cut short by the window leaves no match draw sounding over the closing slide.
     game_quit = 1;
+    game_leave_game();
     return false;
   }
   sim_ball_radius = sim_param_ball_radius;
