@@ -55,9 +55,10 @@ void game_handle_audio_keys() {
 
 void game_load_chosen_table() {
   if (game_screen_state != SCREEN_NEW_GAME || game_table_choice + 1 == game_loaded_table) return;
-  game_table_unload();
-  game_table_load(game_table_choice + 1);
-  game_loaded_table = game_table_choice + 1;
+  game_loaded_table = game_table_change(game_table_choice + 1, game_loaded_table);
+  // A refused table cannot be chosen: the choice goes back to the table in play, which a game
+  // then starts on, and the refused one is not tried again every frame.
+  game_table_choice = game_loaded_table - 1;
   game_restart_timer();
 }
 
@@ -85,9 +86,7 @@ void game_run_abort_question() {
   if (answer == 2) game_abort_question = 0;
   if (answer != 1) return;
   game_leave_game();
-  game_table_unload();
-  game_loaded_table = game_table_choice + 1;
-  game_table_load(game_loaded_table);
+  game_loaded_table = game_table_change(game_table_choice + 1, game_loaded_table);
   if (cfg_sound_card == 1) {
     mus_set_fade_mode(MUS_MUTE);
     mus_queue_song(mus_menu_song);
@@ -167,9 +166,14 @@ bool game_state_rotates_tables(int32_t state) {
 
 void game_rotate_table() {
   game_cycle_timer = 0.0f;
-  game_table_unload();
-  game_loaded_table = game_loaded_table >= table_count ? 1 : game_loaded_table + 1;
-  game_table_load(game_loaded_table);
+  // A refused table is passed over for the one after it; when none loads, the table in play
+  // stays.
+  int next = game_loaded_table;
+  for (int tries = 0; tries < table_count; ++tries) {
+    next = next >= table_count ? 1 : next + 1;
+    game_loaded_table = game_table_change(next, game_loaded_table);
+    if (game_loaded_table == next) break;
+  }
   game_restart_timer();
 }
 
@@ -289,8 +293,7 @@ bool game_run_iteration() {
       lib3d_save_screenshot(lib3d_context, prefix);
     }
     if (game_reload_table == 1) {
-      game_table_unload();
-      game_table_load(game_loaded_table);
+      game_loaded_table = game_table_change(game_loaded_table, game_loaded_table);
       game_restart_timer();
       game_reload_table = 0;
     }

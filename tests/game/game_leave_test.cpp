@@ -1,8 +1,8 @@
 // Every way out of a game through the real main loop on the demo data, without a window: the
-// abort question's yes, the game over and a quit from the window, each from a game standing where
-// it leaves something behind (the game-over countdown, the in-game options, a match draw,
-// multiball). The next game must start as a fresh one: in play, nothing open, no game-over text,
-// no draw on the display, and a ball that the plunger launches up the lane.
+// abort question's yes, the game over, a quit from the window and a table reload, each from a
+// game standing where it leaves something behind (the game-over countdown, the in-game options, a
+// match draw, multiball). The next game must start as a fresh one: in play, nothing open, no
+// game-over text, no draw on the display, and a ball that the plunger launches up the lane.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,8 +59,9 @@ class GameLeaveTest : public GameRunTest {
     frames(2);
   }
   // A new game from where the way out led: the menus' new game, or the game-over screen's play
-  // again.
+  // again; in play, the game goes on with a fresh ball.
   static void start_next_game() {
+    if (game_screen_state == SCREEN_PLAY) return;
     if (game_screen_state == SCREEN_GAME_OVER) {
       frames(3);  // the one player's score is examined, then the play-again question
       ASSERT_EQ(game_screen_state, SCREEN_GAME_OVER);
@@ -74,7 +75,7 @@ class GameLeaveTest : public GameRunTest {
       tap(KEY_ENTER);
     }
   }
-  // The new game stands as a fresh one and its first ball goes up the lane when launched.
+  // The new game (or ball) stands as a fresh one and its ball goes up the lane when launched.
   static void expect_fresh_game() {
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
     EXPECT_EQ(game_abort_question, 0) << "no question over the new game";
@@ -105,7 +106,8 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
     std::function<void()> set_up;  // how the game stands when it is left
     std::function<void()> leave;
     int32_t screen_after;
-    bool stops_loterie;  // a match draw was running: its looping sound must stop
+    bool draw_running;   // the game is left while the match draw runs
+    bool stops_loterie;  // and the draw's looping sound must be stopped by it
   };
   const auto abort_yes = [] {
     tap(KEY_ESC);
@@ -115,17 +117,18 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
   };
   const WayOut ways[] = {
       {"abort yes while GAME OVER counts down", [] { rules_game_over_delay = 100; }, abort_yes,
-       SCREEN_MAIN_MENU, false},
+       SCREEN_MAIN_MENU, false, false},
       {"abort yes under the in-game options", [] { tap(KEY_F7); }, abort_yes, SCREEN_MAIN_MENU,
-       false},
-      {"abort yes during the match draw", start_match_draw, abort_yes, SCREEN_MAIN_MENU, true},
+       false, false},
+      {"abort yes during the match draw", start_match_draw, abort_yes, SCREEN_MAIN_MENU, true,
+       true},
       {"abort yes in multiball",
        [] {
          rules_lancer_multibilles = -1;  // running, as the rules start it
          rules_nbredebillesenjeu = 2;
          sim_multiball_balls[0] = sim_multiball_balls[1] = sim_main_ball;
        },
-       abort_yes, SCREEN_MAIN_MENU, false},
+       abort_yes, SCREEN_MAIN_MENU, false, false},
       {"game over while the abort question is open",
        [] {
          rules_game_over_delay = 12;
@@ -138,13 +141,13 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
          plat_script_key(KEY_ESC, false);
          frames(1);
        },
-       SCREEN_GAME_OVER, false},
+       SCREEN_GAME_OVER, false, false},
       {"game over under the in-game options",
        [] {
          tap(KEY_F7);
          rules_game_over_delay = 12;
        },
-       [] { frames(14); }, SCREEN_GAME_OVER, false},
+       [] { frames(14); }, SCREEN_GAME_OVER, false, false},
       {"quit from the window during the match draw", start_match_draw,
        [] {
          PostQuitMessage(0);
@@ -155,7 +158,15 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
          game_loop_enter_first_screen();
          frames(2);
        },
-       SCREEN_MAIN_MENU, true},
+       SCREEN_MAIN_MENU, true, true},
+      // The reloaded table serves a fresh ball: the game goes on without the draw, whose sound
+      // went with the table's effects.
+      {"the table reloaded during the match draw", start_match_draw,
+       [] {
+         game_reload_table = 1;
+         frames(3);
+       },
+       SCREEN_PLAY, true, false},
   };
   run(D3D9_BACKEND_NULL, 640, 512, [&] {
     // No score of these games is listed, so a game over goes straight to the play-again question.
@@ -176,7 +187,7 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
       }
       frames(3);
       way.set_up();
-      if (way.stops_loterie) {
+      if (way.draw_running) {
         ASSERT_GT(game_match_steps, 0) << "the draw runs";
       }
       // Taken before the way out: a table load frees the table's effects.
@@ -185,8 +196,9 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
       stopped_effects.clear();
       way.leave();
       EXPECT_EQ(game_screen_state, way.screen_after);
-      EXPECT_EQ(std::count(stopped_effects.begin(), stopped_effects.end(), draw) > 0,
-                way.stops_loterie);
+      if (way.stops_loterie) {
+        EXPECT_GT(std::count(stopped_effects.begin(), stopped_effects.end(), draw), 0);
+      }
       start_next_game();
       expect_fresh_game();
     }
