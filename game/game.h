@@ -13,6 +13,7 @@
 #include "game/game_files.h"
 #include "game/game_frame.h"
 #include "game/game_frame_menu.h"
+#include "game/game_leave.h"
 #include "game/game_loop.h"
 #include "game/game_main.h"
 #include "game/game_overlay.h"

@@ -11,6 +11,7 @@
 #include "game/game_attract.h"
 #include "game/game_frame.h"
 #include "game/game_frame_menu.h"
+#include "game/game_leave.h"
 #include "game/game_main.h"
 #include "game/game_overlay.h"
 #include "game/game_play.h"
@@ -54,9 +55,10 @@ void game_handle_audio_keys() {
 
 void game_load_chosen_table() {
   if (game_screen_state != SCREEN_NEW_GAME || game_table_choice + 1 == game_loaded_table) return;
-  game_table_unload();
-  game_table_load(game_table_choice + 1);
-  game_loaded_table = game_table_choice + 1;
+  game_loaded_table = game_table_change(game_table_choice + 1, game_loaded_table);
+  // A refused table cannot be chosen: the choice goes back to the table in play, which a game
+  // then starts on, and the refused one is not tried again every frame.
+  game_table_choice = game_loaded_table - 1;
   game_restart_timer();
 }
 
@@ -76,20 +78,15 @@ void game_handle_escape() {
 // The table standing still behind the in-game screens.
 void game_draw_paused_table() { game_run_frame_paused(game_loaded_table); }
 
-// The abort question over the paused table; yes goes back to the main menu on the table chosen
-// for the game, with the menu song.
+// The abort question over the paused table; yes leaves the game (a match draw's sound stops with
+// it) and goes back to the main menu on the table chosen for the game, with the menu song.
 void game_run_abort_question() {
   game_draw_paused_table();
   const int answer = menu_confirm_abort_game();
   if (answer == 2) game_abort_question = 0;
   if (answer != 1) return;
-  game_abort_question = 0;
-  if (cfg_sound_card == 1 && game_loaded_table >= 1 && game_loaded_table <= TABLE_SLOT_COUNT &&
-      table_sound_loterie[game_loaded_table - 1])
-    snd_stop_effect(table_sound_loterie[game_loaded_table - 1]);
-  game_table_unload();
-  game_loaded_table = game_table_choice + 1;
-  game_table_load(game_loaded_table);
+  game_leave_game();
+  game_loaded_table = game_table_change(game_table_choice + 1, game_loaded_table);
   if (cfg_sound_card == 1) {
     mus_set_fade_mode(MUS_MUTE);
     mus_queue_song(mus_menu_song);
@@ -169,9 +166,14 @@ bool game_state_rotates_tables(int32_t state) {
 
 void game_rotate_table() {
   game_cycle_timer = 0.0f;
-  game_table_unload();
-  game_loaded_table = game_loaded_table >= table_count ? 1 : game_loaded_table + 1;
-  game_table_load(game_loaded_table);
+  // A refused table is passed over for the one after it; when none loads, the table in play
+  // stays.
+  int next = game_loaded_table;
+  for (int tries = 0; tries < table_count; ++tries) {
+    next = next >= table_count ? 1 : next + 1;
+    game_loaded_table = game_table_change(next, game_loaded_table);
+    if (game_loaded_table == next) break;
+  }
   game_restart_timer();
 }
 
@@ -244,9 +246,11 @@ void game_loop_draw_screen() {
     default: lib3d_clear(lib3d_context); break;
   }
   if (rules_game_over_delay == 1) {
+    // The countdown also runs under the abort question and the in-game options; the game-over
+    // screen takes over from both.
+    game_leave_game();
     game_screen_state = SCREEN_GAME_OVER;
     menu_game_over_phase = 0;
-    rules_game_over_delay = 0;
   }
   switch (game_screen_state) {
     case SCREEN_MAIN_MENU:
@@ -271,7 +275,9 @@ bool game_run_iteration() {
   bool quit = false;
   win_handle_input(&quit);
   if (quit) {
+    // A game cut short by the window leaves no match draw sounding over the closing slide.
     game_quit = 1;
+    game_leave_game();
     return false;
   }
   sim_ball_radius = sim_param_ball_radius;
@@ -289,8 +295,7 @@ bool game_run_iteration() {
       game_restart_timer();  // writing the picture is not played
     }
     if (game_reload_table == 1) {
-      game_table_unload();
-      game_table_load(game_loaded_table);
+      game_loaded_table = game_table_change(game_loaded_table, game_loaded_table);
       game_restart_timer();
       game_reload_table = 0;
     }

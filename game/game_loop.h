@@ -11,5 +11,6 @@ void game_loop_enter_first_screen();
 void game_loop_draw_screen();
 // Whether the table rotation behind the menus runs in a state.
 bool game_state_rotates_tables(int32_t state);
-// Loads the next table after the last one, wrapping to table 1.
+// Loads the table after the one in play (after the last, table 1), passing over a table whose
+// load is refused.
 void game_rotate_table();

@@ -1,12 +1,23 @@
 // Table loading as the game asks for it.
 #include "game/game_tables.h"
 
+#include "game/game_leave.h"
 #include "game/intro_title.h"
 #include "table/table.h"
 
 bool game_table_load(int n) { return table_load(n); }
 
 void game_table_unload() { table_unload(); }
+
+int game_table_change(int n, int current) {
+  // The load checks the table's files before it unloads the table in play, so a refused table
+  // leaves that table loaded and untouched.
+  if (game_table_load(n)) {
+    game_clear_ball_state();
+    return n;
+  }
+  return table_loaded_row >= 0 ? table_loaded_row + 1 : current;
+}
 
 void game_tables_build_all() {
   game_tables_render_preset();

@@ -5,6 +5,11 @@
 // Loads table number n (1-based); false, with a diagnostic, when it cannot be played.
 bool game_table_load(int n);
 void game_table_unload();
+// Puts table n in play in place of the table in play, and returns the number of the table in play
+// afterwards: n, or when n is refused the table that stayed in play (`current` when none is). The
+// main loop keeps this number for drawing, scoring and sound, so it never names a table whose load
+// was refused. A table put in play serves a fresh ball.
+int game_table_change(int n, int current);
 // Every table's geometry and height mask (behind the loading screen).
 void game_tables_build_all();
 void game_tables_release_all();

@@ -30,12 +30,16 @@ class GameRunTest : public ::testing::Test {
     setenv("VELLORAN_SHELL_OPEN", "0", 1);
     game_read_counter = counter;
     game_read_frequency = frequency;
-    // Settings, play state and engine context as a fresh program finds them: an earlier test in
-    // this process may have left another camera view, the mip-level option switched by a table
-    // load or a slide, or the Direct3D object of another backend after a device it could not
-    // make.
+    // Settings, play state, frame timing and engine context as a fresh program finds them: an
+    // earlier test in this process may have left another camera view, the mip-level option switched
+    // by a table load or a slide, or the Direct3D object of another backend after a device it could
+    // not make.
     cfg_set_builtin_settings();
     game_reset_play_state();
+    // The frame step is smoothed over frames: one carried over from an earlier test's last
+    // frames would move a pinned course.
+    game_frame_step = 1.0f;
+    game_tick_accumulator = 0.0f;
     lib3d_shutdown(lib3d_context);
     lib3d_release_context(lib3d_context);
     lib3d_construct_context();
