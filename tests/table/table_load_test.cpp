@@ -5,6 +5,7 @@
 // posts of loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +288,61 @@ TEST_F(TableLoadTest, RebuildingTheGeometryLeavesTheLoadedTableAsItWas) {
   ASSERT_TRUE(table_load(2));
   EXPECT_EQ(sim_height_map, table_height_masks[1]);
   run_ball_frames(2);
+}
+
+std::vector<std::string> decoded;
+
+// The pixels of a slot's texture (32-bit, one level).
+uint64_t texture_hash(const TextureRecord* record) {
+  uint64_t hash = 14695981039346656037ull;
+  if (!record || !record->texture) return 0;
+  D3DLOCKED_RECT locked;
+  EXPECT_EQ(record->texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (int y = 0; y < record->height; ++y)
+    mix(&hash, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+        size_t(record->width) * 4);
+  record->texture->UnlockRect(0);
+  return hash;
+}
+
+TEST_F(TableLoadTest, ALoadDecodesEachPictureOnceAndTheTexturesAreThePictures) {
+  TempFolder cache_folder;
+  std::filesystem::current_path(demo_build_folder());
+  start((cache_folder.path() / "").string());
+  decoded.clear();
+  table_imports.picture_decoded = [](const char* path) { decoded.push_back(path); };
+  const std::string gfx = std::string("data/tables/") + table_names[1] + "/gfx/";
+  std::vector<std::string> pictures;
+  for (int k = 0; k < TABLE_PICTURE_COUNT; ++k) pictures.push_back(gfx + table_picture_name(k));
+  pictures.push_back(gfx + "mask");
+  // The first load finds no layer cache: the layer pictures are decoded once too, for the check
+  // and the cache the lamps then read.
+  std::vector<std::string> first = pictures;
+  for (const char* layer : {"eteint", "allume", "rampe"}) first.push_back(gfx + layer);
+  for (const std::vector<std::string>* expected : {&first, &pictures}) {
+    SCOPED_TRACE(expected == &first ? "first load" : "second load");
+    decoded.clear();
+    ASSERT_TRUE(table_load(2));
+    std::vector<std::string> sorted = decoded, wanted = *expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(sorted, wanted);
+  }
+  // The textures made from the checks' pictures are the ones the pictures make when decoded
+  // for the textures alone.
+  TableTextureSlot slots[TABLE_TEXTURE_COUNT];
+  table_texture_slots(1, slots);
+  std::vector<uint64_t> loaded;
+  for (const TableTextureSlot& entry : slots) loaded.push_back(texture_hash(slot(entry.slot)));
+  table_free_textures();
+  table_load_textures(1);
+  for (int k = 0; k < TABLE_TEXTURE_COUNT; ++k) {
+    SCOPED_TRACE(slots[k].picture);
+    EXPECT_NE(loaded[k], 0u);
+    EXPECT_EQ(texture_hash(slot(slots[k].slot)), loaded[k]);
+  }
+  EXPECT_NE(loaded[0], loaded[1]) << "two pictures, two textures";
+  EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
 }
 
 // A copy of the demo tables in which one file of table 2 is damaged.
