@@ -7,6 +7,7 @@
 #include "effects/effects.h"
 #include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_device.h"
+#include "engine/lib3d_effect_bind.h"
 #include "platform/d3dx9_effect.h"
 #include "platform/numeric.h"
 
@@ -189,13 +190,14 @@ void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t in
   buffer.index_capacity = buffer.index_count = index_capacity;
   if (vertex_capacity == 0) return;
   // Under hardware vertex processing the device buffers live in the default pool and die with
-  // every reset; these copies are what they are rebuilt from.
-  const bool system_copy = lib3d_hw_vertex_processing && vertex_capacity > 0 && index_capacity > 0;
-  if (system_copy) {
+  // every reset; these copies are what they are rebuilt from. A buffer drawn without indices
+  // (sprites, shadow quads) needs its vertex copy all the same.
+  if (lib3d_hw_vertex_processing) {
     buffer.system_vertices = static_cast<uint8_t*>(
         std::malloc(static_cast<size_t>(vertex_capacity) * static_cast<size_t>(buffer.stride)));
-    buffer.system_indices =
-        static_cast<uint32_t*>(std::malloc(static_cast<size_t>(index_capacity) * 4));
+    if (index_capacity > 0)
+      buffer.system_indices =
+          static_cast<uint32_t*>(std::malloc(static_cast<size_t>(index_capacity) * 4));
   }
   lib3d_register_render_buffer(buffer);
   if (!buffer.device) return;
@@ -208,6 +210,8 @@ void lib3d_rbuf_create(RenderBuffer& buffer, int32_t vertex_capacity, int32_t in
 }
 
 void lib3d_rbuf_destroy(RenderBuffer& buffer) {
+  // Textures bound for a draw that never came are held with a reference each.
+  lib3d_rbuf_release_held_textures(buffer);
   release_own_effect(buffer);
   release_buffers(buffer);
   lib3d_unregister_render_buffer(buffer);

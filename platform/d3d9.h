@@ -297,7 +297,20 @@ struct D3DCAPS9 {
   DWORD MaxSimultaneousTextures;
   DWORD VertexShaderVersion;
   DWORD PixelShaderVersion;
+  DWORD StencilCaps;
 };
+
+// D3DCAPS9::StencilCaps: the stencil operations, and two-sided stencil (D3DRS_TWOSIDEDSTENCILMODE
+// with the D3DRS_CCW_STENCIL* states for counter-clockwise faces).
+#define D3DSTENCILCAPS_KEEP 0x00000001u
+#define D3DSTENCILCAPS_ZERO 0x00000002u
+#define D3DSTENCILCAPS_REPLACE 0x00000004u
+#define D3DSTENCILCAPS_INCRSAT 0x00000008u
+#define D3DSTENCILCAPS_DECRSAT 0x00000010u
+#define D3DSTENCILCAPS_INVERT 0x00000020u
+#define D3DSTENCILCAPS_INCR 0x00000040u
+#define D3DSTENCILCAPS_DECR 0x00000080u
+#define D3DSTENCILCAPS_TWOSIDED 0x00000100u
 
 struct D3DPRESENT_PARAMETERS {
   UINT BackBufferWidth;

@@ -105,8 +105,18 @@ bool lamp_write_layer_cache(const char* layer, int row) {
   const char* folder = lamp_row_folder(row);
   if (!folder || !lamp_layer_cache_path(cache, sizeof cache, layer, row)) return false;
   std::snprintf(picture_path, sizeof picture_path, "data/tables/%s/gfx/%s", folder, layer);
-  ImageRecord picture = {};
-  img_load_image(&picture, picture_path);
+  ImageRecord picture;
+  table_decode_picture(&picture, picture_path);
+  const bool written = lamp_write_layer_cache_from(picture, layer, row);
+  std::free(picture.pixels);
+  return written;
+}
+
+bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, int row) {
+  char cache[LAMP_PATH_SIZE], picture_path[LAMP_PATH_SIZE];
+  const char* folder = lamp_row_folder(row);
+  if (!folder || !lamp_layer_cache_path(cache, sizeof cache, layer, row)) return false;
+  std::snprintf(picture_path, sizeof picture_path, "data/tables/%s/gfx/%s", folder, layer);
   if (!picture.pixels || picture.is_grey || picture.width != LAMP_LAYER_WIDTH ||
       picture.height != LAMP_LAYER_HEIGHT) {
     if (picture.pixels)
@@ -115,7 +125,6 @@ bool lamp_write_layer_cache(const char* layer, int row) {
                    picture.is_grey ? ", grey" : "");
     else
       std::fprintf(stderr, "%s: the layer picture is missing or unreadable\n", picture_path);
-    std::free(picture.pixels);
     return false;
   }
   FILE* file = plat_fopen(cache, "wb");
@@ -130,7 +139,6 @@ bool lamp_write_layer_cache(const char* layer, int row) {
     written = std::fclose(file) == 0 && written;
   }
   if (!written) std::fprintf(stderr, "%s: the layer cache could not be written\n", cache);
-  std::free(picture.pixels);
   return written;
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/imaging.h"
+
 constexpr int LAMP_LAYER_WIDTH = 576;
 constexpr int LAMP_LAYER_HEIGHT = 1050;
 constexpr int LAMP_LAYER_BYTES = LAMP_LAYER_WIDTH * LAMP_LAYER_HEIGHT * 4;  // 2,419,200
@@ -30,6 +32,8 @@ bool lamp_layer_cache_path(char* out, int capacity, const char* layer, int row);
 // diagnostic, when the picture is missing, not 576 x 1050 in colour, or the file cannot be
 // written.
 bool lamp_write_layer_cache(const char* layer, int row);
+// The same from the layer's picture already decoded (left to the caller to free).
+bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, int row);
 
 // Reads a layer ("eteint", "allume" or "rampe") of a catalogue row into its buffer and returns
 // the buffer (null for another name). When the cache cannot be used it is rebuilt; when that

@@ -11,12 +11,12 @@ static void table_default_print(const char* line) { std::fprintf(stderr, "%s\n",
 
 TableImports table_imports = {
     table_default_glow_setting,      table_default_table_choice,    nullptr, table_default_print,
-    table_default_texturing_setting, table_default_details_setting, nullptr};
+    table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
 
 void table_reset_imports() {
   table_imports = {
       table_default_glow_setting,      table_default_table_choice,    nullptr, table_default_print,
-      table_default_texturing_setting, table_default_details_setting, nullptr};
+      table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
 }
 
 int32_t table_glow_setting() {

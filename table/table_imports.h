@@ -22,10 +22,12 @@ struct TableImports {
   // The best high score of a table number (its high-score list's first entry), fetched when the
   // table is loaded; null reads 0.
   int32_t (*best_score)(int number);
+  // Told the path of every table picture decoded (a watcher for tests); null tells nobody.
+  void (*picture_decoded)(const char* path);
 };
 
 // Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics on stderr, texturing
-// off, details on, no high scores.
+// off, details on, no high scores, no picture watcher.
 extern TableImports table_imports;
 void table_reset_imports();
 

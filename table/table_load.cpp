@@ -44,8 +44,35 @@ constexpr int TABLE_PATH_SIZE = 1024;
 constexpr int TABLE_TILE_SLOT_LAST = 30;  // playfield tiles 1 to 15, ramp-layer tiles 16 to 30
 constexpr int TABLE_ENVIRONMENT_SLOT = 1025;
 
-// The collision mask picture, decoded by the check and handed to the collision map.
+// What the checks decoded, handed on to the load so that no picture is decoded twice: the
+// collision mask for the collision map and the pictures for the textures.
 ImageRecord table_checked_mask;
+TablePictures table_checked_pictures;
+// The playfield layers: the layer cache the lamps read, made from the picture where the check
+// found no whole cache (null pixels where it did). Written only once every file passed, so a
+// refused table leaves no cache behind.
+const char* const TABLE_LAYERS[3] = {"eteint", "allume", "rampe"};
+ImageRecord table_checked_layers[3];
+
+void table_free_checked() {
+  std::free(table_checked_mask.pixels);
+  table_checked_mask = {};
+  table_free_pictures(table_checked_pictures);
+  for (ImageRecord& layer : table_checked_layers) {
+    std::free(layer.pixels);
+    layer = {};
+  }
+}
+
+// Writes the caches of the layers the check decoded, and lets their pictures go.
+void table_write_checked_layer_caches(int row) {
+  for (int k = 0; k < 3; ++k) {
+    ImageRecord& layer = table_checked_layers[k];
+    if (layer.pixels) lamp_write_layer_cache_from(layer, TABLE_LAYERS[k], row);
+    std::free(layer.pixels);
+    layer = {};
+  }
+}
 
 bool table_refuse(int row, const char* file, const char* reason) {
   table_print("table %d (%s) is refused: %s: %s", row + 1, table_names[row], file, reason);
@@ -60,22 +87,20 @@ bool table_file_has_size(const char* path, long size) {
   return fits;
 }
 
-// A layer is usable from a whole cache file, else from a picture the cache can be made from.
-const char* table_layer_problem(int row, const char* layer, char* picture_path) {
+// A layer is usable from a whole cache file, else from a picture the cache can be made from; that
+// picture is kept in *picture for the cache.
+const char* table_layer_problem(int row, const char* layer, char* picture_path,
+                                ImageRecord* picture) {
   char cache[TABLE_PATH_SIZE];
   if (lamp_layer_cache_path(cache, sizeof cache, layer, row) &&
       table_file_has_size(cache, LAMP_LAYER_BYTES))
     return nullptr;
-  ImageRecord picture = {};
-  img_load_image(&picture, picture_path);
-  const char* problem = nullptr;
-  if (!picture.pixels)
-    problem = "the playfield picture is missing or cannot be read";
-  else if (picture.is_grey || picture.width != LAMP_LAYER_WIDTH ||
-           picture.height != LAMP_LAYER_HEIGHT)
-    problem = "the playfield picture is not 576 x 1050 in colour";
-  std::free(picture.pixels);
-  return problem;
+  table_decode_picture(picture, picture_path);
+  if (!picture->pixels) return "the playfield picture is missing or cannot be read";
+  if (picture->is_grey || picture->width != LAMP_LAYER_WIDTH ||
+      picture->height != LAMP_LAYER_HEIGHT)
+    return "the playfield picture is not 576 x 1050 in colour";
+  return nullptr;
 }
 
 const char* table_mask_problem(const ImageRecord& mask) {
@@ -83,14 +108,6 @@ const char* table_mask_problem(const ImageRecord& mask) {
   if (mask.width != SIM_MAP_WIDTH || mask.height != SIM_MAP_HEIGHT || !mask.is_grey)
     return "the collision mask is not a 576 x 1050 grey picture";
   return nullptr;
-}
-
-bool table_picture_readable(const char* path) {
-  ImageRecord picture = {};
-  img_load_image(&picture, path);
-  const bool readable = picture.pixels != nullptr;
-  std::free(picture.pixels);
-  return readable;
 }
 
 void table_clear_rule_arrays() {
@@ -180,6 +197,7 @@ void table_load_checked(int n) {
   if (!table_parts_built) table_build_part_meshes();
   sim_load_table_config(table_config_paths[row], n);
   table_clear_rule_arrays();
+  table_write_checked_layer_caches(row);
   lamp_load_layers(table_layout_paths[row], n);
   table_copy_record(record);
   char mask_path[TABLE_PATH_SIZE];
@@ -211,7 +229,7 @@ void table_load_checked(int n) {
   for (int ball = 0; ball < TABLE_LENS_TEXTURE_COUNT; ++ball) scene_make_lens_textures(ball);
   rules_best_high_score = table_best_score(n);
   table_parts_built = 1;
-  table_load_textures(row);
+  table_load_textures_from(table_checked_pictures);
 }
 
 }  // namespace
@@ -223,6 +241,7 @@ void table_install_sim_imports() {
 }
 
 bool table_check_files(int row) {
+  table_free_checked();
   if (!table_height_masks[row] || !table_geometry_masks[row])
     return table_refuse(row, table_layout_paths[row], "its geometry was not built");
   if (const char* problem = table_layout_problem(table_layout_paths[row]))
@@ -230,26 +249,24 @@ bool table_check_files(int row) {
   if (const char* problem = sim_table_config_problem(table_config_paths[row]))
     return table_refuse(row, table_config_paths[row], problem);
   char path[TABLE_PATH_SIZE];
-  for (const char* layer : {"eteint", "allume", "rampe"}) {
-    std::snprintf(path, sizeof path, "data/tables/%s/gfx/%s", table_names[row], layer);
-    if (const char* problem = table_layer_problem(row, layer, path))
+  for (int k = 0; k < 3; ++k) {
+    std::snprintf(path, sizeof path, "data/tables/%s/gfx/%s", table_names[row], TABLE_LAYERS[k]);
+    if (const char* problem =
+            table_layer_problem(row, TABLE_LAYERS[k], path, &table_checked_layers[k])) {
+      table_free_checked();
       return table_refuse(row, path, problem);
+    }
   }
-  TableTextureSlot slots[TABLE_TEXTURE_COUNT];
-  table_texture_slots(row, slots);
-  for (int k = 0; k < TABLE_TEXTURE_COUNT; ++k) {
-    if (k > 0 && std::strcmp(slots[k].picture, slots[k - 1].picture) == 0) continue;
-    std::snprintf(path, sizeof path, "data/tables/%s/gfx/%s", table_names[row], slots[k].picture);
-    if (!table_picture_readable(path))
-      return table_refuse(row, path, "the picture is missing or cannot be read");
+  const int unreadable = table_decode_pictures(row, table_checked_pictures);
+  if (unreadable >= 0) {
+    table_free_checked();
+    table_picture_path(path, sizeof path, row, table_picture_name(unreadable));
+    return table_refuse(row, path, "the picture is missing or cannot be read");
   }
   std::snprintf(path, sizeof path, "data/tables/%s/gfx/mask", table_names[row]);
-  std::free(table_checked_mask.pixels);
-  table_checked_mask = {};
-  img_load_image(&table_checked_mask, path);
+  table_decode_picture(&table_checked_mask, path);
   if (const char* problem = table_mask_problem(table_checked_mask)) {
-    std::free(table_checked_mask.pixels);
-    table_checked_mask = {};
+    table_free_checked();
     return table_refuse(row, path, problem);
   }
   return true;
@@ -314,6 +331,7 @@ void table_release_all() {
   }
   lamp_glow_map = lamp_lights_picture = nullptr;
   sim_height_map = nullptr;
+  table_free_checked();
   table_free_all_geometry();
   table_free_build_arrays();
   lamp_free_layers();

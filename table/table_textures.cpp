@@ -10,6 +10,7 @@
 #include "engine/lib3d.h"
 #include "imaging/imaging.h"
 #include "table/catalogue.h"
+#include "table/table_imports.h"
 
 int32_t table_textures_loaded = -1;
 
@@ -38,21 +39,20 @@ const TablePicture TABLE_PICTURES[] = {
     {"bords_bumper", 136, 2, SIZE_OF_WIDTH},
     {"bords_bumper2", 137, 2, SIZE_OF_WIDTH},
 };
+static_assert(std::size(TABLE_PICTURES) == TABLE_PICTURE_COUNT);
 constexpr int TABLE_RIM = 5;  // index of "bordure" above
 
-bool table_load_picture(int row, const char* name, ImageRecord* picture) {
-  char path[TABLE_NAME_SIZE + 64];
-  std::snprintf(path, sizeof path, "data/tables/%s/gfx/%s", table_names[row], name);
-  *picture = {};
-  img_load_image(picture, path);
+// A decoded picture the textures can use: colour pixels. Otherwise its slot stays empty, said so.
+bool table_picture_usable(int row, const char* name, ImageRecord* picture) {
   if (picture->pixels && !picture->is_grey) return true;
+  char path[TABLE_PICTURE_PATH_SIZE];
+  table_picture_path(path, sizeof path, row, name);
   std::fprintf(stderr, "%s: table picture %s; its texture stays empty\n", path,
                picture->pixels ? "is grey, not colour" : "is missing or unreadable");
   std::free(picture->pixels);
   picture->pixels = nullptr;
   return false;
 }
-
 // The picture as the square of `edge` its slot reads: itself when it has that size, else its
 // top-left part, padded with opaque black.
 std::vector<uint8_t> table_square_pixels(const ImageRecord& picture, int edge, const char* name) {
@@ -70,17 +70,19 @@ std::vector<uint8_t> table_square_pixels(const ImageRecord& picture, int edge, c
   return square;
 }
 
-void table_upload_square(int row, const TablePicture& entry) {
-  ImageRecord picture;
-  if (!table_load_picture(row, entry.name, &picture)) return;
+void table_upload_square(int row, const TablePicture& entry, ImageRecord& picture) {
+  if (!table_picture_usable(row, entry.name, &picture)) return;
   const int edge = entry.size == SIZE_OF_WIDTH ? std::min(picture.width, 2048) : entry.size;
   const std::vector<uint8_t> square = table_square_pixels(picture, edge, entry.name);
   lib3d_load_texture_at(0, edge, lib3d_context, entry.first_slot + entry.slots_per_row * row,
                         square.data(), edge);
-  std::free(picture.pixels);
 }
 
 }  // namespace
+
+void table_picture_path(char* out, size_t capacity, int row, const char* name) {
+  std::snprintf(out, capacity, "data/tables/%s/gfx/%s", table_names[row], name);
+}
 
 void table_texture_slots(int row, TableTextureSlot out[TABLE_TEXTURE_COUNT]) {
   int n = 0;
@@ -112,24 +114,70 @@ void table_upload_tile(int slot, const uint8_t* pixels, int width, int height, i
                         TABLE_TILE_EDGE);
 }
 
+void table_decode_picture(ImageRecord* picture, const char* path) {
+  *picture = {};
+  img_load_image(picture, path);
+  if (table_imports.picture_decoded) table_imports.picture_decoded(path);
+}
+
+const char* table_picture_name(int k) { return TABLE_PICTURES[k].name; }
+
+int table_decode_pictures(int row, TablePictures& pictures) {
+  table_free_pictures(pictures);
+  char path[TABLE_PICTURE_PATH_SIZE];
+  for (int k = 0; k < TABLE_PICTURE_COUNT; ++k) {
+    table_picture_path(path, sizeof path, row, TABLE_PICTURES[k].name);
+    table_decode_picture(&pictures.images[k], path);
+    if (!pictures.images[k].pixels) {
+      table_free_pictures(pictures);
+      return k;
+    }
+  }
+  pictures.row = row;
+  return -1;
+}
+
+void table_free_pictures(TablePictures& pictures) {
+  for (ImageRecord& image : pictures.images) {
+    std::free(image.pixels);
+    image = {};
+  }
+  pictures.row = -1;
+}
+
 void table_load_textures(int row) {
   if (row < 0 || row >= TABLE_SLOT_COUNT || row >= table_count || !table_names[row]) return;
+  TablePictures pictures;
+  char path[TABLE_PICTURE_PATH_SIZE];
+  for (int k = 0; k < TABLE_PICTURE_COUNT; ++k) {
+    table_picture_path(path, sizeof path, row, TABLE_PICTURES[k].name);
+    table_decode_picture(&pictures.images[k], path);
+  }
+  pictures.row = row;
+  table_load_textures_from(pictures);
+}
+
+void table_load_textures_from(TablePictures& pictures) {
+  const int row = pictures.row;
+  if (row < 0 || row >= TABLE_SLOT_COUNT || row >= table_count || !table_names[row]) {
+    table_free_pictures(pictures);
+    return;
+  }
   table_textures_loaded = row;
   for (int k = 0; k < TABLE_RIM; ++k) {
     lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 9);
-    table_upload_square(row, TABLE_PICTURES[k]);
+    table_upload_square(row, TABLE_PICTURES[k], pictures.images[k]);
   }
   lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 8);
-  ImageRecord rim;
-  if (table_load_picture(row, "bordure", &rim)) {
+  ImageRecord& rim = pictures.images[TABLE_RIM];
+  if (table_picture_usable(row, TABLE_PICTURES[TABLE_RIM].name, &rim))
     for (int k = 0; k < 3; ++k)
       table_upload_tile(100 + 3 * row + k, rim.pixels, rim.width, rim.height, TABLE_TILE_EDGE * k,
                         0);
-    std::free(rim.pixels);
-  }
   lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 9);
-  for (int k = TABLE_RIM + 1; k < int(std::size(TABLE_PICTURES)); ++k)
-    table_upload_square(row, TABLE_PICTURES[k]);
+  for (int k = TABLE_RIM + 1; k < TABLE_PICTURE_COUNT; ++k)
+    table_upload_square(row, TABLE_PICTURES[k], pictures.images[k]);
+  table_free_pictures(pictures);
 }
 
 void table_free_textures() {

@@ -8,6 +8,7 @@
 
 #include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "sim/sim.h"
 #include "table/build.h"
 #include "table/build_parts.h"
 #include "table/layout.h"
@@ -29,9 +30,10 @@ int32_t table_geometry_built = 0;
 
 namespace {
 
-// The loaded table's masks that a rebuild replaced: the simulation still reads them until the
-// next table_load.
-uint8_t* table_retired_masks[2];
+// The height mask the simulation reads that a rebuild replaced: the ball rolls on it until the
+// next table_load points the simulation at its row's new mask. The wall mask is read only while
+// a table loads, so a rebuild frees it at once.
+uint8_t* table_retired_height_mask;
 
 void table_write_paths(int row) {
   std::snprintf(table_layout_paths[row], TABLE_NAME_SIZE, "data/tables/%s/gfx/table.dat",
@@ -40,15 +42,18 @@ void table_write_paths(int row) {
                 table_names[row]);
 }
 
+// Whichever mask the simulation reads is kept, not the loaded row's: after a second rebuild the
+// row's mask is the first rebuild's, which nothing reads, while the simulation still reads the
+// retired one.
 void table_replace_masks(int row, uint8_t* height_mask, uint8_t* wall_mask) {
-  if (row == table_loaded_row && table_height_masks[row]) {
-    table_free_retired_masks();
-    table_retired_masks[0] = table_height_masks[row];
-    table_retired_masks[1] = table_geometry_masks[row];
+  uint8_t* replaced = table_height_masks[row];
+  if (replaced && replaced == sim_height_map) {
+    std::free(table_retired_height_mask);
+    table_retired_height_mask = replaced;
   } else {
-    std::free(table_height_masks[row]);
-    std::free(table_geometry_masks[row]);
+    std::free(replaced);
   }
+  std::free(table_geometry_masks[row]);
   table_height_masks[row] = height_mask;
   table_geometry_masks[row] = wall_mask;
 }
@@ -232,10 +237,8 @@ uint8_t* table_close_mask_gaps(uint8_t* mask) {
 }
 
 void table_free_retired_masks() {
-  for (uint8_t*& mask : table_retired_masks) {
-    std::free(mask);
-    mask = nullptr;
-  }
+  std::free(table_retired_height_mask);
+  table_retired_height_mask = nullptr;
 }
 
 void table_free_all_geometry() {

@@ -44,9 +44,10 @@ extern int32_t table_geometry_built;  // 1 once every row has been built
 // Tile k of row i (k = 5 x column + row) is table_object_meshes[20 i + k].
 inline int table_tile_index(int row, int tile) { return 20 * row + tile; }
 
-// Builds every row of the catalogue; a rebuild first frees what the last build made. With a
-// table loaded, its masks stay alive until the next table_load and its layout and scene values
-// are put back afterwards, so play goes on unchanged.
+// Builds every row of the catalogue; a rebuild first frees what the last build made. The height
+// mask the simulation reads stays alive, through any number of rebuilds, until the next
+// table_load, and a loaded table's layout and scene values are put back afterwards, so play goes
+// on unchanged.
 void table_load_all_geometry();
 
 // Builds one row from its layout; false (the row then has no geometry) when the layout is refused.
@@ -62,7 +63,8 @@ void table_release_buffer(RenderBuffer& buffer);
 
 // Frees one row's tile meshes, buffers and effects (harmless for a row never built).
 void table_free_tiles(int row);
-// Frees every row's geometry and masks and the masks kept for the loaded table.
+// Frees every row's geometry and masks and the mask kept for the simulation.
 void table_free_all_geometry();
-// Frees the masks a rebuild kept alive for the loaded table (called by table_load).
+// Frees the height mask a rebuild kept alive for the simulation (called by table_load once the
+// simulation reads its new one).
 void table_free_retired_masks();

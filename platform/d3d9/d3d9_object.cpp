@@ -36,6 +36,11 @@ D3DCAPS9 default_caps() {
   caps.MaxSimultaneousTextures = D3D9_STAGE_COUNT;
   caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
   caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
+  // Every stencil operation, and both windings' operations at once: the GL backend sets the
+  // front and back stencil state apart.
+  caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE |
+                     D3DSTENCILCAPS_INCRSAT | D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT |
+                     D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR | D3DSTENCILCAPS_TWOSIDED;
   return caps;
 }
 

@@ -324,3 +324,22 @@ FxShaderModel fx_shader_model(const FxAssembly& assembly) {
   if (v == "ps.1.4" || v == "ps_1_4") return FX_SHADER_PS14;
   return FX_SHADER_NONE;
 }
+
+DWORD fx_shader_version(const std::string& word, bool vertex) {
+  // "vs" or "ps", a separator, the major digit, the same separator, then the minor digit or letter.
+  if (word.size() != 6 || word.compare(0, 2, vertex ? "vs" : "ps") != 0) return 0;
+  const char separator = word[2];
+  if ((separator != '.' && separator != '_') || word[4] != separator) return 0;
+  const char major = word[3], minor = word[5];
+  if (major < '1' || major > '9') return 0;
+  DWORD minor_number = 0;
+  if (minor >= '0' && minor <= '9')
+    minor_number = static_cast<DWORD>(minor - '0');
+  else if (minor == 'x' || minor == 'a' || minor == 'b')
+    minor_number = 1;
+  else
+    return 0;
+  const DWORD major_number = static_cast<DWORD>(major - '0');
+  return vertex ? D3DVS_VERSION(major_number, minor_number)
+                : D3DPS_VERSION(major_number, minor_number);
+}

@@ -1,6 +1,8 @@
 // D3DXCreateEffect: effect text parsed, every pass's shaders translated and handed to the device
 // (which keeps one copy of each distinct translation, so its programs compile once), and the
-// first technique the device runs made current. A failure leaves no effect and, when asked, an
+// first technique the device runs made current. A technique the device cannot run (HLSL, shader
+// models above vs.1.1 and ps.1.4, states it lacks the caps for) is created all the same and only
+// fails validation; text that does not parse or assemble leaves no effect and, when asked, an
 // error buffer in D3DX's message shape.
 #include <cstdio>
 #include <cstring>
@@ -48,7 +50,18 @@ bool stage_operation_emulated(DWORD op) {
   }
 }
 
+// A literal TwoSidedStencilMode = True, or one a parameter may turn on.
+bool asks_two_sided_stencil(const FxPass& pass) {
+  for (const FxAssignment& a : pass.text.assignments)
+    if (a.kind == FX_ASSIGN_RENDER_STATE && a.state == D3DRS_TWOSIDEDSTENCILMODE &&
+        (a.parameter >= 0 || a.value != 0))
+      return true;
+  return false;
+}
+
 bool pass_runs(const FxPass& pass, const D3DCAPS9& caps) {
+  if (!pass.translated) return false;
+  if (asks_two_sided_stencil(pass) && !(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED)) return false;
   if (pass.vertex_version && pass.vertex_version > caps.VertexShaderVersion) return false;
   if (pass.pixel_version && pass.pixel_version > caps.PixelShaderVersion) return false;
   if (pass.highest_stage >= static_cast<int>(caps.MaxSimultaneousTextures)) return false;
@@ -87,13 +100,20 @@ bool refuse_model(const FxAssembly& assembly, bool vertex, FxError* error) {
   return false;
 }
 
+// Assembly of the right kind in a model this runtime does not translate: the shader is kept as
+// its version only (*shader stays null), as D3DX keeps a technique the device cannot run.
+bool keep_untranslated(const FxAssembly& assembly, bool vertex, DWORD* version, FxError* error) {
+  *version = fx_shader_version(assembly.version, vertex);
+  return *version != 0 || refuse_model(assembly, vertex, error);
+}
+
 bool prepare_shader(D3D9Device* device, const FxShaderText& text, bool vertex, D3D9Shader** shader,
                     DWORD* version, int* highest_stage, FxError* error) {
   FxAssembly assembly;
   if (!fx_parse_assembly(text, &assembly, error)) return false;
   FxShaderModel model = fx_shader_model(assembly);
   if (model != (vertex ? FX_SHADER_VS11 : FX_SHADER_PS14))
-    return refuse_model(assembly, vertex, error);
+    return keep_untranslated(assembly, vertex, version, error);
   std::string glsl;
   uint32_t outputs = 0;
   if (vertex) {
@@ -114,15 +134,29 @@ bool prepare_shader(D3D9Device* device, const FxShaderText& text, bool vertex, D
   return true;
 }
 
+// One shader of a pass: HLSL keeps its profile's version; assembly is translated when it can be.
+// False only for text that does not assemble; *translated is cleared for a shader not translated.
+bool prepare_pass_shader(D3D9Device* device, const FxShaderText& text, bool vertex,
+                         D3D9Shader** shader, DWORD* version, int* highest_stage, bool* translated,
+                         FxError* error) {
+  if (text.compiled) {
+    *version = text.compiled_version;
+    *translated = false;
+    return true;
+  }
+  if (!text.present) return true;
+  if (!prepare_shader(device, text, vertex, shader, version, highest_stage, error)) return false;
+  if (!*shader) *translated = false;
+  return true;
+}
+
 bool prepare_pass(D3D9Device* device, FxPassText&& text, FxPass* pass, FxError* error) {
   pass->highest_stage = highest_stage_of(text);
-  if (text.vertex_shader.present &&
-      !prepare_shader(device, text.vertex_shader, true, &pass->vertex_shader, &pass->vertex_version,
-                      &pass->highest_stage, error))
-    return false;
-  if (text.pixel_shader.present &&
-      !prepare_shader(device, text.pixel_shader, false, &pass->pixel_shader, &pass->pixel_version,
-                      &pass->highest_stage, error))
+  pass->translated = true;
+  if (!prepare_pass_shader(device, text.vertex_shader, true, &pass->vertex_shader,
+                           &pass->vertex_version, &pass->highest_stage, &pass->translated, error) ||
+      !prepare_pass_shader(device, text.pixel_shader, false, &pass->pixel_shader,
+                           &pass->pixel_version, &pass->highest_stage, &pass->translated, error))
     return false;
   pass->text = std::move(text);
   return true;

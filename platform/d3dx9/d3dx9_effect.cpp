@@ -249,6 +249,8 @@ HRESULT FxEffect::Begin(UINT* passes, DWORD flags) {
 HRESULT FxEffect::BeginPass(UINT pass) {
   if (!in_begin || active_pass >= 0 || pass >= techniques[current].passes.size())
     return D3DERR_INVALIDCALL;
+  // Shaders that were never translated cannot stand in for the device's: nothing is applied.
+  if (!techniques[current].passes[pass].translated) return E_FAIL;
   active_pass = static_cast<int>(pass);
   apply_pass(*this, techniques[current].passes[pass], false);
   return D3D_OK;

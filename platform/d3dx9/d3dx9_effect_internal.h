@@ -11,6 +11,10 @@ struct FxPass {
   D3D9Shader* pixel_shader;
   DWORD vertex_version, pixel_version;  // D3DVS_VERSION / D3DPS_VERSION of the shaders, or 0
   int highest_stage;  // highest texture stage the pass samples or sets, -1 for none
+  // Every shader the pass names was translated. A pass with HLSL or a model this runtime does
+  // not translate (vs.2.0, ps.2.0 and above) is kept with its versions, fails validation and
+  // cannot begin.
+  bool translated;
 };
 
 struct FxTechnique {

@@ -57,6 +57,7 @@ struct Reader {
   int line, column;
   Token token;  // the current one
   FxError* error;
+  std::vector<std::string> hlsl_types;  // struct names the HLSL items declared, in order
 };
 
 char peek_char(const Reader& r, size_t ahead = 0) {
@@ -202,7 +203,8 @@ bool take_name(Reader* r, std::string* name) {
   return true;
 }
 
-// Words that only HLSL effect text uses; naming them gives a clearer refusal than a syntax error.
+// Words that only HLSL effect text uses: they start the HLSL items between the techniques, and
+// naming them where our own text stands gives a clearer refusal than a syntax error.
 bool is_hlsl_word(const std::string& word) {
   static const char* const words[] = {
       "float2",  "float3",        "float4",    "float4x4", "float3x3", "float4x3",
@@ -302,10 +304,36 @@ bool declaration_type(const Reader& r, FxParameterType* type) {
   return true;
 }
 
-bool parse_declaration(Reader* r, FxParameterType type, FxEffectText* effect) {
+// HLSL's types of the parameters above, for its plain declarations ("float4x4 WORLD;",
+// "float4 half = { ... };"), which D3DX makes parameters as it does ours.
+bool hlsl_parameter_type(const Reader& r, FxParameterType* type) {
+  if (is_word(r, "float4x4"))
+    *type = FX_PARAM_MATRIX;
+  else if (is_word(r, "float4") || is_word(r, "float3") || is_word(r, "float2"))
+    *type = FX_PARAM_VECTOR;
+  else
+    return false;
+  return true;
+}
+
+// Whether the current type word is followed by a name and then ';' or '=': a plain declaration,
+// not an HLSL function, array or annotated declaration.
+bool plain_declaration_follows(const Reader& r) {
+  Reader ahead = r;
+  FxError ignored;
+  ahead.error = &ignored;
+  next(&ahead);
+  if (ahead.token.kind != TOKEN_NAME) return false;
+  next(&ahead);
+  return is_punct(ahead, ';') || is_punct(ahead, '=');
+}
+
+// `hlsl_names`: the declaration is HLSL's own, whose names may be words that only our other
+// declarations refuse.
+bool parse_declaration(Reader* r, FxParameterType type, FxEffectText* effect, bool hlsl_names) {
   next(r);
   int line = r->token.line, column = r->token.column;
-  if (r->token.kind == TOKEN_NAME && is_hlsl_word(r->token.text)) {
+  if (!hlsl_names && r->token.kind == TOKEN_NAME && is_hlsl_word(r->token.text)) {
     refuse_hlsl(r);
     return false;
   }
@@ -376,17 +404,85 @@ bool skip_decl_block(Reader* r) {
   return true;
 }
 
-bool parse_shader_value(Reader* r, FxShaderText* shader) {
+// Skips a balanced run of tokens from the opening bracket that is the current token to its match,
+// which is consumed; any token may stand inside (HLSL expressions) but the end of the text and a
+// technique, which only an unclosed bracket can bring there.
+bool skip_bracketed(Reader* r) {
+  std::string opened;
+  do {
+    if (r->token.kind == TOKEN_END || (!opened.empty() && is_word(*r, "TECHNIQUE"))) {
+      char what[32];
+      snprintf(what, sizeof(what), "'%c' expected", opened.empty() ? '}' : opened.back());
+      fail_here(r, FX_ERROR_SYNTAX, what);
+      return false;
+    }
+    if (r->token.kind == TOKEN_PUNCT) {
+      const char c = r->token.text[0];
+      if (c == '(' || c == '[' || c == '{') opened.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
+      if ((c == ')' || c == ']' || c == '}')) {
+        if (opened.empty() || opened.back() != c) {
+          fail_here(r, FX_ERROR_SYNTAX, "unbalanced brackets");
+          return false;
+        }
+        opened.pop_back();
+      }
+    }
+    next(r);
+  } while (!opened.empty());
+  return true;
+}
+
+// "compile vs_3_0 Function(arguments)": HLSL, which this runtime cannot compile. The shader is
+// kept as its profile, so the technique is created and fails validation.
+bool parse_compiled_shader(Reader* r, FxShaderText* shader, bool vertex) {
+  next(r);
+  if (r->token.kind != TOKEN_NAME) {
+    fail_here(r, FX_ERROR_SYNTAX, "shader profile expected");
+    return false;
+  }
+  const DWORD version = fx_shader_version(r->token.text, vertex);
+  if (!version) {
+    fail_here(r, FX_ERROR_SYNTAX,
+              vertex ? "vertex shader profile expected" : "pixel shader profile expected");
+    return false;
+  }
+  *shader = FxShaderText{};
+  shader->line = r->token.line;
+  shader->column = r->token.column;
+  next(r);
+  if (r->token.kind != TOKEN_NAME) {
+    fail_here(r, FX_ERROR_SYNTAX, "function name expected");
+    return false;
+  }
+  next(r);
+  if (!is_punct(*r, '(')) {
+    fail_here(r, FX_ERROR_SYNTAX, "'(' expected");
+    return false;
+  }
+  // The arguments: expressions, which hold no ';' and no braces.
+  for (int depth = 0; depth > 0 || is_punct(*r, '(');) {
+    if (r->token.kind == TOKEN_END || is_punct(*r, ';') || is_punct(*r, '{') || is_punct(*r, '}')) {
+      fail_here(r, FX_ERROR_SYNTAX, "')' expected");
+      return false;
+    }
+    if (is_punct(*r, '(')) depth++;
+    if (is_punct(*r, ')')) depth--;
+    next(r);
+    if (depth == 0) break;
+  }
+  shader->assigned = shader->compiled = true;
+  shader->compiled_version = version;
+  return true;
+}
+
+bool parse_shader_value(Reader* r, FxShaderText* shader, bool vertex) {
   if (is_word(*r, "NULL")) {
     next(r);
     *shader = FxShaderText{};
     shader->assigned = true;
     return true;
   }
-  if (is_word(*r, "compile")) {
-    refuse_hlsl(r);
-    return false;
-  }
+  if (is_word(*r, "compile")) return parse_compiled_shader(r, shader, vertex);
   if (is_word(*r, "decl") && !skip_decl_block(r)) return false;
   if (!is_word(*r, "asm")) {
     fail_here(r, FX_ERROR_SYNTAX, "'asm' expected");
@@ -394,6 +490,52 @@ bool parse_shader_value(Reader* r, FxShaderText* shader) {
   }
   next(r);
   return take_raw_block(r, shader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// HLSL items
+// ---------------------------------------------------------------------------------------------
+bool is_hlsl_type(const Reader& r) {
+  if (r.token.kind != TOKEN_NAME) return false;
+  return std::find(r.hlsl_types.begin(), r.hlsl_types.end(), r.token.text) != r.hlsl_types.end();
+}
+
+bool starts_hlsl_item(const Reader& r) {
+  return r.token.kind == TOKEN_NAME && (is_hlsl_word(r.token.text) || is_hlsl_type(r));
+}
+
+// An HLSL declaration, structure, sampler or function, of which the runtime keeps nothing: up to
+// its ';', or to the '}' that closes a function's body. "struct NAME" makes NAME a type that may
+// start later items (functions returning it). A technique inside is a missing ';'.
+bool skip_hlsl_item(Reader* r) {
+  if (is_word(*r, "struct")) {
+    next(r);
+    if (r->token.kind == TOKEN_NAME) r->hlsl_types.push_back(r->token.text);
+  }
+  bool parameters = false, assigned = false;
+  for (;;) {
+    if (r->token.kind == TOKEN_END || is_word(*r, "TECHNIQUE")) {
+      fail_here(r, FX_ERROR_SYNTAX, "';' expected");
+      return false;
+    }
+    if (is_punct(*r, ';')) {
+      next(r);
+      return true;
+    }
+    if (is_punct(*r, '=')) assigned = true;
+    if (is_punct(*r, '(')) parameters = parameters || !assigned;
+    if (is_punct(*r, '(') || is_punct(*r, '[') || is_punct(*r, '{')) {
+      const bool body = is_punct(*r, '{') && parameters && !assigned;
+      if (!skip_bracketed(r)) return false;
+      if (body) return true;
+      continue;
+    }
+    if (is_punct(*r, ')') || is_punct(*r, ']') || is_punct(*r, '}')) {
+      fail_here(r, FX_ERROR_SYNTAX, "unbalanced brackets");
+      return false;
+    }
+    next(r);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -506,7 +648,8 @@ bool parse_assignment(Reader* r, FxEffectText* effect, FxPassText* pass) {
       strcasecmp(name.c_str(), "PixelShader") == 0) {
     if (!expect(r, '=')) return false;
     bool vertex = strcasecmp(name.c_str(), "VertexShader") == 0;
-    if (!parse_shader_value(r, vertex ? &pass->vertex_shader : &pass->pixel_shader)) return false;
+    if (!parse_shader_value(r, vertex ? &pass->vertex_shader : &pass->pixel_shader, vertex))
+      return false;
     return expect(r, ';');
   }
   FxAssignmentKind constant_kind;
@@ -613,9 +756,16 @@ bool fx_parse_effect(const char* text, size_t length, FxEffectText* effect, FxEr
     } else if (is_word(r, "TECHNIQUE")) {
       parse_technique(&r, effect);
     } else if (declaration_type(r, &type)) {
-      parse_declaration(&r, type, effect);
-    } else if (r.token.kind == TOKEN_NAME && is_hlsl_word(r.token.text)) {
-      refuse_hlsl(&r);
+      // "float" and "texture" are HLSL's words too, where they may start a function.
+      const bool hlsl_too = is_word(r, "FLOAT") || is_word(r, "TEXTURE");
+      if (hlsl_too && !plain_declaration_follows(r))
+        skip_hlsl_item(&r);
+      else
+        parse_declaration(&r, type, effect, false);
+    } else if (hlsl_parameter_type(r, &type) && plain_declaration_follows(r)) {
+      parse_declaration(&r, type, effect, true);
+    } else if (starts_hlsl_item(r)) {
+      skip_hlsl_item(&r);
     } else {
       fail_here(&r, FX_ERROR_SYNTAX, "syntax error: unexpected token");
     }

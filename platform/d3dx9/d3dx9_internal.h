@@ -70,10 +70,12 @@ struct FxAssignment {
 
 enum FxShaderModel { FX_SHADER_NONE, FX_SHADER_VS11, FX_SHADER_PS14 };
 
-// An asm { } block, where it starts in the effect text.
+// An asm { } block, where it starts in the effect text, or an HLSL "compile <profile> f()".
 struct FxShaderText {
   bool assigned = false;  // the pass names this shader (NULL included)
   bool present = false;   // with assembly
+  bool compiled = false;  // HLSL: only its profile is kept, as nothing here compiles HLSL
+  DWORD compiled_version = 0;  // D3DVS_VERSION / D3DPS_VERSION of the HLSL profile
   std::string source;
   int line = 0, column = 0;
 };
@@ -200,3 +202,6 @@ bool fx_translate_ps14(const FxAssembly& assembly, std::string* glsl, FxShaderNe
                        FxError* error);
 // The version line a shader text starts with, and whether it is one this runtime translates.
 FxShaderModel fx_shader_model(const FxAssembly& assembly);
+// The D3DVS_VERSION / D3DPS_VERSION of a version word ("vs.2.0", "vs_3_0", "ps.2.x", "ps_2_b"):
+// a letter for the minor number counts as 1. 0 when the word is not a version of that kind.
+DWORD fx_shader_version(const std::string& word, bool vertex);

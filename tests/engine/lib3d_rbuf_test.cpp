@@ -264,6 +264,83 @@ TEST_P(RenderBufferTest, ABufferWithoutVerticesCreatesNothingAndIgnoresLocksAndS
   lib3d_rbuf_destroy(buffer);
 }
 
+// A buffer drawn without indices keeps its vertices through a device reset in either mode: the
+// managed pool keeps them under software vertex processing, the system copy under hardware.
+TEST_P(RenderBufferTest, ABufferWithoutIndicesKeepsItsVerticesThroughAReset) {
+  const bool hardware = GetParam();
+  RenderBuffer buffer;
+  lib3d_init_render_buffer(buffer);
+  buffer.flags = 0x87;
+  buffer.device = device;
+  lib3d_rbuf_create(buffer, 3, 0);
+  EXPECT_EQ(buffer.index_buffer, nullptr);
+  EXPECT_EQ(buffer.system_indices, nullptr);
+  lib3d_rbuf_lock(buffer);
+  for (int v = 0; v < 3; ++v) {
+    lib3d_rbuf_set_position_xyz(buffer, v, float(v), float(10 + v), float(20 + v));
+    lib3d_rbuf_set_uv(buffer, v, 0.25f * float(v), 0.5f);
+  }
+  buffer.vertex_buffer->Unlock();
+  buffer.locked_vertices = nullptr;
+
+  // The engine's recovery: default-pool buffers released, the device reset, then rebuilt.
+  if (hardware) lib3d_release_device_buffers(device);
+  D3DPRESENT_PARAMETERS p = {};
+  p.Windowed = TRUE;
+  p.SwapEffect = D3DSWAPEFFECT_FLIP;
+  p.BackBufferWidth = p.BackBufferHeight = 16;
+  ASSERT_EQ(device->Reset(&p), D3D_OK);
+  if (hardware) lib3d_restore_device_buffers(device);
+
+  ASSERT_NE(buffer.vertex_buffer, nullptr);
+  void* memory = nullptr;
+  ASSERT_EQ(buffer.vertex_buffer->Lock(0, 0, &memory, D3DLOCK_READONLY), D3D_OK);
+  for (int v = 0; v < 3; ++v) {
+    SCOPED_TRACE(v);
+    float position[3], uv[2];
+    uint32_t colour = 0;
+    const uint8_t* vertex = static_cast<const uint8_t*>(memory) + v * 24;
+    std::memcpy(position, vertex, sizeof position);
+    std::memcpy(&colour, vertex + 12, 4);
+    std::memcpy(uv, vertex + 16, sizeof uv);
+    EXPECT_EQ(position[0], float(v));
+    EXPECT_EQ(position[1], float(10 + v));
+    EXPECT_EQ(position[2], float(20 + v));
+    EXPECT_EQ(colour, 0xFFFFFFFFu);
+    EXPECT_EQ(uv[0], 0.25f * float(v));
+    EXPECT_EQ(uv[1], 0.5f);
+  }
+  buffer.vertex_buffer->Unlock();
+  lib3d_rbuf_destroy(buffer);
+}
+
+// Textures bound into the own effect for a draw that never came are given back with the buffer.
+TEST_P(RenderBufferTest, DestroyReleasesTheTexturesHeldForTheNextDraw) {
+  RecordingEffect own{"own"};
+  RenderBuffer buffer;
+  lib3d_init_render_buffer(buffer);
+  buffer.flags = 0x87;
+  buffer.device = device;
+  const int live_before = d3d9_live_object_count();
+  lib3d_rbuf_create(buffer, 4, 6);
+  buffer.flags |= RB_FLAG_OWN_EFFECT;
+  buffer.effect = &own;
+  IDirect3DTexture9* textures[2] = {};
+  for (IDirect3DTexture9*& texture : textures) {
+    ASSERT_EQ(
+        device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        D3D_OK);
+    texture->AddRef();  // the buffer's reference, as binding one into the effect takes it
+    buffer.held_textures[buffer.held_texture_count++] = texture;
+  }
+  lib3d_rbuf_destroy(buffer);
+  EXPECT_EQ(buffer.held_texture_count, 0);
+  EXPECT_EQ(buffer.held_textures[0], nullptr);
+  EXPECT_EQ(buffer.held_textures[1], nullptr);
+  for (IDirect3DTexture9* texture : textures) EXPECT_EQ(texture->Release(), 0u);
+  EXPECT_EQ(d3d9_live_object_count(), live_before);
+}
+
 INSTANTIATE_TEST_SUITE_P(VertexProcessing, RenderBufferTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Hardware" : "Software";

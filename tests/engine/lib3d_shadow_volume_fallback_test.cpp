@@ -262,6 +262,37 @@ TEST_F(StencilVolumeTest, ABoxVolumeCountsWhereTheLightsRaysThroughTheBoxMeetThe
   }
 }
 
+// The engine takes the technique each effect finds valid: the one-pass two-sided count where the
+// device reports two-sided stencil, the two one-sided passes where it does not; both count the
+// shadow and nothing else.
+TEST_F(StencilVolumeTest, TheTechniqueTheCapsAllowCountsTheShadow) {
+  D3DCAPS9 caps = {};
+  c.d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+  lib3d_option_ref(c, "F") = 2;  // plain z-pass, drawn through effect 5
+  for (bool two_sided : {true, false}) {
+    SCOPED_TRACE(two_sided ? "two-sided" : "one-sided");
+    if (two_sided)
+      caps.StencilCaps |= D3DSTENCILCAPS_TWOSIDED;
+    else
+      caps.StencilCaps &= ~D3DSTENCILCAPS_TWOSIDED;
+    d3d9_hook_override_caps(&caps);
+    for (ID3DXEffect*& effect : c.effects) {
+      if (effect) effect->Release();
+      effect = nullptr;
+    }
+    draw_volume();  // makes the effects under these caps
+    ASSERT_NE(c.effects[4], nullptr);
+    ASSERT_NE(c.effects[5], nullptr);
+    // Effect 6 counts as effect 5 does, without its weighting by texture u (see above).
+    std::swap(c.effects[4], c.effects[5]);
+    draw_plane();
+    draw_volume();
+    const D3DCOLOR inside = two_sided ? 0xFFFF0000u : 0xFF00FF00u;
+    EXPECT_GT(expect_counts(stencil_picture(), inside), 20) << "too few shadowed pixels seen";
+    std::swap(c.effects[4], c.effects[5]);
+  }
+}
+
 // ---- The drawing's decisions, with recording effects in the built-in slots ------------------
 
 // Keeps the matrices it is given by name.

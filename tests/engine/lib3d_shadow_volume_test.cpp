@@ -38,6 +38,7 @@ class ShadowVolumeTest : public ::testing::TestWithParam<bool>, public ShadowEng
   void TearDown() override {
     lib3d_rbuf_destroy(buffer);
     lib3d_rbuf_destroy(intro_edge_buffer);
+    lib3d_init_render_buffer(intro_edge_buffer);  // the next test's device, not this one's
     intro_logo_mesh = nullptr;
     mesh_destroy(mesh);
     close();

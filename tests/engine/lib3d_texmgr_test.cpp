@@ -179,8 +179,18 @@ TEST_F(TextureManagerTest,
   lib3d_bind_texture(c, 9);
   EXPECT_EQ(state().textures[0], nullptr);
   EXPECT_EQ(c.bound_slot[0], 9);
+  // A refresh finds no texture to write into: it makes none, locks nothing and leaves the
+  // frame end nothing to mark.
+  const int objects = d3d9_live_object_count();
   const uint8_t rgb[12] = {255, 255, 255};
-  lib3d_texmgr_update_rect(0, 0, record(9), 2, 2, rgb);  // no texture to write into
+  d3d9_hook_log_calls(true);
+  lib3d_texmgr_update_rect(0, 0, record(9), 2, 2, rgb);
+  lib3d_texmgr_flush_dirty(c.textures);
+  EXPECT_TRUE(d3d9_call_log().empty());
+  d3d9_hook_log_calls(false);
+  EXPECT_EQ(record(9)->texture, nullptr);
+  EXPECT_EQ(record(9)->dirty_rects.count, 0);
+  EXPECT_EQ(d3d9_live_object_count(), objects);
 }
 
 TEST_F(TextureManagerTest, MipLevelsAreHalvingsOfTheLevelAbove) {

@@ -30,6 +30,7 @@ struct ShadowEngine {
     caps.MaxSimultaneousTextures = 2;
     caps.VertexShaderVersion =
         hardware_vertex_processing ? D3DVS_VERSION(2, 0) : D3DVS_VERSION(1, 1);
+    caps.StencilCaps = D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR | D3DSTENCILCAPS_TWOSIDED;
     d3d9_hook_override_caps(&caps);
     c.width = size;
     c.height = size;

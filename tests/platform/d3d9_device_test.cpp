@@ -359,6 +359,11 @@ TEST(Direct3DObjectTest, AnswersAsTheDesignSays) {
   EXPECT_GE(caps.MaxSimultaneousTextures, 2u);
   EXPECT_EQ(D3DSHADER_VERSION_MAJOR(caps.VertexShaderVersion), 1u);
   EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(1, 4));
+  // Every stencil operation, and two-sided stencil: the backend sets each winding's state apart.
+  EXPECT_EQ(caps.StencilCaps, D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE |
+                                  D3DSTENCILCAPS_INCRSAT | D3DSTENCILCAPS_DECRSAT |
+                                  D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR |
+                                  D3DSTENCILCAPS_DECR | D3DSTENCILCAPS_TWOSIDED);
   struct Case {
     DWORD usage;
     D3DRESOURCETYPE type;

@@ -16,19 +16,6 @@ std::string golden(const std::string& name) {
   return text.str();
 }
 
-// 1-based line and column of the first `needle` in `text`.
-std::pair<int, int> place_of(const std::string& text, const std::string& needle) {
-  size_t at = text.find(needle);
-  int line = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < at; i++)
-    if (text[i] == '\n') {
-      line++;
-      line_start = i + 1;
-    }
-  return {line, static_cast<int>(at - line_start) + 1};
-}
-
 // Colours at full strength; the shafts' light in front of the quad, so that it faces it.
 void set_vectors(ID3DXEffect* e) {
   const D3DXVECTOR4 one = {1, 1, 1, 1}, zero = {0, 0, 0, 0}, front = {0, 0, -5, 1};
@@ -72,20 +59,102 @@ TEST_F(EffectTest, EveryBuiltInEffectTextParsesValidatesAndDraws) {
   }
 }
 
-TEST_F(EffectTest, ShaderModelsTheDeviceDoesNotRunAreRefusedWithTheirPlace) {
-  struct Case {
-    const char* golden;
-    const char* needle;  // where the message must point
-  } cases[] = {{"user_functions_asm", "vs.2.x"}, {"user_functions_hlsl", "float4x4"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.golden);
-    std::string text = golden(c.golden);
+// The effect compiler's texts for shader model 2 assembly and for HLSL: created as D3DX creates
+// them, with a technique that fails validation, cannot begin a pass, and whose parameters (HLSL's
+// plain declarations among them) are there to be set.
+TEST_F(EffectTest, TextsForShaderModelsTheDeviceDoesNotRunAreCreatedWithoutAValidTechnique) {
+  for (const char* name : {"user_functions_asm", "user_functions_hlsl"}) {
+    SCOPED_TRACE(name);
     std::string errors;
-    EXPECT_EQ(create(text, &errors), nullptr);
-    auto [line, column] = place_of(text, c.needle);
-    std::string expected =
-        "memory(" + std::to_string(line) + "," + std::to_string(column) + "): error X";
-    EXPECT_EQ(errors.compare(0, expected.size(), expected), 0) << errors;
+    ID3DXEffect* e = create(golden(name), &errors);
+    ASSERT_NE(e, nullptr) << errors;
+    D3DXHANDLE found = nullptr;
+    EXPECT_EQ(e->FindNextValidTechnique(nullptr, &found), E_FAIL);
+    EXPECT_EQ(found, nullptr);
+    D3DXHANDLE t0 = e->GetTechniqueByName("T0");
+    ASSERT_NE(t0, nullptr);
+    EXPECT_EQ(e->ValidateTechnique(t0), E_FAIL);
+    ASSERT_EQ(e->SetTechnique(t0), D3D_OK);
+    const D3DXMATRIX id = identity_matrix();
+    const D3DXVECTOR4 v = {1, 2, 3, 4};
+    EXPECT_EQ(e->SetMatrix("WORLD", &id), D3D_OK);
+    EXPECT_EQ(e->SetVector("tint", &v), D3D_OK);
+    EXPECT_EQ(e->SetTexture("tex", nullptr), D3D_OK);
+    const DWORD cull = d3d9_device_state(device)->render_states[D3DRS_CULLMODE];
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    EXPECT_EQ(passes, 2u);
+    EXPECT_EQ(e->BeginPass(0), E_FAIL);
+    EXPECT_EQ(e->EndPass(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(e->End(), D3D_OK);
+    EXPECT_EQ(d3d9_device_state(device)->render_states[D3DRS_CULLMODE], cull) << "nothing applied";
+  }
+}
+
+// One technique the device cannot run beside one it can: the text is created, the first fails
+// validation and the search passes over it.
+TEST_F(EffectTest, ATechniqueTheDeviceCannotRunFailsValidationAndTheNextValidOneIsFound) {
+  const std::string runnable =
+      "TECHNIQUE Assembly\n{\n  PASS P0\n  {\n    VertexShader = asm\n    {\n      vs.1.1\n"
+      "      dcl_position v0\n      mov oPos, v0\n    };\n  }\n}\n";
+  struct Case {
+    const char* name;
+    std::string before;  // text ahead of the first technique
+    std::string pass;    // the first technique's pass body
+  } cases[] = {
+      {"HLSL",
+       "float4x4 WORLD;\nstruct OUT\n{\n  float4 p : POSITION;\n};\n"
+       "OUT main(float4 p : POSITION)\n{\n  OUT o;\n  o.p = mul(p, WORLD);\n  return o;\n}\n",
+       "    VertexShader = compile vs_2_0 main();\n"
+       "    PixelShader = compile ps_2_0 shade(1.0f);\n"},
+      {"vs.2.0", "", "    VertexShader = asm { vs.2.0\n mov oPos, v0 };\n"},
+      {"ps.2.0", "", "    PixelShader = asm\n    {\n      ps.2.0\n    };\n"},
+      {"ps.1.1", "", "    PixelShader = asm\n    {\n      ps.1.1\n      mov r0, v0\n    };\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.before + "TECHNIQUE Shader\n{\n  PASS P0\n  {\n" + c.pass +
+                             "    CullMode = Cw;\n  }\n}\n" + runnable;
+    std::string errors;
+    ID3DXEffect* e = create(text, &errors);
+    ASSERT_NE(e, nullptr) << errors;
+    EXPECT_EQ(e->ValidateTechnique("Shader"), E_FAIL);
+    EXPECT_EQ(e->ValidateTechnique("Assembly"), D3D_OK);
+    D3DXHANDLE found = nullptr;
+    ASSERT_EQ(e->FindNextValidTechnique(nullptr, &found), D3D_OK);
+    EXPECT_STREQ(found, "Assembly");
+    // Made current at creation: the first technique the device runs.
+    UINT passes = 0;
+    ASSERT_EQ(e->Begin(&passes, 0), D3D_OK);
+    EXPECT_EQ(e->BeginPass(0), D3D_OK);
+    EXPECT_NE(d3d9_device_state(device)->render_states[D3DRS_CULLMODE],
+              static_cast<DWORD>(D3DCULL_CW));
+    e->EndPass();
+    e->End();
+  }
+}
+
+// Two-sided stencil validates only on a device whose caps report it; this one performs it.
+TEST_F(EffectTest, TwoSidedStencilValidatesWhereTheCapsReportIt) {
+  const std::string text =
+      "TECHNIQUE TwoSided\n{\n  PASS P0\n  {\n    TwoSidedStencilMode = True;\n"
+      "    Ccw_StencilPass = Decr;\n  }\n}\n"
+      "TECHNIQUE OneSided\n{\n  PASS P0\n  {\n    TwoSidedStencilMode = False;\n  }\n}\n";
+  D3DCAPS9 caps = {};
+  d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+  EXPECT_NE(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED, 0u);
+  for (bool reported : {true, false}) {
+    SCOPED_TRACE(reported);
+    D3DCAPS9 asked = caps;
+    if (!reported) asked.StencilCaps &= ~D3DSTENCILCAPS_TWOSIDED;
+    d3d9_hook_override_caps(&asked);
+    ID3DXEffect* e = create(text);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ValidateTechnique("TwoSided") == D3D_OK, reported);
+    EXPECT_EQ(e->ValidateTechnique("OneSided"), D3D_OK);
+    D3DXHANDLE found = nullptr;
+    ASSERT_EQ(e->FindNextValidTechnique(nullptr, &found), D3D_OK);
+    EXPECT_STREQ(found, reported ? "TwoSided" : "OneSided");
   }
 }
 
@@ -293,9 +362,12 @@ TEST_F(EffectTest, MalformedTextIsRefusedAtItsLineAndColumn) {
       {in_pass("    VertexShaderConstant1[96] = { 1.0f };\n"), 7, 27, "index out of range"},
       {in_pass("    VertexShaderConstant4[94] = <WORLD>;\n"), 7, 26, "out of range"},
       {in_pass("    AlphaRef = 99999999999;\n"), 7, 16, "out of range"},
-      {in_pass("    VertexShader = compile vs_3_0 main();\n"), 7, 20, "HLSL"},
-      {in_pass("    VertexShader = asm { vs.2.0\n mov oPos, v0 };\n"), 7, 26, "vs.2.0"},
-      {in_pass("    PixelShader = asm\n    {\n      ps.2.0\n    };\n"), 9, 7, "ps.2.0"},
+      {in_pass("    VertexShader = compile ps_3_0 main();\n"), 7, 28, "vertex shader profile"},
+      {in_pass("    VertexShader = compile vs_3_0 main;\n"), 7, 39, "'(' expected"},
+      {in_pass("    PixelShader = compile ps_3_0 main(1, (2);\n"), 7, 45, "')' expected"},
+      {"float4 f(float x)\n{\n  return x;\n" + in_pass(""), 6, 1, "'}' expected"},
+      {"float4x4 M[2]\nTECHNIQUE T0\n{\n}\n", 2, 1, "';' expected"},
+      {"frob WORLD;\n" + in_pass(""), 1, 1, "syntax error"},
       {in_pass("    PixelShader = asm\n    {\n      vs.1.1\n    };\n"), 9, 7, "pixel"},
       {with_vertex_shader("      frob r0, v0\n"), 11, 7, "unknown instruction"},
       {with_vertex_shader("      mov r12, v0\n      mov oPos, v0\n"), 11, 7, "out of range"},

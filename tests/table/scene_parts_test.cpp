@@ -301,7 +301,9 @@ TEST_F(PartBufferTest, BallSphereBuildsItsBufferFromTheWholeMesh) {
   // A second build replaces the first.
   scene_build_ball_sphere(10.0f);
   EXPECT_EQ(scene_ball_buffer.vertex_count, 242);
+  // Back to a fresh record: a later test's first table load builds the ball on its own device.
   lib3d_rbuf_destroy(scene_ball_buffer);
+  lib3d_init_render_buffer(scene_ball_buffer);
   mesh_destroy(scene_ball_mesh);
 }
 

@@ -106,6 +106,9 @@ std::string slot(int value) { return " slot " + std::to_string(value); }
 
 TEST_F(SceneTableDrawTest, AFrameDrawsTilesThenBumpersRoomCabinetAndLastTheTranslucentRamps) {
   game_bumper_delays[0] = 3;  // zone 0 (post 2) flashes
+  // The room's shadow as a prepared load leaves it: one triangle in the shadow buffer.
+  RenderBuffer& shadow = *lib3d_context.shadow_buffer;
+  shadow.vertex_count = shadow.index_count = 3;
   d3d9_hook_log_calls(true);
   scene_draw_table(1);
   scene_draw_overlay(1);
@@ -135,11 +138,8 @@ TEST_F(SceneTableDrawTest, AFrameDrawsTilesThenBumpersRoomCabinetAndLastTheTrans
   // Untextured gates end the table; the ramps' effect binds its own pictures.
   expected.push_back("ramps" + slot(LIB3D_NO_SLOT));
   expected.push_back("ramps" + slot(LIB3D_NO_SLOT));
-  std::vector<std::string> actual = drawn();
-  // The shadow buffer is drawn only when it holds something.
-  if (lib3d_context.shadow_buffer->vertex_count <= 0)
-    expected.erase(std::find(expected.begin(), expected.end(), "shadow slot 203"));
-  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(drawn(), expected);
+  shadow.vertex_count = shadow.index_count = 0;
   // The room's three lights stay on; lighting, blending and the depth bias are off again.
   const D3D9DeviceState* state = d3d9_device_state(lib3d_context.device);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(state->lights[i].enabled) << i;

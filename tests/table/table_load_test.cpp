@@ -5,6 +5,7 @@
 // posts of loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -250,19 +251,98 @@ TEST_F(TableLoadTest, SwitchingThroughEveryTableAndBackRestoresTheFirstExactly) 
   EXPECT_EQ(loaded_state_hash(), first);
 }
 
+// The ball rolls a few frames from the plunger lane, reading the height mask under it at every
+// sub-step.
+void run_ball_frames(int n) {
+  sim_main_ball.x = sim_paths[0][0].x0;
+  sim_main_ball.y = sim_paths[0][0].y0;
+  sim_main_ball.vx = 0.0f;
+  sim_main_ball.vy = -20.0f;
+  sim_speed_factor = 1.0f;
+  for (int frame = 0; frame < 30; ++frame) sim_run_ball_frame(&sim_main_ball, n);
+}
+
 TEST_F(TableLoadTest, RebuildingTheGeometryLeavesTheLoadedTableAsItWas) {
   TempFolder cache_folder;
   std::filesystem::current_path(demo_build_folder());
   start((cache_folder.path() / "").string());
   ASSERT_TRUE(table_load(2));
   const uint64_t before = loaded_state_hash();
-  table_load_all_geometry();  // the options screen's rebuild; the last row built is table 4
-  // The simulation still reads the old height mask (the sanitizer build catches a freed one).
-  EXPECT_EQ(loaded_state_hash(), before);
-  EXPECT_EQ(scene_table_colour[0], table_records[1].table_colour[0]);
-  EXPECT_NE(sim_height_map, table_height_masks[1]);
+  const uint8_t* in_play = sim_height_map;
+  const std::vector<uint8_t> heights(sim_height_map, sim_height_map + SIM_MAP_CELLS);
+  // The options screen's rebuilds (SOUND, DETAILS or TEXTURES switched back and forth); the last
+  // row built is table 4. The simulation keeps reading the mask it was given, through every
+  // rebuild, with the ball rolling on it (the sanitizer build catches a freed one).
+  for (int rebuild = 1; rebuild <= 3; ++rebuild) {
+    SCOPED_TRACE(rebuild);
+    table_load_all_geometry();
+    if (rebuild == 1) {
+      EXPECT_EQ(loaded_state_hash(), before);
+    }
+    EXPECT_EQ(sim_height_map, in_play);
+    EXPECT_NE(sim_height_map, table_height_masks[1]);
+    EXPECT_EQ(std::memcmp(sim_height_map, heights.data(), heights.size()), 0);
+    EXPECT_EQ(scene_table_colour[0], table_records[1].table_colour[0]);
+    run_ball_frames(2);
+  }
   ASSERT_TRUE(table_load(2));
   EXPECT_EQ(sim_height_map, table_height_masks[1]);
+  run_ball_frames(2);
+}
+
+std::vector<std::string> decoded;
+
+// The pixels of a slot's texture (32-bit, one level).
+uint64_t texture_hash(const TextureRecord* record) {
+  uint64_t hash = 14695981039346656037ull;
+  if (!record || !record->texture) return 0;
+  D3DLOCKED_RECT locked;
+  EXPECT_EQ(record->texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (int y = 0; y < record->height; ++y)
+    mix(&hash, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+        size_t(record->width) * 4);
+  record->texture->UnlockRect(0);
+  return hash;
+}
+
+TEST_F(TableLoadTest, ALoadDecodesEachPictureOnceAndTheTexturesAreThePictures) {
+  TempFolder cache_folder;
+  std::filesystem::current_path(demo_build_folder());
+  start((cache_folder.path() / "").string());
+  decoded.clear();
+  table_imports.picture_decoded = [](const char* path) { decoded.push_back(path); };
+  const std::string gfx = std::string("data/tables/") + table_names[1] + "/gfx/";
+  std::vector<std::string> pictures;
+  for (int k = 0; k < TABLE_PICTURE_COUNT; ++k) pictures.push_back(gfx + table_picture_name(k));
+  pictures.push_back(gfx + "mask");
+  // The first load finds no layer cache: the layer pictures are decoded once too, for the check
+  // and the cache the lamps then read.
+  std::vector<std::string> first = pictures;
+  for (const char* layer : {"eteint", "allume", "rampe"}) first.push_back(gfx + layer);
+  for (const std::vector<std::string>* expected : {&first, &pictures}) {
+    SCOPED_TRACE(expected == &first ? "first load" : "second load");
+    decoded.clear();
+    ASSERT_TRUE(table_load(2));
+    std::vector<std::string> sorted = decoded, wanted = *expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(sorted, wanted);
+  }
+  // The textures made from the checks' pictures are the ones the pictures make when decoded
+  // for the textures alone.
+  TableTextureSlot slots[TABLE_TEXTURE_COUNT];
+  table_texture_slots(1, slots);
+  std::vector<uint64_t> loaded;
+  for (const TableTextureSlot& entry : slots) loaded.push_back(texture_hash(slot(entry.slot)));
+  table_free_textures();
+  table_load_textures(1);
+  for (int k = 0; k < TABLE_TEXTURE_COUNT; ++k) {
+    SCOPED_TRACE(slots[k].picture);
+    EXPECT_NE(loaded[k], 0u);
+    EXPECT_EQ(texture_hash(slot(slots[k].slot)), loaded[k]);
+  }
+  EXPECT_NE(loaded[0], loaded[1]) << "two pictures, two textures";
+  EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
 }
 
 // A copy of the demo tables in which one file of table 2 is damaged.
@@ -328,27 +408,47 @@ TEST_F(DamagedTableTest, ATableWithADamagedFileIsRefusedAndTheTableInPlayGoesOn)
 
 TEST(TableMaskGapsTest, OneCellGapsCloseFromTheLeftThenFromAboveAndWiderGapsStay) {
   constexpr int w = TABLE_PLAYFIELD_WIDTH;
+  constexpr int h = TABLE_PLAYFIELD_HEIGHT;
+  struct Cell {
+    int x, y, value;
+  };
   struct Case {
     const char* name;
-    std::vector<std::pair<int, int>> set;  // cells set to their case's value
-    int x, y;                              // the cell looked at
+    std::vector<Cell> set;
+    int x, y;  // the cell looked at
     int expected;
   };
+  // A cell on an edge has neighbours in memory (the row before ends left of x 0, the row after
+  // starts right of x 575): those are set, so that a bound left out would close the cell.
   const Case cases[] = {
-      {"gap between two cells of a row", {{9, 20}, {11, 20}}, 10, 20, 40},
-      {"gap of two cells", {{9, 20}, {12, 20}}, 10, 20, 0},
-      {"gap between two cells of a column", {{10, 19}, {10, 21}}, 10, 20, 60},
-      {"left edge stays", {{1, 20}}, 0, 20, 0},
-      {"top row stays", {{9, 0}, {11, 0}}, 10, 0, 0},
+      {"gap between two cells of a row", {{9, 20, 40}, {11, 20, 50}}, 10, 20, 40},
+      {"gap of two cells", {{9, 20, 40}, {12, 20, 50}}, 10, 20, 0},
+      {"gap between two cells of a column", {{10, 19, 60}, {10, 21, 70}}, 10, 20, 60},
+      {"row before column", {{9, 20, 40}, {11, 20, 50}, {10, 19, 60}, {10, 21, 70}}, 10, 20, 40},
+      {"one pass: a closed cell closes nothing",
+       {{9, 20, 40}, {11, 20, 50}, {10, 22, 70}},
+       10,
+       21,
+       0},
+      {"left edge stays", {{w - 1, 19, 40}, {1, 20, 50}, {0, 19, 60}, {0, 21, 70}}, 0, 20, 0},
+      {"first column inside closes", {{0, 20, 40}, {2, 20, 50}}, 1, 20, 40},
+      {"right edge stays",
+       {{w - 2, 20, 40}, {0, 21, 50}, {w - 1, 19, 60}, {w - 1, 21, 70}},
+       w - 1,
+       20,
+       0},
+      {"last column inside closes", {{w - 3, 20, 40}, {w - 1, 20, 50}}, w - 2, 20, 40},
+      {"top row stays", {{9, 0, 40}, {11, 0, 50}}, 10, 0, 0},
+      {"bottom row stays", {{9, h - 1, 40}, {11, h - 1, 50}}, 10, h - 1, 0},
+      {"last row inside closes", {{10, h - 3, 60}, {10, h - 1, 70}}, 10, h - 2, 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uint8_t* mask = static_cast<uint8_t*>(std::calloc(TABLE_MASK_BYTES, 1));
-    // Left neighbours hold 40, the others 50; cells above 60.
-    for (auto [x, y] : c.set) mask[y * w + x] = y < c.y ? 60 : x < c.x ? 40 : 50;
+    for (const Cell& cell : c.set) mask[cell.y * w + cell.x] = uint8_t(cell.value);
     uint8_t* closed = table_close_mask_gaps(mask);
     EXPECT_EQ(closed[c.y * w + c.x], c.expected);
-    for (auto [x, y] : c.set) EXPECT_NE(closed[y * w + x], 0);
+    for (const Cell& cell : c.set) EXPECT_EQ(closed[cell.y * w + cell.x], cell.value);
     std::free(closed);
   }
 }
