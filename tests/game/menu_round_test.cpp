@@ -274,7 +274,7 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
   hiscore_set_defaults();
   char path[CFG_PATH_SIZE + 32];
   std::snprintf(path, sizeof path, "%shighscores.dat", cfg_save_path);
-  ASSERT_TRUE(hiscore_load_file(path));
+  ASSERT_EQ(hiscore_load_file(path), HISCORE_FILE_READ);
   EXPECT_STREQ(hiscore_store[table_number][0].name, "ZED");
   EXPECT_EQ(hiscore_store[table_number][0].score, final_score);
 }
