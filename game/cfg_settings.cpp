@@ -203,6 +203,7 @@ int cfg_format_settings(char* text, int size) {
 }
 
 bool cfg_write_settings() {
+  if (!cfg_save_path[0]) return false;  // the folders are not set up: nowhere to write
   char text[1024];
   int length = cfg_format_settings(text, sizeof text);
   char path[CFG_PATH_SIZE + 32];
