@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(HISCORE_FILE_BYTES, 0);
   std::memcpy(image.data(), data, size < image.size() ? size : image.size());
-  hiscore_decode_store(image.data());
+  hiscore_decode_store(image.data(), image.size());
+  hiscore_decode_store(data, size);
   std::string path = fuzz_write_file("highscores.dat", data, size);
   hiscore_load_file(path.c_str());
   return 0;

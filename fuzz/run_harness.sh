@@ -15,7 +15,8 @@ options=(-max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_
 [ -n "$dictionary" ] && options+=(-dict="$dictionary")
 # Sanitizer reports stop the run at once; leaks count as findings too.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+# Quoted inside the options, which the sanitizers split at blanks and colons.
+export LSAN_OPTIONS="suppressions='$(dirname "$0")/lsan.supp'${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1
 "$harness" "${options[@]}" "$@" "$corpus" "$seeds" > "$log" 2>&1
 status=$?

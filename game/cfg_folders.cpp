@@ -83,10 +83,16 @@ void cfg_high_scores_path(char* path, int size) {
   std::snprintf(path, size, "%shighscores.dat", cfg_save_path);
 }
 
+// Set when highscores.dat is there but could not be read: the session plays on the scores in
+// memory and never writes them over the file, which may still hold every score of earlier runs.
+bool cfg_high_scores_left_alone = false;
+
 void cfg_load_or_create_high_scores() {
   char path[CFG_PATH_SIZE + 32];
   cfg_high_scores_path(path, sizeof path);
-  if (!hiscore_load_file(path)) hiscore_save_file(path);
+  HiscoreFileState state = hiscore_load_file(path);
+  cfg_high_scores_left_alone = state == HISCORE_FILE_LEFT_ALONE;
+  if (state == HISCORE_FILE_MISSING) hiscore_save_file(path);
 }
 
 void cfg_create_settings_when_missing() {
@@ -104,6 +110,9 @@ void cfg_create_settings_when_missing() {
 }  // namespace
 
 bool cfg_write_high_scores() {
+  // Before the folders are set up there is no file to write; after an unreadable file, the
+  // diagnostic of start-up has said why nothing is written.
+  if (!cfg_save_path[0] || cfg_high_scores_left_alone) return false;
   char path[CFG_PATH_SIZE + 32];
   cfg_high_scores_path(path, sizeof path);
   return hiscore_save_file(path);

@@ -28,7 +28,9 @@ extern char cfg_upload_key[CFG_UPLOAD_KEY_LENGTH + 1];
 // folder again afterwards.
 void cfg_init_folders();
 
-// Writes the store to "%shighscores.dat" of cfg_save_path (at exit); false when it could not.
+// Writes the store to "%shighscores.dat" of cfg_save_path (after a name entry and at exit); false
+// when it could not, and without writing when the folders are not set up or the file was there
+// at start-up but could not be read (it is never written over then).
 bool cfg_write_high_scores();
 
 // The game folder for a GamePath text: slashes for backslashes, drive roots through

@@ -1,10 +1,11 @@
-// params.txt and present.txt, read word by word with bounded words.
+// params.txt and present.txt, read word by word.
 #include "game/cfg_params.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "game/cfg_words.h"
 #include "platform/files.h"
 #include "sim/sim.h"
 
@@ -23,17 +24,19 @@ namespace {
 constexpr const char* cfg_params_file = "data/txt/params.txt";
 constexpr const char* cfg_present_file = "data/txt/present.txt";
 
-bool cfg_next_word(FILE* file, char* word) { return std::fscanf(file, "%511s", word) == 1; }
+bool cfg_next_word(CfgWordReader& words, char* word) {
+  return cfg_read_word(words, word, CFG_WORD_SIZE);
+}
 
-bool cfg_skip_word(FILE* file) {
+bool cfg_skip_word(CfgWordReader& words) {
   char word[CFG_WORD_SIZE];
-  return cfg_next_word(file, word);
+  return cfg_next_word(words, word);
 }
 
 // A label word, then a number read as "%f" reads it.
-bool cfg_next_labelled_float(FILE* file, float* value) {
+bool cfg_next_labelled_float(CfgWordReader& words, float* value) {
   char word[CFG_WORD_SIZE];
-  if (!cfg_skip_word(file) || !cfg_next_word(file, word)) return false;
+  if (!cfg_skip_word(words) || !cfg_next_word(words, word)) return false;
   char* end;
   float number = std::strtof(word, &end);
   if (end == word) return false;
@@ -42,17 +45,18 @@ bool cfg_next_labelled_float(FILE* file, float* value) {
 }
 
 // Every value of params.txt in file order; false where the file ends or a number is missing.
-bool cfg_read_param_values(FILE* file) {
+bool cfg_read_param_values(CfgWordReader& words) {
   float* physics[] = {&sim_param_ball_radius, &sim_gravity,        &sim_param_friction,
                       &sim_wall_bounce,       &sim_flipper_bounce, &sim_bumper_kick};
-  if (!cfg_skip_word(file)) return false;  // the title
+  if (!cfg_skip_word(words)) return false;  // the title
   for (float* value : physics) {
-    if (!cfg_next_labelled_float(file, value)) return false;
+    if (!cfg_next_labelled_float(words, value)) return false;
   }
-  return cfg_skip_word(file) && cfg_next_word(file, cfg_server_primary) &&
-         cfg_next_word(file, cfg_server_secondary) && cfg_next_word(file, cfg_upload_tag) &&
-         cfg_skip_word(file) && cfg_next_word(file, cfg_font_folder) && cfg_skip_word(file) &&
-         cfg_next_word(file, cfg_picture_slide_name) && cfg_next_word(file, cfg_closing_slide_name);
+  return cfg_skip_word(words) && cfg_next_word(words, cfg_server_primary) &&
+         cfg_next_word(words, cfg_server_secondary) && cfg_next_word(words, cfg_upload_tag) &&
+         cfg_skip_word(words) && cfg_next_word(words, cfg_font_folder) && cfg_skip_word(words) &&
+         cfg_next_word(words, cfg_picture_slide_name) &&
+         cfg_next_word(words, cfg_closing_slide_name);
 }
 
 }  // namespace
@@ -63,7 +67,8 @@ void cfg_read_params() {
     std::fprintf(stderr, "%s: cannot be read; the built-in values are used\n", cfg_params_file);
     return;
   }
-  if (!cfg_read_param_values(file)) {
+  CfgWordReader words = cfg_word_reader(file, cfg_params_file);
+  if (!cfg_read_param_values(words)) {
     std::fprintf(stderr, "%s: ends before its last value; the rest keep their values\n",
                  cfg_params_file);
   }
@@ -77,8 +82,9 @@ void cfg_read_present_list() {
     std::fprintf(stderr, "%s: cannot be read; no start-up slide is shown\n", cfg_present_file);
     return;
   }
+  CfgWordReader words = cfg_word_reader(file, cfg_present_file);
   char word[CFG_WORD_SIZE];
-  long count = cfg_next_word(file, word) ? std::strtol(word, nullptr, 10) : 0;
+  long count = cfg_next_word(words, word) ? std::strtol(word, nullptr, 10) : 0;
   if (count < 0) count = 0;
   if (count > CFG_PRESENT_CAPACITY) {
     std::fprintf(stderr, "%s: %ld slides listed; the first %d are shown\n", cfg_present_file, count,
@@ -86,7 +92,7 @@ void cfg_read_present_list() {
     count = CFG_PRESENT_CAPACITY;
   }
   while (intro_present_count < count &&
-         cfg_next_word(file, cfg_present_names[intro_present_count])) {
+         cfg_next_word(words, cfg_present_names[intro_present_count])) {
     intro_present_count++;
   }
   std::fclose(file);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "game/cfg_folders.h"
+#include "game/cfg_words.h"
 #include "game/game_files.h"
 #include "platform/files.h"
 
@@ -93,44 +94,60 @@ void cfg_check_keys(int read) {
   }
 }
 
-bool cfg_scan_word(FILE* file, char (&word)[512]) { return std::fscanf(file, "%511s", word) == 1; }
+bool cfg_scan_word(CfgWordReader& words, char (&word)[512]) {
+  return cfg_read_word(words, word, sizeof word);
+}
+
+// Reading stops at a value that is no number: every setting after it is in an unknown place.
+void cfg_report_not_a_number(const CfgWordReader& words, const char* key, const char* word) {
+  std::fprintf(stderr,
+               "%s: line %d: the %s value %s is not a number; it and the settings after it keep "
+               "their values\n",
+               words.name, words.word_line, key, word);
+}
 
 // The next word as a number, like "%d" but saturating where a huge number would overflow; false
-// when no number follows.
-bool cfg_scan_int(FILE* file, int32_t* value) {
+// at the end of the file, or (with a diagnostic) when the word is no number.
+bool cfg_scan_int(CfgWordReader& words, const char* key, int32_t* value) {
   char word[512];
-  if (!cfg_scan_word(file, word)) return false;
+  if (!cfg_scan_word(words, word)) return false;
   char* end;
   long long number = std::strtoll(word, &end, 10);
-  if (end == word) return false;
+  if (end == word) {
+    cfg_report_not_a_number(words, key, word);
+    return false;
+  }
   *value = static_cast<int32_t>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
   return true;
 }
 
 // Reads one "word number" line; false at the end of the values.
-bool cfg_read_int_line(FILE* file, const IntSetting& setting) {
+bool cfg_read_int_line(CfgWordReader& words, const IntSetting& setting) {
   char word[512];
-  if (!cfg_scan_word(file, word) || !cfg_scan_int(file, setting.value)) return false;
+  if (!cfg_scan_word(words, word) || !cfg_scan_int(words, setting.key, setting.value)) return false;
   cfg_check_int(setting);
   return true;
 }
 
-bool cfg_read_float_line(FILE* file) {
+bool cfg_read_float_line(CfgWordReader& words) {
   char word[512], number[512];
-  if (!cfg_scan_word(file, word) || !cfg_scan_word(file, number)) return false;
+  if (!cfg_scan_word(words, word) || !cfg_scan_word(words, number)) return false;
   char* end;
   float value = std::strtof(number, &end);
-  if (end == number) return false;
+  if (end == number) {
+    cfg_report_not_a_number(words, "INCLINAISON", number);
+    return false;
+  }
   cfg_inclinaison = value;
   cfg_check_inclinaison();
   return true;
 }
 
-void cfg_read_key_line(FILE* file) {
+void cfg_read_key_line(CfgWordReader& words) {
   char word[512];
-  if (!cfg_scan_word(file, word)) return;
+  if (!cfg_scan_word(words, word)) return;
   int read = 0;
-  while (read < CFG_KEY_COUNT && cfg_scan_int(file, &cfg_keys[read])) read++;
+  while (read < CFG_KEY_COUNT && cfg_scan_int(words, "KEYS", &cfg_keys[read])) read++;
   cfg_check_keys(read);
 }
 
@@ -161,15 +178,16 @@ void cfg_read_settings() {
     std::fprintf(stderr, "%s: cannot be read; the settings keep their values\n", path);
     return;
   }
+  CfgWordReader words = cfg_word_reader(file, "settings3d.txt");
   bool more = true;
   for (int i = 0; more && i < cfg_lines_before_float; i++) {
-    more = cfg_read_int_line(file, cfg_int_settings[i]);
+    more = cfg_read_int_line(words, cfg_int_settings[i]);
   }
-  more = more && cfg_read_float_line(file);
+  more = more && cfg_read_float_line(words);
   for (int i = cfg_lines_before_float; more && i < 10; i++) {
-    more = cfg_read_int_line(file, cfg_int_settings[i]);
+    more = cfg_read_int_line(words, cfg_int_settings[i]);
   }
-  if (more) cfg_read_key_line(file);
+  if (more) cfg_read_key_line(words);
   std::fclose(file);
 }
 
@@ -185,6 +203,7 @@ int cfg_format_settings(char* text, int size) {
 }
 
 bool cfg_write_settings() {
+  if (!cfg_save_path[0]) return false;  // the folders are not set up: nowhere to write
   char text[1024];
   int length = cfg_format_settings(text, sizeof text);
   char path[CFG_PATH_SIZE + 32];

@@ -70,6 +70,7 @@ void game_handle_escape() {
     game_abort_question = 1;
   } else {
     if (game_screen_state == SCREEN_REDEFINE_KEYS_IN_GAME) game_options_open = 1;
+    if (game_screen_state == SCREEN_OPTIONS) menu_close_options();
     game_screen_state = next;
   }
   if (consumed) game_key_state[KEY_ESCAPE] = 0;
@@ -121,6 +122,7 @@ void game_run_play_branch() {
   }
   if (game_key_pressed(KEY_F7)) {
     game_key_state[KEY_F7] = 0;
+    if (game_options_open) menu_close_options();
     game_options_open = game_options_open ? 0 : 1;
   }
   if (game_options_open == 1)

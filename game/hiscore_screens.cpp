@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "game/cfg_folders.h"
 #include "game/game_screens.h"
 #include "game/hiscore_draw.h"
 #include "game/win_keyboard.h"
@@ -61,6 +62,8 @@ void hiscore_store_on_enter(int n) {
   game_key_state[DIK_RETURN_CODE] = 0;
   game_play_menu_click();
   hiscore_put_table(n);
+  // Saved now, not only at exit, so that a crash later in the session keeps the name.
+  cfg_write_high_scores();
   hiscore_entry_done = 1;
 }
 

@@ -1,8 +1,11 @@
 // The high-score store, its file image and the ranking of a new score.
 #include "game/hiscore_store.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,15 +57,53 @@ int32_t hiscore_get_i32(const uint8_t* at) {
   return static_cast<int32_t>(bits);
 }
 
-// Keeps a damaged file as path.bad and writes the defaults in its place.
-void hiscore_replace_damaged(const char* path, const char* what) {
+// Sets a damaged file aside as path.bad, so that the repaired store may be written in its place;
+// false when it could not be set aside (the file must then be left as it is).
+bool hiscore_set_aside(const char* path, const char* what) {
   std::string target = plat_resolve_path(path);
   std::string kept = target + ".bad";
-  std::fprintf(stderr, "%s: %s; kept as %s and replaced by the default scores\n", path, what,
-               kept.c_str());
-  std::rename(target.c_str(), kept.c_str());
-  hiscore_set_defaults();
-  hiscore_save_file(path);
+  if (std::rename(target.c_str(), kept.c_str()) != 0) {
+    std::fprintf(stderr,
+                 "%s: %s, and it cannot be kept as %s (%s); its whole records are played with "
+                 "and the file is left as it is\n",
+                 path, what, kept.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::fprintf(stderr,
+               "%s: %s; kept as %s, its whole records are read and the rest are the default "
+               "scores\n",
+               path, what, kept.c_str());
+  return true;
+}
+
+// Reads the whole file, at most one byte more than the image so that a long file shows itself;
+// false on a read error.
+bool hiscore_read_bytes(FILE* file, std::vector<uint8_t>* bytes) {
+  bytes->resize(HISCORE_FILE_BYTES + 1);
+  size_t read = std::fread(bytes->data(), 1, bytes->size(), file);
+  bytes->resize(read);
+  return !std::ferror(file);
+}
+
+HiscoreFileState hiscore_refuse_unreadable(const char* path, int error) {
+  std::fprintf(stderr,
+               "%s: cannot be read (%s); the default scores are played with and the file is left "
+               "as it is\n",
+               path, std::strerror(error));
+  return HISCORE_FILE_LEFT_ALONE;
+}
+
+bool hiscore_slot_in_order(const HighScoreEntry (&slot)[HISCORE_ENTRY_COUNT]) {
+  for (int k = 1; k < HISCORE_ENTRY_COUNT; k++) {
+    if (slot[k].score > slot[k - 1].score) return false;
+  }
+  return true;
+}
+
+void hiscore_order_slot(HighScoreEntry (&slot)[HISCORE_ENTRY_COUNT]) {
+  std::stable_sort(
+      std::begin(slot), std::end(slot),
+      [](const HighScoreEntry& a, const HighScoreEntry& b) { return a.score > b.score; });
 }
 
 }  // namespace
@@ -118,43 +159,49 @@ void hiscore_encode_store(uint8_t* bytes) {
   }
 }
 
-bool hiscore_decode_store(const uint8_t* bytes) {
-  for (int e = 0; e < HISCORE_SLOT_COUNT * HISCORE_ENTRY_COUNT; e++) {
+const char* hiscore_decode_store(const uint8_t* bytes, size_t size) {
+  const char* damage = nullptr;
+  if (size != static_cast<size_t>(HISCORE_FILE_BYTES)) {
+    damage = size < static_cast<size_t>(HISCORE_FILE_BYTES) ? "shorter than its 12800 bytes"
+                                                            : "longer than its 12800 bytes";
+  }
+  const size_t records = std::min(size, static_cast<size_t>(HISCORE_FILE_BYTES)) /
+                         static_cast<size_t>(HISCORE_ENTRY_BYTES);
+  for (size_t e = 0; e < records; e++) {
     const uint8_t* at = bytes + e * HISCORE_ENTRY_BYTES;
-    if (!std::memchr(at, 0, HISCORE_NAME_SIZE)) return false;
-    bool first_of_slot = e % HISCORE_ENTRY_COUNT == 0;
-    if (!first_of_slot && hiscore_get_i32(at + HISCORE_NAME_SIZE) >
-                              hiscore_get_i32(at - HISCORE_ENTRY_BYTES + HISCORE_NAME_SIZE)) {
-      return false;
+    HighScoreEntry& entry = hiscore_store[e / HISCORE_ENTRY_COUNT][e % HISCORE_ENTRY_COUNT];
+    std::memcpy(entry.name, at, HISCORE_NAME_SIZE);
+    if (!std::memchr(entry.name, 0, HISCORE_NAME_SIZE)) {
+      entry.name[HISCORE_NAME_SIZE - 1] = '\0';
+      if (!damage) damage = "a name without its end";
     }
+    entry.score = hiscore_get_i32(at + HISCORE_NAME_SIZE);
   }
-  for (int s = 0; s < HISCORE_SLOT_COUNT; s++) {
-    for (int k = 0; k < HISCORE_ENTRY_COUNT; k++) {
-      const uint8_t* at = bytes + (s * HISCORE_ENTRY_COUNT + k) * HISCORE_ENTRY_BYTES;
-      std::memcpy(hiscore_store[s][k].name, at, HISCORE_NAME_SIZE);
-      hiscore_store[s][k].score = hiscore_get_i32(at + HISCORE_NAME_SIZE);
-    }
+  for (auto& slot : hiscore_store) {
+    if (hiscore_slot_in_order(slot)) continue;
+    hiscore_order_slot(slot);
+    if (!damage) damage = "scores out of order";
   }
-  return true;
+  return damage;
 }
 
-bool hiscore_load_file(const char* path) {
+HiscoreFileState hiscore_load_file(const char* path) {
   FILE* file = plat_fopen(path, "rb");
-  if (!file) return false;
-  // One byte more than the image, so that a long file shows itself.
-  std::vector<uint8_t> bytes(HISCORE_FILE_BYTES + 1);
-  size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  if (read != static_cast<size_t>(HISCORE_FILE_BYTES)) {
-    char what[96];
-    std::snprintf(what, sizeof what, "%s than its %d bytes",
-                  read < static_cast<size_t>(HISCORE_FILE_BYTES) ? "shorter" : "longer",
-                  HISCORE_FILE_BYTES);
-    hiscore_replace_damaged(path, what);
-  } else if (!hiscore_decode_store(bytes.data())) {
-    hiscore_replace_damaged(path, "a name without its end or scores out of order");
+  if (!file) {
+    if (errno == ENOENT) return HISCORE_FILE_MISSING;
+    return hiscore_refuse_unreadable(path, errno);
   }
-  return true;
+  std::vector<uint8_t> bytes;
+  bool read = hiscore_read_bytes(file, &bytes);
+  int error = errno;
+  std::fclose(file);
+  if (!read) return hiscore_refuse_unreadable(path, error);
+  hiscore_set_defaults();
+  const char* damage = hiscore_decode_store(bytes.data(), bytes.size());
+  if (!damage) return HISCORE_FILE_READ;
+  if (!hiscore_set_aside(path, damage)) return HISCORE_FILE_LEFT_ALONE;
+  hiscore_save_file(path);
+  return HISCORE_FILE_READ;
 }
 
 bool hiscore_save_file(const char* path) {

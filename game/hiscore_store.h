@@ -2,6 +2,7 @@
 // highscores.dat, the working copy of one table's list, ranking and insertion of a new score.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int HISCORE_SLOT_COUNT = 64;   // one slot per table number 0 to 63
@@ -38,12 +39,22 @@ void hiscore_insert_blank();
 
 // The file image: 64 slots of 10 entries, each 16 name bytes and the score, no header.
 void hiscore_encode_store(uint8_t* bytes);
-// False when the image is damaged: a name with no NUL in its 16 bytes or a slot out of rank
-// order. The store is untouched then.
-bool hiscore_decode_store(const uint8_t* bytes);
+// Reads the whole records of an image of size bytes into the store, slot after slot (a short
+// image fills only its first records). A name without its end is cut to 15 characters and a slot
+// out of rank order is put in order. Returns what was wrong with the image, or null when it is
+// sound.
+const char* hiscore_decode_store(const uint8_t* bytes, size_t size);
 
-// Reads highscores.dat into the store. False when the file does not open. A file of the wrong
-// size or damaged is kept beside it as path + ".bad" and replaced by the defaults (true).
-bool hiscore_load_file(const char* path);
+enum HiscoreFileState {
+  HISCORE_FILE_READ,        // read, or damaged and mended (the damaged copy kept as path.bad)
+  HISCORE_FILE_MISSING,     // no such file: it may be created
+  HISCORE_FILE_LEFT_ALONE,  // there but unreadable, or damaged and not set aside: never write it
+};
+
+// Reads highscores.dat into the store. A file of the wrong size or damaged is kept beside it as
+// path + ".bad", its whole records read over the defaults, and the mended store written in its
+// place. A file that cannot be read is left as it is and the store keeps its values. One
+// diagnostic for either.
+HiscoreFileState hiscore_load_file(const char* path);
 // Writes the store whole (through a temporary file); false when it could not be written.
 bool hiscore_save_file(const char* path);

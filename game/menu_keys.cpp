@@ -101,6 +101,8 @@ struct KeyRow {
 const KeyRow menu_key_rows[] = {
     {2, "1234567890"}, {16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
 
+constexpr int menu_tab_key = 15;
+
 char menu_key_name_text[16];
 
 int menu_layout_key_index(int code) {
@@ -119,7 +121,8 @@ int menu_function_key_number(int code) {
   return code - 87;  // F13 to F15
 }
 
-const char* menu_builtin_key_name(int code) {
+// The letter or digit of a key of the rows, or null.
+const char* menu_row_key_name(int code) {
   for (const KeyRow& row : menu_key_rows) {
     const int offset = code - row.first;
     int length = 0;
@@ -130,6 +133,11 @@ const char* menu_builtin_key_name(int code) {
       return menu_key_name_text;
     }
   }
+  return nullptr;
+}
+
+const char* menu_builtin_key_name(int code) {
+  if (const char* name = menu_row_key_name(code)) return name;
   if (menu_is_function_key(code)) {
     std::snprintf(menu_key_name_text, sizeof menu_key_name_text, "F%d",
                   menu_function_key_number(code));
@@ -157,6 +165,14 @@ const char* menu_key_name(int code) {
   return menu_builtin_key_name(code);
 }
 
+const char* menu_bindable_key_name(int code) {
+  const int layout = menu_layout_key_index(code);
+  if (layout >= 0)
+    return cfg_key_names[layout] && cfg_key_names[layout][0] ? cfg_key_names[layout] : nullptr;
+  if (code == menu_tab_key) return "TAB";
+  return menu_row_key_name(code);
+}
+
 bool menu_key_reserved(int code) {
   return code == DIK_ESCAPE_CODE || (code >= 59 && code <= 68) || code == 87 || code == 88;
 }
@@ -165,8 +181,7 @@ int menu_read_key() {
   int code = 0;
   while (code < 256 && game_key_state[code] != 1) ++code;
   if (code == 256) return -1;
-  const char* name = menu_key_name(code);
-  if (!name || !name[0] || menu_key_reserved(code)) return -1;
+  if (!menu_bindable_key_name(code) || menu_key_reserved(code)) return -1;
   const int holder = menu_other_action_of(code, menu_cursor);
   if (holder >= 0) {
     menu_refused_key = code;

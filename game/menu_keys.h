@@ -1,7 +1,7 @@
 // Key names and the key read by the key redefinition: the scan codes whose label depends on the
 // keyboard layout take their names from the language file, every other key the keyboard layer
-// delivers has a built-in name, and a key is bound only when it has a name, is not one of the
-// game's own keys and is not bound to another action already.
+// delivers has a built-in name to be shown by, and a key is bound only when it has a bindable
+// name, is not one of the game's own keys and is not bound to another action already.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,10 @@ constexpr int32_t MENU_REFUSED_MESSAGE_FRAMES = 180;
 
 // The key's name, or null when it has none. A built-in name stays valid until the next call.
 const char* menu_key_name(int code);
+// The name that lets a key be bound: a layout key's language name when it is not empty, or the
+// built-in name of a digit, a letter of the rows or Tab; null for every other key. The other
+// built-in names only show keys already bound (by the settings file, or in another language).
+const char* menu_bindable_key_name(int code);
 // Escape and the function keys belong to the game (menus, cameras, sound, screenshots, quit).
 bool menu_key_reserved(int code);
 // The lowest pressed scan code below 256 that may be bound to the action of menu_cursor, or -1.

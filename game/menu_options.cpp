@@ -95,7 +95,10 @@ void menu_apply_option(bool left, bool right, bool enter) {
       menu_cursor = 0;
       break;
     case OPTION_BACK:
-      if (enter) game_screen_state = SCREEN_MAIN_MENU;
+      if (enter) {
+        menu_close_options();
+        game_screen_state = SCREEN_MAIN_MENU;
+      }
       break;
     default: break;
   }
@@ -186,6 +189,8 @@ void menu_options(int in_game) {
   menu_apply_option(left, right, enter);
   game_key_state[KEY_ENTER] = game_key_state[KEY_LEFT] = game_key_state[KEY_RIGHT] = 0;
 }
+
+void menu_close_options() { cfg_write_settings(); }
 
 void menu_redefine_keys() {
   menu_draw_redefine_rows();

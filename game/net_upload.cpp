@@ -34,8 +34,11 @@ bool net_send_record(SOCKET s, const char* player_name, const char* table_code, 
                              cfg_upload_tag, table_code, score);
   if (length < 0 || length >= NET_RECORD_SIZE) return false;
   char* wire = net_scramble_record(record, length);
-  bool sent = net_send_all(wire, length + 4, s) == length + 4;
-  std::memset(record, 0, sizeof record);
+  bool sent = wire && net_send_all(wire, length + 4, s) == length + 4;
+  // Both buffers hold the password (the wire only offset by the key): cleared in a way the
+  // compiler may not drop as a store to memory that is never read again.
+  explicit_bzero(record, sizeof record);
+  if (wire) explicit_bzero(wire, static_cast<size_t>(length) + 5);
   std::free(wire);
   return sent;
 }
@@ -93,6 +96,7 @@ int net_send_all(const char* data, int length, SOCKET s) {
 
 char* net_scramble_record(const char* record, int length) {
   char* wire = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 5));
+  if (!wire) return nullptr;
   uint32_t sum = 0;
   for (int i = 0; i < length; i++) {
     uint8_t byte = static_cast<uint8_t>(static_cast<uint8_t>(record[i]) +

@@ -1,6 +1,7 @@
 // Sending a listed score to the score server: one TCP connection to the first of two servers
-// that answers, one scrambled text record and its 32-bit sum, no answer read. Connecting and
-// sending are bounded by the socket layer's time-outs, so a dead server costs a few seconds.
+// that answers, one scrambled text record and its 32-bit sum, no answer read. The name lookup,
+// connecting and sending are bounded by the socket layer's time-outs, so a dead server or a name
+// server that never answers costs a few seconds.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ bool net_connect_server(SOCKET* s, const char* server_name);
 bool net_resolve_server(SOCKADDR_IN* address, const char* server_name);
 int net_send_all(const char* data, int length, SOCKET s);
 // A new buffer of length + 5 bytes: the record offset by the installation's key (position mod
-// 7), the little-endian sum of those bytes, and a 0 that is not sent. Freed with free().
+// 7), the little-endian sum of those bytes, and a 0 that is not sent. Freed with free(); null
+// when no memory is left.
 char* net_scramble_record(const char* record, int length);
 
 int32_t net_machine_id();

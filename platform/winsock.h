@@ -1,9 +1,10 @@
 // Winsock 1.1 as the score upload uses it, over POSIX sockets.
-// The address records, byte-order helpers and name lookups are the POSIX ones (Winsock took
-// them from there), and so is socket. A SOCKET is its own type, so the calls below, and not the
-// POSIX calls of the same names, are chosen for it: connect and send carry time-outs
-// (plat_socket_set_timeout_ms, 5 seconds unless changed) so that a dead server never freezes the
-// game, and send never raises SIGPIPE on a closed connection.
+// The address records and byte-order helpers are the POSIX ones (Winsock took them from there),
+// and so is socket. A SOCKET is its own type, so the calls below, and not the POSIX calls of the
+// same names, are chosen for it: connect and send carry time-outs (plat_socket_set_timeout_ms, 5
+// seconds unless changed) so that a dead server never freezes the game, and send never raises
+// SIGPIPE on a closed connection. gethostbyname is this layer's too, bounded by the same
+// time-out, so that a name server that never answers cannot freeze the game either.
 #pragma once
 
 #include <arpa/inet.h>
@@ -85,5 +86,19 @@ int setsockopt(SOCKET s, int level, int option, const char* value, int length);
 int ioctlsocket(SOCKET s, long command, u_long* argument);
 int closesocket(SOCKET s);
 
-// The connect and send time-out of every socket created afterwards, in milliseconds.
+// The connect and send time-out of every socket created afterwards, and of every name lookup
+// started afterwards, in milliseconds.
 void plat_socket_set_timeout_ms(int milliseconds);
+
+// Winsock's gethostbyname: an IPv4 lookup run on a worker thread and waited for at most the
+// time-out (WSAETIMEDOUT then; the late answer is dropped). WSAHOST_NOT_FOUND when the name has
+// no IPv4 address. The record, one address long, stays valid until the thread's next call. The
+// POSIX call of the same name blocks as long as the name servers let it, so the name is taken
+// over for every file that includes this header.
+HOSTENT* plat_gethostbyname(const char* name);
+#define gethostbyname plat_gethostbyname
+
+// Test hook: the lookup the worker runs, 0 with the address or non-zero when the name is not
+// found; null restores the system's lookup.
+typedef int (*PlatNameResolver)(const char* name, struct in_addr* address);
+void plat_set_name_resolver(PlatNameResolver resolver);

@@ -28,8 +28,8 @@ harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   for binary in "$build"/fuzz/*_fuzz; do harnesses+=("$(basename "$binary")"); done
 fi
-dictionary_of() {  # the dictionary CMake gave the harness, if any
-  awk -v name="$1" '$1 == name { print $2 }' "$build/fuzz/dictionaries.txt"
+dictionary_of() {  # the dictionary CMake gave the harness, if any: the rest of its line, blanks and all
+  awk -v name="$1" '$1 == name { sub(/^[^ ]+ /, ""); print }' "$build/fuzz/dictionaries.txt"
 }
 
 options_of() {  # the libFuzzer options CMake gave the harness, if any

@@ -7,7 +7,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -202,6 +210,100 @@ int closesocket(SOCKET s) {
   if (fd < 0) return plat_socket_failed(ENOTSOCK);
   if (::close(fd) != 0) return plat_socket_failed(errno);
   return 0;
+}
+
+namespace {
+
+int plat_system_resolve(const char* name, in_addr* address) {
+  addrinfo hints = {};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return -1;
+  *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return 0;
+}
+
+std::atomic<PlatNameResolver> plat_name_resolver{plat_system_resolve};
+
+// One lookup, shared by the caller and its worker: a caller that gave up leaves the worker to
+// finish alone and free it.
+struct PlatLookup {
+  std::string name;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool found = false;
+  in_addr address = {};
+};
+
+void plat_run_lookup(const std::shared_ptr<PlatLookup>& lookup, PlatNameResolver resolver) {
+  in_addr address = {};
+  const bool found = resolver(lookup->name.c_str(), &address) == 0;
+  std::lock_guard<std::mutex> lock(lookup->mutex);
+  lookup->address = address;
+  lookup->found = found;
+  lookup->done = true;
+  lookup->finished.notify_all();
+}
+
+// The record gethostbyname hands out, one per thread as Winsock keeps one per thread.
+struct PlatHostRecord {
+  hostent host = {};
+  in_addr address = {};
+  char* addresses[2] = {};
+  char* aliases[1] = {};
+  char name[256] = {};
+};
+thread_local PlatHostRecord plat_host_record;
+
+HOSTENT* plat_fill_host_record(const char* name, in_addr address) {
+  PlatHostRecord& record = plat_host_record;
+  std::snprintf(record.name, sizeof record.name, "%s", name);
+  record.address = address;
+  record.addresses[0] = reinterpret_cast<char*>(&record.address);
+  record.addresses[1] = nullptr;
+  record.aliases[0] = nullptr;
+  record.host.h_name = record.name;
+  record.host.h_aliases = record.aliases;
+  record.host.h_addrtype = AF_INET;
+  record.host.h_length = sizeof record.address;
+  record.host.h_addr_list = record.addresses;
+  return &record.host;
+}
+
+}  // namespace
+
+HOSTENT* plat_gethostbyname(const char* name) {
+  if (!plat_started()) return nullptr;
+  if (!name) {
+    plat_wsa_error = WSAEFAULT;
+    return nullptr;
+  }
+  auto lookup = std::make_shared<PlatLookup>();
+  lookup->name = name;
+  try {
+    std::thread(plat_run_lookup, lookup, plat_name_resolver.load()).detach();
+  } catch (const std::system_error&) {
+    plat_wsa_error = WSAENOBUFS;
+    return nullptr;
+  }
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  const auto limit = std::chrono::milliseconds(plat_socket_timeout_ms.load());
+  if (!lookup->finished.wait_for(lock, limit, [&] { return lookup->done; })) {
+    plat_wsa_error = WSAETIMEDOUT;
+    return nullptr;
+  }
+  if (!lookup->found) {
+    plat_wsa_error = WSAHOST_NOT_FOUND;
+    return nullptr;
+  }
+  return plat_fill_host_record(name, lookup->address);
+}
+
+void plat_set_name_resolver(PlatNameResolver resolver) {
+  plat_name_resolver.store(resolver ? resolver : plat_system_resolve);
 }
 
 void plat_socket_set_timeout_ms(int milliseconds) {

@@ -74,6 +74,53 @@ TEST_F(FoldersTest, FirstRunCreatesTheHighScoresAndSettingsAndALaterRunKeepsThem
   EXPECT_EQ(hiscore_store[5][0].score, 9999999);
 }
 
+// A high-score file that is there but cannot be read is never written over: not at start-up, not
+// after a name entry, not at exit. The session plays on the defaults, and says so once.
+TEST_F(FoldersTest, AnUnreadableHighScoreFileIsNeverWrittenOver) {
+  write_file(folder + "/repertoire.ini", "[Path]\nGamePath=Game\\\n");
+  const std::string path = folder + "/Game/saves/highscores.dat";
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a folder in its place",
+       [](const std::string& p) {
+         std::filesystem::create_directories(p);
+         write_file(p + "/kept", "x");
+       }},
+      {"a link to itself", [](const std::string& p) { std::filesystem::create_symlink(p, p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder + "/Game");
+    std::filesystem::create_directories(folder + "/Game/saves");
+    c.make(path);
+    const auto kind = std::filesystem::symlink_status(path).type();
+    hiscore_set_defaults();
+    testing::internal::CaptureStderr();
+    cfg_init_folders();
+    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(hiscore_store[5][0].score, 5000000) << "the defaults are played with";
+    hiscore_store[5][0].score = 9999999;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cfg_write_high_scores());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once, at start-up";
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), kind);
+    if (kind == std::filesystem::file_type::directory) {
+      EXPECT_EQ(read_file(path + "/kept"), "x");
+    }
+    EXPECT_FALSE(exists(path + ".bad"));
+    EXPECT_FALSE(exists(path + ".tmp"));
+  }
+  // Once the file reads again, the game writes it as before.
+  std::filesystem::remove(path);
+  cfg_init_folders();
+  EXPECT_EQ(read_file(path).size(), size_t(HISCORE_FILE_BYTES));
+  hiscore_store[5][0].score = 9999999;
+  EXPECT_TRUE(cfg_write_high_scores());
+}
+
 TEST_F(FoldersTest, UploadLoginComesFromTheInstallationWithItsDefault) {
   write_file(folder + "/repertoire.ini", "[Path]\nGamePath=Game\\\n");
   cfg_init_folders();

@@ -54,13 +54,51 @@ TEST_F(ParamsTest, AShortFileKeepsTheRestAndAMissingOneTheBuiltInValues) {
   EXPECT_FLOAT_EQ(sim_wall_bounce, 0.25f);
 }
 
-TEST_F(ParamsTest, WordsLongerThanTheirBuffersAreCut) {
-  std::string long_name(2000, 's');
-  write_file("data/txt/params.txt",
-             "T a 1 b 2 c 3 d 4 e 5 f 6 s " + long_name + " x y\nF f\nu p c\n");
-  cfg_read_params();
-  EXPECT_EQ(std::strlen(cfg_server_primary), size_t(CFG_WORD_SIZE - 1));
-  EXPECT_FLOAT_EQ(sim_bumper_kick, 6.0f);
+// A word longer than 511 characters is cut there with one diagnostic naming its file and line,
+// and every value after it is still read from its own place.
+TEST_F(ParamsTest, AnOverLongWordIsCutAndTheValuesAfterItStayInPlace) {
+  const std::string long_word(600, 'w');
+  const std::string kept(CFG_WORD_SIZE - 1, 'w');
+  struct Case {
+    std::string path;
+    std::string text;
+    void (*read)();
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {"data/txt/params.txt",
+       "T\nr 12.5 g 8.25 f 0.0001 w 0.4 fl 0.35 b 6.5\nservers " + long_word +
+           " 10.0.0.7 TAG1\nfonts data/compo\nunused page closing\n",
+       cfg_read_params, "data/txt/params.txt: line 3: "},
+      {"data/txt/present.txt", "3 first\n" + long_word + "\nthird\n", cfg_read_present_list,
+       "data/txt/present.txt: line 2: "},
+      {folder + "/settings3d.txt",
+       "LANGUAGE 3\n" + long_word +
+           " 2\nRESOLUTION 0\nSOUNDCARD 1\nDETAILS 1\nTEXTURING 0\nDITHERING 0\nVOLUME 7\n"
+           "INCLINAISON 0.5\nGLOW 1\nSHIFT 0\nKEYS 31 38 208 29 157 28\n",
+       cfg_read_settings, "settings3d.txt: line 2: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    write_file(c.path, c.text);
+    testing::internal::CaptureStderr();
+    c.read();
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines(diagnostics), 1) << diagnostics;
+    EXPECT_EQ(diagnostics.rfind(c.diagnostic, 0), 0u) << diagnostics;
+  }
+  EXPECT_EQ(cfg_server_primary, kept);
+  EXPECT_STREQ(cfg_server_secondary, "10.0.0.7");
+  EXPECT_STREQ(cfg_upload_tag, "TAG1");
+  EXPECT_STREQ(cfg_closing_slide_name, "closing");
+  ASSERT_EQ(intro_present_count, 3);
+  EXPECT_EQ(cfg_present_names[1], kept);
+  EXPECT_STREQ(cfg_present_names[2], "third");
+  EXPECT_EQ(cfg_language, 3);
+  EXPECT_EQ(cfg_autocommit_score, 2);
+  EXPECT_EQ(cfg_volume, 7);
+  EXPECT_EQ(cfg_glow, 1);
+  EXPECT_EQ(cfg_keys[5], 28);
 }
 
 TEST_F(ParamsTest, PresentListIsBoundedToSixteenAndToTheNamesItHolds) {

@@ -114,9 +114,15 @@ TEST_F(SettingsTest, LinesAreReadByPositionAndMissingValuesLeaveTheRest) {
   EXPECT_EQ(cfg_sound_card, 0);
   EXPECT_EQ(cfg_volume, 6);
   EXPECT_EQ(cfg_glow, 2);
-  // A value that is not a number ends the reading there.
+  // A value that is not a number ends the reading there, and the diagnostic names its line.
   write_file(folder + "/settings3d.txt", "LANGUAGE 1\nAUTOCOMMITSCORE two\nRESOLUTION 3\n");
+  testing::internal::CaptureStderr();
   cfg_read_settings();
+  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_lines(diagnostics), 1);
+  EXPECT_NE(diagnostics.find("settings3d.txt: line 2: the AUTOCOMMITSCORE value two"),
+            std::string::npos)
+      << diagnostics;
   EXPECT_EQ(cfg_language, 1);
   EXPECT_EQ(cfg_autocommit_score, 1);
   EXPECT_EQ(cfg_resolution, 4);

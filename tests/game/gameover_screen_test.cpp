@@ -159,10 +159,11 @@ TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {
   ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
   EXPECT_EQ(net_upload_count, 0);
   EXPECT_EQ(menu_upload_pending, 1);
+  cfg_texts[67] = strdup("NO SERVER");
   frame({KEY_ENTER});
   frame();  // the upload, which fails
   EXPECT_EQ(menu_message_frames, 300);
-  EXPECT_STREQ(menu_message_text, cfg_language_text(67));
+  EXPECT_STREQ(menu_message_text, "NO SERVER");
   for (int i = 0; i < 300; ++i) frame({KEY_ENTER});
   EXPECT_EQ(menu_message_frames, 0);
   EXPECT_EQ(net_upload_count, 0) << "Enter does not cut the message short";
@@ -170,15 +171,43 @@ TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {
   EXPECT_EQ(net_upload_count, -1) << "then the play-again question";
 }
 
+// Lookups of the server name that fail or succeed in the order given, one per upload.
+std::vector<bool> lookup_answers;
+size_t lookups_made = 0;
+int scripted_resolver(const char*, in_addr* address) {
+  const bool found = lookups_made < lookup_answers.size() && lookup_answers[lookups_made];
+  ++lookups_made;
+  address->s_addr = htonl(INADDR_LOOPBACK);
+  return found ? 0 : -1;
+}
+
 TEST_F(GameOverTest, OnlyTheLastQueuedUploadDecidesTheMessage) {
-  LocalPort listening(true);
-  net_server_port = listening.port;
-  net_upload_count = 1;
+  std::snprintf(cfg_server_primary, sizeof cfg_server_primary, "scores.example.org");
   std::snprintf(net_upload_names[0], NET_UPLOAD_NAME_SIZE, "AAA");
   std::snprintf(net_upload_names[1], NET_UPLOAD_NAME_SIZE, "BBB");
-  EXPECT_TRUE(menu_send_queued_scores(2));
+  plat_set_name_resolver(scripted_resolver);
+  struct Case {
+    std::vector<bool> answers;
+    bool sent;
+  };
+  const Case cases[] = {{{false, true}, true}, {{true, false}, false}, {{true, true}, true}};
+  for (const Case& c : cases) {
+    LocalPort listening(true);
+    net_server_port = listening.port;
+    lookup_answers = c.answers;
+    lookups_made = 0;
+    net_upload_count = 1;
+    EXPECT_EQ(menu_send_queued_scores(2), c.sent) << c.answers[0] << c.answers[1];
+    EXPECT_EQ(lookups_made, 2u) << "every queued score is sent";
+  }
+  LocalPort listening(true);
+  net_server_port = listening.port;
+  lookup_answers = {true, true, true, true, false};
+  lookups_made = 0;
   net_upload_count = NET_UPLOAD_CAPACITY + 3;  // never read past the queue
   EXPECT_TRUE(menu_send_queued_scores(9));
+  EXPECT_EQ(lookups_made, size_t(NET_UPLOAD_CAPACITY));
+  plat_set_name_resolver(nullptr);
 }
 
 }  // namespace

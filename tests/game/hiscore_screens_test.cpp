@@ -40,7 +40,12 @@ TEST_F(NameEntryTest, TypedKeysBecomeTheNameAndEnterStoresAndQueuesIt) {
   EXPECT_STREQ(hiscore_list[3].name, "ABC1");
   EXPECT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
   EXPECT_EQ(hiscore_store[7][3].score, 2000000) << "nothing is stored before Enter";
+  EXPECT_FALSE(exists(folder + "/highscores.dat"));
   frame(0, false, {DIK_RETURN_CODE});
+  // The file holds the name at once, so that a crash later in the session keeps it.
+  const std::string saved = read_file(folder + "/highscores.dat");
+  ASSERT_EQ(saved.size(), size_t(HISCORE_FILE_BYTES));
+  EXPECT_EQ(saved.substr(7 * 200 + 3 * 20, 5), std::string("ABC1\0", 5));
   EXPECT_EQ(game_key_state[DIK_RETURN_CODE], 0);
   EXPECT_EQ(hiscore_entry_done, 1);
   EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);

@@ -72,43 +72,101 @@ TEST_F(HighScoreTest, TheFileIsTheStoreImageAndReadsBack) {
   EXPECT_EQ(bytes.substr(63 * 200 + 9 * 20 + 16, 4), std::string("\xF9\xFF\xFF\xFF", 4));
   hiscore_set_defaults();
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(hiscore_load_file((folder + "/highscores.dat").c_str()));
+  EXPECT_EQ(hiscore_load_file((folder + "/highscores.dat").c_str()), HISCORE_FILE_READ);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(hiscore_store[0][0].score, 123456789);
   EXPECT_STREQ(hiscore_store[2][3].name, "ABCDEFGHIJKLM");
   EXPECT_EQ(hiscore_store[63][9].score, -7);
-  EXPECT_FALSE(hiscore_load_file((folder + "/absent.dat").c_str()));
+  EXPECT_EQ(hiscore_load_file((folder + "/absent.dat").c_str()), HISCORE_FILE_MISSING);
 }
 
-TEST_F(HighScoreTest, ADamagedFileIsKeptAsideAndReplacedByTheDefaults) {
+// Each slot s holds scores of its own (s + 1) * 10000000 - k, so that every record tells where
+// it came from; those of slots 0 to 3 only, the rest keep the defaults.
+void fill_own_scores() {
+  for (int slot = 0; slot < 4; slot++) {
+    for (int k = 0; k < HISCORE_ENTRY_COUNT; k++) {
+      hiscore_store[slot][k] = HighScoreEntry{"OWN", (slot + 1) * 10000000 - k};
+    }
+  }
+}
+
+std::string store_image() {
   std::vector<uint8_t> image(HISCORE_FILE_BYTES);
   hiscore_encode_store(image.data());
-  std::string whole(image.begin(), image.end());
+  return std::string(image.begin(), image.end());
+}
+
+// A file cut in the middle of table 3's list keeps tables 0 to 2 and the whole records of 3; the
+// rest are the defaults. The damaged file is kept as .bad and the mended store takes its place.
+TEST_F(HighScoreTest, ACutFileKeepsEveryWholeRecord) {
+  fill_own_scores();
+  for (int k = 0; k < 4; k++) hiscore_store[3][k].score = 9000000 - k;  // above the defaults
+  const std::string whole = store_image();
+  const std::string cut = whole.substr(0, 3 * 200 + 4 * 20 + 7);
+  const std::string path = folder + "/highscores.dat";
+  write_file(path, cut);
+  hiscore_set_defaults();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(hiscore_load_file(path.c_str()), HISCORE_FILE_READ);
+  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  for (int slot = 0; slot < 3; slot++) {
+    for (int k = 0; k < HISCORE_ENTRY_COUNT; k++) {
+      EXPECT_EQ(hiscore_store[slot][k].score, (slot + 1) * 10000000 - k) << slot << " " << k;
+      EXPECT_STREQ(hiscore_store[slot][k].name, "OWN");
+    }
+  }
+  for (int k = 0; k < HISCORE_ENTRY_COUNT; k++) {
+    EXPECT_EQ(hiscore_store[3][k].score, k < 4 ? 9000000 - k : defaults[k]) << k;
+    EXPECT_STREQ(hiscore_store[3][k].name, k < 4 ? "OWN" : "Z.A.V.") << k;
+    EXPECT_EQ(hiscore_store[4][k].score, defaults[k]);
+    EXPECT_EQ(hiscore_store[63][k].score, defaults[k]);
+  }
+  EXPECT_EQ(read_file(path + ".bad"), cut);
+  EXPECT_EQ(read_file(path), store_image());
+}
+
+TEST_F(HighScoreTest, ADamagedFileIsKeptAsideAndMendedRecordByRecord) {
+  fill_own_scores();
+  const std::string whole = store_image();
   std::string unterminated = whole;
-  for (int i = 0; i < HISCORE_NAME_SIZE; i++) unterminated[5 * 200 + 20 + i] = 'N';
+  for (int i = 0; i < HISCORE_NAME_SIZE; i++) unterminated[2 * 200 + 20 + i] = 'N';
   std::string unordered = whole;
-  unordered[9 * 200 + 4 * 20 + 16 + 3] = 0x7F;  // entry 4 now outscores entry 3
+  unordered[1 * 200 + 4 * 20 + 16 + 3] = 0x7F;  // entry 4 of slot 1 now outscores the rest
   struct Case {
     const char* what;
     std::string bytes;
+    int32_t slot_0_first;  // what the first record of slot 0 reads as afterwards
   };
-  const Case cases[] = {{"empty", ""},
-                        {"short", whole.substr(0, 100)},
-                        {"long", whole + "x"},
-                        {"name without its end", unterminated},
-                        {"out of order", unordered}};
+  const Case cases[] = {{"empty", "", 5000000},
+                        {"long", whole + "x", 10000000},
+                        {"name without its end", unterminated, 10000000},
+                        {"out of order", unordered, 10000000}};
   const std::string path = folder + "/highscores.dat";
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::filesystem::remove(path + ".bad");
     write_file(path, c.bytes);
-    hiscore_store[1][0].score = 42;
+    hiscore_set_defaults();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(hiscore_load_file(path.c_str()));
-    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1) << c.what;
-    EXPECT_EQ(read_file(path + ".bad"), c.bytes) << c.what;
-    EXPECT_EQ(read_file(path), whole) << c.what << ": the defaults are written in its place";
-    EXPECT_EQ(hiscore_store[1][0].score, 5000000) << c.what;
+    EXPECT_EQ(hiscore_load_file(path.c_str()), HISCORE_FILE_READ);
+    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(read_file(path + ".bad"), c.bytes);
+    EXPECT_EQ(read_file(path), store_image()) << "the mended store is written in its place";
+    EXPECT_EQ(hiscore_store[0][0].score, c.slot_0_first);
+    EXPECT_EQ(hiscore_store[3][9].score, c.bytes.empty() ? 200000 : 39999991);
   }
+  // The unterminated name is cut to the field; the unordered slot is put back in rank order with
+  // every one of its records.
+  EXPECT_EQ(hiscore_store[1][0].score, int32_t(0x7F312CFC));  // 19999996 is 0x01312CFC
+  for (int k = 1; k < HISCORE_ENTRY_COUNT; k++) {
+    EXPECT_LE(hiscore_store[1][k].score, hiscore_store[1][k - 1].score) << k;
+  }
+  write_file(path, unterminated);
+  testing::internal::CaptureStderr();
+  hiscore_load_file(path.c_str());
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(hiscore_store[2][1].name, "NNNNNNNNNNNNNNN");
+  EXPECT_EQ(hiscore_store[2][1].score, 29999999);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "game/game.h"
@@ -111,6 +113,12 @@ class MenuRoundTest : public ::testing::Test {
     for (int code : codes) tap(code);
   }
 
+  // The text of a file of the game's save folder as it stands now.
+  static std::string saved_file(const char* name) {
+    std::ifstream in(std::string(cfg_save_path) + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   inline static MenuRoundTest* current = nullptr;
   std::function<void()> body;
   fs::path folder, previous;
@@ -190,11 +198,17 @@ TEST_F(MenuRoundTest, F7OpensAndClosesTheInGameOptionsAndTheirKeyRedefinition) {
     tap(KEY_F7);
     EXPECT_EQ(game_options_open, 1);
     EXPECT_EQ(menu_cursor, 2) << "the in-game options start on their first choice";
+    // Closing the options saves the settings, by F7 or by back.
+    cfg_volume = 10;
+    tap_all({KEY_DOWN, KEY_DOWN, KEY_LEFT});
+    EXPECT_EQ(saved_file("settings3d.txt").find("VOLUME 9\n"), std::string::npos);
     tap(KEY_F7);
     EXPECT_EQ(game_options_open, 0);
+    EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 9\n"), std::string::npos);
     tap(KEY_F7);
-    tap_all({KEY_UP, KEY_ENTER});  // back
+    tap_all({KEY_LEFT, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});  // volume 8, then back
     EXPECT_EQ(game_options_open, 0) << "back closes the options";
+    EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 8\n"), std::string::npos);
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
     tap(KEY_F7);
     tap_all({KEY_UP, KEY_ENTER});
@@ -230,8 +244,11 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     tap_all({KEY_UP, KEY_UP, KEY_ENTER, 6});
     tap_all({KEY_DOWN, KEY_ENTER});
     ASSERT_EQ(game_screen_state, SCREEN_OPTIONS);
+    EXPECT_EQ(saved_file("settings3d.txt").find("VOLUME 7\n"), std::string::npos);
     tap(KEY_ESC);
     ASSERT_EQ(game_screen_state, SCREEN_MAIN_MENU);
+    EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 7\n"), std::string::npos)
+        << "leaving the options saves the settings";
     // New game on the second table.
     tap(KEY_ENTER);
     ASSERT_EQ(game_screen_state, SCREEN_NEW_GAME);
@@ -257,6 +274,8 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY) << "after " << frame << " frames";
     tap_all({44, 18, 32, KEY_ENTER});  // Z, E, D
     EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
+    EXPECT_EQ(saved_file("highscores.dat").substr(table_number * 200, 4), std::string("ZED\0", 4))
+        << "the name is saved as soon as it is entered";
     tap_all({KEY_RIGHT, KEY_ENTER});
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "play again refused";
     EXPECT_EQ(menu_cursor, 0);
@@ -274,7 +293,7 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
   hiscore_set_defaults();
   char path[CFG_PATH_SIZE + 32];
   std::snprintf(path, sizeof path, "%shighscores.dat", cfg_save_path);
-  ASSERT_TRUE(hiscore_load_file(path));
+  ASSERT_EQ(hiscore_load_file(path), HISCORE_FILE_READ);
   EXPECT_STREQ(hiscore_store[table_number][0].name, "ZED");
   EXPECT_EQ(hiscore_store[table_number][0].score, final_score);
 }

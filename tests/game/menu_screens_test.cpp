@@ -248,9 +248,24 @@ TEST_F(MenuTest, RedefinitionBindsANamedFreeKeyAndRefusesOthersWithAMessage) {
   redefine({6});  // the launch key's own key again
   EXPECT_EQ(cfg_keys[2], 6);
   EXPECT_EQ(menu_waiting_for_key, 0);
+  // Only a layout key's language name or a built-in letter, digit or Tab lets a key be bound:
+  // the names that merely show keys bound by other means do not.
+  char empty[] = "", a_key[] = "Q";
+  cfg_key_names[11] = empty;  // Space left unnamed by the language
+  cfg_key_names[18] = a_key;  // scan code 30
   redefine({KEY_ENTER});
-  redefine({76});  // the keypad's 5 has a name and may be bound
-  EXPECT_EQ(cfg_keys[2], 76);
+  for (int code : {76, 12, 57, 26}) {  // keypad 5, minus, unnamed Space, a layout key with no text
+    redefine({code});
+    EXPECT_EQ(menu_waiting_for_key, 1) << code;
+    EXPECT_EQ(cfg_keys[2], 6) << code;
+    game_key_state[code] = 0;
+  }
+  redefine({30});
+  EXPECT_EQ(cfg_keys[2], 30);
+  redefine({KEY_ENTER});
+  redefine({15});
+  EXPECT_EQ(cfg_keys[2], 15) << "Tab has its built-in name";
+  for (char*& name : cfg_key_names) name = nullptr;
 
   menu_cursor = 5;
   redefine({KEY_DOWN});

@@ -151,6 +151,41 @@ TEST_F(UploadTest, AServerThatNeverAcceptsCostsOnlyTheTimeOutAndFails) {
   for (int fd : fillers) ::close(fd);
 }
 
+// A lookup that never answers, as a name server that has gone silent, until the test lets it go.
+std::atomic<bool> lookups_released{false};
+std::atomic<int> lookups_waiting{0};
+int silent_resolver(const char*, in_addr*) {
+  ++lookups_waiting;
+  while (!lookups_released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  --lookups_waiting;
+  return -1;
+}
+
+TEST_F(UploadTest, ANameServerThatNeverAnswersCostsOnlyTheTimeOut) {
+  TestServer server;
+  std::string received;
+  std::thread reader([&] { received = server.receive_one(); });
+  plat_set_name_resolver(silent_resolver);
+  lookups_released = false;
+  use_servers("scores.example.org", "127.0.0.1", server.port);
+  Clock::time_point start = Clock::now();
+  EXPECT_TRUE(net_upload_score("LATE", "SPACE", 5));
+  EXPECT_LT(seconds_since(start), 2.0);
+  EXPECT_GE(seconds_since(start), 0.25) << "the lookup was waited for";
+  reader.join();
+  EXPECT_NE(unscramble(received).find("\tLATE\tTAG9\tSPACE\t5"), std::string::npos)
+      << "the second server took the record";
+  use_servers("scores.example.org", "backup.example.org", server.port);
+  start = Clock::now();
+  EXPECT_FALSE(net_upload_score("LATE", "SPACE", 5));
+  EXPECT_LT(seconds_since(start), 2.0);
+  lookups_released = true;
+  for (int i = 0; i < 400 && lookups_waiting > 0; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  plat_set_name_resolver(nullptr);
+}
+
 TEST_F(UploadTest, AServerThatAcceptsAndNeverReadsCannotHoldTheSenderPastTheTimeOut) {
   TestServer server;
   std::atomic<bool> done{false};
@@ -206,6 +241,10 @@ TEST(ScrambleTest, EachByteIsOffsetByTheKeyAndFollowedByTheSum) {
   std::memcpy(cfg_upload_key, "0000000", 8);
 }
 
+// Expected values worked by hand: "AB" gives h = ((0 + 8) * 64 + 9) * 64 = 33344, bits 8 to 14
+// of it 2; "ZZ" gives (21 * 64 + 21) * 64 = 87360, bits 8 to 14 of it 85; "!A" gives
+// ((-15 / 2 = -7) * 64 + 8) * 64 = -28160 = 0xFFFF9200, bits 8 to 14 of it 0x12 (a division
+// rounding down would give -32256 and 2); "\x80" gives -88 * 64 = -5632 = 0xFFFFEA00, 0x6A.
 TEST(MachineIdTest, SerialDrivesAndNameHashFillTheirBits) {
   struct Case {
     uint32_t serial, drives;
@@ -213,22 +252,15 @@ TEST(MachineIdTest, SerialDrivesAndNameHashFillTheirBits) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {0, 0, "AB", 2u << 24},  // h = ((0 + 8) * 64 + 9) * 64 = 33344; (h >> 8) & 127 = 2
-      {0xABCDE123, 0x1F, "", 0x00FDE123},
-      {0, 0, "\x80", 0},  // (-128 - 48) / 2 = -88, times 64: bits 8 to 14 of -5632
-      {0, 0, "VELLORANMACHINE", 0},
+      {0, 0, "AB", 0x02000000},           {0, 0, "ZZ", 0x55000000},
+      {0, 0, "!A", 0x12000000},           {0, 0, "\x80", 0x6A000000},
+      {0xABCDE123, 0x1F, "", 0x00FDE123}, {0x12345, 0x3, "ZZ", 0x55312345},
   };
   for (const Case& c : cases) {
-    uint32_t id = uint32_t(net_machine_id_from(c.serial, c.drives, c.name));
-    if (std::strcmp(c.name, "VELLORANMACHINE") == 0) {
-      EXPECT_EQ(id >> 31, 0u) << "bit 31 stays clear whatever the overflow";
-      continue;
-    }
-    uint32_t h = 0;
-    for (const char* p = c.name; *p; p++) h = (h + uint32_t((int8_t(*p) - 48) / 2)) * 64u;
-    EXPECT_EQ(id, c.expected | (((h >> 8) & 127u) << 24)) << c.name;
+    EXPECT_EQ(uint32_t(net_machine_id_from(c.serial, c.drives, c.name)), c.expected) << c.name;
   }
-  EXPECT_EQ(uint32_t(net_machine_id_from(0, 0, "AB")) >> 24, 2u);
+  EXPECT_EQ(uint32_t(net_machine_id_from(0, 0, "VELLORANMACHINE")) >> 31, 0u)
+      << "bit 31 stays clear whatever the overflow";
   EXPECT_EQ(net_machine_id() & 0x80000000, 0);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +119,54 @@ TEST_F(WinsockTest, ConnectToAClosedPortFailsFast) {
   EXPECT_EQ(closesocket(s), 0);
   EXPECT_EQ(inet_addr("255.255.255.255"), INADDR_NONE);
   EXPECT_EQ(inet_addr("not.an.address"), INADDR_NONE);
+}
+
+// A lookup that answers only once the test lets it go, and one that answers at once.
+std::atomic<bool> lookup_released{false};
+std::atomic<int> lookups_running{0};
+int held_resolver(const char*, in_addr* address) {
+  ++lookups_running;
+  while (!lookup_released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  address->s_addr = htonl(0x0A000001);
+  --lookups_running;
+  return 0;
+}
+int quick_resolver(const char* name, in_addr* address) {
+  address->s_addr = htonl(0x0A000002);
+  return std::strcmp(name, "known") == 0 ? 0 : -1;
+}
+
+TEST_F(WinsockTest, NameLookupsAreBoundedByTheTimeOut) {
+  // The system's lookup of a name of this machine's hosts file.
+  HOSTENT* host = gethostbyname("localhost");
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->h_addrtype, AF_INET);
+  EXPECT_EQ(host->h_length, 4);
+  EXPECT_EQ(ntohl(reinterpret_cast<in_addr*>(host->h_addr_list[0])->s_addr) >> 24, 127u);
+  EXPECT_EQ(host->h_addr_list[1], nullptr);
+
+  plat_set_name_resolver(quick_resolver);
+  host = gethostbyname("known");
+  ASSERT_NE(host, nullptr);
+  EXPECT_STREQ(host->h_name, "known");
+  EXPECT_EQ(reinterpret_cast<in_addr*>(host->h_addr_list[0])->s_addr, htonl(0x0A000002));
+  EXPECT_EQ(gethostbyname("unknown"), nullptr);
+  EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+
+  plat_socket_set_timeout_ms(200);
+  plat_set_name_resolver(held_resolver);
+  lookup_released = false;
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  EXPECT_EQ(gethostbyname("silent"), nullptr);
+  EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+  EXPECT_GE(elapsed_ms(start), 150);
+  EXPECT_LT(elapsed_ms(start), 1500);
+  lookup_released = true;  // the late answer is dropped with its worker
+  for (int i = 0; i < 400 && lookups_running > 0; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  plat_set_name_resolver(nullptr);
 }
 
 TEST_F(WinsockTest, PeerThatStopsReadingNeverHangsTheSenderPastItsTimeout) {

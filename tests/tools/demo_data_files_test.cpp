@@ -30,7 +30,23 @@
 
 namespace {
 
-const std::string DATA = std::string(VELLORAN_BUILD_DIR) + "/data/";
+// Relative to the build folder, as the game names its files relative to its own folder: the
+// base-name loaders cut a name at its last '.', so a checkout path holding a dot must never reach
+// them.
+const std::string DATA = "data/";
+
+// Every test runs in the build folder, the folder the game runs from.
+class DemoDataFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(VELLORAN_BUILD_DIR);
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
 
 struct PictureKind {
   const char* name;
@@ -59,7 +75,7 @@ void expect_picture(const std::string& base, const PictureKind& kind) {
   std::free(picture.pixels);
 }
 
-TEST(DemoDataFiles, EveryTableFolderReadsAtTheSizesItsReadersExpect) {
+TEST_F(DemoDataFiles, EveryTableFolderReadsAtTheSizesItsReadersExpect) {
   const PictureKind pictures[] = {
       {"eteint", 576, 1050, false},       {"allume", 576, 1050, false},
       {"rampe", 576, 1050, false},        {"mask", 576, 1050, true},
@@ -81,7 +97,7 @@ TEST(DemoDataFiles, EveryTableFolderReadsAtTheSizesItsReadersExpect) {
   }
 }
 
-TEST(DemoDataFiles, TheLogoPicturesLoadAndTheLightningCarriesItsAlpha) {
+TEST_F(DemoDataFiles, TheLogoPicturesLoadAndTheLightningCarriesItsAlpha) {
   for (const char* name : {"env", "env1", "env2", "light", "thunder"})
     expect_picture(DATA + "logo/" + name, {name, 128, 128, false});
   // The 3D title's pictures are made textures of 256 x 256: square colour pictures of that edge.
@@ -95,9 +111,7 @@ TEST(DemoDataFiles, TheLogoPicturesLoadAndTheLightningCarriesItsAlpha) {
 
 // The main menu's title built from the data folder as the game builds it, on a device that draws
 // nothing: its font and both pictures are taken without a word on stderr.
-TEST(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(VELLORAN_BUILD_DIR);
+TEST_F(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
   d3d9_hooks_reset();
   d3d9_hook_select_backend(D3D9_BACKEND_NULL);
   lib3d_release_context(lib3d_context);
@@ -116,7 +130,6 @@ TEST(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
   intro_free_title();
   lib3d_shutdown(lib3d_context);
   d3d9_hooks_reset();
-  std::filesystem::current_path(previous);
 }
 
 std::string file_bytes(const std::filesystem::path& path) {
@@ -188,7 +201,7 @@ int loudest_sample(SoundEffect* effect, int* samples) {
 // Every sound effect the game loads, read through the game's own calls on an open sound device:
 // the five fixed effects (flips and lancer at the 22050 Hz the game gives them) and each table's
 // nine; none says a word, and each fills its buffer at the length its file gives.
-TEST(DemoDataFiles, EverySoundEffectLoadsAtItsFormatWithoutADiagnostic) {
+TEST_F(DemoDataFiles, EverySoundEffectLoadsAtItsFormatWithoutADiagnostic) {
   struct Sound {
     std::string path;
     int forced_rate;  // 0: the header's rate (or an Ogg stream)
@@ -240,7 +253,7 @@ int blocks_to_the_end() {
   return -1;
 }
 
-TEST(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
+TEST_F(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
   std::vector<std::string> songs = {DATA + "sound/menu.zik"};
   for (const TableModel& model : demo_tables())
     songs.push_back(DATA + "tables/" + model.folder + "/sound/music.zik");
@@ -269,7 +282,7 @@ TEST(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
 }
 
 // The folder the build wrote and one written now hold the same files with the same bytes.
-TEST(DemoDataFiles, TheGeneratorWritesTheSameBytesEveryTime) {
+TEST_F(DemoDataFiles, TheGeneratorWritesTheSameBytesEveryTime) {
   namespace fs = std::filesystem;
   const fs::path fresh =
       fs::temp_directory_path() / ("velloran-demo-data-" + std::to_string(getpid()));
