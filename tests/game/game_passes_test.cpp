@@ -120,4 +120,24 @@ TEST_F(ScenePictureTest, TheFlippersShowInTheLowerPlayfieldAndMoveWithTheirPosit
   });
 }
 
+// The glass and the display's reflection are added over the table with TEXTURING 1 alone. Each
+// start of the game in this process (one a test) draws its glass on its own device.
+TEST_F(ScenePictureTest, TheGlassIsDrawnWithTexturingOnAndNotWithItOff) {
+  for (int life = 1; life <= 2; ++life) {
+    SCOPED_TRACE("start " + std::to_string(life));
+    run(D3D9_BACKEND_HEADLESS_GL, 320, 256, [&] {
+      start_playing();
+      const Picture table = draw_scene("table", [] {});
+      cfg_texturing = 0;
+      const Picture off = draw_scene("off", [] { game_pass_playfield(game_loaded_table); });
+      cfg_texturing = 1;
+      const Picture on = draw_scene("on", [] { game_pass_playfield(game_loaded_table); });
+      ASSERT_EQ(table.width, 320);
+      ASSERT_EQ(on.width, 320);
+      EXPECT_EQ(picture_pixels_apart(table, off, 0), 0);
+      EXPECT_GT(picture_pixels_apart(table, on, 8), 320 * 256 / 4);
+    });
+  }
+}
+
 }  // namespace
