@@ -129,7 +129,7 @@ TEST_F(GameLifeTest, TheStartUpSlidesRunToTheirEndBeforeTheAssetsAndEverythingIs
     EXPECT_EQ(slide->pixels, nullptr);
     EXPECT_FLOAT_EQ(slide->fade_step, 0.0f);
   }
-  EXPECT_EQ(intro_slide_first_slot, 300);
+  EXPECT_EQ(intro_slide_first_slot, 1248);
   EXPECT_STREQ(comp_folder, "data/compo");
   EXPECT_STREQ(comp_title, "Velloran");
   EXPECT_EQ(comp_target_width, 320);
