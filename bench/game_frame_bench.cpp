@@ -1,5 +1,6 @@
-// The whole play frame of demo table 1 at 1280 x 1024 on the headless device: physics, rules,
-// the scene, the display upload and Present, as the main loop runs it; and the start-up from
+// The whole play frame of demo table 1 at 1280 x 1024 on the headless device, with TEXTURING and
+// GLOW on: physics, rules, the scene with the glass and the glow, the display upload and Present,
+// as the main loop runs it; and the start-up from
 // the program's first call to the first play frame. Printed beside the game's goals (33 ms a
 // frame, 3 s to start with a warm picture cache) and the ratio to them.
 #include <unistd.h>
@@ -28,10 +29,17 @@ int frames_run = 0;
 
 void bench_body() {
   const auto start = Clock::now();
-  if (!game_start_up() || !game_load_first_table()) return;
+  if (!game_start_up()) return;
+  // The scene in full: the glass with its reflections and the glow over the screen.
+  cfg_texturing = 1;
+  cfg_glow = 1;
+  if (!game_load_first_table()) return;
   plat_script_activate(true);
   game_run_iteration();
   startup_seconds = seconds_since(start);
+  // Into play on table 1, as the new-game screen's start begins a game.
+  game_table_choice = 0;
+  game_start_game();
   // The ball served and launched, then play with the flippers held in turn.
   const auto frames_start = Clock::now();
   const int count = 600;
@@ -74,8 +82,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game_frame_bench: the game did not start on %s\n", data);
     return 1;
   }
-  std::printf("play frame, table 1, 1280 x 1024 headless: %.2f ms (goal 33 ms, ratio %.2f)\n",
-              frame_ms, frame_ms / 33.0);
+  std::printf(
+      "play frame, table 1, 1280 x 1024 headless, TEXTURING 1 GLOW 1: %.2f ms (goal 33 ms, "
+      "ratio %.2f)\n",
+      frame_ms, frame_ms / 33.0);
   std::printf(
       "start-up to the first play frame, warm cache: %.2f s (goal 3 s, ratio %.2f); "
       "cold: %.2f s\n",

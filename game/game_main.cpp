@@ -66,6 +66,7 @@ const char* game_import_language_text(int entry) { return cfg_language_text(entr
 int32_t game_import_glow() { return cfg_glow; }
 int32_t game_import_table_choice() { return game_table_choice; }
 int32_t game_import_details() { return cfg_details; }
+int32_t game_import_texturing() { return cfg_texturing; }
 // The table loader fetches the table's list of high scores with its best score.
 int32_t game_import_best_score(int number) {
   if (number < 1 || number > table_count) return 0;
@@ -88,6 +89,7 @@ void game_fill_imports() {
   table_imports.glow_setting = game_import_glow;
   table_imports.table_choice = game_import_table_choice;
   table_imports.details_setting = game_import_details;
+  table_imports.texturing_setting = game_import_texturing;
   table_imports.best_score = game_import_best_score;
   lib3d_imports.window_size = game_import_window_size;
 }

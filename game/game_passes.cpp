@@ -395,7 +395,10 @@ void game_scene_use_table_library() {
   };
   game_scene.start_camera_transition = [] { scene_camera_transition = 0.0f; };
   game_scene.set_flipper_texture_slot = [](int32_t slot) { scene_flipper_texture_slot = slot; };
+  // mat_scale multiplies onto the matrix it is given: each flipper set starts from the identity,
+  // or the scales of every set and frame before it pile up.
   game_scene.set_flipper_matrix = [](float length, float width) {
+    mat_identity(scene_flipper_matrix);
     mat_scale(scene_flipper_matrix, length, width, 1.0f);
   };
   game_scene.set_ball_height = [](float height) { scene_ball_height = height; };

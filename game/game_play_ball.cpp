@@ -301,9 +301,15 @@ void game_serve_and_plunger(int table, float step) {
   if (held) {
     rules_vitesse = std::min(rules_vitesse + 0.5f * step, 35.0f);
     rules_la_balle_suit_trajec = -1;
+  }
+  if (held || rules_vitesse <= 0.0f) {
+    // The ball rests on the plunger, sinking with its charge. A new game's first ball is free
+    // rather than on the launch path, and a lane open below the serve point would let it fall off
+    // the table, lost before it was played.
     sim_main_ball.x = px, sim_main_ball.y = py + rules_vitesse / 3;
+    sim_main_ball.vx = sim_main_ball.vy = 0.0f;
     sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
-  } else if (rules_vitesse > 0.0f) {
+  } else {
     game_play_effect(snd_fx_lancer);
     sim_ramp_position = 0.0f;
     sim_ramp_direction = 1.0f;

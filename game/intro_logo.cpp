@@ -304,19 +304,14 @@ float measure_intro_step() {
   return game_frame_step * 0.5f;
 }
 
-// Escape, any other key or a click asks for the end; the key or click is used up here, so it
-// does not act again on the first screen after the intro. Closing the window asks the same.
+// Escape asks for the end and is used up here, so that it does not also act on the first slide
+// after the intro; closing the window asks the same. Other keys and clicks are left to the
+// screens after the intro.
 void read_skip_request() {
   const bool quit = !win_pump_message();
   bool pressed = quit;
-  for (int32_t code = 0; code < 256; ++code) {
-    if (game_key_state[code] != 0) {
-      game_key_state[code] = 0;
-      pressed = true;
-    }
-  }
-  if (win_mouse_left == 1) {
-    win_mouse_left = -1;
+  if (game_key_state[DIK_ESCAPE_CODE] == 1) {
+    game_key_state[DIK_ESCAPE_CODE] = 0;
     pressed = true;
   }
   if (pressed) intro_skip_requested = 1;

@@ -15,6 +15,8 @@
 
 EngineContext* intro_slide_context = nullptr;
 int32_t intro_slide_first_slot = 300;
+int32_t intro_slide_last_slot = LIB3D_TEXTURE_SLOTS - 1;
+int32_t intro_slide_tile = INTRO_SLIDE_TILE;
 float intro_slide_alpha = 1.0f;
 int32_t intro_slide_columns = 0, intro_slide_rows = 0;
 
@@ -116,16 +118,41 @@ void intro_load_slide(const char* name, Slide* slide) {
 
 // ---- Tiles ------------------------------------------------------------------------------------
 
+int32_t intro_slide_tile_slot(int32_t columns, int32_t row, int32_t column) {
+  const int32_t stride = std::max(INTRO_SLIDE_ROW_SLOTS, columns);
+  return intro_slide_first_slot + stride * row + column;
+}
+
+// Tiles of 256 pixels while their grid fits the block; a screen too large for that gets tiles
+// twice as large, and again, until it fits.
+IntroSlideGrid intro_slide_grid(int32_t width, int32_t height) {
+  IntroSlideGrid grid = {};
+  for (int32_t tile = INTRO_SLIDE_TILE; tile <= INTRO_SLIDE_LARGEST_TILE; tile *= 2) {
+    grid = {tile, width / tile + 1, height / tile + 1};
+    if (intro_slide_tile_slot(grid.columns, grid.rows - 1, grid.columns - 1) <=
+        intro_slide_last_slot)
+      break;
+  }
+  return grid;
+}
+
 namespace {
 
 void intro_set_grid(int32_t width, int32_t height) {
-  intro_slide_columns = width / INTRO_SLIDE_TILE + 1;
-  intro_slide_rows = height / INTRO_SLIDE_TILE + 1;
+  const IntroSlideGrid grid = intro_slide_grid(width, height);
+  intro_slide_tile = grid.tile;
+  intro_slide_columns = grid.columns;
+  intro_slide_rows = grid.rows;
 }
 
 int32_t intro_tile_slot(int32_t row, int32_t column) {
-  const int32_t stride = std::max(INTRO_SLIDE_ROW_SLOTS, intro_slide_columns);
-  return intro_slide_first_slot + stride * row + column;
+  return intro_slide_tile_slot(intro_slide_columns, row, column);
+}
+
+// A tile beyond the block is neither made, drawn nor freed: its slot belongs to someone else.
+bool intro_tile_in_block(int32_t slot) {
+  return slot >= intro_slide_first_slot && slot <= intro_slide_last_slot && slot >= 0 &&
+         slot < LIB3D_TEXTURE_SLOTS;
 }
 
 void intro_release_tiles() {
@@ -134,7 +161,7 @@ void intro_release_tiles() {
   for (int32_t column = 0; column < intro_slide_columns; ++column) {
     for (int32_t row = 0; row < intro_slide_rows; ++row) {
       const int32_t slot = intro_tile_slot(row, column);
-      if (slot >= 0 && slot < LIB3D_TEXTURE_SLOTS && textures.slots && textures.slots[slot]) {
+      if (intro_tile_in_block(slot) && textures.slots && textures.slots[slot]) {
         lib3d_texmgr_free_slot(slot, textures);
       }
     }
@@ -146,24 +173,23 @@ void intro_release_tiles() {
 void intro_upload_slide_tile(int32_t row, int32_t column, const uint8_t* pixels, int32_t width,
                              int32_t height) {
   EngineContext* context = intro_slide_context;
-  if (!context || !context->textures) return;
-  uint8_t* tile =
-      static_cast<uint8_t*>(std::calloc(size_t(INTRO_SLIDE_TILE) * INTRO_SLIDE_TILE, 4));
+  const int32_t slot = intro_tile_slot(row, column);
+  if (!context || !context->textures || !intro_tile_in_block(slot)) return;
+  const int32_t edge = intro_slide_tile;
+  uint8_t* tile = static_cast<uint8_t*>(std::calloc(size_t(edge) * edge, 4));
   if (!tile) return;
-  const int32_t columns = std::clamp(width - INTRO_SLIDE_TILE * column, 0, INTRO_SLIDE_TILE);
-  const int32_t rows = std::clamp(height - INTRO_SLIDE_TILE * row, 0, INTRO_SLIDE_TILE);
+  const int32_t columns = std::clamp(width - edge * column, 0, edge);
+  const int32_t rows = std::clamp(height - edge * row, 0, edge);
   for (int32_t y = 0; pixels && y < rows; ++y) {
-    const size_t source =
-        (size_t(INTRO_SLIDE_TILE) * row + y) * width + size_t(INTRO_SLIDE_TILE) * column;
-    std::memcpy(tile + size_t(y) * INTRO_SLIDE_TILE * 4, pixels + source * 4, size_t(columns) * 4);
+    const size_t source = (size_t(edge) * row + y) * width + size_t(edge) * column;
+    std::memcpy(tile + size_t(y) * edge * 4, pixels + source * 4, size_t(columns) * 4);
   }
-  int32_t size = INTRO_SLIDE_TILE;
+  int32_t size = edge;
   const int32_t limit = lib3d_get_option(*context, "D");
   if (limit > 0 && limit < size) size = limit;
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 8);   // clamped addressing
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 16);  // no mip levels
-  lib3d_texmgr_create_at(*context->textures, intro_tile_slot(row, column), size, size, tile,
-                         INTRO_SLIDE_TILE, INTRO_SLIDE_TILE, 4);
+  lib3d_texmgr_create_at(*context->textures, slot, size, size, tile, edge, edge, 4);
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 9);
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 15);
   std::free(tile);
@@ -190,13 +216,14 @@ void intro_draw_tiles(const Slide& slide) {
   lib3d_set_state(LIB3D_STATE_STAGE0, context, 1);
   lib3d_set_state(LIB3D_STATE_BLEND, context, 1);
   lib3d_set_state(LIB3D_STATE_DITHER, context, 1);
+  const float edge = float(intro_slide_tile);
   for (int32_t column = 0; column < intro_slide_columns; ++column) {
     for (int32_t row = 0; row < intro_slide_rows; ++row) {
-      lib3d_bind_texture(context, intro_tile_slot(row, column));
-      lib3d_add_sprite_rgba(context, float(INTRO_SLIDE_TILE * column),
-                            float(INTRO_SLIDE_TILE * row), float(INTRO_SLIDE_TILE),
-                            float(INTRO_SLIDE_TILE), 0, 0, 1, 1, brightness, brightness, brightness,
-                            opacity);
+      const int32_t slot = intro_tile_slot(row, column);
+      if (!intro_tile_in_block(slot)) continue;
+      lib3d_bind_texture(context, slot);
+      lib3d_add_sprite_rgba(context, edge * float(column), edge * float(row), edge, edge, 0, 0, 1,
+                            1, brightness, brightness, brightness, opacity);
     }
   }
   lib3d_set_state(LIB3D_STATE_DITHER, context, 0);

@@ -122,6 +122,14 @@ void scene_build_playfield_quads() {
   scene_quads_built = 1;
 }
 
+void scene_free_playfield_quads() {
+  lib3d_rbuf_destroy(scene_panel_buffer);
+  lib3d_init_render_buffer(scene_panel_buffer);
+  lib3d_rbuf_destroy(scene_glass_buffer);
+  lib3d_init_render_buffer(scene_glass_buffer);
+  scene_quads_built = 0;
+}
+
 Vector3 scene_glass_point(const Vector3& eye, const Vector3& corner) {
   const Vector3 d = glass_normal();
   const float s = vec_dot3(d, eye) - GLASS_FAR_Z * d.z;

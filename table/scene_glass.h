@@ -13,12 +13,14 @@ constexpr int32_t SCENE_GLOW_GLASS_SLOT = 500;
 
 // The display's reflection (a vertical quad hanging from the glass's far edge) and the glass, a
 // hexagon notched where that reflection shows; both made once, on first use, and kept until the
-// engine shuts down.
+// tables are released before the engine shuts down.
 extern RenderBuffer scene_panel_buffer;
 extern RenderBuffer scene_glass_buffer;
 extern int32_t scene_quads_built;
 
 void scene_build_playfield_quads();
+// Destroys both quads; the next glass draw builds them again (on the device of that time).
+void scene_free_playfield_quads();
 
 // Where the ray from the eye through a lower corner of the reflection meets the glass plane.
 Vector3 scene_glass_point(const Vector3& eye, const Vector3& corner);

@@ -21,6 +21,7 @@
 #include "table/lamp_records.h"
 #include "table/lamp_tiles.h"
 #include "table/scene_flippers.h"
+#include "table/scene_glass.h"
 #include "table/scene_objects.h"
 #include "table/scene_parts.h"
 #include "table/scene_room.h"
@@ -323,6 +324,9 @@ void table_release_all() {
   if (lib3d_context.textures)
     lib3d_texmgr_free_slot(TABLE_ENVIRONMENT_SLOT, *lib3d_context.textures);
   scene_free_room();
+  // The glass quads are buffers of the device that is about to go: a later device (a test's
+  // next game in the same process) builds its own.
+  scene_free_playfield_quads();
   for (int row = 0; row < TABLE_SLOT_COUNT; ++row) {
     std::free(table_light_maps[row].lights_pixels);
     std::free(table_light_maps[row].glow_map);

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The steps of the game's life as game_main names them. A quit message can be posted when a
-// step is reached; the player clicks through the logo intro as soon as it starts and leaves the
+// step is reached; the player presses Escape as soon as the logo intro starts and leaves the
 // closing slide with Escape.
 std::vector<std::string> life_steps;
 std::string quit_at_step;
@@ -30,10 +30,9 @@ Slide kept_present[2], kept_picture, kept_closing;
 void record_life_step(const char* step) {
   const std::string name = step;
   life_steps.push_back(name);
-  if (name == "logo intro") {
-    plat_script_mouse_button(0, true);
-    plat_script_mouse_button(0, false);
-  }
+  // Escape ends the logo intro; it is let go before the start-up slides, which it would end too.
+  if (name == "logo intro") plat_script_key(1, true);
+  if (name == "intro slides") plat_script_key(1, false);
   if (quit_at_step == name) PostQuitMessage(0);
   if (name == "exit slide") plat_script_key(1, true);  // Escape ends the closing slide's hold
   if (name == "game_load_assets") start_slide_frames = slide_frames;
@@ -130,7 +129,7 @@ TEST_F(GameLifeTest, TheStartUpSlidesRunToTheirEndBeforeTheAssetsAndEverythingIs
     EXPECT_EQ(slide->pixels, nullptr);
     EXPECT_FLOAT_EQ(slide->fade_step, 0.0f);
   }
-  EXPECT_EQ(intro_slide_first_slot, 300);
+  EXPECT_EQ(intro_slide_first_slot, 1248);
   EXPECT_STREQ(comp_folder, "data/compo");
   EXPECT_STREQ(comp_title, "Velloran");
   EXPECT_EQ(comp_target_width, 320);

@@ -1,6 +1,7 @@
 // The logo intro on the headless device with a scripted clock of 17 ms a frame: frames at fixed
 // times compared with the reference pictures in tests/game/data, the length of the spin and the
-// fade, a key or a click starting the fade at once, and a lost device not holding the countdown.
+// fade, Escape or a quit starting the fade at once (other keys and clicks do not), and a lost
+// device not holding the countdown.
 // Set VELLORAN_WRITE_REFERENCE=1 to write the references afresh from these frames.
 //
 // What the references show (160 x 120, looked at by eye when they were made):
@@ -161,27 +162,40 @@ TEST_F(IntroLogoTest, TheSpinAndTheFadeTakeTheirTimeAndTheLastFrameIsBlack) {
   EXPECT_EQ(brightest(screen("last")), 0);
 }
 
-TEST_F(IntroLogoTest, AKeyOrAClickStartsTheFadeAtOnce) {
-  struct Case {
-    const char* name;
-    int32_t key;  // scan code, or -1 for a click
-  } cases[] = {{"escape", 1}, {"space", 57}, {"click", -1}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    intro_free_logo();
-    intro_skip_requested = 0;
-    intro_setup_logo();
-    for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
-    if (k.key >= 0) game_key_state[k.key] = 1;
-    if (k.key < 0) win_mouse_left = 1;
-    const int rest = run_to_end();
-    EXPECT_GE(rest, 128);
-    EXPECT_LE(rest, 128 + 4);
-    EXPECT_EQ(intro_skip_requested, 1);
-    EXPECT_GT(intro_spin_angle, 0.0f);  // the logo was still turning under the fade
-    // The key or click was used up by the intro.
-    EXPECT_EQ(k.key >= 0 ? game_key_state[k.key] : win_mouse_left, k.key >= 0 ? 0 : -1);
-  }
+TEST_F(IntroLogoTest, EscapeStartsTheFadeAtOnceAndIsUsedUp) {
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
+  game_key_state[1] = 1;
+  const int rest = run_to_end();
+  EXPECT_GE(rest, 128);
+  EXPECT_LE(rest, 128 + 4);
+  EXPECT_EQ(intro_skip_requested, 1);
+  EXPECT_GT(intro_spin_angle, 0.0f);  // the logo was still turning under the fade
+  EXPECT_EQ(game_key_state[1], 0);
+}
+
+// Other keys and clicks neither end the intro nor are taken from the screens after it.
+TEST_F(IntroLogoTest, OtherKeysAndClicksLetTheLogoSpinToItsEnd) {
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
+  game_key_state[57] = 1;  // space
+  game_key_state[28] = 1;  // Enter
+  win_mouse_left = 1;
+  for (int i = 0; i < 50; ++i) ASSERT_FALSE(frame());
+  EXPECT_EQ(intro_skip_requested, 0);
+  EXPECT_FLOAT_EQ(intro_fade, 256.0f);
+  EXPECT_EQ(game_key_state[57], 1);
+  EXPECT_EQ(game_key_state[28], 1);
+  EXPECT_EQ(win_mouse_left, 1);
+  EXPECT_GE(run_to_end(), 288 + 128 - 60);
+}
+
+// Closing the window while the logo spins ends the intro as Escape does.
+TEST_F(IntroLogoTest, AQuitMessageStartsTheFadeAtOnce) {
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
+  PostQuitMessage(0);
+  const int rest = run_to_end();
+  EXPECT_GE(rest, 128);
+  EXPECT_LE(rest, 128 + 4);
+  EXPECT_EQ(intro_skip_requested, 1);
 }
 
 TEST_F(IntroLogoTest, ALostDeviceDoesNotHoldTheCountdown) {

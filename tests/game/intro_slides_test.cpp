@@ -1,7 +1,7 @@
 // Picture slides on the headless device with a scripted clock: the tile grid and its slots for
-// several screen sizes, tile contents at the screen's edge, the fade sequence of timed slides with
-// Escape, waiting slides held until a click or Enter, loading pictures and compositions, and the
-// slide drawn onto the back buffer.
+// several screen sizes and block sizes, tile contents at the screen's edge, the fade sequence of
+// timed slides with Escape, waiting slides held until a click or Enter, loading pictures and
+// compositions, and the slide drawn onto the back buffer.
 #include "game/intro_slides.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,7 @@ class SlideTest : public ::testing::Test {
     lib3d_option_ref(c, "W") = 1;  // 32-bit textures, so tiles read back exactly
     intro_slide_context = &c;
     intro_slide_first_slot = 300;
+    intro_slide_last_slot = LIB3D_TEXTURE_SLOTS - 1;
     intro_slide_alpha = 1.0f;
     intro_slide_sleep = record_sleep;
     slept.clear();
@@ -49,6 +50,7 @@ class SlideTest : public ::testing::Test {
   void TearDown() override {
     intro_free_slide(&slide);
     intro_slide_context = nullptr;
+    intro_slide_last_slot = LIB3D_TEXTURE_SLOTS - 1;
     lib3d_shutdown(c);
     EXPECT_EQ(d3d9_live_object_count(), 0);
     d3d9_hooks_reset();
@@ -255,6 +257,43 @@ TEST_F(SlideTest, TheSlideIsDrawnWithItsBrightnessAndOpacity) {
   // neighbours).
   EXPECT_LT(screen(300, 100)[0], 200);
   EXPECT_NEAR(screen(300, 100)[1], 240, 3);
+}
+
+// A block of slots too small for the grid of 256-pixel tiles: the tiles grow until their grid
+// fits, and the slide still covers the screen pixel for pixel; no slot past the block is touched.
+TEST_F(SlideTest, ABlockTooSmallForTheGridTakesLargerTilesThatStillCoverTheScreen) {
+  start(320, 200);
+  struct Case {
+    int32_t last_slot, tile;
+    std::set<int32_t> slots;
+  } cases[] = {
+      {301, 256, {300, 301}},  // two columns of 256 fit
+      {300, 512, {300}},       // one slot: one tile of 512
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.last_slot);
+    intro_slide_last_slot = k.last_slot;
+    make_slide(320, 200, SLIDE_MODE_TIMED, 0.01f);
+    // A smooth ramp, so that filtering between neighbours changes no pixel by more than one.
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 320; ++x) {
+        uint8_t* p = slide.pixels + (size_t(y) * 320 + x) * 4;
+        p[0] = uint8_t(x * 255 / 319), p[1] = uint8_t(y * 255 / 199), p[2] = 128;
+      }
+    slide.fade_position = 1.5f;
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(intro_slide_tile, k.tile);
+    EXPECT_EQ(used_slots(), k.slots);
+    for (int32_t s : k.slots) EXPECT_EQ(c.textures->slots[s]->width, k.tile);
+    for (auto [x, y] : {std::pair{10, 20}, {300, 150}, {319, 199}, {255, 60}, {256, 61}}) {
+      const std::vector<int> pixel = screen(x, y);
+      EXPECT_NEAR(pixel[0], x * 255 / 319, 3) << x << ", " << y;
+      EXPECT_NEAR(pixel[1], y * 255 / 199, 3) << x << ", " << y;
+      EXPECT_NEAR(pixel[2], 128, 3) << x << ", " << y;
+    }
+    intro_free_slide(&slide);
+    EXPECT_TRUE(used_slots().empty());
+  }
 }
 
 class SlideLoadTest : public SlideTest {

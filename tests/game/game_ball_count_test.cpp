@@ -1,0 +1,88 @@
+// The ball count on the score display through a game on each demo table: the built-in rules of
+// tables 1 to 3 and the scripted rules of table 4. The game runs in-process on the null device
+// through the real main loop, play frame and rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/game.h"
+#include "platform/d3d9_hooks.h"
+#include "platform/input_script.h"
+#include "sim/sim.h"
+#include "table/table.h"
+#include "tests/game/game_run_fixture.h"
+
+namespace {
+
+class BallCountTest : public GameRunTest {
+ protected:
+  static void run_frames(int count) {
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(iteration());
+  }
+  // One key stroke, held over two frames as a player's press is.
+  static void stroke(int key) {
+    plat_script_key(static_cast<uint8_t>(key), true);
+    run_frames(2);
+    plat_script_key(static_cast<uint8_t>(key), false);
+    run_frames(2);
+  }
+  // From the main menu: new game, table n, start.
+  static void start_game_on(int n) {
+    stroke(KEY_ENTER);
+    ASSERT_EQ(game_screen_state, SCREEN_NEW_GAME);
+    stroke(KEY_DOWN);
+    for (int i = 1; i < n; ++i) stroke(KEY_RIGHT);
+    stroke(KEY_UP);
+    stroke(KEY_ENTER);
+    ASSERT_EQ(game_screen_state, SCREEN_PLAY);
+    ASSERT_EQ(game_loaded_table, n);
+  }
+  // Charges the plunger for a while and lets it go: the ball is in play.
+  static void launch() {
+    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    run_frames(40);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    run_frames(2);
+    ASSERT_EQ(rules_lancer_balle, 0);
+  }
+
+  // The ball in play is put into the drain; the game serves the next one.
+  static void drain() {
+    sim_main_ball.x = 288, sim_main_ball.y = 1045;
+    sim_main_ball.vx = sim_main_ball.vy = 0;
+    rules_la_balle_suit_trajec = -1;
+    run_frames(30);
+  }
+};
+
+// Each table from a fresh start, as a player comes to it: the table has played itself behind the
+// main menu first. The first ball waits at the plunger through a long look at the table, and a
+// drain within the ball save after the launch gives it again uncounted.
+TEST_F(BallCountTest, TheFirstBallOfAGameIsBallOneAndTheNextIsBallTwoOnEveryTable) {
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE("table " + std::to_string(n));
+    run(D3D9_BACKEND_NULL, 640, 512, [n] {
+      ASSERT_GE(table_count, 4);
+      run_frames(300);
+      start_game_on(n);
+      run_frames(300);
+      EXPECT_EQ(rules_lancer_balle, 2);
+      EXPECT_EQ(rules_balls_used, 1);
+      EXPECT_EQ(sim_main_ball.x, sim_paths[0][0].x0);  // on the plunger
+      EXPECT_EQ(sim_main_ball.y, sim_paths[0][0].y0);
+      launch();
+      EXPECT_EQ(rules_balls_used, 1);
+      drain();
+      EXPECT_EQ(rules_lancer_balle, 2);
+      EXPECT_EQ(rules_balls_used, 1);  // saved
+      launch();
+      rules_shootagain = 0;  // the save ran out
+      drain();
+      EXPECT_EQ(rules_lancer_balle, 2);
+      EXPECT_EQ(rules_balls_used, 2);
+      EXPECT_EQ(rules_game_over_delay, 0);
+    });
+  }
+}
+
+}  // namespace
