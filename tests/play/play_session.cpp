@@ -17,6 +17,9 @@
 
 namespace fs = std::filesystem;
 
+// libdbus, which SDL's video start-up opens, keeps one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 constexpr int KEY_SCREENSHOT = 67;  // F9
