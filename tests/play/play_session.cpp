@@ -1,0 +1,238 @@
+// The game run in this process in a real window, frame by frame, with keys from xdotool.
+#include "tests/play/play_session.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/game.h"
+#include "platform/audio_output.h"
+#include "platform/d3d9_hooks.h"
+#include "sim/sim.h"
+#include "tests/support/key_presses.h"
+
+namespace fs = std::filesystem;
+
+// libdbus, which SDL's video start-up opens, keeps one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+constexpr int KEY_SCREENSHOT = 67;  // F9
+constexpr int KEY_LEFT_SHIFT = 42;
+
+double now_seconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+PlaySession* running = nullptr;
+std::function<void()> running_body;
+
+}  // namespace
+
+PlaySession::PlaySession(int width, int height) : server_(width, height) {
+  char name[] = "/tmp/velloran-play-XXXXXX";
+  if (!mkdtemp(name)) return;
+  folder_ = name;
+  fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder_ / "data");
+  previous_ = fs::current_path();
+  fs::current_path(folder_);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("VELLORAN_SHELL_OPEN", "0", 1);
+}
+
+PlaySession::~PlaySession() {
+  if (folder_.empty()) return;
+  fs::current_path(previous_);
+  // The folder (screenshots, settings, high scores) stays for a look when asked.
+  if (std::getenv("VELLORAN_KEEP_PLAY_FOLDER")) {
+    std::printf("the play folder stays: %s\n", folder_.c_str());
+    return;
+  }
+  fs::remove_all(folder_);
+}
+
+std::string PlaySession::unavailable() const {
+  if (folder_.empty()) return "no working folder could be made";
+  if (!server_.ok()) return "no X server: " + server_.error();
+  if (!test_program_exists("xdotool")) return "xdotool is not installed (tools/setup-debian.sh)";
+  return "";
+}
+
+fs::path PlaySession::high_scores_file() const {
+  // The game folder is ZUZUDUZI/ beside the data folder (the demo data's repertoire.ini says so
+  // by its absence), its saves in saves/.
+  return folder_ / "ZUZUDUZI" / "saves" / "highscores.dat";
+}
+
+double PlaySession::seconds_run() const { return now_seconds() - started_; }
+
+void PlaySession::run(const std::function<void()>& body) {
+  d3d9_hooks_reset();
+  d3d9_hook_select_backend(D3D9_BACKEND_WINDOW_GL);
+  plat_window_select_backend(PLAT_WINDOW_SDL);
+  plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
+  plat_audio_capture_set_available(true);
+  running = this;
+  running_body = body;
+  win_game_main = [] {
+    PlaySession& session = *running;
+    session.started_ = now_seconds();
+    ASSERT_TRUE(game_start_up());
+    ASSERT_TRUE(game_load_first_table());
+    // Without a window manager nothing gives the window the keyboard, and the keyboard is read
+    // only while the window is in front.
+    const int focus = test_spawn_program(
+        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "Velloran", "windowfocus"});
+    EXPECT_TRUE(session.run_until_ended(focus, 60)) << "the window could not be given the keyboard";
+    // Activation clears the keys, so a key pressed before the game has taken its activation in
+    // would be wiped.
+    EXPECT_TRUE(session.frames_until([] { return plat_window_is_active(win_window); }, 60))
+        << "the window never became active";
+    // The keyboard is acquired at a poll after the activation, and keys before it are dropped:
+    // Shift (which no screen reads) is pressed until the game's key state shows it.
+    int tries = 0;
+    bool reached = false;
+    while (!reached && tries++ < 10) {
+      session.run_until_ended(test_key_down("Shift_L"), 30);
+      reached = session.frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 1; }, 3);
+      session.run_until_ended(test_key_up("Shift_L"), 30);
+      session.frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 0; }, 3);
+    }
+    EXPECT_TRUE(reached) << "no key pressed on the window reached the game";
+    std::printf("the keyboard reached the game at press %d, %.1f s after start\n", tries,
+                session.seconds_run());
+    running_body();
+    // The closing slide waits for Escape or ten seconds; a person presses Escape.
+    const int escape = test_spawn_program({"xdotool", "sleep", "0.5", "key", "--delay", "300",
+                                           "Escape", "Escape", "Escape", "Escape", "Escape"});
+    game_shut_down();
+    test_stop_program(escape);
+  };
+  win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
+  win_game_main = game_main;
+  running_body = nullptr;
+  running = nullptr;
+  plat_window_shutdown();
+  d3d9_hooks_reset();
+}
+
+bool PlaySession::frame() {
+  if (ended_) return false;
+  const double start = now_seconds();
+  ended_ = !game_run_iteration();
+  longest_frame_ = std::max(longest_frame_, now_seconds() - start);
+  // The capture backend mixes only what is pulled: about a frame's worth keeps the sound going.
+  int16_t mixed[2 * 1024];
+  plat_audio_capture_pull(mixed, 1024);
+  ++frames_;
+  return !ended_;
+}
+
+bool PlaySession::frames_until(const std::function<bool()>& done, double seconds) {
+  const double deadline = now_seconds() + seconds;
+  while (!done()) {
+    if (now_seconds() > deadline || !frame()) return done();
+  }
+  return true;
+}
+
+void PlaySession::frames_for(double seconds) {
+  const double until = now_seconds() + seconds;
+  frames_until([&] { return now_seconds() >= until; }, seconds + 1);
+}
+
+bool PlaySession::run_until_ended(int pid, double seconds) {
+  int status = -1;
+  const bool ended = frames_until([&] { return test_program_ended(pid, &status); }, seconds);
+  if (!ended) test_stop_program(pid);
+  return ended && status == 0;
+}
+
+bool PlaySession::press(const std::string& key, int milliseconds) {
+  longest_frame_ = 0;
+  press_length_ = milliseconds / 1000.0;
+  const bool pressed = run_until_ended(test_press_key(key, milliseconds), 30);
+  longest_press_frame_ = longest_frame_;
+  // The release reaches the game at its next poll.
+  for (int i = 0; i < 3; ++i) frame();
+  return pressed;
+}
+
+bool PlaySession::press_until(const std::string& key, const std::function<bool()>& done,
+                              double seconds) {
+  for (int tries = 0; tries < 10; ++tries) {
+    press(key);
+    if (frames_until(done, seconds)) return true;
+    if (!last_press_fell_in_one_frame()) return false;
+  }
+  return false;
+}
+
+bool PlaySession::hold(const std::string& key, int scan_code) {
+  if (!run_until_ended(test_key_down(key), 30)) return false;
+  return frames_until([&] { return game_key_state[scan_code] == 1; }, 30);
+}
+
+bool PlaySession::release(const std::string& key, int scan_code) {
+  if (!run_until_ended(test_key_up(key), 30)) return false;
+  return frames_until([&] { return game_key_state[scan_code] == 0; }, 30);
+}
+
+Picture PlaySession::screenshot() {
+  const auto newest = [] {
+    fs::path found;
+    if (fs::exists(cfg_capture_path))
+      for (const auto& entry : fs::directory_iterator(cfg_capture_path))
+        if (entry.path().extension() == ".png" && entry.path() > found) found = entry.path();
+    return found;
+  };
+  const fs::path before = newest();
+  game_key_state[KEY_SCREENSHOT] = 1;
+  frame();
+  const fs::path after = newest();
+  return after.empty() || after == before ? Picture{} : read_picture(after.string());
+}
+
+int pixels_apart_in(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1,
+                    int tolerance) {
+  if (a.width != b.width || a.height != b.height || a.rgba.empty()) return -1;
+  int apart = 0;
+  for (int y = std::max(0, y0); y < std::min(a.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(a.width, x1); ++x) {
+      const size_t p = (static_cast<size_t>(y) * a.width + x) * 4;
+      int largest = 0;
+      for (size_t k = 0; k < 3; ++k)
+        largest = std::max(largest, std::abs(int(a.rgba[p + k]) - int(b.rgba[p + k])));
+      apart += largest > tolerance;
+    }
+  return apart;
+}
+
+bool display_top_row_reads(const std::string& text) {
+  // The text drawn alone where the play frame writes it, into the display's own buffer, which is
+  // put back afterwards.
+  std::vector<uint8_t> shown(dmd_buffer, dmd_buffer + DMD_BUFFER_BYTES);
+  std::memset(dmd_buffer, 0, DMD_BUFFER_BYTES);
+  const int start = 245 - dmd_measure_text(text.c_str());
+  dmd_draw_text(text.c_str(), start, 1);
+  std::vector<uint8_t> expected(dmd_buffer, dmd_buffer + DMD_BUFFER_BYTES);
+  std::memcpy(dmd_buffer, shown.data(), DMD_BUFFER_BYTES);
+  const auto lit = [](const std::vector<uint8_t>& dots, int x, int y) {
+    const size_t p = (static_cast<size_t>(y) * DMD_WIDTH + x) * DMD_DOT_BYTES;
+    return dots[p] != 0 || dots[p + 1] != 0 || dots[p + 2] != 0;
+  };
+  int drawn = 0;
+  for (int y = 0; y <= 1 + DMD_FONT_HEIGHT && y < DMD_HEIGHT; ++y)
+    for (int x = std::max(0, start - 12); x < DMD_WIDTH; ++x) {
+      if (lit(expected, x, y) != lit(shown, x, y)) return false;
+      drawn += lit(expected, x, y);
+    }
+  return drawn > 0;
+}

@@ -1,0 +1,81 @@
+// The game in a real window on a private X server, run in this process so that a test reads the
+// game's own state between frames: the SDL2 window with its OpenGL device, the real clock, the
+// sound into the capture backend, and keys pressed by xdotool as a person presses them while the
+// frames go on. The body runs between start-up (first table loaded, main menu) and shutdown;
+// everything it waits for is a state of the game, with a time-out far beyond a loaded machine's
+// pace.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/reference_picture.h"
+#include "tests/support/xvfb.h"
+
+class PlaySession {
+ public:
+  // A private X server of the given size and a working folder of its own that sees the demo data.
+  PlaySession(int width, int height);
+  ~PlaySession();
+  PlaySession(const PlaySession&) = delete;
+  PlaySession& operator=(const PlaySession&) = delete;
+
+  // Why the session cannot run here (no X server, no xdotool), or empty.
+  std::string unavailable() const;
+  // The game folder's high-score file, to write before run() and read after it.
+  std::filesystem::path high_scores_file() const;
+
+  // Starts the game in its window, gives the window the keyboard, runs `body`, shuts down.
+  void run(const std::function<void()>& body);
+
+  // One main-loop iteration; false once the game has ended its loop.
+  bool frame();
+  // Frames until `done` holds (true) or `seconds` have passed (false).
+  bool frames_until(const std::function<bool()>& done, double seconds);
+  // Frames for a while of the real clock.
+  void frames_for(double seconds);
+
+  // A key held for `milliseconds` and let go, frames running meanwhile and a few after, so the
+  // game has polled the release. False when xdotool failed or hung.
+  bool press(const std::string& key, int milliseconds = 150);
+  // Whether some frame while the last press was held took longer than the hold: the game reads
+  // the keyboard once a frame, and a press and release inside one frame is no press at all (a
+  // table loading behind the menus stalls a frame for seconds).
+  bool last_press_fell_in_one_frame() const { return longest_press_frame_ >= press_length_; }
+  // A key pressed until `done` holds, again only when a press fell inside one frame; false when
+  // a press that the game could see did not bring it about within `seconds`.
+  bool press_until(const std::string& key, const std::function<bool()>& done,
+                   double seconds = 10.0);
+  // A key pressed (or let go), frames running until the game's key state shows it.
+  bool hold(const std::string& key, int scan_code);
+  bool release(const std::string& key, int scan_code);
+
+  // The game's own screenshot of the next frame, read back.
+  Picture screenshot();
+
+  int frames_run() const { return frames_; }
+  double seconds_run() const;
+
+ private:
+  bool run_until_ended(int pid, double seconds);
+
+  TestXServer server_;
+  std::filesystem::path folder_, previous_;
+  int frames_ = 0;
+  double longest_frame_ = 0, longest_press_frame_ = 0, press_length_ = 0;
+  bool ended_ = false;
+  double started_ = 0;
+};
+
+// Pixels of the rectangle (x0, y0)-(x1, y1) whose largest channel differs by more than `tolerance`
+// between two pictures of one size.
+int pixels_apart_in(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1,
+                    int tolerance = 32);
+
+// Whether the score display's top row shows `text` at its right end, where the play frame writes
+// the ball number: every dot of the text as the panel font draws it is lit, and no dot around it.
+bool display_top_row_reads(const std::string& text);
