@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "imaging/imaging.h"
-#include "tests/imaging/bench_inputs.h"
+#include "tools/writers/bench_inputs.h"
 
 namespace {
 

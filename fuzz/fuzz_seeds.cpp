@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "imaging/deflate.h"
-#include "tests/imaging/picture_fixtures.h"
+#include "tools/writers/jpeg2000_writer.h"
 #include "tools/writers/module_writer.h"
 #include "tools/writers/panel_font_writer.h"
 #include "tools/writers/sim_fixture_writers.h"
@@ -341,10 +341,10 @@ void write_generated_seeds(const fs::path& data) {
   for (const J2kSeed& seed :
        {J2kSeed{"rgb.jp2", 16, 12, 3, true}, J2kSeed{"grey.jp2", 8, 8, 1, true},
         J2kSeed{"rgba.j2k", 12, 12, 4, false}}) {
-    fixtures::J2kFixture picture = fixtures::j2k_fixture(seed.width, seed.height, seed.components);
+    J2kFixture picture = j2k_fixture(seed.width, seed.height, seed.components);
     picture.container = seed.container;
     const fs::path encoded = seeds_root / "encoded.tmp";
-    if (fixtures::make_j2k(encoded.string(), picture))
+    if (make_j2k(encoded.string(), picture))
       put_seed("jpeg2000_fuzz", seed.name, read_bytes(encoded));
     fs::remove(encoded);
   }
