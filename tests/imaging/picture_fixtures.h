@@ -17,6 +17,7 @@
 
 #include "imaging/image.h"
 #include "tools/writers/jpeg2000_writer.h"
+#include "tools/writers/png_writer.h"
 
 namespace fixtures {
 
@@ -90,9 +91,7 @@ inline void put_chunk(Bytes& out, const char* type, const Bytes& data,
   put_be32(out, break_checksum ? crc ^ 0x1234 : crc);
 }
 
-inline int png_sample_bytes(int colour_type) {
-  return colour_type == 2 ? 3 : colour_type == 6 ? 4 : colour_type == 4 ? 2 : 1;
-}
+using ::png_sample_bytes;
 
 inline uint8_t paeth(int a, int b, int c) {
   int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -204,36 +203,7 @@ inline Bytes expected_pixels(const PngFixture& fixture) {
 
 // ---- libpng -------------------------------------------------------------------------------------
 
-// Writes 8-bit samples with libpng at its default compression, letting it choose among all filters.
-inline bool libpng_write(const std::string& path, uint32_t width, uint32_t height, int colour_type,
-                         const Bytes& samples, const Bytes& palette = {}) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
-    std::vector<png_color> colours(palette.size() / 3);
-    for (size_t i = 0; i < colours.size(); ++i)
-      colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
-    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  }
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_write_info(png, info);
-  const size_t row_length = width * png_sample_bytes(colour_type);
-  for (uint32_t y = 0; y < height; ++y) png_write_row(png, samples.data() + y * row_length);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return true;
-}
+using ::libpng_write;
 
 // Reads a PNG with libpng's simplified API as 8-bit RGB; empty on any error or warning.
 inline Bytes libpng_read_rgb(const std::string& path, uint32_t& width, uint32_t& height) {

@@ -15,6 +15,7 @@
 #include "imaging/imaging.h"
 #include "tools/demo_data/data_files.h"
 #include "tools/demo_data/shared_writers.h"
+#include "tools/writers/png_writer.h"
 
 namespace {
 
@@ -93,42 +94,6 @@ uint8_t demo_row_colour(const DemoMenuFont& font, int channel, int y, int height
 
 }  // namespace
 
-std::vector<uint8_t> demo_encode_rgba_png(const std::vector<uint8_t>& pixels, int width,
-                                          int height) {
-  std::vector<uint8_t> rows;
-  const size_t row_bytes = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) {
-    rows.push_back(0);
-    rows.insert(rows.end(), pixels.begin() + y * row_bytes, pixels.begin() + (y + 1) * row_bytes);
-  }
-  pack_fixed_codes_only = 1;
-  uint8_t* deflated = pack_deflate(rows.data(), rows.size());
-  std::vector<uint8_t> zlib = {0x78, 0x01};
-  zlib.insert(zlib.end(), deflated, deflated + pack_deflate_size);
-  std::free(deflated);
-  auto put_be32 = [](std::vector<uint8_t>* out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(value >> shift));
-  };
-  put_be32(&zlib, img_adler32(rows.data(), rows.size()));
-
-  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  auto put_chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-    put_be32(&file, static_cast<uint32_t>(data.size()));
-    std::vector<uint8_t> typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    file.insert(file.end(), typed.begin(), typed.end());
-    put_be32(&file, ~img_crc32(typed.data(), typed.size()));
-  };
-  std::vector<uint8_t> header;
-  put_be32(&header, static_cast<uint32_t>(width));
-  put_be32(&header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
-  put_chunk("IHDR", header);
-  put_chunk("IDAT", zlib);
-  put_chunk("IEND", {});
-  return file;
-}
-
 // The fonts are drawn at screen width / 1600 and the screens' rows are laid out at screen width /
 // 1920, so a strip of h rows stands 1.2 h layout units tall: it must stay below the tightest row
 // pitch P of the screens that draw it, h < P / 1.2. The menu fonts' rows are 50 apart (menus,
@@ -193,7 +158,7 @@ bool demo_write_menu_fonts(const std::string& root) {
     int width = 0, height = 0;
     written = demo_draw_menu_font(font, &pixels, &width, &height) &&
               demo_write_bytes(root + "/data/fonts/" + font.file,
-                               demo_encode_rgba_png(pixels, width, height)) &&
+                               png_file_bytes(pixels.data(), width, height, 4, PNG_FIXED_CODES)) &&
               written;
   }
   return written;

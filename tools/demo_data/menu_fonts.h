@@ -27,7 +27,3 @@ const std::vector<DemoMenuFont>& demo_menu_fonts();
 // the outline font cannot be read or no size fits.
 bool demo_draw_menu_font(const DemoMenuFont& font, std::vector<uint8_t>* pixels, int* width,
                          int* height);
-
-// RGBA PNG: IHDR, one IDAT of a zlib stream holding the unfiltered rows, IEND.
-std::vector<uint8_t> demo_encode_rgba_png(const std::vector<uint8_t>& pixels, int width,
-                                          int height);
