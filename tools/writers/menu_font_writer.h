@@ -1,7 +1,6 @@
-// The menu fonts' glyph strips and the outline font of the data folder: each strip holds the
-// glyphs of its font's character list, drawn with FreeType from DejaVu Sans (the score font from
-// DejaVu Sans Mono), left to right on a transparent ground with magenta separator columns between
-// them, all on one 256 x 256 page.
+// The menu fonts' glyph strips: each strip holds the glyphs of its font's character list, drawn
+// with FreeType from DejaVu Sans (the score font from DejaVu Sans Mono), left to right on a
+// transparent ground with magenta separator columns between them, all on one 256 x 256 page.
 #pragma once
 
 #include <cstdint>
