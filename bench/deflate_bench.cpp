@@ -2,7 +2,7 @@
 // 6) with pack_inflate and with zlib's inflate, in one run; prints both throughputs and their
 // ratio.
 #include "imaging/deflate.h"
-#include "tests/imaging/bench_inputs.h"
+#include "tools/writers/bench_inputs.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -6,7 +6,7 @@
 // Prints both speeds as multiples of real time, and their ratio, for each song.
 #include "bench/rate_reporter.h"
 #include "sound/sound.h"
-#include "tests/sound/mix_songs.h"
+#include "tools/writers/mix_songs.h"
 #include "tools/writers/module_writer.h"
 
 #include <benchmark/benchmark.h>

@@ -13,33 +13,13 @@
 #include <vector>
 
 #include "imaging/imaging.h"
-#include "tests/imaging/bench_inputs.h"
+#include "tools/writers/bench_inputs.h"
+#include "tools/writers/png_writer.h"
 
 namespace {
 
 constexpr int WIDTH = bench_inputs::PLAYFIELD_WIDTH;
 constexpr int HEIGHT = bench_inputs::PLAYFIELD_HEIGHT;
-
-bool libpng_write_rgba(const std::string& path, const std::vector<uint8_t>& pixels) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, WIDTH, HEIGHT, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < HEIGHT; ++y) png_write_row(png, &pixels[size_t(y) * WIDTH * 4]);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return true;
-}
 
 // Decodes with libpng's row interface into a new malloc'd RGBA buffer, as a loader handing out a
 // picture would; null when the picture did not come out whole.
@@ -76,7 +56,7 @@ struct Fixture {
   std::string file = base + ".png";
   Fixture() {
     std::filesystem::create_directories(folder);
-    libpng_write_rgba(file, pixels);
+    libpng_write(file, WIDTH, HEIGHT, PNG_COLOR_TYPE_RGBA, pixels);
   }
   ~Fixture() { std::filesystem::remove_all(folder); }
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/outline_fixtures.h"
+#include "tools/writers/outline_fixtures.h"
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "imaging/deflate.h"
-#include "tests/imaging/picture_fixtures.h"
+#include "tools/writers/jpeg2000_writer.h"
 #include "tools/writers/module_writer.h"
 #include "tools/writers/panel_font_writer.h"
+#include "tools/writers/png_writer.h"
 #include "tools/writers/sim_fixture_writers.h"
 #include "tools/writers/wave_writer.h"
 
@@ -112,56 +113,14 @@ void seed_files(const char* harness, const fs::path& folder, const std::string& 
   }
 }
 
-void put_be32(Bytes* out, uint32_t value) {
-  for (int k = 3; k >= 0; --k) out->push_back(static_cast<uint8_t>(value >> (8 * k)));
-}
-
-uint32_t crc32_of(const uint8_t* bytes, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return ~crc;
-}
-
-void put_chunk(Bytes* png, const char* type, const Bytes& data) {
-  put_be32(png, static_cast<uint32_t>(data.size()));
-  size_t start = png->size();
-  png->insert(png->end(), type, type + 4);
-  png->insert(png->end(), data.begin(), data.end());
-  put_be32(png, crc32_of(png->data() + start, png->size() - start));
-}
-
 // A grey, RGB or RGBA picture as a PNG with one compressed IDAT (the project's deflater), so that a
 // full-size mask stays a few kilobytes.
 Bytes small_png(int width, int height, int channels, uint8_t (*pixel)(int x, int y, int c)) {
-  Bytes rows;
-  for (int y = 0; y < height; ++y) {
-    rows.push_back(0);
+  Bytes samples;
+  for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < channels; ++c) rows.push_back(pixel(x, y, c));
-  }
-  uint8_t* deflated = pack_deflate(rows.data(), rows.size());
-  Bytes idat = {0x78, 0x01};
-  idat.insert(idat.end(), deflated, deflated + pack_deflate_size);
-  std::free(deflated);
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : rows) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  put_be32(&idat, b << 16 | a);
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  put_be32(&header, static_cast<uint32_t>(width));
-  put_be32(&header, static_cast<uint32_t>(height));
-  const uint8_t colour_type = channels == 1 ? 0 : channels == 3 ? 2 : 6;
-  header.insert(header.end(), {8, colour_type, 0, 0, 0});
-  put_chunk(&png, "IHDR", header);
-  put_chunk(&png, "IDAT", idat);
-  put_chunk(&png, "IEND", {});
-  return png;
+      for (int c = 0; c < channels; ++c) samples.push_back(pixel(x, y, c));
+  return png_file_bytes(samples.data(), width, height, channels, PNG_DYNAMIC_CODES);
 }
 
 void put_le32(Bytes* out, uint32_t value) {
@@ -341,10 +300,10 @@ void write_generated_seeds(const fs::path& data) {
   for (const J2kSeed& seed :
        {J2kSeed{"rgb.jp2", 16, 12, 3, true}, J2kSeed{"grey.jp2", 8, 8, 1, true},
         J2kSeed{"rgba.j2k", 12, 12, 4, false}}) {
-    fixtures::J2kFixture picture = fixtures::j2k_fixture(seed.width, seed.height, seed.components);
+    J2kFixture picture = j2k_fixture(seed.width, seed.height, seed.components);
     picture.container = seed.container;
     const fs::path encoded = seeds_root / "encoded.tmp";
-    if (fixtures::make_j2k(encoded.string(), picture))
+    if (make_j2k(encoded.string(), picture))
       put_seed("jpeg2000_fuzz", seed.name, read_bytes(encoded));
     fs::remove(encoded);
   }

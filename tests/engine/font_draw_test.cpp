@@ -15,7 +15,7 @@
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
-#include "tools/demo_data/menu_fonts.h"
+#include "tools/writers/menu_font_writer.h"
 
 namespace {
 

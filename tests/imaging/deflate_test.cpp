@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/imaging/bench_inputs.h"
+#include "tools/writers/bench_inputs.h"
 
 namespace {
 

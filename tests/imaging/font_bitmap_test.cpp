@@ -11,7 +11,7 @@
 #include "imaging/png.h"
 #include "picture_fixtures.h"
 #include "recording_engine.h"
-#include "tools/demo_data/menu_fonts.h"
+#include "tools/writers/menu_font_writer.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // libpng, and JPEG 2000 codestreams and .jp2 files written by OpenJPEG's encoder.
 #pragma once
 
-#include <openjpeg.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "tools/writers/jpeg2000_writer.h"
+#include "tools/writers/png_writer.h"
 
 namespace fixtures {
 
@@ -90,9 +91,7 @@ inline void put_chunk(Bytes& out, const char* type, const Bytes& data,
   put_be32(out, break_checksum ? crc ^ 0x1234 : crc);
 }
 
-inline int png_sample_bytes(int colour_type) {
-  return colour_type == 2 ? 3 : colour_type == 6 ? 4 : colour_type == 4 ? 2 : 1;
-}
+using ::png_sample_bytes;
 
 inline uint8_t paeth(int a, int b, int c) {
   int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -204,36 +203,7 @@ inline Bytes expected_pixels(const PngFixture& fixture) {
 
 // ---- libpng -------------------------------------------------------------------------------------
 
-// Writes 8-bit samples with libpng at its default compression, letting it choose among all filters.
-inline bool libpng_write(const std::string& path, uint32_t width, uint32_t height, int colour_type,
-                         const Bytes& samples, const Bytes& palette = {}) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
-    std::vector<png_color> colours(palette.size() / 3);
-    for (size_t i = 0; i < colours.size(); ++i)
-      colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
-    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  }
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_write_info(png, info);
-  const size_t row_length = width * png_sample_bytes(colour_type);
-  for (uint32_t y = 0; y < height; ++y) png_write_row(png, samples.data() + y * row_length);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return true;
-}
+using ::libpng_write;
 
 // Reads a PNG with libpng's simplified API as 8-bit RGB; empty on any error or warning.
 inline Bytes libpng_read_rgb(const std::string& path, uint32_t& width, uint32_t& height) {
@@ -252,85 +222,9 @@ inline Bytes libpng_read_rgb(const std::string& path, uint32_t& width, uint32_t&
 
 // ---- JPEG 2000 through OpenJPEG's encoder -------------------------------------------------------
 
-struct J2kFixture {
-  uint32_t width = 0, height = 0;
-  int components = 3;
-  int precision = 8;
-  bool container = false;                    // .jp2 boxes around the codestream
-  uint32_t chroma_subsampling = 1;           // components 1 and up sampled every n pixels
-  uint32_t first_subsampling = 1;            // component 0 sampled every n pixels
-  std::vector<std::vector<int32_t>> planes;  // one per component, at its own size
-};
-
-inline uint32_t j2k_component_side(uint32_t side, uint32_t subsampling) {
-  return (side + subsampling - 1) / subsampling;
-}
-
-// A fixture with deterministic samples filling every component at its own size.
-inline J2kFixture j2k_fixture(uint32_t width, uint32_t height, int components, int precision = 8,
-                              uint32_t seed = 5) {
-  J2kFixture fixture;
-  fixture.width = width;
-  fixture.height = height;
-  fixture.components = components;
-  fixture.precision = precision;
-  fixture.planes.resize(components);
-  for (int c = 0; c < components; ++c)
-    for (uint32_t i = 0; i < width * height; ++i)
-      fixture.planes[c].push_back(static_cast<int32_t>(next_random(seed) % (1u << precision)));
-  return fixture;
-}
-
-inline void j2k_quiet(const char*, void*) {}
-
-// Encodes losslessly with OpenJPEG into `path`; false when the encoder refused.
-inline bool make_j2k(const std::string& path, const J2kFixture& fixture) {
-  std::vector<opj_image_cmptparm_t> parameters(fixture.components);
-  for (int c = 0; c < fixture.components; ++c) {
-    opj_image_cmptparm_t& p = parameters[c];
-    std::memset(&p, 0, sizeof p);
-    const uint32_t sub = c == 0 ? fixture.first_subsampling : fixture.chroma_subsampling;
-    p.dx = p.dy = sub;
-    p.w = j2k_component_side(fixture.width, sub);
-    p.h = j2k_component_side(fixture.height, sub);
-    p.prec = fixture.precision;
-    p.sgnd = 0;
-  }
-  const OPJ_COLOR_SPACE space = fixture.components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY;
-  opj_image_t* image = opj_image_create(fixture.components, parameters.data(), space);
-  if (!image) return false;
-  image->x0 = image->y0 = 0;
-  image->x1 = fixture.width;
-  image->y1 = fixture.height;
-  for (int c = 0; c < fixture.components; ++c) {
-    const size_t count = size_t(image->comps[c].w) * image->comps[c].h;
-    for (size_t i = 0; i < count; ++i)
-      image->comps[c].data[i] = i < fixture.planes[c].size() ? fixture.planes[c][i] : 0;
-  }
-  if (fixture.components == 4) image->comps[3].alpha = 1;
-  opj_cparameters_t settings;
-  opj_set_default_encoder_parameters(&settings);
-  settings.tcp_numlayers = 1;
-  settings.tcp_rates[0] = 0;  // lossless
-  settings.cp_disto_alloc = 1;
-  settings.numresolution = 1;
-  while (settings.numresolution < 4 &&
-         (1u << settings.numresolution) <= std::min(fixture.width, fixture.height) / 4)
-    ++settings.numresolution;
-  settings.tcp_mct = fixture.components >= 3 && fixture.chroma_subsampling == 1 ? 1 : 0;
-  opj_codec_t* codec = opj_create_compress(fixture.container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-  opj_set_info_handler(codec, j2k_quiet, nullptr);
-  opj_set_warning_handler(codec, j2k_quiet, nullptr);
-  opj_set_error_handler(codec, j2k_quiet, nullptr);
-  bool ok = opj_setup_encoder(codec, &settings, image);
-  opj_stream_t* stream =
-      ok ? opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE) : nullptr;
-  ok = stream && opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
-       opj_end_compress(codec, stream);
-  if (stream) opj_stream_destroy(stream);
-  opj_destroy_codec(codec);
-  opj_image_destroy(image);
-  return ok;
-}
+using ::j2k_component_side;
+using ::j2k_fixture;
+using ::J2kFixture;
+using ::make_j2k;
 
 }  // namespace fixtures

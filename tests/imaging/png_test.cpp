@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "picture_fixtures.h"
-#include "tests/imaging/bench_inputs.h"
 #include "tests/support/address_sanitizer.h"
+#include "tools/writers/bench_inputs.h"
 
 namespace {
 

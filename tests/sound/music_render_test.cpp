@@ -2,9 +2,9 @@
 // streamer's block path, hashed. Any change to the players, the block renderer or the mixer that
 // alters a single output sample changes the hash. And the paired frame path against the loop
 // rules it stands for.
-#include "mix_songs.h"
 #include "music_fixtures.h"
 #include "sound/music_player_internal.h"
+#include "tools/writers/mix_songs.h"
 
 #include <gtest/gtest.h>
 

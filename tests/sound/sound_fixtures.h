@@ -1,10 +1,9 @@
 // Sound-effect fixtures written by the tests: WAVE files with any header values, Ogg Vorbis
-// streams encoded with libvorbisenc, and a device opened on a scripted window over the capture
+// streams from the writers' encoder, and a device opened on a scripted window over the capture
 // backend, whose effects can be read back and heard.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 
 #include "sound/sound_device.h"
 #include "tests/support/test_window.h"
+#include "tools/writers/ogg_writer.h"
 #include "tools/writers/wave_writer.h"
 
 namespace sound_fixtures {
@@ -52,59 +52,16 @@ inline std::string write_file(const std::string& name, const std::vector<uint8_t
 // hold `page_bytes` (libogg's usual 4096 by default); smaller pages put many in a short stream.
 inline std::vector<uint8_t> ogg_sine(int channels, int rate, int frames, double hz,
                                      size_t* header_bytes = nullptr, int page_bytes = 4096) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.4f), 0);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-  std::vector<uint8_t> out;
-  ogg_page page;
-  auto append_page = [&] {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, header_comment, header_code;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &header_comment);
-  ogg_stream_packetin(&stream, &header_code);
-  while (ogg_stream_flush(&stream, &page)) append_page();
-  if (header_bytes) *header_bytes = out.size();
-  auto drain = [&] {
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout_fill(&stream, &page, page_bytes)) append_page();
-      }
-    }
-  };
-  const int chunk = 1024;
-  for (int start = 0; start < frames; start += chunk) {
-    int count = std::min(chunk, frames - start);
-    float** buffer = vorbis_analysis_buffer(&dsp, count);
-    for (int i = 0; i < count; i++)
-      for (int c = 0; c < channels; c++)
-        buffer[c][i] = float(0.8 * std::sin(2 * M_PI * hz * (start + i) / rate));
-    vorbis_analysis_wrote(&dsp, count);
-    drain();
-  }
-  vorbis_analysis_wrote(&dsp, 0);  // end of stream
-  drain();
-  while (ogg_stream_flush(&stream, &page)) append_page();
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
+  std::vector<float> samples;
+  for (int i = 0; i < frames; i++)
+    for (int c = 0; c < channels; c++)
+      samples.push_back(float(0.8 * std::sin(2 * M_PI * hz * i / rate)));
+  OggVorbisShape shape;
+  shape.channels = channels;
+  shape.rate = rate;
+  shape.page_bytes = page_bytes;
+  std::vector<uint8_t> out = ogg_vorbis_bytes(samples, shape, header_bytes);
+  EXPECT_FALSE(out.empty()) << "the encoder refused " << channels << " channels at " << rate;
   return out;
 }
 

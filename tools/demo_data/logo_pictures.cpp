@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tools/demo_data/data_files.h"
-#include "tools/demo_data/menu_fonts.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/shared_writers.h"
+#include "tools/writers/png_writer.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ bool demo_write_logo_pictures(const std::string& root) {
   written = demo_write_png(logo + "light", light_picture()) && written;
   const std::vector<uint8_t> thunder = thunder_pixels();
   written = demo_write_bytes(logo + "thunder.png",
-                             demo_encode_rgba_png(thunder, LOGO_PICTURE_SIZE, LOGO_PICTURE_SIZE)) &&
+                             png_file_bytes(thunder.data(), LOGO_PICTURE_SIZE, LOGO_PICTURE_SIZE, 4,
+                                            PNG_FIXED_CODES)) &&
             written;
   return written;
 }

@@ -2,8 +2,6 @@
 // pitched a little differently per table. Longer jingles are Ogg Vorbis streams (libvorbisenc,
 // fixed stream serial, so the bytes never vary); short effects are RIFF WAVE files, 16-bit at
 // 44100 Hz or 8-bit at 22050 Hz, which the loader resamples.
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "tools/demo_data/data_files.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/table_writers.h"
+#include "tools/writers/ogg_writer.h"
 #include "tools/writers/wave_writer.h"
 
 namespace {
@@ -124,60 +123,11 @@ std::vector<uint8_t> demo_wav_bytes(const std::vector<float>& samples, int rate,
 }
 
 std::vector<uint8_t> demo_ogg_bytes(const std::vector<float>& samples, int serial) {
-  std::vector<uint8_t> out;
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, SOUND_RATE, 0.3f) != 0) {
-    vorbis_info_clear(&info);
-    return out;
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, serial);
-  ogg_page page;
-  auto append_page = [&] {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, header_comment, header_code;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &header_comment);
-  ogg_stream_packetin(&stream, &header_code);
-  while (ogg_stream_flush(&stream, &page)) append_page();
-  auto drain = [&] {
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page)) append_page();
-      }
-    }
-  };
-  const size_t chunk = 1024;
-  for (size_t start = 0; start < samples.size(); start += chunk) {
-    const size_t count = std::min(chunk, samples.size() - start);
-    float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-    for (size_t i = 0; i < count; ++i) buffer[0][i] = samples[start + i];
-    vorbis_analysis_wrote(&dsp, int(count));
-    drain();
-  }
-  vorbis_analysis_wrote(&dsp, 0);
-  drain();
-  while (ogg_stream_flush(&stream, &page)) append_page();
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
+  OggVorbisShape shape;
+  shape.rate = SOUND_RATE;
+  shape.quality = 0.3f;
+  shape.serial = serial;
+  return ogg_vorbis_bytes(samples, shape);
 }
 
 }  // namespace

@@ -3,16 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imaging/imaging.h"
+#include "tools/writers/png_writer.h"
 
 using Bytes = std::vector<uint8_t>;
 
 static void put_le32(Bytes& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-static void put_be32(Bytes& out, uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 static void put_element(Bytes& out, const FixtureElement& e) {
@@ -64,40 +60,6 @@ std::vector<FixtureSegment> fixture_polyline(std::initializer_list<float> points
   return path;
 }
 
-static void put_chunk(Bytes& out, const char* type, const Bytes& data) {
-  put_be32(out, static_cast<uint32_t>(data.size()));
-  Bytes typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  out.insert(out.end(), typed.begin(), typed.end());
-  put_be32(out, ~img_crc32(typed.data(), typed.size()));
-}
-
 Bytes fixture_grey_png(const uint8_t* pixels, int width, int height) {
-  Bytes raw;
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), pixels + size_t(y) * width, pixels + size_t(y + 1) * width);
-  }
-  Bytes idat = {0x78, 0x01};
-  for (size_t at = 0; at < raw.size() || raw.empty();) {
-    const size_t len = raw.size() - at > 65535 ? 65535 : raw.size() - at;
-    idat.push_back(at + len == raw.size() ? 1 : 0);
-    idat.push_back(static_cast<uint8_t>(len));
-    idat.push_back(static_cast<uint8_t>(len >> 8));
-    idat.push_back(static_cast<uint8_t>(~len));
-    idat.push_back(static_cast<uint8_t>(~len >> 8));
-    idat.insert(idat.end(), raw.begin() + at, raw.begin() + at + len);
-    at += len;
-    if (raw.empty()) break;
-  }
-  put_be32(idat, img_adler32(raw.data(), raw.size()));
-  Bytes ihdr;
-  put_be32(ihdr, static_cast<uint32_t>(width));
-  put_be32(ihdr, static_cast<uint32_t>(height));
-  for (uint8_t b : {8, 0, 0, 0, 0}) ihdr.push_back(b);
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  put_chunk(out, "IHDR", ihdr);
-  put_chunk(out, "IDAT", idat);
-  put_chunk(out, "IEND", {});
-  return out;
+  return png_file_bytes(pixels, width, height, 1, PNG_STORED_BLOCKS);
 }

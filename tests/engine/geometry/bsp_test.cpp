@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/outline_fixtures.h"
+#include "tools/writers/outline_fixtures.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/support/outline_fixtures.h"
+#include "tools/writers/outline_fixtures.h"
 
 namespace {
 

@@ -4,9 +4,7 @@
 // key-offs and the tick effects that change period and volume.
 #pragma once
 
-#include "sound/music_player.h"
-#include "sound/music_song.h"
-#include "sound/music_stream.h"
+#include "sound/sound.h"
 #include "tools/writers/module_writer.h"
 
 #include <cmath>

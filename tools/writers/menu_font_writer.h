@@ -1,7 +1,6 @@
-// The menu fonts' glyph strips and the outline font of the data folder: each strip holds the
-// glyphs of its font's character list, drawn with FreeType from DejaVu Sans (the score font from
-// DejaVu Sans Mono), left to right on a transparent ground with magenta separator columns between
-// them, all on one 256 x 256 page.
+// The menu fonts' glyph strips: each strip holds the glyphs of its font's character list, drawn
+// with FreeType from DejaVu Sans (the score font from DejaVu Sans Mono), left to right on a
+// transparent ground with magenta separator columns between them, all on one 256 x 256 page.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +26,3 @@ const std::vector<DemoMenuFont>& demo_menu_fonts();
 // the outline font cannot be read or no size fits.
 bool demo_draw_menu_font(const DemoMenuFont& font, std::vector<uint8_t>* pixels, int* width,
                          int* height);
-
-// RGBA PNG: IHDR, one IDAT of a zlib stream holding the unfiltered rows, IEND.
-std::vector<uint8_t> demo_encode_rgba_png(const std::vector<uint8_t>& pixels, int width,
-                                          int height);
