@@ -72,9 +72,9 @@ enum FxShaderModel { FX_SHADER_NONE, FX_SHADER_VS11, FX_SHADER_PS14 };
 
 // An asm { } block, where it starts in the effect text, or an HLSL "compile <profile> f()".
 struct FxShaderText {
-  bool assigned = false;  // the pass names this shader (NULL included)
-  bool present = false;   // with assembly
-  bool compiled = false;  // HLSL: only its profile is kept, as nothing here compiles HLSL
+  bool assigned = false;       // the pass names this shader (NULL included)
+  bool present = false;        // with assembly
+  bool compiled = false;       // HLSL: only its profile is kept, as nothing here compiles HLSL
   DWORD compiled_version = 0;  // D3DVS_VERSION / D3DPS_VERSION of the HLSL profile
   std::string source;
   int line = 0, column = 0;
