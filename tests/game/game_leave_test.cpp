@@ -41,16 +41,6 @@ class GameLeaveTest : public GameRunTest {
     GameRunTest::TearDown();
   }
 
-  static void frames(int count) {
-    for (int i = 0; i < count; ++i) iteration();
-  }
-  // A key goes down for a few frames (its message, then the keyboard poll) and comes up again.
-  static void tap(int code) {
-    plat_script_key(static_cast<uint8_t>(code), true);
-    frames(4);
-    plat_script_key(static_cast<uint8_t>(code), false);
-    frames(3);
-  }
   // The player's last ball is lost: the match draw starts and runs over the next frames.
   static void start_match_draw() {
     rules_balls_used = rules_players[0].balls_per_game;

@@ -81,6 +81,16 @@ class GameRunTest : public ::testing::Test {
   }
   // The clock moves on by one frame (for calling a frame driver directly).
   static void tick() { clock += FRAME_MICROSECONDS; }
+  static void frames(int count) {
+    for (int i = 0; i < count; ++i) iteration();
+  }
+  // A key goes down for a few frames (its message, then the keyboard poll) and comes up again.
+  static void tap(int code) {
+    plat_script_key(static_cast<uint8_t>(code), true);
+    frames(4);
+    plat_script_key(static_cast<uint8_t>(code), false);
+    frames(3);
+  }
 
   inline static int64_t clock = 0;  // microseconds
   std::filesystem::path folder;     // the working folder while the test runs

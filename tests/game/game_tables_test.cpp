@@ -60,15 +60,6 @@ class GameTableChangeTest : public GameRunTest {
     fs::remove(picture);
     fs::create_symlink(fs::path(VELLORAN_BUILD_DIR) / picture, picture);
   }
-  static void frames(int count) {
-    for (int i = 0; i < count; ++i) iteration();
-  }
-  static void tap(int code) {
-    plat_script_key(static_cast<uint8_t>(code), true);
-    frames(4);
-    plat_script_key(static_cast<uint8_t>(code), false);
-    frames(3);
-  }
 };
 
 TEST_F(GameTableChangeTest, ARefusedTableIsNeverTheNumberKeptAndTheTableInPlayStays) {
