@@ -1,0 +1,18 @@
+// Where a library keeps its mutable globals: each is defined in the library's one state file and
+// marked VELLORAN_STATE(prefix), so that the linker gathers them into one section per library.
+// The library's reset puts every one back to its start value, and a test can hold the whole
+// section, byte for byte, against the bytes it had when the program started.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#define VELLORAN_STATE(prefix) __attribute__((section("velloran_state_" #prefix)))
+
+// Destroys a global and builds it again from the arguments: an assignment can keep a container's
+// buffer, and the reset's promise is the start value, not an equal one.
+template <class T, class... Args>
+void state_restore(T& value, Args&&... args) {
+  std::destroy_at(&value);
+  std::construct_at(&value, std::forward<Args>(args)...);
+}
