@@ -8,6 +8,7 @@
 
 #include "engine/geometry/geometry.h"
 #include "engine/lib3d_context.h"
+#include "platform/diagnostics.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ bool mesh_indices_valid(const MeshObject& mesh) {
   for (int32_t f = 0; f < mesh.face_count; ++f) {
     for (int32_t index : mesh.faces[f].indices) {
       if (index < 0 || index >= mesh.vertex_count) {
-        std::fprintf(stderr,
-                     "mesh \"%.*s\": face %d names vertex %d of %d; no render buffer made\n",
-                     MESH_NAME_SIZE, mesh.name, f, index, mesh.vertex_count);
+        plat_printf("mesh \"%.*s\": face %d names vertex %d of %d; no render buffer made",
+                    MESH_NAME_SIZE, mesh.name, f, index, mesh.vertex_count);
         return false;
       }
     }

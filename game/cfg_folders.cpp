@@ -14,6 +14,7 @@
 
 #include "game/cfg_settings.h"
 #include "game/hiscore_store.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/win32.h"
 
@@ -66,8 +67,8 @@ void cfg_read_installation_settings() {
   if (std::strlen(key) == CFG_UPLOAD_KEY_LENGTH) {
     std::memcpy(cfg_upload_key, key, CFG_UPLOAD_KEY_LENGTH + 1);
   } else {
-    std::fprintf(stderr, "repertoire.ini: the upload key must have %d characters; kept as it was\n",
-                 CFG_UPLOAD_KEY_LENGTH);
+    plat_printf("repertoire.ini: the upload key must have %d characters; kept as it was",
+                CFG_UPLOAD_KEY_LENGTH);
   }
 }
 
@@ -146,8 +147,8 @@ void cfg_init_folders() {
                            cfg_installation_file);
   char folder[CFG_PATH_SIZE];
   if (!cfg_game_folder_from(game_path, folder, sizeof folder)) {
-    std::fprintf(stderr, "repertoire.ini: GamePath is too long for the game's paths; %s is used\n",
-                 cfg_default_game_path);
+    plat_printf("repertoire.ini: GamePath is too long for the game's paths; %s is used",
+                cfg_default_game_path);
     cfg_game_folder_from(cfg_default_game_path, folder, sizeof folder);
   }
   cfg_make_game_folders(folder);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/cfg_settings.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 
 char* cfg_texts[CFG_TEXT_SLOTS];
@@ -89,7 +90,7 @@ void cfg_free_texts() {
 bool cfg_read_language_file(const char* path) {
   FILE* file = plat_fopen(path, "rb");
   if (!file) {
-    std::fprintf(stderr, "%s: cannot be read; its texts stay empty\n", path);
+    plat_printf("%s: cannot be read; its texts stay empty", path);
     return false;
   }
   int t = 1;
@@ -106,8 +107,8 @@ bool cfg_read_language_file(const char* path) {
   }
   std::fclose(file);
   if (t <= CFG_LANGUAGE_FILE_TEXTS) {
-    std::fprintf(stderr, "%s: holds %d of its %d texts; the rest stay empty\n", path, t - 1,
-                 CFG_LANGUAGE_FILE_TEXTS);
+    plat_printf("%s: holds %d of its %d texts; the rest stay empty", path, t - 1,
+                CFG_LANGUAGE_FILE_TEXTS);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/cfg_words.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "sim/sim.h"
 
@@ -64,13 +65,12 @@ bool cfg_read_param_values(CfgWordReader& words) {
 void cfg_read_params() {
   FILE* file = plat_fopen(cfg_params_file, "r");
   if (!file) {
-    std::fprintf(stderr, "%s: cannot be read; the built-in values are used\n", cfg_params_file);
+    plat_printf("%s: cannot be read; the built-in values are used", cfg_params_file);
     return;
   }
   CfgWordReader words = cfg_word_reader(file, cfg_params_file);
   if (!cfg_read_param_values(words)) {
-    std::fprintf(stderr, "%s: ends before its last value; the rest keep their values\n",
-                 cfg_params_file);
+    plat_printf("%s: ends before its last value; the rest keep their values", cfg_params_file);
   }
   std::fclose(file);
 }
@@ -79,7 +79,7 @@ void cfg_read_present_list() {
   intro_present_count = 0;
   FILE* file = plat_fopen(cfg_present_file, "r");
   if (!file) {
-    std::fprintf(stderr, "%s: cannot be read; no start-up slide is shown\n", cfg_present_file);
+    plat_printf("%s: cannot be read; no start-up slide is shown", cfg_present_file);
     return;
   }
   CfgWordReader words = cfg_word_reader(file, cfg_present_file);
@@ -87,8 +87,8 @@ void cfg_read_present_list() {
   long count = cfg_next_word(words, word) ? std::strtol(word, nullptr, 10) : 0;
   if (count < 0) count = 0;
   if (count > CFG_PRESENT_CAPACITY) {
-    std::fprintf(stderr, "%s: %ld slides listed; the first %d are shown\n", cfg_present_file, count,
-                 CFG_PRESENT_CAPACITY);
+    plat_printf("%s: %ld slides listed; the first %d are shown", cfg_present_file, count,
+                CFG_PRESENT_CAPACITY);
     count = CFG_PRESENT_CAPACITY;
   }
   while (intro_present_count < count &&

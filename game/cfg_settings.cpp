@@ -11,6 +11,7 @@
 #include "game/cfg_folders.h"
 #include "game/cfg_words.h"
 #include "game/game_files.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 
 int32_t cfg_language = 0;
@@ -58,7 +59,7 @@ void cfg_settings_path(char* path, int size) {
 }
 
 void cfg_refuse_value(const char* key, const char* value, const char* builtin) {
-  std::fprintf(stderr, "settings3d.txt: %s %s is out of range; %s is used\n", key, value, builtin);
+  plat_printf("settings3d.txt: %s %s is out of range; %s is used", key, value, builtin);
 }
 
 void cfg_check_int(const IntSetting& setting) {
@@ -100,10 +101,10 @@ bool cfg_scan_word(CfgWordReader& words, char (&word)[512]) {
 
 // Reading stops at a value that is no number: every setting after it is in an unknown place.
 void cfg_report_not_a_number(const CfgWordReader& words, const char* key, const char* word) {
-  std::fprintf(stderr,
-               "%s: line %d: the %s value %s is not a number; it and the settings after it keep "
-               "their values\n",
-               words.name, words.word_line, key, word);
+  plat_printf(
+      "%s: line %d: the %s value %s is not a number; it and the settings after it keep "
+      "their values",
+      words.name, words.word_line, key, word);
 }
 
 // The next word as a number, like "%d" but saturating where a huge number would overflow; false
@@ -175,7 +176,7 @@ void cfg_read_settings() {
   cfg_settings_path(path, sizeof path);
   FILE* file = plat_fopen(path, "r");
   if (!file) {
-    std::fprintf(stderr, "%s: cannot be read; the settings keep their values\n", path);
+    plat_printf("%s: cannot be read; the settings keep their values", path);
     return;
   }
   CfgWordReader words = cfg_word_reader(file, "settings3d.txt");

@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "platform/diagnostics.h"
+
 CfgWordReader cfg_word_reader(FILE* file, const char* name) { return {file, name, 1, 1}; }
 
 namespace {
@@ -33,8 +35,8 @@ bool cfg_read_word(CfgWordReader& reader, char* word, int size) {
   }
   word[length] = '\0';
   if (cut) {
-    std::fprintf(stderr, "%s: line %d: a word longer than %d characters is cut there\n",
-                 reader.name, reader.word_line, size - 1);
+    plat_printf("%s: line %d: a word longer than %d characters is cut there", reader.name,
+                reader.word_line, size - 1);
   }
   return true;
 }

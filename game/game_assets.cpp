@@ -17,6 +17,7 @@
 #include "game/intro_title.h"
 #include "game/win_main.h"
 #include "imaging/imaging.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "sound/sound.h"
 #include "table/table.h"
@@ -54,7 +55,7 @@ void game_load_square(int32_t slot, const char* path, int32_t edge, ImageRecord*
   ImageRecord picture = {};
   img_load_image(&picture, path);
   if (!picture.pixels || picture.is_grey || picture.width != picture.height) {
-    std::fprintf(stderr, "%s: missing or not a square colour picture; drawn black\n", path);
+    plat_printf("%s: missing or not a square colour picture; drawn black", path);
     std::free(picture.pixels);
     picture = {};
   }
@@ -89,8 +90,7 @@ void game_load_light_map(int row) {
     for (int i = 0; i < 256 * 256; ++i)
       std::memcpy(map.lights_pixels + 3 * i, picture.pixels + 4 * i, 3);
   } else {
-    std::fprintf(stderr, "%s: missing or not 256 x 256 in colour; the table's lamps stay dark\n",
-                 path);
+    plat_printf("%s: missing or not 256 x 256 in colour; the table's lamps stay dark", path);
   }
   std::free(picture.pixels);
 }
@@ -158,7 +158,7 @@ void game_load_assets() {
     std::free(scene_environment_pixels);
     scene_environment_pixels = environment.pixels;
   } else {
-    std::fprintf(stderr, "data/gfx/environment: missing or not a square colour picture\n");
+    plat_printf("data/gfx/environment: missing or not a square colour picture");
     std::free(environment.pixels);
   }
   lamp_allocate_layers();
@@ -215,7 +215,7 @@ void game_load_assets() {
 
 void game_load_sounds() {
   if (snd_init(win_window) <= 0) {
-    std::fprintf(stderr, "velloran: no sound device could be opened; playing without sound\n");
+    plat_printf("velloran: no sound device could be opened; playing without sound");
     cfg_sound_card = 0;
     return;
   }

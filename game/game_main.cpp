@@ -26,6 +26,7 @@
 #include "game/intro_logo.h"
 #include "game/menu_exit_slide.h"
 #include "game/win_main.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/win32.h"
 #include "script/script.h"
@@ -149,10 +150,10 @@ bool game_start_up() {
   game_prepare_engine();
   trace("lib3d_create_device");
   if (lib3d_create_device(lib3d_context) != 1) {
-    std::fprintf(stderr,
-                 "velloran: no graphics device could be made (OpenGL 3.3 through SDL2, or EGL "
-                 "with VELLORAN_VIDEO=headless); install Mesa's drivers (libgl1-mesa-dri) and see "
-                 "troubleshooting.html\n");
+    plat_printf(
+        "velloran: no graphics device could be made (OpenGL 3.3 through SDL2, or EGL "
+        "with VELLORAN_VIDEO=headless); install Mesa's drivers (libgl1-mesa-dri) and see "
+        "troubleshooting.html");
     game_write_troubleshooting_page("troubleshooting.html", win_get_adapter_name());
     game_exit_status = 1;
     return false;
@@ -168,9 +169,9 @@ bool game_start_up() {
 
 bool game_load_first_table() {
   if (table_count <= 0) {
-    std::fprintf(stderr,
-                 "velloran: no table found under data/tables; run the game from the folder that "
-                 "holds data/ (./play builds the demo data)\n");
+    plat_printf(
+        "velloran: no table found under data/tables; run the game from the folder that "
+        "holds data/ (./play builds the demo data)");
     game_exit_status = 1;
     return false;
   }
@@ -276,7 +277,7 @@ void game_open_closing_page() {
   const std::string html = plat_resolve_path("html");
   if (chdir(html.c_str()) != 0) return;
   ShellExecuteA(win_window, "open", name, nullptr, nullptr, SW_SHOWNORMAL);
-  if (chdir("..") != 0) std::fprintf(stderr, "velloran: cannot return from the html folder\n");
+  if (chdir("..") != 0) plat_printf("velloran: cannot return from the html folder");
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/lib3d.h"
 #include "game/cfg_language.h"
 #include "imaging/imaging.h"
+#include "platform/diagnostics.h"
 
 GameOverlayTimer game_overlay_timer;
 
@@ -43,7 +44,7 @@ void game_build_overlay_font() {
   style.outline_passes = 1;
   style.shadow_alpha = 128;
   if (FT_Init_FreeType(&style.library) != 0) {
-    std::fprintf(stderr, "velloran: FreeType could not start; the message overlay stays empty\n");
+    plat_printf("velloran: FreeType could not start; the message overlay stays empty");
     return;
   }
   font_set_style(0xFFFFFF, FONT_STYLE_FILL, &style);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_files.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "table/table.h"
 
@@ -35,12 +36,12 @@ void hiscore_copy_entry(HighScoreEntry* to, const HighScoreEntry& from) {
 // The store slot of a catalogue row, or -1 (with a diagnostic) when there is none.
 int hiscore_slot_of_row(int n) {
   if (n < 1 || n > table_count) {
-    std::fprintf(stderr, "high scores: no table in catalogue row %d\n", n);
+    plat_printf("high scores: no table in catalogue row %d", n);
     return -1;
   }
   int slot = table_numbers[n - 1];
   if (slot < 0 || slot >= HISCORE_SLOT_COUNT) {
-    std::fprintf(stderr, "high scores: table number %d has no high-score slot\n", slot);
+    plat_printf("high scores: table number %d has no high-score slot", slot);
     return -1;
   }
   return slot;
@@ -63,16 +64,16 @@ bool hiscore_set_aside(const char* path, const char* what) {
   std::string target = plat_resolve_path(path);
   std::string kept = target + ".bad";
   if (std::rename(target.c_str(), kept.c_str()) != 0) {
-    std::fprintf(stderr,
-                 "%s: %s, and it cannot be kept as %s (%s); its whole records are played with "
-                 "and the file is left as it is\n",
-                 path, what, kept.c_str(), std::strerror(errno));
+    plat_printf(
+        "%s: %s, and it cannot be kept as %s (%s); its whole records are played with "
+        "and the file is left as it is",
+        path, what, kept.c_str(), std::strerror(errno));
     return false;
   }
-  std::fprintf(stderr,
-               "%s: %s; kept as %s, its whole records are read and the rest are the default "
-               "scores\n",
-               path, what, kept.c_str());
+  plat_printf(
+      "%s: %s; kept as %s, its whole records are read and the rest are the default "
+      "scores",
+      path, what, kept.c_str());
   return true;
 }
 
@@ -86,10 +87,10 @@ bool hiscore_read_bytes(FILE* file, std::vector<uint8_t>* bytes) {
 }
 
 HiscoreFileState hiscore_refuse_unreadable(const char* path, int error) {
-  std::fprintf(stderr,
-               "%s: cannot be read (%s); the default scores are played with and the file is left "
-               "as it is\n",
-               path, std::strerror(error));
+  plat_printf(
+      "%s: cannot be read (%s); the default scores are played with and the file is left "
+      "as it is",
+      path, std::strerror(error));
   return HISCORE_FILE_LEFT_ALONE;
 }
 

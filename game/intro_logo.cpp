@@ -16,6 +16,7 @@
 #include "imaging/imaging.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
+#include "platform/diagnostics.h"
 #include "sim/sim.h"
 
 const char* const INTRO_TUBE_EFFECT =
@@ -177,10 +178,10 @@ int32_t load_logo_texture(const char* path, int32_t flags) {
   img_load_image(&picture, path);
   int32_t slot = LIB3D_NO_SLOT;
   if (!picture.pixels) {
-    std::fprintf(stderr, "logo intro: %s cannot be read; drawn without it\n", path);
+    plat_printf("logo intro: %s cannot be read; drawn without it", path);
   } else if (picture.is_grey || picture.width != picture.height) {
-    std::fprintf(stderr, "logo intro: %s is %dx%d%s; a square colour picture is needed\n", path,
-                 picture.width, picture.height, picture.is_grey ? " grey" : "");
+    plat_printf("logo intro: %s is %dx%d%s; a square colour picture is needed", path, picture.width,
+                picture.height, picture.is_grey ? " grey" : "");
   } else {
     slot = lib3d_create_texture(flags, picture.width, lib3d_context, picture.pixels, picture.width);
     if (slot < 0) slot = LIB3D_NO_SLOT;

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/diagnostics.h"
+
 // ---- The mark's table ----
 
 ListHeader<LogoPath> intro_logo_paths;
@@ -456,15 +458,14 @@ MeshObject* intro_build_tube_mesh(float r) {
     const bool closed = path->closed != 0;
     // A closed tube needs two points once its repeat is gone, an open one two points.
     if (points < (closed ? 3 : 2)) {
-      std::fprintf(stderr, "logo: path %d has too few points to sweep; skipped\n", ordinal);
+      plat_printf("logo: path %d has too few points to sweep; skipped", ordinal);
       continue;
     }
     const int32_t vertices = closed ? 8 * (points - 1) : 8 * (points + 6) + 2;
     const int32_t faces = closed ? 16 * (points - 1) : 16 * points + 96;
     if (w.vertex_count + vertices > INTRO_TUBE_CAPACITY ||
         w.face_count + faces > INTRO_TUBE_CAPACITY) {
-      std::fprintf(stderr, "logo: path %d does not fit the tube mesh; the rest is left out\n",
-                   ordinal);
+      plat_printf("logo: path %d does not fit the tube mesh; the rest is left out", ordinal);
       break;
     }
     if (closed) {

@@ -11,6 +11,7 @@
 #include "game/win_keyboard.h"
 #include "game/win_main.h"
 #include "imaging/imaging.h"
+#include "platform/diagnostics.h"
 #include "platform/win32.h"
 
 EngineContext* intro_slide_context = nullptr;
@@ -57,13 +58,13 @@ void intro_load_picture(const char* name, Slide* slide) {
   ImageRecord picture = {};
   img_load_image(&picture, name);
   if (!picture.pixels || picture.width < 1 || picture.height < 1) {
-    std::fprintf(stderr, "%s: no picture of that name; the slide stays black\n", name);
+    plat_printf("%s: no picture of that name; the slide stays black", name);
     std::free(picture.pixels);
     return;
   }
   if (picture.width != 1280 || picture.height != 1024) {
-    std::fprintf(stderr, "%s: %d x %d instead of 1280 x 1024; stretched to the screen\n", name,
-                 picture.width, picture.height);
+    plat_printf("%s: %d x %d instead of 1280 x 1024; stretched to the screen", name, picture.width,
+                picture.height);
   }
   intro_resample_picture(picture, slide);
   std::free(picture.pixels);
@@ -73,7 +74,7 @@ void intro_load_composition(const char* path, Slide* slide) {
   comp_set_target_size(slide->width, slide->height);
   CompositionScript* script = comp_read_script(path);
   if (!script) {
-    std::fprintf(stderr, "%s: the composition cannot be read; the slide stays black\n", path);
+    plat_printf("%s: the composition cannot be read; the slide stays black", path);
     return;
   }
   uint8_t* rendered = comp_render(script);

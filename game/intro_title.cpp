@@ -10,6 +10,7 @@
 #include "imaging/imaging.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
+#include "platform/diagnostics.h"
 
 // ---- Effect descriptions ---------------------------------------------------------------------
 
@@ -198,9 +199,7 @@ void title_load_picture(int32_t slot, const char* path) {
     lib3d_load_texture_at(0, TITLE_PICTURE_EDGE, lib3d_context, slot, picture.pixels,
                           picture.width);
   } else {
-    std::fprintf(stderr,
-                 "%s: missing or not a square colour picture; the title is drawn without it\n",
-                 path);
+    plat_printf("%s: missing or not a square colour picture; the title is drawn without it", path);
   }
   std::free(picture.pixels);
 }
@@ -308,9 +307,8 @@ void intro_build_title() {
   }
   intro_build_title_text(font);
   if (font.text_mesh->face_count == 0) {
-    std::fprintf(stderr,
-                 "%s: no outline for the letters of \"%s\"; the main menu has no 3D title\n",
-                 TITLE_FONT_PATH, INTRO_TITLE_TEXT);
+    plat_printf("%s: no outline for the letters of \"%s\"; the main menu has no 3D title",
+                TITLE_FONT_PATH, INTRO_TITLE_TEXT);
   } else {
     mesh_current = mesh_clone(*font.text_mesh);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 
 // ---- The font record -------------------------------------------------------------------------
@@ -46,7 +47,7 @@ void intro_init_title_font(TitleFont& font) {
   font.library = nullptr;
   font.face = nullptr;
   if (FT_Init_FreeType(&font.library) != 0) {
-    std::fprintf(stderr, "FreeType cannot start: the title has no letters\n");
+    plat_printf("FreeType cannot start: the title has no letters");
     font.library = nullptr;
   }
   title_clear_tables(font);
@@ -70,13 +71,11 @@ bool intro_open_title_font(TitleFont& font) {
   const std::string path = plat_resolve_path(TITLE_FONT_PATH);
   FT_Face face = nullptr;
   if (!font.library || FT_New_Face(font.library, path.c_str(), 0, &face) != 0) {
-    std::fprintf(stderr, "%s: cannot open the title font; the main menu has no 3D title\n",
-                 path.c_str());
+    plat_printf("%s: cannot open the title font; the main menu has no 3D title", path.c_str());
     return false;
   }
   if (FT_Set_Char_Size(face, 8192, 0, 0, 0) != 0) {
-    std::fprintf(stderr, "%s: the title font cannot be sized; the main menu has no 3D title\n",
-                 path.c_str());
+    plat_printf("%s: the title font cannot be sized; the main menu has no 3D title", path.c_str());
     FT_Done_Face(face);
     return false;
   }
@@ -264,8 +263,8 @@ int title_collect_contours(ListHeader<IntListNode>& contours, const MeshVertex* 
     table.back().box = title_box_of(node->list, vertices);
   }
   if (dropped)
-    std::fprintf(stderr, "title font: a glyph has more than %d contours; the rest are left out\n",
-                 TITLE_MAX_CONTOURS);
+    plat_printf("title font: a glyph has more than %d contours; the rest are left out",
+                TITLE_MAX_CONTOURS);
   return static_cast<int>(table.size());
 }
 
@@ -554,8 +553,8 @@ void intro_build_glyph_mesh(TitleFont& font, uint8_t code, float steps, uint8_t 
   int32_t count = 0;
   if (!intro_read_outline_contours(*outline, x0, y0, steps, contours, points.data(), capacity,
                                    count)) {
-    std::fprintf(stderr, "title font: glyph %d has more than %d points; left out\n", code,
-                 TITLE_MAX_GLYPH_VERTICES);
+    plat_printf("title font: glyph %d has more than %d points; left out", code,
+                TITLE_MAX_GLYPH_VERTICES);
     list_clear_int_lists(contours);
     font.glyph_meshes[code] = title_empty_mesh();
     return;

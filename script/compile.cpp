@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/diagnostics.h"
 #include "script/eval.h"
 #include "script/parser.h"
 #include "script/run.h"
@@ -288,7 +289,7 @@ static void scr_add_builtins(ScriptProgram* program) {
     char name[SCR_TEXT_SIZE];
     snprintf(name, sizeof name, "%.*s", end - start, prototype + start);
     if (scr_chain_length(program) >= SCR_FUNCTION_TABLE_SIZE) {
-      fprintf(stderr, "script: function table full, built-in %s left out\n", name);
+      plat_printf("script: function table full, built-in %s left out", name);
       continue;
     }
     ScriptFunction* function = scr_add_function(name, program, 1);
@@ -307,7 +308,7 @@ bool scr_link_program(ScriptProgram* program) {
   scr_add_builtins(program);
   scr_bind_host_tables(program);
   if (!program->loop_function) {
-    fprintf(stderr, "script: the program has no LOOP function and is not run\n");
+    plat_printf("script: the program has no LOOP function and is not run");
     return false;
   }
   scr_compile_function(program->loop_function);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/diagnostics.h"
 #include "platform/numeric.h"
 #include "script/compile.h"
 #include "script/eval.h"
@@ -24,8 +25,8 @@ static bool scr_runs_aborted = false;
 
 static void scr_abort_runs(const char* why, const ScriptFunction* function) {
   if (!scr_runs_aborted)
-    fprintf(stderr, "script: %s in %s; the rules tick is abandoned\n", why,
-            function->name ? function->name : "?");
+    plat_printf("script: %s in %s; the rules tick is abandoned", why,
+                function->name ? function->name : "?");
   scr_runs_aborted = true;
 }
 

@@ -3,18 +3,19 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/diagnostics.h"
+
 static int32_t sim_default_table_number(int row) { return row; }
 static const int32_t* sim_default_path_flags(int) { return nullptr; }
 static void sim_default_lamp_update() {}
 static const char* sim_default_language_text(int) { return ""; }
-static void sim_default_print(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
 SimImports sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
-                          sim_default_language_text, sim_default_print};
+                          sim_default_language_text, plat_print};
 
 void sim_reset_imports() {
   sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
-                 sim_default_language_text, sim_default_print};
+                 sim_default_language_text, plat_print};
 }
 
 int32_t sim_table_number(int row) {

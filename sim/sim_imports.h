@@ -19,7 +19,7 @@ struct SimImports {
 };
 
 // Defaults: row n holds table n, no path flags, no lamp update, empty language texts, diagnostics
-// on stderr.
+// to the platform's sink.
 extern SimImports sim_imports;
 void sim_reset_imports();
 

@@ -1,5 +1,6 @@
 // ProTracker MOD reader: 31 samples, 4/6/8/16 channels told apart by the tag, 64-row patterns whose
 // periods become period-table note indices, 8-bit sample data widened to 16 bits.
+#include "platform/diagnostics.h"
 #include "sound/music_period.h"
 #include "sound/music_reader.h"
 #include "sound/music_song.h"
@@ -17,7 +18,7 @@ constexpr size_t MOD_TAG = 1080;
 constexpr size_t MOD_16CH_TAG = 1208;
 
 bool refuse(const char* source, const char* why) {
-  fprintf(stderr, "music: %s: %s\n", source, why);
+  plat_printf("music: %s: %s", source, why);
   return false;
 }
 

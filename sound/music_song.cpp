@@ -1,6 +1,7 @@
 // The playlist: songs in load order, the current song, and freeing.
 #include "sound/music_song.h"
 
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "sound/music_period.h"
 
@@ -44,7 +45,7 @@ MusicSong* mus_alloc_song() { return static_cast<MusicSong*>(calloc(1, sizeof(Mu
 
 static int add_song(const char* path, int (*load)(MusicSong*, const char*)) {
   if (mus_song_count >= MUS_MAX_SONGS) {
-    fprintf(stderr, "music: %s: playlist full (%d songs)\n", path, MUS_MAX_SONGS);
+    plat_printf("music: %s: playlist full (%d songs)", path, MUS_MAX_SONGS);
     return -1;
   }
   MusicSong* song = mus_alloc_song();

@@ -1,5 +1,6 @@
 // FastTracker 2 XM reader: header and order table, packed patterns, instruments with their
 // envelopes and keymaps, 8- and 16-bit delta-coded sample data.
+#include "platform/diagnostics.h"
 #include "sound/music_reader.h"
 #include "sound/music_song.h"
 
@@ -22,7 +23,7 @@ constexpr int XM_SLOWEST_BPM = 9;
 constexpr int XM_MAX_ROWS = 256;
 
 bool refuse(const char* source, const char* why) {
-  fprintf(stderr, "music: %s: %s\n", source, why);
+  plat_printf("music: %s: %s", source, why);
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr size_t WAV_HEADER_BYTES = 44;
 constexpr int64_t MAX_EFFECT_SAMPLES = DSBSIZE_MAX / 2;
 
 SoundEffect* refuse(const char* path, const char* why) {
-  fprintf(stderr, "sound: %s: %s\n", path, why);
+  plat_printf("sound: %s: %s", path, why);
   return nullptr;
 }
 
@@ -137,8 +138,8 @@ const char* read_wav(const char* path, const std::vector<uint8_t>& file, WavData
   uint64_t length = read_u32_le(&file[40]);
   uint64_t present = file.size() - WAV_HEADER_BYTES;
   if (length > present) {
-    fprintf(stderr, "sound: %s: data length %llu cut to the %llu bytes present\n", path,
-            static_cast<unsigned long long>(length), static_cast<unsigned long long>(present));
+    plat_printf("sound: %s: data length %llu cut to the %llu bytes present", path,
+                static_cast<unsigned long long>(length), static_cast<unsigned long long>(present));
     length = present;
   }
   wav->data = file.data() + WAV_HEADER_BYTES;
@@ -228,7 +229,7 @@ int64_t open_vorbis(const char* path, MemorySource* source, OggVorbis_File* vorb
   ogg_int64_t total = ov_pcm_total(vorbis, -1);
   if (total <= 0 || total > MAX_EFFECT_SAMPLES) {
     ov_clear(vorbis);
-    fprintf(stderr, "sound: %s: Ogg Vorbis stream of unusable length\n", path);
+    plat_printf("sound: %s: Ogg Vorbis stream of unusable length", path);
     return 0;
   }
   return total;
@@ -247,7 +248,7 @@ size_t decode_vorbis(OggVorbis_File* vorbis, const char* path, size_t capacity, 
     if (got == OV_HOLE) continue;  // a gap in the data; decoding goes on after it
     if (got < 0) {
       // Damage later in the stream: what came before it is kept.
-      fprintf(stderr, "sound: %s: Ogg Vorbis stream damaged, %zu bytes kept\n", path, filled);
+      plat_printf("sound: %s: Ogg Vorbis stream damaged, %zu bytes kept", path, filled);
       break;
     }
     size_t count = std::min(size_t(got), capacity - filled);

@@ -14,6 +14,7 @@
 #include "table/lamp_records.h"
 #include "table/lamp_tiles.h"
 #include "table/layout.h"
+#include "table/table_imports.h"
 #include "table/table_textures.h"
 
 uint8_t* lamp_unlit_layer = nullptr;
@@ -120,11 +121,11 @@ bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, 
   if (!picture.pixels || picture.is_grey || picture.width != LAMP_LAYER_WIDTH ||
       picture.height != LAMP_LAYER_HEIGHT) {
     if (picture.pixels)
-      std::fprintf(stderr, "%s: the layer picture must be %d x %d in colour (it is %d x %d%s)\n",
-                   picture_path, LAMP_LAYER_WIDTH, LAMP_LAYER_HEIGHT, picture.width, picture.height,
-                   picture.is_grey ? ", grey" : "");
+      table_print("%s: the layer picture must be %d x %d in colour (it is %d x %d%s)", picture_path,
+                  LAMP_LAYER_WIDTH, LAMP_LAYER_HEIGHT, picture.width, picture.height,
+                  picture.is_grey ? ", grey" : "");
     else
-      std::fprintf(stderr, "%s: the layer picture is missing or unreadable\n", picture_path);
+      table_print("%s: the layer picture is missing or unreadable", picture_path);
     return false;
   }
   FILE* file = plat_fopen(cache, "wb");
@@ -138,7 +139,7 @@ bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, 
     written = std::fwrite(picture.pixels, 1, LAMP_LAYER_BYTES, file) == size_t(LAMP_LAYER_BYTES);
     written = std::fclose(file) == 0 && written;
   }
-  if (!written) std::fprintf(stderr, "%s: the layer cache could not be written\n", cache);
+  if (!written) table_print("%s: the layer cache could not be written", cache);
   return written;
 }
 
@@ -156,8 +157,8 @@ uint8_t* lamp_layer_buffer_allocated(const char* layer) {
 // picture, and when that cannot be done leave a plain playfield.
 uint8_t* lamp_rebuild_layer(const char* layer, int row, const char* cache, uint8_t* buffer) {
   if (lamp_write_layer_cache(layer, row) && lamp_read_cache_file(cache, buffer)) return buffer;
-  std::fprintf(stderr, "%s: no usable layer; table \"%s\" gets a plain playfield\n", cache,
-               lamp_row_folder(row));
+  table_print("%s: no usable layer; table \"%s\" gets a plain playfield", cache,
+              lamp_row_folder(row));
   lamp_fill_plain(buffer);
   return buffer;
 }

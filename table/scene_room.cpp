@@ -10,6 +10,7 @@
 #include "imaging/imaging.h"
 #include "table/scene_mesh_file.h"
 #include "table/scene_objects.h"
+#include "table/table_imports.h"
 
 const char* const scene_room_material_names[SCENE_ROOM_MATERIAL_COUNT] = {
     nullptr, "MUR", "MUR2", "SOL", "PLAFON", "PORTE", nullptr, "CHROME2", "CUIR", "BOIS", "TOILE"};
@@ -137,10 +138,10 @@ void scene_load_room_materials() {
     ImageRecord picture = {};
     img_load_image(&picture, path);
     if (!picture.pixels || picture.is_grey || picture.width != picture.height) {
-      std::fprintf(stderr,
-                   "%s: room picture missing or not a square colour picture; material %d "
-                   "has no texture\n",
-                   path, m);
+      table_print(
+          "%s: room picture missing or not a square colour picture; material %d "
+          "has no texture",
+          path, m);
       std::free(picture.pixels);
       continue;
     }

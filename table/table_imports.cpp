@@ -3,19 +3,20 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/diagnostics.h"
+
 static int32_t table_default_glow_setting() { return 0; }
 static int32_t table_default_table_choice() { return 0; }
 static int32_t table_default_texturing_setting() { return 0; }
 static int32_t table_default_details_setting() { return 1; }
-static void table_default_print(const char* line) { std::fprintf(stderr, "%s\n", line); }
 
 TableImports table_imports = {
-    table_default_glow_setting,      table_default_table_choice,    nullptr, table_default_print,
+    table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
     table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
 
 void table_reset_imports() {
   table_imports = {
-      table_default_glow_setting,      table_default_table_choice,    nullptr, table_default_print,
+      table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
       table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
 }
 

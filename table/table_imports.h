@@ -26,8 +26,8 @@ struct TableImports {
   void (*picture_decoded)(const char* path);
 };
 
-// Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics on stderr, texturing
-// off, details on, no high scores, no picture watcher.
+// Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics to the platform's sink,
+// texturing off, details on, no high scores, no picture watcher.
 extern TableImports table_imports;
 void table_reset_imports();
 

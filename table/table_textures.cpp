@@ -47,8 +47,8 @@ bool table_picture_usable(int row, const char* name, ImageRecord* picture) {
   if (picture->pixels && !picture->is_grey) return true;
   char path[TABLE_PICTURE_PATH_SIZE];
   table_picture_path(path, sizeof path, row, name);
-  std::fprintf(stderr, "%s: table picture %s; its texture stays empty\n", path,
-               picture->pixels ? "is grey, not colour" : "is missing or unreadable");
+  table_print("%s: table picture %s; its texture stays empty", path,
+              picture->pixels ? "is grey, not colour" : "is missing or unreadable");
   std::free(picture->pixels);
   picture->pixels = nullptr;
   return false;
@@ -58,8 +58,8 @@ bool table_picture_usable(int row, const char* name, ImageRecord* picture) {
 std::vector<uint8_t> table_square_pixels(const ImageRecord& picture, int edge, const char* name) {
   std::vector<uint8_t> square(size_t(edge) * edge * 4, 0);
   if (picture.width != edge || picture.height != edge)
-    std::fprintf(stderr, "table picture %s is %d x %d; read as %d x %d\n", name, picture.width,
-                 picture.height, edge, edge);
+    table_print("table picture %s is %d x %d; read as %d x %d", name, picture.width, picture.height,
+                edge, edge);
   for (int y = 0; y < edge; ++y) {
     uint8_t* out = &square[size_t(y) * edge * 4];
     for (int x = 0; x < edge; ++x) out[4 * x + 3] = 255;

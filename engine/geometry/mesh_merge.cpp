@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/diagnostics.h"
+
 namespace {
 
 void copy_vertex_attributes(MeshVertex& to, const MeshVertex& from) {
@@ -31,15 +33,15 @@ void copy_face_attributes(MeshFace& to, const MeshFace& from) {
 
 bool mesh_merge_fits(const MeshMergeBuffer& buffer, const MeshObject& mesh) {
   if (!buffer.vertices || !buffer.faces) {
-    std::fprintf(stderr, "mesh merge: no memory for the merge buffer\n");
+    plat_printf("mesh merge: no memory for the merge buffer");
     return false;
   }
   if (mesh.vertex_count <= MESH_MERGE_MAX_VERTICES - buffer.vertex_count &&
       mesh.face_count <= MESH_MERGE_MAX_FACES - buffer.face_count) {
     return true;
   }
-  std::fprintf(stderr, "mesh merge: \"%.127s\" (%d vertices, %d faces) does not fit\n", mesh.name,
-               mesh.vertex_count, mesh.face_count);
+  plat_printf("mesh merge: \"%.127s\" (%d vertices, %d faces) does not fit", mesh.name,
+              mesh.vertex_count, mesh.face_count);
   return false;
 }
 

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/diagnostics.h"
 
 namespace {
 
@@ -18,9 +21,9 @@ int plat_env_word(const char* name, const char* const* words, int count) {
   for (int i = 0; i < count; ++i) {
     if (std::strcmp(value, words[i]) == 0) return i;
   }
-  std::fprintf(stderr, "platform: %s=%s is not one of", name, value);
-  for (int i = 0; i < count; ++i) std::fprintf(stderr, " %s", words[i]);
-  std::fprintf(stderr, "; using %s\n", words[0]);
+  std::string line = std::string("platform: ") + name + "=" + value + " is not one of";
+  for (int i = 0; i < count; ++i) line.append(" ").append(words[i]);
+  plat_printf("%s; using %s", line.c_str(), words[0]);
   return 0;
 }
 
@@ -46,9 +49,8 @@ void plat_env_window_size(int* width, int* height) {
   *height = PLAT_ENV_DEFAULT_HEIGHT;
   const char* value = std::getenv("VELLORAN_WINDOW");
   if (!value || !*value || plat_env_parse_size(value, width, height)) return;
-  std::fprintf(stderr,
-               "platform: VELLORAN_WINDOW=%s is not <width>x<height> (1..%d); using %dx%d\n", value,
-               PLAT_ENV_MAX_SIDE, *width, *height);
+  plat_printf("platform: VELLORAN_WINDOW=%s is not <width>x<height> (1..%d); using %dx%d", value,
+              PLAT_ENV_MAX_SIDE, *width, *height);
 }
 
 PlatAudioChoice plat_env_audio() {

@@ -6,6 +6,8 @@
 
 #include "platform/audio/audio_backend.h"
 
+#include "platform/diagnostics.h"
+
 namespace {
 
 SDL_AudioDeviceID plat_sdl_audio_device = 0;
@@ -53,13 +55,13 @@ int plat_sdl_audio_count(char names[][128], int capacity) {
 
 bool plat_sdl_audio_open() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "velloran: no sound: %s\n", SDL_GetError());
+    plat_printf("velloran: no sound: %s", SDL_GetError());
     return false;
   }
   SDL_AudioSpec wanted = plat_sdl_wanted_spec();
   plat_sdl_audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (plat_sdl_audio_device == 0) {
-    std::fprintf(stderr, "velloran: no sound: %s\n", SDL_GetError());
+    plat_printf("velloran: no sound: %s", SDL_GetError());
     plat_sdl_audio_quit();
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/d3d9/gl/gl_backend.h"
+#include "platform/diagnostics.h"
 #include "platform/video/sdl/sdl_window.h"
 
 namespace {
@@ -27,14 +28,14 @@ bool open_egl_display() {
   if (egl_display != EGL_NO_DISPLAY) return true;
   const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!has_extension(client, "EGL_MESA_platform_surfaceless")) {
-    fprintf(stderr, "d3d9: EGL has no surfaceless platform\n");
+    plat_printf("d3d9: EGL has no surfaceless platform");
     return false;
   }
   EGLDisplay display =
       eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   EGLint major = 0, minor = 0;
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-    fprintf(stderr, "d3d9: cannot initialise the EGL surfaceless display\n");
+    plat_printf("d3d9: cannot initialise the EGL surfaceless display");
     return false;
   }
   egl_display = display;
@@ -48,7 +49,7 @@ bool gl_open_headless_context(GLDevice* gl) {
   const char* extensions = eglQueryString(egl_display, EGL_EXTENSIONS);
   if (!has_extension(extensions, "EGL_KHR_surfaceless_context") ||
       !has_extension(extensions, "EGL_KHR_no_config_context")) {
-    fprintf(stderr, "d3d9: EGL cannot make a context without a surface\n");
+    plat_printf("d3d9: EGL cannot make a context without a surface");
     return false;
   }
   // Robust buffer access keeps a bad index from reading outside a vertex buffer.
@@ -64,8 +65,7 @@ bool gl_open_headless_context(GLDevice* gl) {
                          EGL_NONE};
   EGLContext context = eglCreateContext(egl_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
-    fprintf(stderr, "d3d9: cannot create an OpenGL 3.3 core context (EGL error 0x%x)\n",
-            eglGetError());
+    plat_printf("d3d9: cannot create an OpenGL 3.3 core context (EGL error 0x%x)", eglGetError());
     return false;
   }
   gl->context_kind = GL_CONTEXT_EGL;
@@ -78,7 +78,7 @@ bool gl_open_headless_context(GLDevice* gl) {
 bool gl_open_window_context(GLDevice* gl, HWND window) {
   SDL_Window* sdl_window = plat_sdl_window(window);
   if (!sdl_window) {
-    fprintf(stderr, "d3d9: the device window has no SDL2 window\n");
+    plat_printf("d3d9: the device window has no SDL2 window");
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -87,7 +87,7 @@ bool gl_open_window_context(GLDevice* gl, HWND window) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GLContext context = SDL_GL_CreateContext(sdl_window);
   if (!context) {
-    fprintf(stderr, "d3d9: cannot create an OpenGL 3.3 core context: %s\n", SDL_GetError());
+    plat_printf("d3d9: cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
     return false;
   }
   gl->context_kind = GL_CONTEXT_SDL;

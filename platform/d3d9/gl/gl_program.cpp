@@ -11,6 +11,8 @@
 
 #include "platform/d3d9/gl/gl_backend.h"
 
+#include "platform/diagnostics.h"
+
 // =============================================================================================
 // Key
 // =============================================================================================
@@ -347,7 +349,7 @@ GLuint compile(GLenum type, const std::string& source) {
   if (!ok) {
     char log[2048];
     glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    fprintf(stderr, "d3d9: generated shader does not compile: %s\n%s", log, text);
+    plat_printf("d3d9: generated shader does not compile: %s\n%s", log, text);
     glDeleteShader(shader);
     return 0;
   }
@@ -409,7 +411,7 @@ GLuint link(const D3D9Device* device, const GLProgramKey& key) {
   if (!ok) {
     char log[2048];
     glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    fprintf(stderr, "d3d9: generated program does not link: %s\n", log);
+    plat_printf("d3d9: generated program does not link: %s", log);
     glDeleteProgram(program);
     return 0;
   }

@@ -1,6 +1,7 @@
 // The SDL2 window backend: a real window, real keyboard, mouse-button and focus events.
 #include <cstdio>
 
+#include "platform/diagnostics.h"
 #include "platform/video/sdl/sdl_keymap.h"
 #include "platform/video/sdl/sdl_window.h"
 #include "platform/video/window_backend.h"
@@ -10,7 +11,7 @@ namespace {
 
 bool plat_sdl_start() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "velloran: cannot open the display: %s\n", SDL_GetError());
+    plat_printf("velloran: cannot open the display: %s", SDL_GetError());
     return false;
   }
   return true;
@@ -41,7 +42,7 @@ void* plat_sdl_create(const char* title, int x, int y, int width, int height, bo
   // opens (and the video backend then reports its own failure).
   SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
   if (!window) window = SDL_CreateWindow(title, x, y, width, height, flags);
-  if (!window) std::fprintf(stderr, "velloran: cannot create the window: %s\n", SDL_GetError());
+  if (!window) plat_printf("velloran: cannot create the window: %s", SDL_GetError());
   return window;
 }
 
