@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/d3dx9.h"
-
+#include "platform/diagnostics_capture.h"
 #include "tests/engine/shadow_fixture.h"
 
 namespace {
@@ -238,9 +238,9 @@ TEST_P(ProjectedShadowTest, ACasterBeyondTheWorkArraysIsCutAtTheLimitWithOneDiag
   for (int v = 0; v < 3; ++v) many.vertices[v] = caster.vertices[v];
   for (int f = 0; f < many.face_count; ++f) many.faces[f] = caster.faces[0];
   mesh_link_faces(many);
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   lib3d_draw_projected_shadow(many, receiver, c);
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = plat_diagnostics_capture_take();
   EXPECT_NE(errors.find("\"many\""), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_LE(shadow().index_count, shadow().index_capacity);
@@ -248,9 +248,9 @@ TEST_P(ProjectedShadowTest, ACasterBeyondTheWorkArraysIsCutAtTheLimitWithOneDiag
 
   // A face naming a vertex the caster does not have is refused.
   caster.faces[0].indices[1] = 3;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   lib3d_draw_projected_shadow(caster, receiver, c);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("names vertex 3 of 3"), std::string::npos);
+  EXPECT_NE(plat_diagnostics_capture_take().find("names vertex 3 of 3"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(VertexProcessing, ProjectedShadowTest, ::testing::Bool(),

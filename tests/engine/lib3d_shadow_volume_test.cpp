@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/diagnostics_capture.h"
 #include "tests/engine/shadow_fixture.h"
 
 namespace {
@@ -182,13 +183,13 @@ TEST_P(ShadowVolumeTest, EdgeQuadsOfTheLogoMeshCoverEveryEdge) {
 TEST_P(ShadowVolumeTest, AMeshNamingAMissingVertexOrNoLogoMeshBuildsNothing) {
   make_mesh(mesh, "broken", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
   mesh.faces[0].indices[2] = 5;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   lib3d_rbuf_build_shadow_volume(mesh, buffer, 0x100D);
   intro_logo_mesh = &mesh;
   lib3d_rbuf_build_edge_quads();
   intro_logo_mesh = nullptr;
   lib3d_rbuf_build_edge_quads();
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = plat_diagnostics_capture_take();
   EXPECT_NE(errors.find("\"broken\": face 0 names vertex 5 of 3"), std::string::npos) << errors;
   EXPECT_NE(errors.find("logo mesh is not set"), std::string::npos) << errors;
   EXPECT_EQ(buffer.vertex_buffer, nullptr);

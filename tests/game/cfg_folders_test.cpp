@@ -1,6 +1,7 @@
 // The game folder of repertoire.ini: drive roots, relative folders, backslashes and mixed case,
 // the folders made inside it, and the files of the first run.
 #include "game_fixture.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ TEST_F(FoldersTest, TheIniFileIsFoundWhateverTheCaseOfItsName) {
 
 TEST_F(FoldersTest, AGamePathTooLongForThePathsTakesTheDefault) {
   write_file(folder + "/repertoire.ini", "[Path]\nGamePath=" + std::string(600, 'x') + "\\\n");
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_init_folders();
-  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_EQ(std::string(cfg_save_path), "ZUZUDUZI/saves/");
 }
 
@@ -98,14 +99,14 @@ TEST_F(FoldersTest, AnUnreadableHighScoreFileIsNeverWrittenOver) {
     c.make(path);
     const auto kind = std::filesystem::symlink_status(path).type();
     hiscore_set_defaults();
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     cfg_init_folders();
-    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
     EXPECT_EQ(hiscore_store[5][0].score, 5000000) << "the defaults are played with";
     hiscore_store[5][0].score = 9999999;
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_FALSE(cfg_write_high_scores());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once, at start-up";
+    EXPECT_EQ(plat_diagnostics_capture_take(), "") << "said once, at start-up";
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), kind);
     if (kind == std::filesystem::file_type::directory) {
       EXPECT_EQ(read_file(path + "/kept"), "x");
@@ -133,9 +134,9 @@ TEST_F(FoldersTest, UploadLoginComesFromTheInstallationWithItsDefault) {
   EXPECT_STREQ(cfg_upload_key, "KEYBYTE");
   // A key of the wrong length is refused without showing it.
   write_file(folder + "/repertoire.ini", "[Path]\nGamePath=Game\\\n[Upload]\nKey=SHORT\n");
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_init_folders();
-  std::string diagnostics = testing::internal::GetCapturedStderr();
+  std::string diagnostics = plat_diagnostics_capture_take();
   EXPECT_EQ(diagnostics.find("SHORT"), std::string::npos);
   EXPECT_STREQ(cfg_upload_key, "KEYBYTE");
   std::memcpy(cfg_upload_key, "0000000", 8);

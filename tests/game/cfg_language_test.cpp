@@ -1,6 +1,7 @@
 // Language files: the generated five fill every slot, texts go where the fixed table says,
 // and short, unterminated, over-long or absent files fill what they can.
 #include "game_fixture.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ TEST_F(LanguageTest, EveryGeneratedLanguageFillsEverySlot) {
   std::filesystem::current_path(VELLORAN_BUILD_DIR);
   for (int language = 0; language < CFG_LANGUAGE_COUNT; language++) {
     cfg_language = language;
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     cfg_load_language();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << language;
+    EXPECT_EQ(plat_diagnostics_capture_take(), "") << language;
     for (int slot = 0; slot < CFG_TEXT_SLOTS; slot++) {
       EXPECT_EQ(cfg_texts[slot] != nullptr, !slot_is_unfilled(slot)) << language << " " << slot;
     }
@@ -111,9 +112,9 @@ TEST_F(LanguageTest, FilesWithMissingOrExtraQuotesFillWhatTheyCan) {
   cfg_language = 0;
   // Three texts, the last never closed: it runs to the end of the file.
   write_file("data/txt/language0.txt", "\"ONE\" \"TWO\"\n\"THREE IS OPEN\n");
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_load_language();
-  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_STREQ(cfg_player_names[0], "ONE");
   EXPECT_STREQ(cfg_player_names[1], "TWO");
   EXPECT_STREQ(cfg_player_names[2], "THREE IS OPEN\n");
@@ -145,9 +146,9 @@ TEST_F(LanguageTest, ALanguageWithNoFileLeavesEveryTextEmpty) {
   cfg_load_language();
   ASSERT_NE(cfg_texts[0], nullptr);
   cfg_language = 7;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_load_language();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   for (int slot = 0; slot < CFG_TEXT_SLOTS; slot++) EXPECT_EQ(cfg_texts[slot], nullptr);
   for (const Group& group : groups) {
     for (int i = 0; i < group.count; i++) EXPECT_EQ(group.texts[i], nullptr);

@@ -1,6 +1,7 @@
 // params.txt and present.txt: values by position into the simulation and the upload, the
 // generated files, short files and an over-long slide list.
 #include "game_fixture.h"
+#include "platform/diagnostics_capture.h"
 #include "platform/win32.h"
 #include "sim/sim.h"
 
@@ -20,9 +21,9 @@ TEST_F(ParamsTest, ValuesReachTheSimulationAndTheUploadByPosition) {
              "ANY_TITLE\nr 12.5 g 8.25 f 0.0001 w 0.4 fl 0.35 b 6.5\n"
              "servers score.example.org 10.0.0.7 TAG1\nfonts data/compo\n"
              "unused page closing\n");
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_read_params();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   EXPECT_FLOAT_EQ(sim_param_ball_radius, 12.5f);
   EXPECT_FLOAT_EQ(sim_gravity, 8.25f);
   EXPECT_FLOAT_EQ(sim_param_friction, 0.0001f);
@@ -38,16 +39,16 @@ TEST_F(ParamsTest, ValuesReachTheSimulationAndTheUploadByPosition) {
 }
 
 TEST_F(ParamsTest, AShortFileKeepsTheRestAndAMissingOneTheBuiltInValues) {
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_read_params();
-  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_FLOAT_EQ(sim_param_ball_radius, 14.0f);
   EXPECT_FLOAT_EQ(sim_bumper_kick, 5.0f);
 
   write_file("data/txt/params.txt", "T r 13 g 9 f oops w 0.9\n");
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_read_params();
-  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_FLOAT_EQ(sim_param_ball_radius, 13.0f);
   EXPECT_FLOAT_EQ(sim_gravity, 9.0f);
   EXPECT_FLOAT_EQ(sim_param_friction, 0.000002f);
@@ -81,9 +82,9 @@ TEST_F(ParamsTest, AnOverLongWordIsCutAndTheValuesAfterItStayInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     write_file(c.path, c.text);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     c.read();
-    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    const std::string diagnostics = plat_diagnostics_capture_take();
     EXPECT_EQ(count_lines(diagnostics), 1) << diagnostics;
     EXPECT_EQ(diagnostics.rfind(c.diagnostic, 0), 0u) << diagnostics;
   }
@@ -116,9 +117,9 @@ TEST_F(ParamsTest, PresentListIsBoundedToSixteenAndToTheNamesItHolds) {
                         {"-4 a b\n", 0, 0}};
   for (const Case& c : cases) {
     write_file("data/txt/present.txt", c.text);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     cfg_read_present_list();
-    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), c.diagnostics) << c.text;
+    EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), c.diagnostics) << c.text;
     EXPECT_EQ(intro_present_count, c.count) << c.text;
   }
   EXPECT_STREQ(cfg_present_names[15], "slide15");
@@ -126,10 +127,10 @@ TEST_F(ParamsTest, PresentListIsBoundedToSixteenAndToTheNamesItHolds) {
 
 TEST_F(ParamsTest, TheGeneratedFilesReadWithoutADiagnostic) {
   std::filesystem::current_path(VELLORAN_BUILD_DIR);
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_read_params();
   cfg_read_present_list();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   EXPECT_FLOAT_EQ(sim_param_ball_radius, 14.0f);
   EXPECT_FLOAT_EQ(sim_gravity, 9.81f);
   EXPECT_STREQ(cfg_server_primary, "127.0.0.1");

@@ -1,6 +1,7 @@
 // settings3d.txt: first-run text, a round trip of every line, values out of range, reading by
 // position, and a write stopped before its rename.
 #include "game_fixture.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ TEST_F(SettingsTest, EveryLineSurvivesAWriteAndARead) {
   for (int i = 0; i < CFG_KEY_COUNT; i++) cfg_keys[i] = keys[i];
   ASSERT_TRUE(cfg_write_settings());
   cfg_set_builtin_settings();
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_read_settings();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   EXPECT_EQ(cfg_language, 3);
   EXPECT_EQ(cfg_autocommit_score, 2);
   EXPECT_EQ(cfg_resolution, 5);
@@ -77,9 +78,9 @@ TEST_F(SettingsTest, AValueOutOfItsRangeTakesItsBuiltInValueWithOneDiagnostic) {
     for (const std::string& line : lines) text += line + "\n";
     write_file(folder + "/settings3d.txt", text);
     cfg_set_builtin_settings();
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     cfg_read_settings();
-    std::string diagnostics = testing::internal::GetCapturedStderr();
+    std::string diagnostics = plat_diagnostics_capture_take();
     EXPECT_EQ(*c.setting, c.expected) << c.text;
     bool accepted = std::string(c.text) == "LANGUAGE 7";  // shows no texts, without an error
     EXPECT_EQ(count_lines(diagnostics), accepted ? 0 : 1) << c.text << ": " << diagnostics;
@@ -94,9 +95,9 @@ TEST_F(SettingsTest, InclinationThatIsNotANumberInRangeTakesItsBuiltInValue) {
                            "TEXTURING 0\nDITHERING 0\nVOLUME 10\nINCLINAISON ") +
                    value + "\nGLOW 2\nSHIFT 0\nKEYS 31 38 208 29 157 57\n");
     cfg_inclinaison = 0.5f;
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     cfg_read_settings();
-    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1) << value;
+    EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1) << value;
     EXPECT_EQ(cfg_inclinaison, 0.0f) << value;
     EXPECT_EQ(cfg_glow, 2) << value;
   }
@@ -116,9 +117,9 @@ TEST_F(SettingsTest, LinesAreReadByPositionAndMissingValuesLeaveTheRest) {
   EXPECT_EQ(cfg_glow, 2);
   // A value that is not a number ends the reading there, and the diagnostic names its line.
   write_file(folder + "/settings3d.txt", "LANGUAGE 1\nAUTOCOMMITSCORE two\nRESOLUTION 3\n");
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   cfg_read_settings();
-  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  const std::string diagnostics = plat_diagnostics_capture_take();
   EXPECT_EQ(count_lines(diagnostics), 1);
   EXPECT_NE(diagnostics.find("settings3d.txt: line 2: the AUTOCOMMITSCORE value two"),
             std::string::npos)
@@ -138,9 +139,9 @@ TEST_F(SettingsTest, AWriteStoppedBeforeItsRenameLeavesTheOldFileWhole) {
     return -1;                                         // and the program stops before renaming
   };
   cfg_volume = 3;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(cfg_write_settings());
-  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_EQ(read_file(folder + "/settings3d.txt"), before);
   EXPECT_NE(seen_temporary.find("VOLUME 3\n"), std::string::npos);
   EXPECT_FALSE(exists(folder + "/settings3d.txt.tmp"));

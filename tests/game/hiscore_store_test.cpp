@@ -1,6 +1,7 @@
 // High scores: ranking and insertion, the store's slots by table number, the file image, and
 // damaged files kept aside and replaced.
 #include "game_fixture.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ TEST_F(HighScoreTest, RowsOfTheCatalogueAddressTheSlotOfTheirTableNumber) {
   EXPECT_EQ(hiscore_store[7][9].score, 1);
   EXPECT_EQ(hiscore_store[4][9].score, 200000);
   // Rows outside the catalogue copy nothing.
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   hiscore_get_table(5);
   hiscore_get_table(0);
-  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 2);
+  EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 2);
   EXPECT_EQ(hiscore_list[0].score, 7777777);
 }
 
@@ -71,9 +72,9 @@ TEST_F(HighScoreTest, TheFileIsTheStoreImageAndReadsBack) {
   EXPECT_EQ(bytes.substr(2 * 200 + 3 * 20, 14), std::string("ABCDEFGHIJKLM\0", 14));
   EXPECT_EQ(bytes.substr(63 * 200 + 9 * 20 + 16, 4), std::string("\xF9\xFF\xFF\xFF", 4));
   hiscore_set_defaults();
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_EQ(hiscore_load_file((folder + "/highscores.dat").c_str()), HISCORE_FILE_READ);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   EXPECT_EQ(hiscore_store[0][0].score, 123456789);
   EXPECT_STREQ(hiscore_store[2][3].name, "ABCDEFGHIJKLM");
   EXPECT_EQ(hiscore_store[63][9].score, -7);
@@ -106,9 +107,9 @@ TEST_F(HighScoreTest, ACutFileKeepsEveryWholeRecord) {
   const std::string path = folder + "/highscores.dat";
   write_file(path, cut);
   hiscore_set_defaults();
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_EQ(hiscore_load_file(path.c_str()), HISCORE_FILE_READ);
-  EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
   for (int slot = 0; slot < 3; slot++) {
     for (int k = 0; k < HISCORE_ENTRY_COUNT; k++) {
       EXPECT_EQ(hiscore_store[slot][k].score, (slot + 1) * 10000000 - k) << slot << " " << k;
@@ -147,9 +148,9 @@ TEST_F(HighScoreTest, ADamagedFileIsKeptAsideAndMendedRecordByRecord) {
     std::filesystem::remove(path + ".bad");
     write_file(path, c.bytes);
     hiscore_set_defaults();
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_EQ(hiscore_load_file(path.c_str()), HISCORE_FILE_READ);
-    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(count_lines(plat_diagnostics_capture_take()), 1);
     EXPECT_EQ(read_file(path + ".bad"), c.bytes);
     EXPECT_EQ(read_file(path), store_image()) << "the mended store is written in its place";
     EXPECT_EQ(hiscore_store[0][0].score, c.slot_0_first);
@@ -162,9 +163,9 @@ TEST_F(HighScoreTest, ADamagedFileIsKeptAsideAndMendedRecordByRecord) {
     EXPECT_LE(hiscore_store[1][k].score, hiscore_store[1][k - 1].score) << k;
   }
   write_file(path, unterminated);
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   hiscore_load_file(path.c_str());
-  testing::internal::GetCapturedStderr();
+  plat_diagnostics_capture_take();
   EXPECT_STREQ(hiscore_store[2][1].name, "NNNNNNNNNNNNNNN");
   EXPECT_EQ(hiscore_store[2][1].score, 29999999);
 }

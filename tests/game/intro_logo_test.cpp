@@ -26,6 +26,7 @@
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
+#include "platform/diagnostics_capture.h"
 #include "sim/sim.h"
 #include "tests/game/game_fixture.h"
 #include "tests/support/reference_picture.h"
@@ -234,12 +235,12 @@ class IntroLogoPictureTest : public IntroLogoTest {
     ImageRecord record = {wide.data(), 4, 2, 0, 0};
     std::filesystem::create_directories("data/logo");
     img_write_png("data/logo/env.png", &record);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
   }
 };
 
 TEST_F(IntroLogoPictureTest, MissingOrUnusablePicturesLeaveTheirSlotsEmptyWithOneMessageEach) {
-  const std::string messages = testing::internal::GetCapturedStderr();
+  const std::string messages = plat_diagnostics_capture_take();
   EXPECT_EQ(count_lines(messages), 5) << messages;
   EXPECT_NE(messages.find("data/logo/env is 4x2"), std::string::npos) << messages;
   EXPECT_NE(messages.find("data/logo/thunder cannot be read"), std::string::npos) << messages;

@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -352,9 +353,9 @@ TEST_F(SlideLoadTest, PicturesAreResampledFromTheirDesignSizeAndCompositionsRend
   // What cannot be read gives a black, opaque slide and one diagnostic.
   for (uint8_t type : {SLIDE_TYPE_PICTURE, SLIDE_TYPE_COMPOSITION}) {
     slide.type = type;
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     intro_load_slide((folder / "absent.txt").c_str(), &slide);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("absent"), std::string::npos);
+    EXPECT_NE(plat_diagnostics_capture_take().find("absent"), std::string::npos);
     ASSERT_NE(slide.pixels, nullptr);
     const uint8_t* p = slide.pixels + (100 * 640 + 100) * 4;
     EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0, 0, 0, 255}));
@@ -377,9 +378,9 @@ TEST_F(SlideLoadTest, TheDemoDataSlidesLoadWithoutADiagnostic) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     slide.type = k.type;
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     intro_load_slide(k.name, &slide);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plat_diagnostics_capture_take(), "");
     ASSERT_NE(slide.pixels, nullptr);
     int lit = 0;
     for (int i = 0; i < 320 * 256; ++i) lit += slide.pixels[4 * i + 2] > 60;

@@ -19,6 +19,7 @@
 #include "game_fixture.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
+#include "platform/diagnostics_capture.h"
 #include "tests/support/reference_picture.h"
 
 namespace {
@@ -183,9 +184,9 @@ TEST_F(TitleDrawTest, TheTitleWobblesOneStepPerFrameAndIsReleasedOnce) {
 
 TEST_F(TitleDrawTest, WithoutTheTitleFontTheMenuHasNoTitleAndSaysSoOnce) {
   write_title_pictures();
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   intro_build_title();
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = plat_diagnostics_capture_take();
   EXPECT_EQ(count_lines(said), 1) << said;
   EXPECT_NE(said.find("zav.fnt"), std::string::npos) << said;
   EXPECT_EQ(mesh_current, nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -85,10 +86,10 @@ class UploadTest : public ::testing::Test {
     std::snprintf(cfg_login_password, sizeof cfg_login_password, "%s", test_password);
     std::snprintf(cfg_upload_tag, sizeof cfg_upload_tag, "TAG9");
     plat_socket_set_timeout_ms(300);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
   }
   void TearDown() override {
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find(test_password), std::string::npos)
+    EXPECT_EQ(plat_diagnostics_capture_take().find(test_password), std::string::npos)
         << "the password never appears in a diagnostic";
     plat_socket_set_timeout_ms(5000);
     net_server_port = 4242;

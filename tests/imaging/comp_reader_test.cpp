@@ -11,6 +11,7 @@
 
 #include "comp_fixtures.h"
 #include "imaging/comp_text.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -192,13 +193,13 @@ TEST(CompReader, EveryUtf16FormReadsAndOtherTextsAreRefused) {
   for (const fixtures::Bytes& bytes : refused) {
     SCOPED_TRACE(bytes.size());
     fixtures::write_file(path, bytes);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_FALSE(read(path));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(path), std::string::npos);
+    EXPECT_NE(plat_diagnostics_capture_take().find(path), std::string::npos);
   }
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(read(folder.folder / "missing.txt"));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.txt"), std::string::npos);
+  EXPECT_NE(plat_diagnostics_capture_take().find("missing.txt"), std::string::npos);
 }
 
 TEST(CompReader, AnEmptyFontBlockAndEndGiveNoEntries) {
@@ -262,11 +263,11 @@ TEST(CompReader, BitmapsPreferTheJpeg2000FileOfTheSameBaseName) {
   j2k.container = true;
   ASSERT_TRUE(fixtures::make_j2k(folder.folder / "pic.jp2", j2k));
   folder.write_png("only.png", 3, 1, [](int, int) { return std::vector<uint8_t>{9, 9, 9, 255}; });
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   ScriptPtr script = read(folder.write_script(
       u"BITMAPS {\n a {\n FICHIER = \"pic.png\"\n }\n b {\n FICHIER = \"only.tga\"\n }\n"
       u" c {\n FICHIER = \"absent.png\"\n }\n}\nEND"));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = plat_diagnostics_capture_take();
   ASSERT_TRUE(script);
   ASSERT_EQ(script->bitmap_count, 3);
   EXPECT_EQ(script->bitmaps[0].width, 5);
@@ -400,9 +401,9 @@ TEST(CompReader, HostileScriptsAreCutWithinTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     ScriptPtr script = read(folder.write_script(c.text));
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = plat_diagnostics_capture_take();
     ASSERT_TRUE(script);
     EXPECT_EQ(script->font_count, c.fonts);
     EXPECT_EQ(script->bitmap_count, c.bitmaps);

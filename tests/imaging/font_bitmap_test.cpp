@@ -10,6 +10,7 @@
 
 #include "imaging/png.h"
 #include "picture_fixtures.h"
+#include "platform/diagnostics_capture.h"
 #include "recording_engine.h"
 #include "tools/writers/menu_font_writer.h"
 
@@ -95,9 +96,9 @@ TEST(FontPngStrip, CutsGlyphsOverSeparatorRunsAndPacksRowsOfOneSlice) {
 
   RecordingEngine engine;
   BitmapFont font = magenta_font();
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_TRUE(font_load_png_strip(33, &font, (folder / "strip.png").c_str(), "ABCDEF"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
 
   struct Expected {
     int strip_x, width, page_x, page_y;
@@ -196,9 +197,9 @@ TEST(FontPngStrip, FaultyStripsKeepWhatFitsWithOneDiagnostic) {
                    c.layout.height);
     RecordingEngine engine;
     BitmapFont font = magenta_font();
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_FALSE(font_load_png_strip(34, &font, path.c_str(), c.characters));
-    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    const std::string diagnostics = plat_diagnostics_capture_take();
     EXPECT_EQ(diagnostic_lines(diagnostics), 1) << diagnostics;
     EXPECT_NE(diagnostics.find(path), std::string::npos);
     for (size_t i = 0; i < c.widths.size(); ++i) EXPECT_EQ(font.glyphs[i].glyph_width, c.widths[i]);
@@ -218,10 +219,10 @@ TEST(FontPngStrip, StripBytesInMemoryCutAsTheirFileDoes) {
   const Bytes file = make_png(fixture);
   RecordingEngine engine;
   BitmapFont font = magenta_font();
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(
       font_load_png_strip_bytes(34, &font, "memory strip", file.data(), file.size(), "ABC"));
-  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  const std::string diagnostics = plat_diagnostics_capture_take();
   EXPECT_NE(diagnostics.find("memory strip: the glyph strip holds 2"), std::string::npos)
       << diagnostics;
   EXPECT_EQ(font.glyphs[0].strip_x, 1);
@@ -264,9 +265,9 @@ TEST(FontPngStrip, TallStripsAreRefusedAsTheirDecodedPictureIs) {
     const Bytes file = make_png(fixture);
     RecordingEngine engine;
     BitmapFont font = magenta_font();
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     const bool cut = font_load_png_strip_bytes(34, &font, "strip", file.data(), file.size(), "A");
-    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    const std::string diagnostics = plat_diagnostics_capture_take();
     if (!c.diagnostic) {
       EXPECT_TRUE(cut) << diagnostics;
       EXPECT_EQ(font.glyphs[0].glyph_width, 5);
@@ -307,7 +308,7 @@ TEST(FontPngStrip, StripsInAKeptBufferCutAsTheyDoAlone) {
     const Bytes file = make_png(*fixture);
     RecordingEngine alone_engine;
     BitmapFont alone = magenta_font();
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     const bool alone_cut =
         font_load_png_strip_bytes(34, &alone, "strip", file.data(), file.size(), "AB");
     RecordingEngine kept_engine;
@@ -316,7 +317,7 @@ TEST(FontPngStrip, StripsInAKeptBufferCutAsTheyDoAlone) {
                                    &kept);
     const bool kept_cut =
         font_load_png_strip_bytes_kept(34, &after, "strip", file.data(), file.size(), "AB", &kept);
-    testing::internal::GetCapturedStderr();
+    plat_diagnostics_capture_take();
     EXPECT_EQ(kept_cut, alone_cut);
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(after.glyphs[i].strip_x, alone.glyphs[i].strip_x);
@@ -339,9 +340,9 @@ TEST(FontPngStrip, SeparatorOutsideTheByteValuesMatchesNoPixel) {
   RecordingEngine engine;
   BitmapFont font = magenta_font();
   font.separator[0] = -1;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(font_load_png_strip(34, &font, path.c_str(), "AB"));
-  testing::internal::GetCapturedStderr();
+  plat_diagnostics_capture_take();
   EXPECT_EQ(font.glyphs[0].strip_x, 0);
   EXPECT_EQ(font.glyphs[0].glyph_width, strip_width_of(layout));
   EXPECT_EQ(font.glyphs[1].glyph_width, 0);
@@ -378,9 +379,9 @@ TEST(FontPngStrip, GreyStripIsWidenedAndMissingFileGivesAnEmptyFont) {
 
   BitmapFont missing = magenta_font();
   missing.scale = 2.0f;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(font_load_png_strip(32, &missing, (folder / "none.png").c_str(), "AB"));
-  EXPECT_EQ(diagnostic_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(diagnostic_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_EQ(missing.page_count, 0);
   // Every glyph 0 columns wide: nothing drawn, 3 x scale / divisor per character.
   engine.clear();
@@ -413,9 +414,9 @@ TEST(FontPngStrip, GreyStripCutsAndCopiesAsItsWidenedTwin) {
     fixture.samples = samples;
     const Bytes file = make_png(fixture);
     std::copy(separator, separator + 4, font->separator);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     font_load_png_strip_bytes(32, font, "strip", file.data(), file.size(), "ABC");
-    testing::internal::GetCapturedStderr();
+    plat_diagnostics_capture_take();
   };
   const int32_t separators[][4] = {
       {0, 0, 0, 255}, {90, 90, 90, 0}, {255, 0, 255, 255}, {90, 90, 90, 255}, {0, 0, 300, 255}};
@@ -474,9 +475,9 @@ TEST(FontRenderedStrip, RowsFillPagesFromSlot1010) {
     BitmapFont font;
     int width = 0;
     uint8_t* strip = rendered_strip(c.glyph_width, c.height, &width);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_TRUE(font_build_from_strip(&font, strip, width, c.height));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plat_diagnostics_capture_take(), "");
     EXPECT_EQ(font.page_count, c.pages);
     EXPECT_EQ(font.first_slot, 1010);
     ASSERT_EQ(int(engine.textures.size()), c.pages);
@@ -506,18 +507,18 @@ TEST(FontRenderedStrip, RowsFillPagesFromSlot1010) {
 TEST(FontRenderedStrip, NoStripOrAShortOneKeepsWhatWasFound) {
   RecordingEngine engine;
   BitmapFont font;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(font_build_from_strip(&font, nullptr, 0, 0));
-  EXPECT_EQ(diagnostic_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(diagnostic_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_EQ(font.page_count, 0);
   EXPECT_EQ(font_find_glyph(&font, 'A')->glyph_width, 0);
 
   // A strip cut after 100 glyphs.
   int width = 0;
   uint8_t* strip = rendered_strip(4, 10, &width, 100);
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(font_build_from_strip(&font, strip, width, 10));
-  EXPECT_EQ(diagnostic_lines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_EQ(diagnostic_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_EQ(font.glyphs[99].glyph_width, 4);
   EXPECT_EQ(font.glyphs[100].glyph_width, 0);
 }
@@ -708,9 +709,9 @@ TEST(FontMenuFonts, GeneratedStripsLoadWithoutADiagnostic) {
     RecordingEngine engine;
     BitmapFont font = magenta_font();
     const std::string path = std::string(VELLORAN_BUILD_DIR) + "/data/fonts/" + menu.file;
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_TRUE(font_load_png_strip(menu.slot, &font, path.c_str(), menu.characters));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plat_diagnostics_capture_take(), "");
     const int count = int(std::strlen(menu.characters));
     for (int i = 0; i < count; ++i) {
       EXPECT_GT(font.glyphs[i].glyph_width, 0) << i;

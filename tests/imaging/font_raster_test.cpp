@@ -16,6 +16,7 @@
 #include <string>
 
 #include "imaging/font_bitmap.h"
+#include "platform/diagnostics_capture.h"
 #include "recording_engine.h"
 
 namespace {
@@ -162,9 +163,9 @@ TEST_F(FontFaceTest, MissingOrDamagedFontGivesNoFaceAndOneDiagnostic) {
     }
     TextStyle& style = new_style();
     style.size = 20;
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_FALSE(font_open_logo_face(&style));
-    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    const std::string diagnostics = plat_diagnostics_capture_take();
     EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
     EXPECT_EQ(style.face, nullptr);
     // Without a face nothing is made, and the font built from it is empty.
@@ -308,9 +309,9 @@ TEST_F(FontFaceTest, StripHasOutlineAndShadowWhereTheStyleSaysAndCutsCleanly) {
 
   RecordingEngine engine;
   BitmapFont font;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_TRUE(font_build_from_strip(&font, strip, width, height));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   for (int i = 0; i < FONT_STRIP_GLYPHS; ++i) {
     EXPECT_GT(font.glyphs[i].glyph_width, 0) << i;
     EXPECT_LT(font.glyphs[i].glyph_width, 60) << i;

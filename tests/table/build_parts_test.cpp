@@ -10,6 +10,7 @@
 
 #include "build_fixtures.h"
 #include "engine/geometry/geometry.h"
+#include "platform/diagnostics_capture.h"
 #include "table/layout.h"
 #include "table/scene_objects.h"
 #include "table_fixtures.h"
@@ -261,9 +262,9 @@ TEST_F(BuildPartsTest, GateMeshesOfALayoutFileAndARefusedOne) {
   for (int s = 0; s < TABLE_SEGMENT_COUNT; s++) {
     EXPECT_EQ(table_segment_meshes[s].face_count, faces[s]) << s;
   }
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(table_build_segment_meshes("fixture/gfx/missing.dat"));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.dat"), std::string::npos);
+  EXPECT_NE(plat_diagnostics_capture_take().find("missing.dat"), std::string::npos);
   EXPECT_EQ(table_segment_meshes[2].face_count, 16);
   table_free_segment_meshes();
 }

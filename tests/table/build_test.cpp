@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "build_fixtures.h"
+#include "platform/diagnostics_capture.h"
 #include "table/layout.h"
 #include "table_fixtures.h"
 
@@ -188,9 +189,9 @@ TEST_F(BuildTest, LayoutOverflowingTheWorkArraysIsRefused) {
     round.points.push_back({288 + 250 * std::cos(angle), 525 + 250 * std::sin(angle), 1});
   }
   BuiltTable table;
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   build_shapes(&table, std::vector<ModelShape>(20, round));
-  std::string message = testing::internal::GetCapturedStderr();
+  std::string message = plat_diagnostics_capture_take();
   EXPECT_FALSE(table.built);
   EXPECT_EQ(table.height_mask, nullptr);
   EXPECT_EQ(table.mesh.face_count, 0);
@@ -241,9 +242,9 @@ TEST_F(BuildTest, BuildAfterALargerOrRefusedOneGivesWhatItGivesAlone) {
     SCOPED_TRACE(walls);
     {
       BuiltTable larger;
-      testing::internal::CaptureStderr();
+      plat_diagnostics_capture_start();
       build_shapes(&larger, std::vector<ModelShape>(walls, round));
-      testing::internal::GetCapturedStderr();
+      plat_diagnostics_capture_take();
       EXPECT_EQ(larger.built, walls == 3);
     }
     BuiltTable table;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics_capture.h"
 #include "platform/files.h"
 #include "script/script.h"
 #include "table/index_file.h"
@@ -267,9 +268,9 @@ TEST_F(CatalogueTest, InvalidEntriesAreRefusedByNameAndTheOthersKept) {
     write_table(c.folder, groups);
   }
   std::filesystem::create_directories("data/tables/empty");  // no index.txt
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   table_load_catalogue();
-  std::string messages = testing::internal::GetCapturedStderr();
+  std::string messages = plat_diagnostics_capture_take();
   ASSERT_EQ(table_count, 1);
   EXPECT_STREQ(table_names[0], "good");
   for (const auto& c : cases) {
@@ -287,9 +288,9 @@ TEST_F(CatalogueTest, DuplicatesAndTablesBehindAGapAreRefused) {
   write_table("b", groups_numbered(2, "Two"));
   write_table("c", groups_numbered(2, "Two again"));
   write_table("d", groups_numbered(4, "Four"));
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   table_load_catalogue();
-  std::string messages = testing::internal::GetCapturedStderr();
+  std::string messages = plat_diagnostics_capture_take();
   ASSERT_EQ(table_count, 2);
   EXPECT_STREQ(table_names[0], "a");
   EXPECT_STREQ(table_names[1], "b");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics_capture.h"
 #include "table/table_imports.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
@@ -166,17 +167,17 @@ TEST_F(LayoutTest, RefusedFilesLeaveThePreviousLayout) {
     write_file_bytes(path, hostile);
     ASSERT_TRUE(table_read_layout(good.c_str()));
     table_layout_peg_count = 5;  // a refusal must not touch the counts either
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_FALSE(table_read_layout(path.c_str()));
-    std::string message = testing::internal::GetCapturedStderr();
+    std::string message = plat_diagnostics_capture_take();
     EXPECT_NE(message.find(path + ": " + c.reason), std::string::npos) << message;
     EXPECT_EQ(table_layout_shapes[1].count, static_cast<int>(model.shapes[1].points.size()));
     EXPECT_EQ(table_layout_peg_count, 5);
   }
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   EXPECT_FALSE(table_read_layout("missing.dat"));
   EXPECT_FALSE(table_read_layout_shapes("missing.dat"));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.dat: the table layout cannot"),
+  EXPECT_NE(plat_diagnostics_capture_take().find("missing.dat: the table layout cannot"),
             std::string::npos);
 }
 
@@ -229,15 +230,15 @@ TEST_F(LayoutTest, BytesInMemoryReadAsTheFileDoes) {
     write_file_bytes("before.dat", before);
 
     ASSERT_TRUE(table_read_layout("before.dat"));
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     bool from_file = table_read_layout("layout.dat");
-    std::string file_message = testing::internal::GetCapturedStderr();
+    std::string file_message = plat_diagnostics_capture_take();
     std::vector<uint8_t> file_layout = layout_snapshot();
 
     ASSERT_TRUE(table_read_layout("before.dat"));
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     bool from_memory = table_read_layout_bytes(bytes->data(), bytes->size(), "layout.dat");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), file_message);
+    EXPECT_EQ(plat_diagnostics_capture_take(), file_message);
     EXPECT_EQ(from_memory, from_file);
     EXPECT_TRUE(layout_snapshot() == file_layout);
   }

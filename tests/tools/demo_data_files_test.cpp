@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
+#include "platform/diagnostics_capture.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/table.h"
@@ -64,10 +65,10 @@ bool load_picture(const std::string& base, ImageRecord* picture) {
 
 void expect_picture(const std::string& base, const PictureKind& kind) {
   SCOPED_TRACE(base);
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   ImageRecord picture;
   const bool loaded = load_picture(base, &picture);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(picture.width, kind.width);
   EXPECT_EQ(picture.height, kind.height);
@@ -90,9 +91,9 @@ TEST_F(DemoDataFiles, EveryTableFolderReadsAtTheSizesItsReadersExpect) {
     const std::string gfx = DATA + "tables/" + model.folder + "/gfx/";
     for (const PictureKind& kind : pictures) expect_picture(gfx + kind.name, kind);
     EXPECT_EQ(sim_table_config_problem((gfx + "config.dat").c_str()), nullptr);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     EXPECT_TRUE(table_read_layout((gfx + "table.dat").c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plat_diagnostics_capture_take(), "");
     EXPECT_EQ(table_layout_shape_count, model.layout_version == 2 ? 20 : 18);
   }
 }
@@ -121,9 +122,9 @@ TEST_F(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
   lib3d_context.width = 320;
   lib3d_context.height = 240;
   ASSERT_EQ(lib3d_create_device(lib3d_context), 1);
-  testing::internal::CaptureStderr();
+  plat_diagnostics_capture_start();
   intro_build_title();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
   EXPECT_NE(mesh_current, nullptr);
   for (int32_t slot : {TITLE_TEXTURE_SLOT, TITLE_CHROME_SLOT})
     EXPECT_NE(lib3d_texmgr_slot_used(lib3d_context.textures, slot), nullptr) << slot;
@@ -221,12 +222,12 @@ TEST_F(DemoDataFiles, EverySoundEffectLoadsAtItsFormatWithoutADiagnostic) {
   for (const Sound& sound : sounds) {
     SCOPED_TRACE(sound.path);
     const int expected = expected_samples(sound.path, sound.forced_rate);
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     SoundEffect* effect = sound.path.ends_with(".snd") ? snd_load_effect(sound.path.c_str())
                           : sound.forced_rate
                               ? snd_load_wav_rate(sound.path.c_str(), sound.forced_rate)
                               : snd_load_wav(sound.path.c_str());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plat_diagnostics_capture_take(), "");
     int samples = 0;
     const int loudest = loudest_sample(effect, &samples);
     EXPECT_EQ(samples, expected);
@@ -261,7 +262,7 @@ TEST_F(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
   for (const std::string& path : songs) {
     SCOPED_TRACE(path);
     mus_reset_playlist();
-    testing::internal::CaptureStderr();
+    plat_diagnostics_capture_start();
     ASSERT_EQ(mus_load_song(path.c_str()), 0);
     mus_current_song = mus_songs[0];
     mus_playlist_position = 0;
@@ -270,7 +271,7 @@ TEST_F(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
     mus_set_volume(1.0f);
     mus_set_fade_mode(MUS_FULL);
     const int blocks = blocks_to_the_end();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plat_diagnostics_capture_take(), "");
     // A few patterns: more than ten seconds, less than five minutes.
     EXPECT_GT(blocks, 10 * 44100 / MUS_BLOCK_FRAMES);
     EXPECT_LT(blocks, 5 * 60 * 44100 / MUS_BLOCK_FRAMES);
