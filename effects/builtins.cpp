@@ -8,16 +8,16 @@
 //   Row handlers: one per built-in row, each returning the value text
 //   Rows in test order
 //   Entry points: the w component and the dispatcher over the rows
-#include "effects/builtins.h"
+#include "effects/internal/builtins.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "effects/expressions.h"
-#include "effects/operands.h"
-#include "effects/statements.h"
-#include "effects/symbols.h"
+#include "effects/internal/expressions.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/symbols.h"
 #include "effects/text.h"
 
 namespace {

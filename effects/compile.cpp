@@ -1,7 +1,7 @@
 // Compile driver and error mapping: the translation, the effect creation through the effect
 // framework, and the search of the description line behind a failing statement or behind a
 // line of the generated effect text.
-#include "effects/compile.h"
+#include "effects/internal/compile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "effects/effect_text.h"
+#include "effects/internal/effect_text.h"
+#include "effects/internal/translate.h"
 #include "effects/text.h"
-#include "effects/translate.h"
 
 FxcImports fxc_imports = {nullptr};
 

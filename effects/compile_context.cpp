@@ -1,11 +1,11 @@
 // Construction, reset and teardown of the translation context.
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "effects/statements.h"
-#include "effects/targets.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/targets.h"
 
 namespace {
 

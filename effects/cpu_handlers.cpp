@@ -3,7 +3,7 @@
 // those of the write mask. A record whose operand names no register writes nothing.
 #include <cmath>
 
-#include "effects/cpu_program.h"
+#include "effects/internal/cpu_program.h"
 
 namespace {
 

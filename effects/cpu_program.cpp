@@ -1,7 +1,7 @@
 // The CPU vertex program's construction, its operand parser and the instruction appender.
 // Operands are written in vertex-shader assembly syntax (r3.xz, c[8+a0.x], oT0); every pointer a
 // record receives lies inside its program or is null, whatever the operand text says.
-#include "effects/cpu_program.h"
+#include "effects/internal/cpu_program.h"
 
 #include <cstdlib>
 #include <cstring>

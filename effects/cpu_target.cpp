@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/cpu_program.h"
-#include "effects/statements.h"
-#include "effects/targets.h"
+#include "effects/internal/cpu_program.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/targets.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Doubly linked lists of output lines and records; every insertion drops the header's cache.
-#include "effects/effect_lists.h"
+#include "effects/internal/effect_lists.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // Effect text assembly: the HLSL layout and the indented write of the working list.
-#include "effects/effect_text.h"
+#include "effects/internal/effect_text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "effects/targets.h"
+#include "effects/internal/targets.h"
 
 namespace {
 

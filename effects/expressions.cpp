@@ -1,16 +1,16 @@
 // Expression translation: the additive fold, the multiplicative operators (division, dot and
 // cross products, transforms, multiplication) and the dispatch of calls and operands.
-#include "effects/expressions.h"
+#include "effects/internal/expressions.h"
 
 #include <cstring>
 #include <string>
 
-#include "effects/builtins.h"
-#include "effects/functions.h"
-#include "effects/operands.h"
-#include "effects/statements.h"
+#include "effects/internal/builtins.h"
+#include "effects/internal/functions.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/user_functions.h"
 #include "effects/text.h"
-#include "effects/user_functions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Splitting of function and macro sections and the parsing of their signatures. Because the
 // gatherer removes blanks, a signature arrives as one word such as float4name(float3a,vec2b):
 // type keywords are found by containment and cut off by their length.
-#include "effects/functions.h"
+#include "effects/internal/functions.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/operands.h"
-#include "effects/symbols.h"
-#include "effects/targets.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/symbols.h"
+#include "effects/internal/targets.h"
 
 namespace {
 

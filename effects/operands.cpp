@@ -1,6 +1,6 @@
 // Operand resolution for the three output forms: assembly model 1 (vs.1.1 / ps.1.4), model 2
 // (vs.2.x / ps.2.x) and HLSL.
-#include "effects/operands.h"
+#include "effects/internal/operands.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "effects/expressions.h"
-#include "effects/statements.h"
-#include "effects/symbols.h"
-#include "effects/targets.h"
+#include "effects/internal/expressions.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/symbols.h"
+#include "effects/internal/targets.h"
 #include "effects/text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Pre-pass stages. Statements are cut at ';'; the flattening reads the gathered text once and
 // writes one statement per line, keeping the ';' only on the generated break, continue and
 // discard lines.
-#include "effects/prepass.h"
+#include "effects/internal/prepass.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Register aliases and program heads. The alias texts are fixed texts of the program.
-#include "effects/program_headers.h"
+#include "effects/internal/program_headers.h"
 
 #include <cstdio>
 
-#include "effects/operands.h"
-#include "effects/statements.h"
-#include "effects/targets.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/targets.h"
 
 const int32_t fxc_mapping_output_bits[8] = {0x40,  0x80,     0x100,    0x200,
                                             0x400, 0x100000, 0x200000, 0x400000};

@@ -1,11 +1,11 @@
 // Render-state tables, value conversions, the [RENDER_STATE] section parser and the pass-state
 // writer. The slot order of fxc_state_table is the order in which states are written.
-#include "effects/render_states.h"
+#include "effects/internal/render_states.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 #include "effects/text.h"
 
 #define FXC_STAGES4(KEY, NAME, FIRST, HLSL)                                       \

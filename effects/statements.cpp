@@ -1,14 +1,14 @@
 // Section walk, statement forms, temporaries, scratch strings and the small mask helpers.
-#include "effects/statements.h"
+#include "effects/internal/statements.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "effects/expressions.h"
-#include "effects/functions.h"
-#include "effects/operands.h"
+#include "effects/internal/expressions.h"
+#include "effects/internal/functions.h"
+#include "effects/internal/operands.h"
 #include "effects/text.h"
 
 namespace {

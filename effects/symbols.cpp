@@ -1,6 +1,6 @@
 // Vertex constant, pixel constant and texture tables. Every table is fixed; a declaration
 // past its end refuses the description instead of writing outside the table.
-#include "effects/symbols.h"
+#include "effects/internal/symbols.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,8 +3,8 @@
 // alpha-test state).
 #include <cstdio>
 
-#include "effects/render_states.h"
-#include "effects/targets.h"
+#include "effects/internal/render_states.h"
+#include "effects/internal/targets.h"
 
 namespace {
 

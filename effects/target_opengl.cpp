@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "effects/functions.h"
-#include "effects/operands.h"
-#include "effects/program_headers.h"
-#include "effects/statements.h"
-#include "effects/targets.h"
-#include "effects/user_functions.h"
+#include "effects/internal/functions.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/program_headers.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/targets.h"
+#include "effects/internal/user_functions.h"
 
 namespace {
 

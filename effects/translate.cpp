@@ -9,7 +9,7 @@
 //   HLSL pass body
 //   Driver: each technique's passes (OpenGL and CPU ones in target_opengl.cpp, cpu_target.cpp)
 //   Entry point
-#include "effects/translate.h"
+#include "effects/internal/translate.h"
 
 #include <array>
 #include <cstdio>
@@ -17,15 +17,15 @@
 #include <cstring>
 #include <string>
 
-#include "effects/functions.h"
-#include "effects/operands.h"
-#include "effects/prepass.h"
-#include "effects/program_headers.h"
-#include "effects/statements.h"
-#include "effects/symbols.h"
-#include "effects/targets.h"
+#include "effects/internal/functions.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/prepass.h"
+#include "effects/internal/program_headers.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/symbols.h"
+#include "effects/internal/targets.h"
+#include "effects/internal/user_functions.h"
 #include "effects/text.h"
-#include "effects/user_functions.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Macro expansion, user-function calls and the definitions of user functions.
-#include "effects/user_functions.h"
+#include "effects/internal/user_functions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "effects/expressions.h"
-#include "effects/functions.h"
-#include "effects/operands.h"
-#include "effects/statements.h"
+#include "effects/internal/expressions.h"
+#include "effects/internal/functions.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/statements.h"
 #include "effects/text.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // Every #include of the project's own headers against the targets CMake builds: a file includes
 // only headers of its own target or of a target it links directly, and of another library only
 // the headers that make its face (tests and benchmarks may also use its test hooks, and a test
-// folder may use the internals of the libraries it tests). The README's dependency table is held
-// to the same links.
+// folder may use the internals of the libraries it tests). A face includes only faces, and a
+// header under a library's internal/ folder is its own and its tests'. The README's dependency
+// table is held to the same links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,14 @@ struct Target {
 };
 
 const fs::path source_root = VELLORAN_SOURCE_DIR;
+
+// Libraries whose faces still include their own internals: the face rule holds every other
+// library. A library leaves this list when its face is written by hand.
+const std::set<std::string> faces_not_yet_held = {
+    "velloran_geometry", "velloran_engine",    "velloran_table",   "velloran_game",
+    "velloran_writers",  "velloran_demo_data", "velloran_imaging", "velloran_script",
+    "velloran_sim",      "velloran_sound",
+};
 
 std::vector<Target> read_targets() {
   std::vector<Target> targets;
@@ -76,6 +85,10 @@ bool is_shared_test_header(const std::string& header) {
   return starts_with(header, "tests/") || starts_with(header, "bench/");
 }
 
+bool is_internal_header(const std::string& header) {
+  return header.find("/internal/") != std::string::npos;
+}
+
 struct Project {
   std::vector<Target> targets;
   std::map<std::string, const Target*> by_name;
@@ -117,11 +130,16 @@ struct Project {
     return nullptr;
   }
 
-  // The files of a target: its sources and the headers in their folders that belong to it.
+  // The files of a target: its sources and the headers in their folders and those folders'
+  // internal/ folders that belong to it.
   std::vector<std::string> files_of(const Target& target) const {
     std::set<std::string> files(target.sources.begin(), target.sources.end());
     std::set<std::string> folders;
-    for (const std::string& source : target.sources) folders.insert(folder_of(source));
+    for (const std::string& source : target.sources) {
+      folders.insert(folder_of(source));
+      if (fs::is_directory(source_root / folder_of(source) / "internal"))
+        folders.insert(folder_of(source) + "/internal");
+    }
     for (const std::string& folder : folders) {
       for (const auto& entry : fs::directory_iterator(source_root / folder)) {
         if (entry.path().extension() != ".h") continue;
@@ -168,7 +186,13 @@ std::string include_fault(const Project& project, const Target& target, const st
   const Target* owner = project.owner_of(header);
   if (!owner && is_shared_test_header(header)) return is_test(target) ? "" : "names a test header";
   if (!owner) return "names a header of no target";
+  bool held_face = target.public_headers.count(file) && !faces_not_yet_held.count(target.name);
+  if (held_face && !owner->public_headers.count(header)) return "is a face but names no face";
   if (owner == &target) return "";
+  if (is_internal_header(header))
+    return is_test(target) && tests_library(target, *owner)
+               ? ""
+               : "names an internal header of " + owner->name;
   // A test folder's own scaffolding serves other tests and benchmarks too.
   if (is_test(target) && is_test(*owner) && !owner->library) return "";
   if (!target.links.count(owner->name)) return "names " + owner->name + ", which it does not link";

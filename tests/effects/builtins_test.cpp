@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "effect_fixture.h"
-#include "effects/prepass.h"
-#include "effects/statements.h"
-#include "effects/symbols.h"
+#include "effects/internal/prepass.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/symbols.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "effect_fixture.h"
-#include "effects/compile.h"
-#include "effects/prepass.h"
+#include "effects/internal/compile.h"
+#include "effects/internal/prepass.h"
 
 namespace {
 

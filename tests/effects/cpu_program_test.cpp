@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "effects/cpu_program.h"
+#include "effects/internal/cpu_program.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "effects/compile_context.h"
-#include "effects/effect_text.h"
-#include "effects/prepass.h"
-#include "effects/program_headers.h"
-#include "effects/statements.h"
-#include "effects/symbols.h"
-#include "effects/translate.h"
+#include "effects/internal/compile_context.h"
+#include "effects/internal/effect_text.h"
+#include "effects/internal/prepass.h"
+#include "effects/internal/program_headers.h"
+#include "effects/internal/statements.h"
+#include "effects/internal/symbols.h"
+#include "effects/internal/translate.h"
 
 struct ContextDeleter {
   void operator()(EffectCompileContext* context) const {

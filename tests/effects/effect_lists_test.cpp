@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "effect_fixture.h"
-#include "effects/effect_lists.h"
+#include "effects/internal/effect_lists.h"
 
 TEST(EffectLines, AppendKeepsOrderAndPrependReversesIt) {
   EffectLineList appended, prepended;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "effect_fixture.h"
-#include "effects/functions.h"
+#include "effects/internal/functions.h"
 
 TEST(Signatures, TypesAndNamesOfFunctionHeaders) {
   struct Case {

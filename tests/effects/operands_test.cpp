@@ -4,8 +4,8 @@
 #include <string>
 
 #include "effect_fixture.h"
-#include "effects/operands.h"
-#include "effects/statements.h"
+#include "effects/internal/operands.h"
+#include "effects/internal/statements.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "effects/prepass.h"
+#include "effects/internal/prepass.h"
 
 namespace {
 

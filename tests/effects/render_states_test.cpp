@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "effect_fixture.h"
-#include "effects/render_states.h"
-#include "effects/symbols.h"
+#include "effects/internal/render_states.h"
+#include "effects/internal/symbols.h"
 
 namespace {
 

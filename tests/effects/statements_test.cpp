@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "effect_fixture.h"
-#include "effects/prepass.h"
-#include "effects/statements.h"
+#include "effects/internal/prepass.h"
+#include "effects/internal/statements.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "effect_fixture.h"
-#include "effects/symbols.h"
+#include "effects/internal/symbols.h"
 
 TEST(VertexConstants, RegistersFollowDeclarationOrderBySize) {
   ContextPtr context = new_context();

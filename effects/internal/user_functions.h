@@ -2,7 +2,7 @@
 // HLSL function, or in assembly a routine entered with call whose value comes back in r11.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 // Expands a macro call in place; returns the text holding its value.
 const char* fxc_bind_call_arguments(EffectFunction* macro, EffectLineList* list,

@@ -3,7 +3,7 @@
 // and a call finds the function it names.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 int fxc_split_vertex_functions(EffectCompileContext* context, const char* text);
 int fxc_split_pixel_functions(EffectCompileContext* context, const char* text);

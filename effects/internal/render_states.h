@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "effects/effect_lists.h"
+#include "effects/internal/effect_lists.h"
 
 struct EffectCompileContext;
 

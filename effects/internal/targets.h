@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 constexpr int FXC_VERTEX_SECTION_COUNT = 11;  // POSITION, DIFFUSE, SPECULAR, MAPPING0 to 7
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 // Technique requirement bits.
 constexpr uint32_t FXC_REQ_DOT3 = 0x1;

@@ -2,8 +2,8 @@
 // line of the translated effect back to the description line at fault.
 #pragma once
 
-#include "effects/compile_context.h"
 #include "effects/effects.h"
+#include "effects/internal/compile_context.h"
 
 // Error-line routines.
 char* fxc_read_line(const char* text, int* position);

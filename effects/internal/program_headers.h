@@ -2,7 +2,7 @@
 // and pixel programs for assembly model 1, model 2 and HLSL.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 // Vertex-format bits of the [VERTEXFORMAT] section.
 constexpr int32_t FXC_FORMAT_XYZ = 0x4;

@@ -4,7 +4,7 @@
 // returns a new heap text (released with free) and grows as far as its input needs.
 #pragma once
 
-#include "effects/effect_lists.h"
+#include "effects/internal/effect_lists.h"
 
 // Reserved registers of the branch flattening: the mask M and the blend scratch A and B.
 extern const char* fxc_mask_register;

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "effects/cpu_program.h"
-#include "effects/effect_lists.h"
 #include "effects/effects.h"
-#include "effects/render_states.h"
+#include "effects/internal/cpu_program.h"
+#include "effects/internal/effect_lists.h"
+#include "effects/internal/render_states.h"
 
 constexpr int FXC_MAX_PASSES = 8;  // pass slots of the context (passes 0-3 are used)
 constexpr int FXC_MAX_TECHNIQUES = 4;

@@ -3,7 +3,7 @@
 // after it; operand texts live in rotating scratch strings restarted before each statement.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 constexpr int FXC_SCRATCH_COUNT = 2048;
 constexpr int FXC_SCRATCH_LENGTH = 512;

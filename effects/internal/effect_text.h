@@ -4,7 +4,7 @@
 // feed and two blanks of indentation per open brace.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 // A new heap text (released with free); called once after a successful translation.
 char* fxc_join_effect_text(EffectCompileContext* context);

@@ -2,7 +2,7 @@
 // a fixed order and expanded for assembly (model 1 and 2) and HLSL.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 // The value text of the built-in call, or null when the text names no built-in.
 const char* fxc_translate_builtin(EffectCompileContext* context, const char* expression,

@@ -3,7 +3,7 @@
 // and the last entry with a name wins; a hit leaves (index, register count) in the context.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 extern const int fxc_symbol_register_counts[4];
 

@@ -4,7 +4,7 @@
 // through fxc_emit_line. Results are scratch strings valid until the next statement.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 enum FxcPrefixMode { FXC_PREFIX_NONE = 0, FXC_PREFIX_NEGATE = 1, FXC_PREFIX_COMPLEMENT = 2 };
 

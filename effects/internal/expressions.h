@@ -4,7 +4,7 @@
 // operand. Returns the text that holds the value.
 #pragma once
 
-#include "effects/compile_context.h"
+#include "effects/internal/compile_context.h"
 
 const char* fxc_translate_expression(EffectCompileContext* context, const char* expression,
                                      const char* destination, EffectLineList* list);
