@@ -16,7 +16,7 @@
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

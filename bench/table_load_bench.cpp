@@ -16,7 +16,7 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9_effect.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

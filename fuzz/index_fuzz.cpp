@@ -2,8 +2,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "table/index_file.h"  // the library's own reader, as its tests reach it
-#include "table/table.h"
+#include "table/data/table_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz_write_file("index.txt", data, size);

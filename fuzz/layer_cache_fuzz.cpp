@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "table/catalogue.h"
-#include "table/lamp_layers.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input.h"
-#include "table/table.h"
+#include "table/data/table_data.h"
 
 namespace {
 constexpr size_t LARGEST_LAYOUT = 104004;  // a version-2 file; the reader reads no further

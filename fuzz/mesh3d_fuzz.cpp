@@ -1,6 +1,6 @@
 // The room's .3d mesh files, from memory.
 #include "fuzz/fuzz_input.h"
-#include "table/table.h"
+#include "table/data/table_data.h"
 
 // A run frees a few megabytes of mesh arrays at most. With the sanitizer's default 256 MB
 // quarantine every run's arrays were fresh pages to fault in and zero, the largest single cost of

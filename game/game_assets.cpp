@@ -20,7 +20,7 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 int32_t mus_menu_song = -1;
 int32_t mus_table_songs[GAME_MAX_TABLE_SONGS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

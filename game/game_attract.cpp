@@ -11,7 +11,7 @@
 #include "game/game_play.h"
 #include "game/game_tables.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 int32_t game_autopilot_left = 0, game_autopilot_right = 0;
 

@@ -12,7 +12,7 @@
 #include "game/game_passes.h"
 #include "game/game_play.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

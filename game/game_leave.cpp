@@ -4,7 +4,7 @@
 #include "game/game_main.h"
 #include "game/game_play.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "game/win_main.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "script/script.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 int32_t game_loaded_table = 1;
 int32_t game_quit = 0;

@@ -24,7 +24,7 @@
 #include "game/menu_draw.h"
 #include "imaging/imaging.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 GameSceneCalls game_scene = {};
 

@@ -14,7 +14,7 @@
 #include "game/win_main.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 int32_t game_flip_sound_delay = 0;
 int32_t game_tilt_counter = 0;

@@ -10,7 +10,7 @@
 #include "game/win_keyboard.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

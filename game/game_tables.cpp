@@ -3,7 +3,7 @@
 
 #include "game/game_leave.h"
 #include "game/intro_title.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 bool game_table_load(int n) { return table_load(n); }
 

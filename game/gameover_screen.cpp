@@ -17,7 +17,7 @@
 #include "imaging/imaging.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 int32_t menu_upload_pending = 0;
 int32_t menu_message_frames = 0;

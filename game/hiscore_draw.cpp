@@ -8,7 +8,7 @@
 #include "game/game_screens.h"
 #include "game/hiscore_screens.h"
 #include "imaging/imaging.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/game_files.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 HighScoreEntry hiscore_store[HISCORE_SLOT_COUNT][HISCORE_ENTRY_COUNT];
 HighScoreEntry hiscore_list[HISCORE_ENTRY_COUNT];

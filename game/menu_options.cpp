@@ -16,7 +16,7 @@
 #include "game/win_keyboard.h"
 #include "imaging/imaging.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 int32_t menu_options_visited = 0;
 

@@ -11,7 +11,7 @@
 #include "game/menu_draw.h"
 #include "game/win_keyboard.h"
 #include "imaging/imaging.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 int32_t menu_main_fresh = -1;
 int32_t menu_yes_no_choice = 0;

@@ -9,7 +9,7 @@
 #include "platform/audio_output.h"
 #include "platform/input_script.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

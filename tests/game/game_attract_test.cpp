@@ -20,7 +20,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "game_run_fixture.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tests/game/game_run_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 class GameFolderTest : public ::testing::Test {
  protected:

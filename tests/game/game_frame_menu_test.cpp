@@ -8,7 +8,7 @@
 #include "game/game.h"
 #include "game_run_fixture.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game_run_fixture.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tests/game/game_run_fixture.h"
 
 namespace {

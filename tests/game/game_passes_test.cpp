@@ -11,7 +11,7 @@
 #include "game/game.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tests/game/game_run_fixture.h"
 #include "tests/support/reference_picture.h"
 

@@ -10,7 +10,7 @@
 
 #include "game/game.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/game.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tests/game/game_run_fixture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "game/game.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tests/play/play_session.h"
 #include "tests/support/key_presses.h"
 

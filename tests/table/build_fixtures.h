@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "table/build.h"
+#include "table/data/build.h"
 #include "tools/demo_data/table_model.h"
 #include "tools/demo_data/table_writers.h"
 

@@ -1,7 +1,7 @@
 // The catalogue: index.txt groups, titles, side words, sorting, and the refusal of entries the
 // game cannot index.
-#include "table/catalogue.h"
-#include "table/table_imports.h"
+#include "table/data/catalogue.h"
+#include "table/data/table_imports.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/diagnostics_capture.h"
 #include "platform/files.h"
 #include "script/script.h"
-#include "table/index_file.h"
+#include "table/data/index_file.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 

@@ -1,5 +1,5 @@
 // table.dat: the two versions' section offsets, the three readers, and refused files.
-#include "table/layout.h"
+#include "table/data/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/diagnostics_capture.h"
-#include "table/table_imports.h"
+#include "table/data/table_imports.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 #include "tools/demo_data/table_writers.h"

@@ -1,13 +1,13 @@
 // The computed textures: the shadow spot's alpha, the lens table's rim weights, the reflection's
 // environment window and playfield rim with their clamping, and the bounded reflection slots.
-#include "table/scene_textures.h"
+#include "table/scene/scene_textures.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "null_device.h"
-#include "table/lamp_layers.h"
+#include "table/scene/lamp_layers.h"
 
 namespace {
 

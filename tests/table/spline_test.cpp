@@ -1,12 +1,12 @@
 // Spline outlines: the sampling rules for meshes and masks, and the softening near marks.
-#include "table/spline.h"
+#include "table/data/spline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "table/build.h"
+#include "table/data/build.h"
 
 namespace {
 

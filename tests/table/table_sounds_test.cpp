@@ -1,13 +1,13 @@
 // The table's nine sound effects: loaded from the generated table (WAVE and Ogg files), freed,
 // loaded again without leaking, and a missing file left silent.
-#include "table/table_sounds.h"
+#include "table/scene/table_sounds.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "table/catalogue.h"
-#include "table/table_imports.h"
+#include "table/data/catalogue.h"
+#include "table/data/table_imports.h"
 #include "table_fixtures.h"
 
 namespace {

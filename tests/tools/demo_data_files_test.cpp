@@ -24,7 +24,7 @@
 #include "platform/diagnostics_capture.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tests/support/test_window.h"
 #include "tools/demo_data/data_folder.h"
 #include "tools/demo_data/table_model.h"

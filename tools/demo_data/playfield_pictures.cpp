@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/table_writers.h"
 

@@ -5,7 +5,7 @@
 // builder makes).
 #include <algorithm>
 
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/pictures.h"
 #include "tools/demo_data/table_writers.h"
 #include "tools/writers/sim_fixture_writers.h"

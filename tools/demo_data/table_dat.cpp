@@ -1,7 +1,7 @@
 // gfx/table.dat: the layout sections in file order, unused records zero.
 #include <cstdio>
 
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/data_files.h"
 #include "tools/demo_data/table_writers.h"
 

@@ -1,7 +1,7 @@
 // The cabinet shared by every demo table.
 #include <cmath>
 
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

@@ -2,7 +2,7 @@
 // three drop targets on the left and one of four on the right, three single drop targets and two
 // standing targets before the island, the lock beside it, four top lanes, passage sensors in the
 // inlanes, the outlanes and up the middle; laid out for the built-in rules of table 1.
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

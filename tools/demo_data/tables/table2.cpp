@@ -4,7 +4,7 @@
 // the left outlane, the lock beside the bumpers, the comet (the pushed body) running up its
 // track to its target, drop targets and standing targets, passage sensors up the left orbit, up
 // the right of the centre and in every inlane and outlane.
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

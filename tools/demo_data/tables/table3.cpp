@@ -2,7 +2,7 @@
 // plate and the ramp layer off; laid out for the built-in rules of table 3: a bank of three drop
 // targets, standing targets, the mine cart (the pushed body) on its track to target 4, the lock,
 // passage sensors up the right orbit, up the middle and in every inlane and outlane.
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

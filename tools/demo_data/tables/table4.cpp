@@ -4,7 +4,7 @@
 // multiball once a ball is held, the ramp and the bumpers score, messages tell each step.
 #include <string>
 
-#include "table/table.h"
+#include "table/scene/table.h"
 #include "tools/demo_data/model_shapes.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

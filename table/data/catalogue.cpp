@@ -1,0 +1,226 @@
+// The catalogue: listing the table folders, reading their entries, refusing the invalid ones and
+// sorting the rest so that row n - 1 holds table number n.
+#include "table/data/catalogue.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "script/script.h"
+#include "sim/sim.h"
+#include "table/data/index_file.h"
+#include "table/data/table_imports.h"
+
+static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");
+
+int table_count = 0;
+char* table_names[TABLE_FOLDER_CAPACITY];
+int table_numbers[TABLE_FOLDER_CAPACITY];
+TableRecord table_records[TABLE_FOLDER_CAPACITY];
+int table_path_flags[TABLE_FOLDER_CAPACITY][TABLE_PATH_COUNT];
+TableLayerSlot table_layer_slots[TABLE_SLOT_COUNT];
+TableLightMap table_light_maps[TABLE_SLOT_COUNT];
+char table_cache_path[1024] = "";
+
+// The catalogue's per-table words are handed to the simulation row by row, so their counts are
+// the simulation's.
+static_assert(TABLE_PATH_COUNT == SIM_PATH_COUNT);
+static_assert(TABLE_TARGET_COUNT == RULES_TARGET_COUNT);
+
+namespace {
+
+bool table_is_folder(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void table_refuse_row(int row, const char* reason) {
+  table_print("table \"%s\" refused: %s; the game goes on without it", table_names[row], reason);
+}
+
+// Removes a row, keeping the later rows in step.
+void table_drop_row(int row) {
+  std::free(table_names[row]);
+  std::free(table_records[row].title);
+  for (int i = row; i + 1 < table_count; i++) {
+    table_names[i] = table_names[i + 1];
+    table_numbers[i] = table_numbers[i + 1];
+    table_records[i] = table_records[i + 1];
+    std::memcpy(table_path_flags[i], table_path_flags[i + 1], sizeof(table_path_flags[i]));
+  }
+  table_count--;
+}
+
+void table_swap_rows(int a, int b) {
+  std::swap(table_names[a], table_names[b]);
+  std::swap(table_numbers[a], table_numbers[b]);
+  std::swap(table_records[a], table_records[b]);
+  std::swap(table_path_flags[a], table_path_flags[b]);
+}
+
+// The values that later index fixed arrays: numbers the script programs and every per-table
+// array, the target count the lamps' target records, the pushed-body path the guide paths.
+const char* table_check_record(const TableRecord& record) {
+  static char reason[128];
+  if (record.number < 1 || record.number > TABLE_SLOT_COUNT) {
+    std::snprintf(reason, sizeof(reason), "table number %d is outside 1 to %d", record.number,
+                  TABLE_SLOT_COUNT);
+    return reason;
+  }
+  if (record.number >= TABLE_FIRST_SCRIPTED && record.number >= SCR_PROGRAM_COUNT) {
+    std::snprintf(reason, sizeof(reason),
+                  "table number %d has no rules program (scripted tables are numbered %d to %d)",
+                  record.number, TABLE_FIRST_SCRIPTED, SCR_PROGRAM_COUNT - 1);
+    return reason;
+  }
+  if (record.target_object_count > TABLE_TARGET_COUNT) {
+    std::snprintf(reason, sizeof(reason), "target object count %d is above %d",
+                  record.target_object_count, TABLE_TARGET_COUNT);
+    return reason;
+  }
+  if (record.pushed_body_path < -1 || record.pushed_body_path >= TABLE_PATH_COUNT) {
+    std::snprintf(reason, sizeof(reason), "pushed-body path %d is outside -1 to %d",
+                  record.pushed_body_path, TABLE_PATH_COUNT - 1);
+    return reason;
+  }
+  return nullptr;
+}
+
+void table_make_cache_folder(int row) {
+  if (table_cache_path[0] == '\0') return;
+  std::string folder = std::string(table_cache_path) + table_names[row];
+  mkdir(plat_resolve_path(folder.c_str()).c_str(), 0755);  // an existing folder is fine
+}
+
+// Reads row's index.txt; false when the row was refused.
+bool table_read_row(int row) {
+  table_records[row] = TableRecord{};
+  std::memset(table_path_flags[row], 0, sizeof(table_path_flags[row]));
+  char path[TABLE_NAME_SIZE + 64];
+  std::snprintf(path, sizeof(path), "data/tables/%s/script/index.txt", table_names[row]);
+  const char* error = nullptr;
+  if (!table_read_index(path, &table_records[row], table_path_flags[row], &error) ||
+      (error = table_check_record(table_records[row]))) {
+    table_refuse_row(row, error);
+    return false;
+  }
+  table_numbers[row] = table_records[row].number;
+  return true;
+}
+
+void table_sort_rows() {
+  for (int i = 0; i < table_count; i++) {
+    for (int j = i + 1; j < table_count; j++) {
+      if (table_numbers[j] < table_numbers[i]) table_swap_rows(i, j);
+    }
+  }
+}
+
+// Every loader addresses table n through row n - 1, so a duplicate number, and every table
+// behind a gap, is refused.
+void table_refuse_out_of_sequence() {
+  int row = 0;
+  while (row < table_count) {
+    char reason[128];
+    if (table_numbers[row] == row + 1) {
+      row++;
+      continue;
+    }
+    if (row > 0 && table_numbers[row] == table_numbers[row - 1]) {
+      std::snprintf(reason, sizeof(reason), "table number %d is taken by \"%s\"",
+                    table_numbers[row], table_names[row - 1]);
+    } else {
+      std::snprintf(reason, sizeof(reason),
+                    "table number %d follows a gap (no table is numbered %d)", table_numbers[row],
+                    row + 1);
+    }
+    table_refuse_row(row, reason);
+    table_drop_row(row);
+  }
+}
+
+// Compiles the rules of a scripted table into the program of its number. The script language
+// collects its own errors; a table whose rules fail to link simply has no rules to run.
+void table_compile_rules(int row) {
+  char path[TABLE_NAME_SIZE + 64];
+  std::snprintf(path, sizeof(path), "DATA/TABLES/%s/SCRIPT/code.txt", table_names[row]);
+  scr_current_program = &scr_programs[table_numbers[row]];
+  scr_load_source(path);
+  scr_link_program(scr_current_program);
+  if (table_imports.clear_rule_arrays) table_imports.clear_rule_arrays();
+}
+
+}  // namespace
+
+void table_clear_slots() {
+  std::memset(table_layer_slots, 0, sizeof(table_layer_slots));
+  std::memset(table_light_maps, 0, sizeof(table_light_maps));
+}
+
+void table_list_folders() {
+  table_count = 0;
+  DIR* dir = opendir(".");
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (table_is_folder(entry->d_name)) names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  if (names.size() > TABLE_FOLDER_CAPACITY) {
+    table_print("data/tables holds %zu folders; only the first %d are read", names.size(),
+                TABLE_FOLDER_CAPACITY);
+    names.resize(TABLE_FOLDER_CAPACITY);
+  }
+  for (const std::string& name : names) {
+    char* buffer = static_cast<char*>(std::calloc(TABLE_NAME_SIZE, 1));
+    std::snprintf(buffer, TABLE_NAME_SIZE, "%s", name.c_str());
+    table_names[table_count++] = buffer;
+  }
+}
+
+void table_load_catalogue() {
+  table_free_catalogue();
+  std::error_code failure;
+  std::filesystem::path remembered = std::filesystem::current_path(failure);
+  std::filesystem::current_path(plat_resolve_path("data/tables"), failure);
+  if (failure) {
+    table_print("the folder data/tables cannot be opened: no tables");
+    return;
+  }
+  table_list_folders();
+  std::filesystem::current_path(remembered, failure);
+
+  int row = 0;
+  while (row < table_count) {
+    table_make_cache_folder(row);
+    if (table_read_row(row)) {
+      row++;
+    } else {
+      table_drop_row(row);
+    }
+  }
+  table_sort_rows();
+  table_refuse_out_of_sequence();
+  for (row = 0; row < table_count; row++) {
+    if (table_numbers[row] >= TABLE_FIRST_SCRIPTED) table_compile_rules(row);
+  }
+}
+
+void table_free_catalogue() {
+  for (int row = 0; row < table_count; row++) {
+    std::free(table_names[row]);
+    std::free(table_records[row].title);
+    table_names[row] = nullptr;
+    table_records[row] = TableRecord{};
+  }
+  table_count = 0;
+}

@@ -1,0 +1,22 @@
+// The solids of the spline shapes: walls of four styles with their chrome tubes, ramp surfaces
+// that come down to the floor near marked points, raised areas and the rails of bordered ramps.
+// Each evaluates the shape's spline, triangulates it for its top and appends to the work
+// arrays of table/data/build.h.
+#pragma once
+
+#include "engine/geometry/geometry.h"
+#include "table/data/build.h"
+
+extern Vector3 table_outline[TABLE_OUTLINE_CAPACITY];
+extern int table_outline_count;
+extern TriangleRecord table_outline_triangles[TABLE_TRIANGLE_CAPACITY];
+extern int table_outline_triangle_count;
+
+// Triangulates table_outline (simplified, then ear-clipped with the given normal) into
+// table_outline_triangles.
+void table_triangulate_polygon(Vector3 normal);
+
+void table_build_wall(LayoutShape& shape);  // style from table_wall_style
+void table_build_ramp_surface(LayoutShape& shape);
+void table_build_raised_area(LayoutShape& shape);
+void table_build_border_strip(LayoutShape& shape);

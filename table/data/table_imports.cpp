@@ -1,0 +1,49 @@
+#include "table/data/table_imports.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/diagnostics.h"
+
+static int32_t table_default_glow_setting() { return 0; }
+static int32_t table_default_table_choice() { return 0; }
+static int32_t table_default_texturing_setting() { return 0; }
+static int32_t table_default_details_setting() { return 1; }
+
+TableImports table_imports = {
+    table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
+    table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
+
+void table_reset_imports() {
+  table_imports = {
+      table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
+      table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
+}
+
+int32_t table_glow_setting() {
+  return table_imports.glow_setting ? table_imports.glow_setting() : 0;
+}
+
+int32_t table_texturing_setting() {
+  return table_imports.texturing_setting ? table_imports.texturing_setting() : 0;
+}
+
+int32_t table_choice() { return table_imports.table_choice ? table_imports.table_choice() : 0; }
+
+int32_t table_details_setting() {
+  return table_imports.details_setting ? table_imports.details_setting() : 1;
+}
+
+int32_t table_best_score(int number) {
+  return table_imports.best_score ? table_imports.best_score(number) : 0;
+}
+
+void table_print(const char* format, ...) {
+  if (!table_imports.print) return;
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  table_imports.print(line);
+}
