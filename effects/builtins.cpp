@@ -18,7 +18,7 @@
 #include "effects/operands.h"
 #include "effects/statements.h"
 #include "effects/symbols.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

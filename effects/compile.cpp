@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "effects/effect_text.h"
-#include "effects/text.h"
 #include "effects/translate.h"
+#include "text/text.h"
 
 FxcImports fxc_imports = {nullptr};
 

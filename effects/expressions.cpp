@@ -9,8 +9,8 @@
 #include "effects/functions.h"
 #include "effects/operands.h"
 #include "effects/statements.h"
-#include "effects/text.h"
 #include "effects/user_functions.h"
+#include "text/text.h"
 
 namespace {
 

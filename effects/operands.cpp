@@ -13,7 +13,7 @@
 #include "effects/statements.h"
 #include "effects/symbols.h"
 #include "effects/targets.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "effects/expressions.h"
 #include "effects/functions.h"
 #include "effects/operands.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "effects/statements.h"
 #include "effects/symbols.h"
 #include "effects/targets.h"
-#include "effects/text.h"
 #include "effects/user_functions.h"
+#include "text/text.h"
 
 namespace {
 

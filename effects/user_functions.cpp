@@ -11,7 +11,7 @@
 #include "effects/functions.h"
 #include "effects/operands.h"
 #include "effects/statements.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

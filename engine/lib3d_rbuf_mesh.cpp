@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d_context.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/build.h"
 #include "table/scene_objects.h"
 

@@ -5,8 +5,8 @@
 // draws nothing and may be destroyed harmlessly.
 #pragma once
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "table/catalogue.h"
 #include "table/layout.h"
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "table/scene_objects.h"
 #include "table/scene_parts.h"
 

@@ -4,7 +4,7 @@
 // arrays of table/build.h.
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/build.h"
 
 extern Vector3 table_outline[TABLE_OUTLINE_CAPACITY];

@@ -3,8 +3,8 @@
 // their release at exit.
 #include <initializer_list>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "table/scene_flippers.h"
 #include "table/scene_objects.h"
 #include "table/scene_parts.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "build_fixtures.h"
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/layout.h"
 #include "table/scene_objects.h"
 #include "table_fixtures.h"
