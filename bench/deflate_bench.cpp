@@ -1,7 +1,7 @@
 // Inflating the same raw DEFLATE stream (8 MB of mixed text and binary, deflated by zlib at level
 // 6) with pack_inflate and with zlib's inflate, in one run; prints both throughputs and their
 // ratio.
-#include "imaging/deflate.h"
+#include "pack/deflate.h"
 #include "tools/writers/bench_inputs.h"
 
 #include <benchmark/benchmark.h>

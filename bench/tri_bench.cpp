@@ -2,7 +2,7 @@
 // with tri_triangulate and with the GLU tessellator, in one run; prints both rates in outlines
 // per second and their ratio. Each iteration builds the outline from the vertex array afresh,
 // as a caller of either would.
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 # velloran_library(<name> [PUBLIC_HEADERS <headers>...] [TEST_HOOKS <headers>...]
 #                  [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [SOURCES <files>...])
 # A static library of every .cpp in the calling folder (not its subfolders) and SOURCES.
-# Headers are included by their path from the source root: #include "imaging/deflate.h".
+# Headers are included by their path from the source root: #include "pack/deflate.h".
 # PUBLIC_HEADERS (paths from the source root) are the library's face, the only headers other
 # libraries include; TEST_HOOKS are headers that only tests and benchmarks of other folders may
 # include besides. The include check (tests/architecture) holds every #include to this.

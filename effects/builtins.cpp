@@ -18,7 +18,7 @@
 #include "effects/internal/operands.h"
 #include "effects/internal/statements.h"
 #include "effects/internal/symbols.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "effects/internal/effect_text.h"
 #include "effects/internal/translate.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 FxcImports fxc_imports = {nullptr};
 

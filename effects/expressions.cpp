@@ -10,7 +10,7 @@
 #include "effects/internal/operands.h"
 #include "effects/internal/statements.h"
 #include "effects/internal/user_functions.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

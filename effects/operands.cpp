@@ -13,7 +13,7 @@
 #include "effects/internal/statements.h"
 #include "effects/internal/symbols.h"
 #include "effects/internal/targets.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

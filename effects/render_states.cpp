@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "effects/internal/compile_context.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 #define FXC_STAGES4(KEY, NAME, FIRST, HLSL)                                       \
   {KEY "[0]", FIRST, NAME "[0]", HLSL}, {KEY "[1]", FIRST + 1, NAME "[1]", HLSL}, \

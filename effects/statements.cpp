@@ -9,7 +9,7 @@
 #include "effects/internal/expressions.h"
 #include "effects/internal/functions.h"
 #include "effects/internal/operands.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "effects/internal/symbols.h"
 #include "effects/internal/targets.h"
 #include "effects/internal/user_functions.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "effects/internal/functions.h"
 #include "effects/internal/operands.h"
 #include "effects/internal/statements.h"
-#include "effects/text.h"
+#include "text/text.h"
 
 namespace {
 

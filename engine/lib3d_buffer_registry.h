@@ -5,7 +5,7 @@
 // walk leaves the cursor on the node after the last one visited (null after a full walk).
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 struct RenderBuffer;

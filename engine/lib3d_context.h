@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d_rbuf.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 constexpr int32_t LIB3D_OPTION_ABSENT = -666;

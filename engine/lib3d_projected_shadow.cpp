@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_draw.h"
 #include "engine/lib3d_rbuf.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_transform.h"
 #include "platform/diagnostics.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 struct EngineContext;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d_context.h"
 #include "platform/diagnostics.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "platform/diagnostics.h"
 
 MeshObject* intro_logo_mesh = nullptr;

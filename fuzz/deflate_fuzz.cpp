@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input.h"
-#include "imaging/deflate.h"
+#include "pack/deflate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input = {data, size};

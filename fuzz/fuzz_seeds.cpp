@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/deflate.h"
+#include "pack/deflate.h"
 #include "tools/writers/jpeg2000_writer.h"
 #include "tools/writers/module_writer.h"
 #include "tools/writers/panel_font_writer.h"

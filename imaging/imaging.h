@@ -2,7 +2,7 @@
 // PNG reader and writer, JPEG 2000 decoding, bitmap fonts and text rasterised with FreeType,
 // composition scripts and their renderer, and the imports through which the fonts reach the
 // engine (filled by the engine when its context starts). The DEFLATE codec under the PNG code is
-// a library of its own (imaging/deflate.h).
+// a library of its own (pack/deflate.h).
 #pragma once
 
 #include "imaging/comp_reader.h"

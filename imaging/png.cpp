@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/deflate.h"
+#include "pack/deflate.h"
 #include "platform/files.h"
 #include "platform/memory_poison.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imaging/deflate.h"
+#include "pack/deflate.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "script/parser.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 constexpr int FXC_LINE_LENGTH = 512;
 constexpr int FXC_FUNCTION_NAME_LENGTH = 1024;

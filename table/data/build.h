@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/data/layout.h"
 
 constexpr int TABLE_BUILD_CAPACITY = 40000;  // vertices, faces and texture coordinates each

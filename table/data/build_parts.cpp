@@ -5,8 +5,9 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/data/build.h"
+#include "table/scene/scene_objects.h"
 
 int table_part_vertex_base = 0;
 int table_part_texcoord_base = 0;

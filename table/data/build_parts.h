@@ -4,7 +4,7 @@
 // segment of the layout, kept in table_segment_meshes for the loaded table.
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/data/layout.h"
 
 // Build groups of the parts (table_store_mesh keeps them or maps them to their final groups).

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "imaging/imaging.h"
 #include "table/data/table_imports.h"
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 constexpr int SCENE_3D_HEADER_BYTES = 18;
 constexpr int SCENE_3D_VERTEX_BYTES = 20;

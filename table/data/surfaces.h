@@ -4,7 +4,7 @@
 // arrays of table/data/build.h.
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/data/build.h"
 
 extern Vector3 table_outline[TABLE_OUTLINE_CAPACITY];

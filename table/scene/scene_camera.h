@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 // What the game's camera keys and nudges decide, handed in by the frame drivers before each
 // scene_set_camera (the game keeps its own values; the table library never links upward).

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 
 // Set by the frame drivers: the flipper length and width as a scale before each set of flippers,
 // the loaded table's flipper picture (table number + 63), and the ball's height for the scene.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/scene/scene_parts.h"
 
 const float scene_flipper_profile[SCENE_FLIPPER_PROFILE_POINTS][2] = {

@@ -3,7 +3,7 @@
 // A body is seven rings of the profile: the blade, the widened rubber band and the top cap.
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 constexpr int SCENE_FLIPPER_PROFILE_POINTS = 10;
 constexpr int SCENE_FLIPPER_GROUP = 2;

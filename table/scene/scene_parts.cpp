@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "table/data/layout.h"
 
 namespace {

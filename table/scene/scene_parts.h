@@ -5,7 +5,7 @@
 // colours and groups, then linked faces and normals) and returns it.
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 // Face groups of the table box: the rim and apron, and the four inner walls.
 constexpr int SCENE_BOX_GROUP_RIM = 0;

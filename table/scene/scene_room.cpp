@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "imaging/imaging.h"
 #include "table/data/scene_mesh_file.h"
 #include "table/scene/scene_objects.h"

@@ -6,8 +6,8 @@
 // only the cabinet's boxes); the game goes on.
 #pragma once
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 
 constexpr int SCENE_ROOM_MATERIAL_COUNT = 11;  // numbers 0 to 10
 constexpr float SCENE_ROOM_SCALE = 8.5f;

@@ -2,7 +2,7 @@
 // shade in the table's colour by the horizontal light direction, plain white and light grey.
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 // Inputs of the directional shade, set per table by the tile builder before the call: the table
 // colour (r, g, b, 1) and the horizontal light direction, there the negated light_x and light_y

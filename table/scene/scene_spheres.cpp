@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
 #include "table/scene/scene_objects.h"
 #include "table/scene/scene_parts.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // black at its top to white at its bottom.
 #pragma once
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 // Fills scene_ball_mesh with a sphere of radius r (poles at z -r and +r, the first ring next to
 // the -r pole) and builds scene_ball_buffer from it.

@@ -3,7 +3,6 @@
 // their release at exit.
 #include <initializer_list>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
 #include "table/scene/scene_flippers.h"
 #include "table/scene/scene_objects.h"
@@ -11,6 +10,7 @@
 #include "table/scene/scene_spheres.h"
 #include "table/scene/table_load.h"
 #include "table/scene/table_tiles.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "sim/sim.h"
 #include "table/data/build.h"
 #include "table/data/build_parts.h"

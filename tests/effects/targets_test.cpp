@@ -10,7 +10,7 @@
 #include <string>
 
 #include "effect_fixture.h"
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 namespace {
 

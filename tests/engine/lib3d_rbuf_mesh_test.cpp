@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d_buffer_registry.h"
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_device.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9_hooks.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
 #include "engine/lib3d_buffer_registry.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9_hooks.h"
 
 struct ShadowEngine {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "imaging/deflate.h"
+#include "pack/deflate.h"
 
 inline std::string mode1_filter(const std::string& text) {
   size_t n = text.size();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "build_fixtures.h"
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 #include "platform/diagnostics_capture.h"
 #include "table/data/layout.h"
 #include "table/scene/scene_objects.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/geometry.h"
+#include "geometry/geometry.h"
 
 struct Point2 {
   float x, y;

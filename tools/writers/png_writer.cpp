@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "imaging/deflate.h"
 #include "imaging/imaging.h"
+#include "pack/deflate.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -1,0 +1,477 @@
+// Polygon triangulation: hole bridging and splicing, ear clipping with and without an index
+// map, outline simplification and the geometric predicates they share.
+//
+// Sections: helpers; predicates; outline editing; ear clipping; hole bridging and the driver.
+#include "geometry/tri.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// ---- Helpers ---------------------------------------------------------------------------------
+
+constexpr float TINY_HOLE_EDGE = 0.01f;
+constexpr float SPIKE_COSINE = 0.999f;
+constexpr float NO_BRIDGE = 10000000.0f;
+constexpr int32_t SIMPLE_CLIP_ITERATIONS = 500;
+
+const Vector3& tri_position(const MeshVertex* vertices, int32_t index) {
+  return vertices[index].position;
+}
+
+float tri_distance(const Vector3& a, const Vector3& b) { return vec_length(vec_minus(a, b)); }
+
+// Within T2 of each other (compared squared: the predicates test this in their inner loops).
+bool tri_near(const Vector3& a, const Vector3& b) {
+  return vec_length_squared(vec_minus(a, b)) < TRI_T2 * TRI_T2;
+}
+
+Vector3 tri_unit(Vector3 v) {
+  vec_normalize(v);
+  return v;
+}
+
+// The entry at a position of the outline, positions wrapping around its length.
+int32_t tri_entry(IntList& outline, int32_t position) {
+  int32_t n = outline.count;
+  position %= n;
+  if (position < 0) position += n;
+  return list_int_at(outline, position)->value;
+}
+
+std::vector<int32_t> tri_values(const IntList& outline) {
+  std::vector<int32_t> values;
+  values.reserve(outline.count);
+  for (const IntNode* node = outline.head; node != nullptr; node = node->next) {
+    values.push_back(node->value);
+  }
+  return values;
+}
+
+// The plane through `through` with normal normalise(N x edge), as (normal, d).
+PlaneEquation tri_edge_plane(const Vector3& normal, const Vector3& edge, const Vector3& through) {
+  Vector3 p = tri_unit(vec_cross(normal, edge));
+  return {p.x, p.y, p.z, -vec_dot3(p, through)};
+}
+
+float tri_plane_distance(const PlaneEquation& plane, const Vector3& v) {
+  return vec_plane_distance(plane, v.x, v.y, v.z);
+}
+
+// The corner folds back on itself: its two edges leave in nearly the same direction.
+bool tri_is_spike(const MeshVertex* vertices, int32_t index, int32_t previous, int32_t next) {
+  const Vector3& v = tri_position(vertices, index);
+  Vector3 to_previous = tri_unit(vec_minus(tri_position(vertices, previous), v));
+  Vector3 to_next = tri_unit(vec_minus(tri_position(vertices, next), v));
+  return vec_dot3(to_previous, to_next) > SPIKE_COSINE;
+}
+
+bool tri_strictly_opposite(float a, float b) {
+  return (a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f);
+}
+
+// Does the edge V -> W cross the segment P -> Q? `cut` is the segment's own plane.
+bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEquation& cut,
+                              const Vector3& normal, const Vector3& v, const Vector3& w,
+                              bool strict) {
+  Vector3 segment = vec_minus(q, p), edge = vec_minus(w, v);
+  if (strict) {
+    // |cos| >= 1 - T2 between the edge and the segment, compared squared.
+    float along_dot = vec_dot3(edge, segment);
+    float limit = (1.0f - TRI_T2) * (1.0f - TRI_T2);
+    if (along_dot * along_dot >= limit * vec_length_squared(edge) * vec_length_squared(segment)) {
+      // Nearly parallel: does the edge's line pass Q, seen along the segment?
+      float along = vec_dot3(segment, vec_minus(q, v)) / along_dot;
+      Vector3 x = {v.x + along * edge.x, v.y + along * edge.y, v.z + along * edge.z};
+      return tri_near(x, q);
+    }
+  }
+  float dv = tri_plane_distance(cut, v), dw = tri_plane_distance(cut, w);
+  if (dw == dv) return false;
+  if (!strict && !tri_strictly_opposite(dv, dw)) return false;
+  float t = -dv / (dw - dv);
+  float t_low = strict ? -TRI_T1 : TRI_T2, t_high = strict ? 1.0f + TRI_T1 : 1.0f - TRI_T2;
+  if (!(t >= t_low && t <= t_high)) return false;
+  PlaneEquation side = tri_edge_plane(normal, edge, w);
+  float dp = tri_plane_distance(side, p), dq = tri_plane_distance(side, q);
+  if (dp == dq) return false;
+  if (!strict && !tri_strictly_opposite(dp, dq)) return false;
+  float u = dp / (dp - dq);
+  return u >= t_low && u <= t_high;
+}
+
+}  // namespace
+
+// ---- Predicates ------------------------------------------------------------------------------
+
+bool tri_any_vertex_beyond_plane(IntList& outline, int32_t excluded_a, int32_t excluded_b,
+                                 const MeshVertex* vertices, float a, float b, float c, float d) {
+  const PlaneEquation plane = {a, b, c, d};
+  for (outline.cursor = outline.head; outline.cursor != nullptr;
+       outline.cursor = outline.cursor->next) {
+    int32_t index = outline.cursor->value;
+    if (index == excluded_a || index == excluded_b) continue;
+    if (tri_plane_distance(plane, tri_position(vertices, index)) > TRI_T1) return true;
+  }
+  return false;
+}
+
+bool tri_segment_crosses_outline(IntList& outline, const MeshVertex* vertices, Vector3 normal,
+                                 int32_t start, int32_t end, bool strict) {
+  const Vector3& p = tri_position(vertices, start);
+  const Vector3& q = tri_position(vertices, end);
+  Vector3 segment = vec_minus(q, p);
+  if (!(vec_length(segment) > 0.0f)) return false;
+  PlaneEquation cut = tri_edge_plane(normal, segment, q);
+  for (outline.cursor = outline.head; outline.cursor != nullptr;
+       outline.cursor = outline.cursor->next) {
+    const IntNode* next = outline.cursor->next != nullptr ? outline.cursor->next : outline.head;
+    int32_t iv = outline.cursor->value, iw = next->value;
+    if (iv == start || iv == end || iw == start || iw == end) continue;
+    const Vector3& v = tri_position(vertices, iv);
+    const Vector3& w = tri_position(vertices, iw);
+    if (!(vec_length_squared(vec_minus(w, v)) > TRI_T2 * TRI_T2)) continue;
+    if (tri_edge_crosses_segment(p, q, cut, normal, v, w, strict)) return true;
+  }
+  return false;
+}
+
+bool tri_any_vertex_inside_triangle(const MeshVertex* vertices, IntList& outline, Vector3 normal,
+                                    int32_t c, int32_t a, int32_t b) {
+  if (c == a || a == b || b == c) return false;
+  const Vector3 corner[3] = {tri_position(vertices, c), tri_position(vertices, a),
+                             tri_position(vertices, b)};
+  PlaneEquation sides[3];
+  for (int k = 0; k < 3; ++k) {
+    Vector3 side = vec_minus(corner[(k + 1) % 3], corner[k]);
+    if (!(vec_length(side) > TRI_T2)) return false;
+    sides[k] = tri_edge_plane(normal, side, corner[k]);
+  }
+  for (outline.cursor = outline.head; outline.cursor != nullptr;
+       outline.cursor = outline.cursor->next) {
+    int32_t index = outline.cursor->value;
+    if (index == c || index == a || index == b) continue;
+    const Vector3& v = tri_position(vertices, index);
+    bool inside = true;
+    for (const PlaneEquation& side : sides) inside = inside && tri_plane_distance(side, v) <= 0.0f;
+    if (!inside) continue;
+    bool near_corner = false;
+    for (const Vector3& k : corner) {
+      near_corner = near_corner || !(vec_length_squared(vec_minus(v, k)) > TRI_T2 * TRI_T2);
+    }
+    if (!near_corner) return true;
+  }
+  return false;
+}
+
+int32_t tri_count_near_vertices(int32_t index, const MeshVertex* vertices, IntList& outline) {
+  const Vector3& p = tri_position(vertices, index);
+  int32_t count = 0;
+  for (outline.cursor = outline.head; outline.cursor != nullptr;
+       outline.cursor = outline.cursor->next) {
+    if (tri_near(tri_position(vertices, outline.cursor->value), p)) {
+      count += outline.cursor == outline.head ? 2 : 1;
+    }
+  }
+  return count;
+}
+
+bool tri_is_degenerate_corner(int32_t index, const MeshVertex* vertices, IntList& outline,
+                              int32_t previous, int32_t next) {
+  return tri_count_near_vertices(index, vertices, outline) >= 2 ||
+         tri_is_spike(vertices, index, previous, next);
+}
+
+// ---- Outline editing -------------------------------------------------------------------------
+
+void tri_splice_hole(int32_t i, IntList& hole, IntList& outer, int32_t j) {
+  std::vector<int32_t> h = tri_values(hole);
+  int32_t m = static_cast<int32_t>(h.size());
+  if (m == 0 || outer.count == 0 || i < 0 || i >= outer.count || j < 0 || j >= m) return;
+  int32_t bridge_end = list_int_at(outer, i)->value;
+  list_seek_int(outer, i);
+  for (int32_t k = j; k < m; ++k) list_insert_int_after_cursor(outer, h[k]);
+  for (int32_t k = 0; k <= j; ++k) list_insert_int_after_cursor(outer, h[k]);
+  list_insert_int_after_cursor(outer, bridge_end);
+}
+
+void tri_simplify_outline(IntList& outline, const MeshVertex* vertices) {
+  int32_t i = 0;
+  while (outline.count > 0 && i < outline.count) {
+    const Vector3& previous = tri_position(vertices, tri_entry(outline, i - 1));
+    const Vector3& current = tri_position(vertices, tri_entry(outline, i));
+    const Vector3& next = tri_position(vertices, tri_entry(outline, i + 1));
+    float g = tri_distance(previous, current), m = tri_distance(next, current);
+    bool remove = m < TRI_T2;
+    if (!remove) {
+      float c =
+          vec_dot3(tri_unit(vec_minus(next, current)), tri_unit(vec_minus(previous, current)));
+      remove = std::fabs(c) > 1.0f - 0.00001f / (g + m);  // straight on or folded back
+    }
+    if (remove) {
+      list_remove_int_at(outline, i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+// ---- Ear clipping ----------------------------------------------------------------------------
+
+namespace {
+
+struct EarClipper {
+  IntList& outline;
+  const MeshVertex* vertices;
+  Vector3 normal;
+  bool test_inside;  // the full clipper also refuses ears holding another vertex
+};
+
+// Is the corner at position i (between c before it and b after it) an ear to clip?
+bool tri_is_ear(EarClipper& clip, int32_t c, int32_t a, int32_t b, const PlaneEquation& edge) {
+  if (tri_segment_crosses_outline(clip.outline, clip.vertices, clip.normal, c, b, false)) {
+    return false;
+  }
+  if (clip.test_inside &&
+      tri_any_vertex_inside_triangle(clip.vertices, clip.outline, clip.normal, c, a, b)) {
+    return false;
+  }
+  return tri_plane_distance(edge, tri_position(clip.vertices, c)) <= 0.0f;
+}
+
+// Runs the clipping loop; `emit` receives (c, a, b) vertex indices for every ear.
+template <typename Emit>
+void tri_run_ear_loop(EarClipper& clip, bool simple, Emit emit) {
+  IntList& outline = clip.outline;
+  int32_t i = 0, tries = outline.count, iterations = 0;
+  bool retry = false;
+  while (simple ? (tries > 0 && iterations < SIMPLE_CLIP_ITERATIONS)
+                : (tries > 1 && iterations < 2 * outline.count)) {
+    ++iterations;
+    int32_t length = outline.count;
+    if (length < 3) break;
+    if (i >= length) i = 0;
+    int32_t a = tri_entry(outline, i), b = tri_entry(outline, i + 1);
+    const Vector3& pa = tri_position(clip.vertices, a);
+    PlaneEquation edge =
+        tri_edge_plane(clip.normal, vec_minus(tri_position(clip.vertices, b), pa), pa);
+    if (!retry && !tri_any_vertex_beyond_plane(outline, a, b, clip.vertices, edge.a, edge.b, edge.c,
+                                               edge.d)) {
+      --tries;
+      ++i;
+      continue;
+    }
+    int32_t c = tri_entry(outline, i - 1);
+    if (tri_is_ear(clip, c, a, b, edge)) {
+      emit(c, a, b);
+      list_remove_int_at(outline, i);
+      tries = outline.count;
+      retry = false;
+      if (!simple) iterations = 0;
+      i = (i == 0) ? outline.count - 1 : i - 1;
+    } else {
+      tries = outline.count;
+      retry = true;
+      ++i;
+    }
+  }
+}
+
+void tri_write_triangle(TriangleRecord& record, int32_t c, int32_t a, int32_t b) {
+  record = {{c, a, b}, {0, 0}, 0, 0};
+}
+
+}  // namespace
+
+bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
+                   MeshVertex* out_vertices, TriangleRecord* out_triangles, int32_t& vertex_count,
+                   int32_t& triangle_count) {
+  if (outline.count < 3) return true;
+  int32_t largest = 0;
+  for (const IntNode* node = outline.head; node != nullptr; node = node->next) {
+    if (node->value > largest) largest = node->value;
+  }
+  std::vector<int32_t> map(static_cast<size_t>(largest) + 1, -1);
+  for (const IntNode* node = outline.head; node != nullptr; node = node->next) {
+    if (node->value < 0 || map[node->value] >= 0) continue;
+    const MeshVertex& from = vertices[node->value];
+    MeshVertex& to = out_vertices[vertex_count];
+    to.position = from.position;
+    to.transformed_position = from.transformed_position;
+    to.normal = from.normal;
+    to.uv0[0] = from.uv0[0];
+    to.uv0[1] = from.uv0[1];
+    to.uv1[0] = from.uv1[0];
+    to.uv1[1] = from.uv1[1];
+    map[node->value] = vertex_count++;
+  }
+
+  EarClipper clip = {outline, vertices, normal, true};
+  tri_run_ear_loop(clip, false, [&](int32_t c, int32_t a, int32_t b) {
+    tri_write_triangle(out_triangles[triangle_count++], map[c], map[a], map[b]);
+  });
+
+  bool ok = true;
+  std::vector<int32_t> rest = tri_values(outline);
+  for (size_t j = 1; j + 1 < rest.size(); ++j) {
+    const Vector3& p0 = tri_position(vertices, rest[0]);
+    Vector3 v = vec_cross(vec_minus(tri_position(vertices, rest[j + 1]), p0),
+                          vec_minus(tri_position(vertices, rest[j]), p0));
+    if (vec_length(v) > TRI_T2 && vec_dot3(v, normal) < 0.0f) ok = false;
+    tri_write_triangle(out_triangles[triangle_count++], map[rest[0]], map[rest[j]],
+                       map[rest[j + 1]]);
+  }
+  return ok;
+}
+
+void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 normal,
+                          TriangleRecord* triangles, int32_t& triangle_count) {
+  if (outline.count < 3) return;
+  auto emit = [&](int32_t c, int32_t a, int32_t b) {
+    TriangleRecord& record = triangles[triangle_count++];
+    record.indices[0] = c;
+    record.indices[1] = a;
+    record.indices[2] = b;
+  };
+  EarClipper clip = {outline, vertices, normal, false};
+  tri_run_ear_loop(clip, true, emit);
+  std::vector<int32_t> rest = tri_values(outline);
+  for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);
+}
+
+// ---- Hole bridging and the driver ------------------------------------------------------------
+
+namespace {
+
+struct Bridge {
+  int32_t outer_position;
+  int32_t hole_position;
+};
+
+float tri_longest_edge(const IntList& outline, const MeshVertex* vertices) {
+  float longest = 0.0f;
+  for (const IntNode* node = outline.head; node != nullptr; node = node->next) {
+    const IntNode* next = node->next != nullptr ? node->next : outline.head;
+    float length =
+        tri_distance(tri_position(vertices, node->value), tri_position(vertices, next->value));
+    if (length > longest) longest = length;
+  }
+  return longest;
+}
+
+bool tri_bridge_crosses(ListHeader<IntListNode>& holes, IntList& work, const MeshVertex* vertices,
+                        Vector3 normal, int32_t from, int32_t to, bool strict) {
+  for (IntListNode* node = holes.head; node != nullptr; node = node->next) {
+    if (tri_segment_crosses_outline(node->list, vertices, normal, from, to, strict)) return true;
+  }
+  return tri_segment_crosses_outline(work, vertices, normal, from, to, strict);
+}
+
+// The shortest admissible bridge from the work outline to the hole, or false.
+bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& holes,
+                     const MeshVertex* vertices, Vector3 normal, bool strict, Bridge& best) {
+  std::vector<int32_t> outer = tri_values(work), h = tri_values(hole);
+  int32_t n = static_cast<int32_t>(outer.size()), m = static_cast<int32_t>(h.size());
+  std::vector<uint8_t> hole_usable(m);
+  // A degenerate corner is one with two or more near entries or a spike; the near counts of
+  // the work outline are taken once and serve both tests.
+  for (int32_t j = 0; j < m; ++j) {
+    hole_usable[j] = tri_count_near_vertices(h[j], vertices, work) <= 1 &&
+                     tri_count_near_vertices(h[j], vertices, hole) <= 1 &&
+                     !tri_is_spike(vertices, h[j], h[(j + m - 1) % m], h[(j + 1) % m]);
+  }
+  float best_length = NO_BRIDGE;
+  bool found = false;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t o = outer[i];
+    if (tri_count_near_vertices(o, vertices, work) > 1 ||
+        tri_is_spike(vertices, o, outer[(i + n - 1) % n], outer[(i + 1) % n]) ||
+        tri_count_near_vertices(o, vertices, hole) > 1) {
+      continue;
+    }
+    for (int32_t j = 0; j < m; ++j) {
+      if (!hole_usable[j]) continue;
+      float length = tri_distance(tri_position(vertices, o), tri_position(vertices, h[j]));
+      if (!(length < best_length)) continue;
+      if (tri_bridge_crosses(holes, work, vertices, normal, o, h[j], strict)) continue;
+      best_length = length;
+      best = {i, j};
+      found = true;
+    }
+  }
+  return found;
+}
+
+void tri_remove_hole(ListHeader<IntListNode>& holes, IntListNode* hole) {
+  list_clear_ints(hole->list);
+  list_unlink(holes, hole);
+  delete hole;
+}
+
+// Moves the outline holding the longest edge (the earlier one on a tie) into `work`.
+void tri_take_outer_outline(ListHeader<IntListNode>& outlines, const MeshVertex* vertices,
+                            IntList& work) {
+  IntListNode* outer = outlines.head;
+  float longest = -1.0f;
+  for (IntListNode* node = outlines.head; node != nullptr; node = node->next) {
+    float length = tri_longest_edge(node->list, vertices);
+    if (length > longest) {
+      longest = length;
+      outer = node;
+    }
+  }
+  for (const IntNode* node = outer->list.head; node != nullptr; node = node->next) {
+    list_append_int(work, node->value);
+  }
+  tri_remove_hole(outlines, outer);
+}
+
+void tri_splice_holes(ListHeader<IntListNode>& holes, IntList& work, const MeshVertex* vertices,
+                      Vector3 normal) {
+  for (IntListNode* node = holes.head; node != nullptr;) {
+    IntListNode* next = node->next;
+    if (!(tri_longest_edge(node->list, vertices) > TINY_HOLE_EDGE)) tri_remove_hole(holes, node);
+    node = next;
+  }
+  int32_t passes = 0;
+  IntListNode* hole = holes.head;
+  while (holes.count > 0 && passes < 2 * holes.count) {
+    if (hole == nullptr) hole = holes.head;
+    Bridge bridge = {0, 0};
+    bool found = tri_find_bridge(work, hole->list, holes, vertices, normal, true, bridge) ||
+                 tri_find_bridge(work, hole->list, holes, vertices, normal, false, bridge);
+    IntListNode* next = hole->next;
+    if (found) {
+      hole->words[0] = bridge.outer_position;
+      hole->words[1] = bridge.hole_position;
+      tri_splice_hole(bridge.outer_position, hole->list, work, bridge.hole_position);
+      tri_remove_hole(holes, hole);
+      passes = 0;
+    } else {
+      ++passes;
+    }
+    hole = next;
+  }
+}
+
+}  // namespace
+
+bool tri_triangulate(const MeshVertex* vertices, ListHeader<IntListNode>& outlines, Vector3 normal,
+                     MeshVertex* out_vertices, TriangleRecord* out_triangles, int32_t& vertex_count,
+                     int32_t& triangle_count) {
+  bool ok = true;
+  if (outlines.count == 1) {
+    ok = tri_clip_ears(outlines.head->list, vertices, normal, out_vertices, out_triangles,
+                       vertex_count, triangle_count);
+  } else if (outlines.count > 1) {
+    IntList work;
+    tri_take_outer_outline(outlines, vertices, work);
+    tri_splice_holes(outlines, work, vertices, normal);
+    ok = tri_clip_ears(work, vertices, normal, out_vertices, out_triangles, vertex_count,
+                       triangle_count);
+    list_clear_ints(work);
+  }
+  list_clear_int_lists(outlines);
+  return ok;
+}
