@@ -7,7 +7,6 @@
 
 #include "geometry/geometry.h"
 #include "table/data/build.h"
-#include "table/scene/scene_objects.h"
 
 int table_part_vertex_base = 0;
 int table_part_texcoord_base = 0;
