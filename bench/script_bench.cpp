@@ -147,8 +147,8 @@ ScriptFunction* load_rules(benchmark::State& state, const char* text) {
 
 void BM_rules_tick_script(benchmark::State& state) {
   host = Host();
-  scr_rules_host_table = host_rows;
-  scr_rules_context_fields = context_fields;
+  scr_imports.rules_host_table = host_rows;
+  scr_imports.rules_context_fields = context_fields;
   scr_current_program = &scr_programs[4];
   ScriptFunction* loop = load_rules(state, rules);
   state.counters["statements"] = loop ? loop->statement_count : 0;

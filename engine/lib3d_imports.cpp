@@ -1,10 +1,13 @@
 #include "engine/lib3d_imports.h"
 
+#include <cstdarg>
+
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_sprite.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_texmgr.h"
 #include "imaging/imaging.h"
+#include "platform/diagnostics.h"
 
 namespace {
 
@@ -55,6 +58,15 @@ void lib3d_fill_imaging_imports() {
   img_imports.add_sprite_rgba = add_sprite_rgba;
 }
 
-Lib3dImports lib3d_imports = {nullptr};
+static const Lib3dImports lib3d_default_imports = {nullptr, plat_print};
 
-void lib3d_reset_imports() { lib3d_imports = {nullptr}; }
+Lib3dImports lib3d_imports = lib3d_default_imports;
+
+void lib3d_reset_imports() { lib3d_imports = lib3d_default_imports; }
+
+void lib3d_print(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  plat_vprint(lib3d_imports.print, format, arguments);
+  va_end(arguments);
+}

@@ -7,6 +7,7 @@
 
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_draw.h"
+#include "engine/lib3d_imports.h"
 #include "engine/lib3d_rbuf.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_transform.h"
@@ -40,7 +41,7 @@ bool indices_valid(const MeshObject& mesh, const char* role) {
   for (int32_t f = 0; f < mesh.face_count; ++f) {
     for (int32_t index : mesh.faces[f].indices) {
       if (index < 0 || index >= mesh.vertex_count) {
-        plat_printf(
+        lib3d_print(
             "projected shadow: %s mesh \"%.*s\": face %d names vertex %d of %d; no "
             "shadow drawn",
             role, MESH_NAME_SIZE, mesh.name, f, index, mesh.vertex_count);
@@ -406,7 +407,7 @@ void lib3d_draw_projected_shadow(MeshObject& caster, MeshObject& receiver, Engin
   buffer->index_count = 3 * call.triangles_written;
   buffer->grouped = 1;
   if (call.cut || call.workspace.limit_reached) {
-    plat_printf(
+    lib3d_print(
         "projected shadow of \"%.*s\" on \"%.*s\": more than the work arrays (%d vertices, "
         "%d triangles) or the shadow buffer hold; the rest is left out",
         MESH_NAME_SIZE, caster.name, MESH_NAME_SIZE, receiver.name, LIB3D_SHADOW_WORK_VERTICES,

@@ -9,6 +9,7 @@
 #include "engine/lib3d_context.h"
 #include "platform/diagnostics.h"
 #include "geometry/geometry.h"
+#include "engine/lib3d_imports.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool mesh_indices_valid(const MeshObject& mesh) {
   for (int32_t f = 0; f < mesh.face_count; ++f) {
     for (int32_t index : mesh.faces[f].indices) {
       if (index < 0 || index >= mesh.vertex_count) {
-        plat_printf("mesh \"%.*s\": face %d names vertex %d of %d; no render buffer made",
+        lib3d_print("mesh \"%.*s\": face %d names vertex %d of %d; no render buffer made",
                     MESH_NAME_SIZE, mesh.name, f, index, mesh.vertex_count);
         return false;
       }

@@ -6,6 +6,7 @@
 
 #include "geometry/geometry.h"
 #include "platform/diagnostics.h"
+#include "engine/lib3d_imports.h"
 
 MeshObject* intro_logo_mesh = nullptr;
 RenderBuffer intro_edge_buffer;
@@ -21,7 +22,7 @@ bool indices_valid(const MeshObject& mesh) {
   for (int32_t f = 0; f < mesh.face_count; ++f) {
     for (int32_t index : mesh.faces[f].indices) {
       if (index < 0 || index >= mesh.vertex_count) {
-        plat_printf("mesh \"%.*s\": face %d names vertex %d of %d; no edge quads made",
+        lib3d_print("mesh \"%.*s\": face %d names vertex %d of %d; no edge quads made",
                     MESH_NAME_SIZE, mesh.name, f, index, mesh.vertex_count);
         return false;
       }
@@ -194,7 +195,7 @@ void lib3d_rbuf_build_shadow_volume(MeshObject& mesh, RenderBuffer& buffer, uint
 
 void lib3d_rbuf_build_edge_quads() {
   if (!intro_logo_mesh) {
-    plat_printf("edge quads: the logo mesh is not set; nothing built");
+    lib3d_print("edge quads: the logo mesh is not set; nothing built");
     return;
   }
   const MeshObject& mesh = *intro_logo_mesh;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/lib3d_context.h"
-#include "platform/diagnostics.h"
+#include "engine/lib3d_imports.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ int32_t lib3d_texmgr_create(TextureManager& manager, int32_t width, int32_t heig
   if (!sides_valid(width, height, pixels, source_width, source_height)) return -1;
   TextureRecord* record = lib3d_texmgr_new_record(manager);
   if (!record) {
-    plat_printf("textures: all %d slots are used; no texture made", LIB3D_TEXTURE_SLOTS);
+    lib3d_print("textures: all %d slots are used; no texture made", LIB3D_TEXTURE_SLOTS);
     return -1;
   }
   fill_record(manager, *record, width, height, pixels, source_width, source_height, flags);

@@ -57,12 +57,6 @@ void trace(const char* step) {
 }
 
 // What the libraries below need of the game, handed to them before anything runs.
-int32_t game_import_table_number(int row) {
-  return row >= 1 && row <= table_count ? table_numbers[row - 1] : 0;
-}
-const int32_t* game_import_path_flags(int row) {
-  return row >= 1 && row <= table_count ? table_path_flags[row - 1] : nullptr;
-}
 const char* game_import_language_text(int entry) { return cfg_language_text(entry); }
 int32_t game_import_glow() { return cfg_glow; }
 int32_t game_import_table_choice() { return game_table_choice; }
@@ -83,8 +77,8 @@ void game_fill_imports() {
   // Scripted tables' rules are linked when the catalogue is read: the script library must see
   // the rules' host variables by then, or every name in a rules file stays unbound.
   rules_install_host_tables();
-  sim_imports.table_number = game_import_table_number;
-  sim_imports.path_flags = game_import_path_flags;
+  sim_imports.table_number = table_sim_number;
+  sim_imports.path_flags = table_sim_path_flags;
   sim_imports.lamp_update_frame = lamp_update_frame;
   sim_imports.language_text = game_import_language_text;
   table_imports.glow_setting = game_import_glow;

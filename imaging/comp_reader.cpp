@@ -21,9 +21,9 @@
 
 #include "imaging/comp_text.h"
 #include "imaging/image.h"
+#include "imaging/img_imports.h"
 #include "imaging/jpeg2000.h"
 #include "imaging/png.h"
-#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/numeric.h"
 
@@ -56,7 +56,7 @@ struct CompReader {
 void comp_warn(CompReader* reader, CompWarning kind, const char* what) {
   if (reader->warned & kind) return;
   reader->warned |= kind;
-  plat_printf("%s: %s", reader->path, what);
+  img_print("%s: %s", reader->path, what);
 }
 
 void comp_warn_cut_short(CompReader* reader) {
@@ -70,14 +70,14 @@ bool comp_read_units(const char* path, std::vector<char16_t>* units) {
   size_t size = 0;
   uint8_t* bytes = img_read_file(path, &size);
   if (!bytes) {
-    plat_printf("%s: cannot be read", path);
+    img_print("%s: cannot be read", path);
     return false;
   }
   bool accepted = true;
   bool big_endian = false;
   size_t start = 0;
   if (size > COMP_MAX_FILE_BYTES) {
-    plat_printf("%s: larger than %zu bytes; not a composition script", path, COMP_MAX_FILE_BYTES);
+    img_print("%s: larger than %zu bytes; not a composition script", path, COMP_MAX_FILE_BYTES);
     accepted = false;
   } else if (size < 2) {
     accepted = false;
@@ -91,12 +91,12 @@ bool comp_read_units(const char* path, std::vector<char16_t>* units) {
     accepted = false;
   }
   if (accepted && size % 2 != 0) {
-    plat_printf("%s: holds an odd number of bytes; cut short", path);
+    img_print("%s: holds an odd number of bytes; cut short", path);
     std::free(bytes);
     return false;
   }
   if (!accepted && size <= COMP_MAX_FILE_BYTES) {
-    plat_printf("%s : Not a Unicode UTF16 File", path);
+    img_print("%s : Not a Unicode UTF16 File", path);
   }
   if (accepted) {
     units->resize((size - start) / 2);
@@ -176,14 +176,13 @@ void comp_open_font_face(CompReader* reader, CompositionFont* font) {
   const std::string path = plat_resolve_path(comp_folder_path(font->file_name).c_str());
   FT_Face face = nullptr;
   if (FT_New_Face(comp_ft_library, path.c_str(), 0, &face) != 0) {
-    plat_printf("%s: font %s cannot be opened; its texts are not drawn", reader->path,
-                path.c_str());
+    img_print("%s: font %s cannot be opened; its texts are not drawn", reader->path, path.c_str());
     return;
   }
   const FT_F26Dot6 height = static_cast<FT_F26Dot6>(font->size * 64 * 0.99);
   if (FT_Set_Char_Size(face, 0, height, 0, 0) != 0) {
-    plat_printf("%s: font %s cannot be set to size %d; its texts are not drawn", reader->path,
-                path.c_str(), font->size);
+    img_print("%s: font %s cannot be set to size %d; its texts are not drawn", reader->path,
+              path.c_str(), font->size);
     FT_Done_Face(face);
     return;
   }
@@ -289,8 +288,8 @@ void comp_load_bitmap_file(CompReader* reader, CompositionBitmap* bitmap) {
   if (!picture.pixels) img_read_png((base + ".png").c_str(), &picture);
   if (picture.pixels && picture.is_grey) comp_widen_grey(&picture);
   if (!picture.pixels) {
-    plat_printf("%s: bitmap %s.jp2 or .png cannot be read; it is not drawn", reader->path,
-                base.c_str());
+    img_print("%s: bitmap %s.jp2 or .png cannot be read; it is not drawn", reader->path,
+              base.c_str());
     return;
   }
   bitmap->width = picture.width;
@@ -647,7 +646,7 @@ void comp_wide_to_narrow(char* out, size_t size, const char16_t* text) {
 CompositionScript* comp_read_script(const char* path) {
   if (!path) return nullptr;
   if (!comp_ft_library && FT_Init_FreeType(&comp_ft_library) != 0) {
-    plat_printf("FreeType cannot start; composition texts are not drawn");
+    img_print("FreeType cannot start; composition texts are not drawn");
     comp_ft_library = nullptr;
   }
   std::vector<char16_t> units;

@@ -12,7 +12,6 @@
 #include "imaging/image.h"
 #include "imaging/img_imports.h"
 #include "imaging/png.h"
-#include "platform/diagnostics.h"
 
 BitmapFont font_font0;
 BitmapFont font_font1;
@@ -339,14 +338,13 @@ bool font_build_pages(BitmapFont* font, const char* name, const FontStripKind& k
   font_release_strip(font);
 
   if (cut_wide) {
-    plat_printf("%s: glyphs wider than %d columns are cut to that width", name,
-                FONT_MAX_GLYPH_WIDTH);
+    img_print("%s: glyphs wider than %d columns are cut to that width", name, FONT_MAX_GLYPH_WIDTH);
   }
   if (unplaced > 0) {
-    plat_printf("%s: %d glyphs do not fit the font's page and draw nothing", name, unplaced);
+    img_print("%s: %d glyphs do not fit the font's page and draw nothing", name, unplaced);
   }
   if (found < count) {
-    plat_printf(
+    img_print(
         "%s: the glyph strip holds %d of the font's %d glyphs; the others draw "
         "nothing",
         name, found, count);
@@ -359,7 +357,7 @@ bool font_strip_fits(BitmapFont* font, const char* name) {
   if (font->strip_width > 0 && font->strip_height > 0 && font->strip_height <= FONT_PAGE_SIZE) {
     return true;
   }
-  plat_printf(
+  img_print(
       "%s: glyph strip of %d x %d pixels refused (at most %d rows); its text "
       "draws nothing",
       name, font->strip_width, font->strip_height, FONT_PAGE_SIZE);
@@ -401,7 +399,7 @@ bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, Image
   font->strip_width = picture.pixels ? picture.width : 0;
   font->strip_height = picture.pixels ? picture.height : 0;
   if (!picture.pixels) {
-    plat_printf("%s: cannot read the glyph strip; its text draws nothing", name);
+    img_print("%s: cannot read the glyph strip; its text draws nothing", name);
     font_refuse_strip(font);
     return false;
   }
@@ -467,7 +465,7 @@ bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int3
   font->strip_height = strip ? height : 0;
   const char* name = "rendered glyph strip";
   if (!strip) {
-    plat_printf("%s: no strip was made; its text draws nothing", name);
+    img_print("%s: no strip was made; its text draws nothing", name);
     font_refuse_strip(font);
     return false;
   }

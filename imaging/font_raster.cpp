@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/diagnostics.h"
+#include "imaging/img_imports.h"
 #include "platform/files.h"
 #include "platform/numeric.h"
 
@@ -82,12 +82,11 @@ bool font_open_logo_face(TextStyle* style) {
   const std::string path = plat_resolve_path(FONT_LOGO_FACE_PATH);
   FT_Face face = nullptr;
   if (FT_New_Face(style->library, path.c_str(), 0, &face) != 0) {
-    plat_printf("%s: cannot open the outline font; the text it draws stays empty", path.c_str());
+    img_print("%s: cannot open the outline font; the text it draws stays empty", path.c_str());
     return false;
   }
   if (FT_Set_Char_Size(face, FT_F26Dot6{style->size} * 128, 0, 0, 0) != 0) {
-    plat_printf("%s: the outline font cannot be set to size %d; not used", path.c_str(),
-                style->size);
+    img_print("%s: the outline font cannot be set to size %d; not used", path.c_str(), style->size);
     FT_Done_Face(face);
     return false;
   }
@@ -210,8 +209,8 @@ uint8_t* font_rasterise_spans(TextStyle* style, const char* text,
     height += style->shadow_dy;
   }
   if (width > FONT_MAX_MAP_SIDE || height > FONT_MAX_MAP_SIDE) {
-    plat_printf("text of %lld x %lld pixels is cut to %d pixels a side",
-                static_cast<long long>(width), static_cast<long long>(height), FONT_MAX_MAP_SIDE);
+    img_print("text of %lld x %lld pixels is cut to %d pixels a side",
+              static_cast<long long>(width), static_cast<long long>(height), FONT_MAX_MAP_SIDE);
   }
   const int32_t map_width = font_map_side(width);
   const int32_t map_height = font_map_side(height);

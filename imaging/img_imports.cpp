@@ -1,8 +1,16 @@
 #include "imaging/img_imports.h"
 
-ImgImports img_imports = {};
+#include <cstdarg>
 
-void img_reset_imports() { img_imports = {}; }
+#include "platform/diagnostics.h"
+
+// No engine until one fills the table.
+static const ImgImports img_default_imports = {nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, plat_print};
+
+ImgImports img_imports = img_default_imports;
+
+void img_reset_imports() { img_imports = img_default_imports; }
 
 int32_t img_engine_set_state(int32_t category, EngineContext* engine, int32_t value) {
   return img_imports.set_state ? img_imports.set_state(category, engine, value) : 0;
@@ -39,4 +47,11 @@ void img_engine_add_sprite_rgba(EngineContext* engine, float x, float y, float w
                                 float a) {
   if (!img_imports.add_sprite_rgba) return;
   img_imports.add_sprite_rgba(engine, x, y, width, height, u0, v0, u1, v1, r, g, b, a);
+}
+
+void img_print(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  plat_vprint(img_imports.print, format, arguments);
+  va_end(arguments);
 }

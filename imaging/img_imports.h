@@ -1,7 +1,8 @@
-// What the picture and font code needs of the 3D engine, which sits above it: render states, the
-// engine's named options, texture slots of its main texture manager and its sprite batch. The
-// engine fills the table when its context starts; tests install their own. An empty entry does
-// nothing (an option then reads as absent), so the fonts can be built and measured without one.
+// What the picture and font code needs of the libraries above it: of the 3D engine, render
+// states, the engine's named options, texture slots of its main texture manager and its sprite
+// batch, which the engine fills when its context starts; and where its diagnostics go. Tests
+// install their own. An empty engine entry does nothing (an option then reads as absent), so the
+// fonts can be built and measured without one.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,12 @@ struct ImgImports {
   void (*add_sprite_rgba)(EngineContext* engine, float x, float y, float width, float height,
                           float u0, float v0, float u1, float v1, float r, float g, float b,
                           float a);
+  // One diagnostic line (an unreadable composition or font), without its line end; null drops it.
+  void (*print)(const char* line);
 };
 
+// Defaults: every engine entry empty, diagnostics to the platform's sink.
 extern ImgImports img_imports;
-// Empties every entry.
 void img_reset_imports();
 
 // The calls through the table, each doing nothing when its entry is empty.
@@ -51,3 +54,5 @@ void img_engine_add_sprite(EngineContext* engine, float x, float y, float width,
 void img_engine_add_sprite_rgba(EngineContext* engine, float x, float y, float width, float height,
                                 float u0, float v0, float u1, float v1, float r, float g, float b,
                                 float a);
+// Formats one diagnostic line and hands it to img_imports.print.
+void img_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

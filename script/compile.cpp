@@ -6,10 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/diagnostics.h"
 #include "script/eval.h"
 #include "script/parser.h"
 #include "script/run.h"
+#include "script/scr_imports.h"
 #include "script/strings.h"
 #include "script/translate.h"
 
@@ -277,7 +277,7 @@ void scr_compile_function(ScriptFunction* function) {
 // ---- linking ----
 
 static void scr_add_builtins(ScriptProgram* program) {
-  const ScriptHostEntry* rows = scr_rules_host_table;
+  const ScriptHostEntry* rows = scr_imports.rules_host_table;
   if (!rows) return;
   int row = 0;
   while (rows[row].kind != SCR_HOST_END) row++;
@@ -289,7 +289,7 @@ static void scr_add_builtins(ScriptProgram* program) {
     char name[SCR_TEXT_SIZE];
     snprintf(name, sizeof name, "%.*s", end - start, prototype + start);
     if (scr_chain_length(program) >= SCR_FUNCTION_TABLE_SIZE) {
-      plat_printf("script: function table full, built-in %s left out", name);
+      scr_print("script: function table full, built-in %s left out", name);
       continue;
     }
     ScriptFunction* function = scr_add_function(name, program, 1);
@@ -308,7 +308,7 @@ bool scr_link_program(ScriptProgram* program) {
   scr_add_builtins(program);
   scr_bind_host_tables(program);
   if (!program->loop_function) {
-    plat_printf("script: the program has no LOOP function and is not run");
+    scr_print("script: the program has no LOOP function and is not run");
     return false;
   }
   scr_compile_function(program->loop_function);

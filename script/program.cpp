@@ -8,18 +8,11 @@
 #include "platform/memory_poison.h"
 #include "script/compile.h"
 #include "script/parser.h"
+#include "script/scr_imports.h"
 #include "script/stream.h"
 
 ScriptProgram scr_programs[SCR_PROGRAM_COUNT];
 ScriptProgram* scr_current_program = nullptr;
-
-static const ScriptHostEntry scr_empty_host_table[] = {
-    {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
-    {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
-};
-static const ScriptContextField scr_empty_context_fields[] = {{-1, nullptr}};
-const ScriptHostEntry* scr_rules_host_table = scr_empty_host_table;
-const ScriptContextField* scr_rules_context_fields = scr_empty_context_fields;
 
 static const char scr_vector_text[] = "{\nfloat x;\nfloat y;\nfloat z;\n}\n";
 static const char scr_matrix_text[] =
@@ -277,8 +270,8 @@ void scr_bind_function_list(ScriptFunction* first, ScriptProgram* program,
 }
 
 void scr_bind_host_tables(ScriptProgram* program) {
-  scr_bind_function_list(program->function_list, program, scr_rules_host_table,
-                         scr_rules_context_fields);
+  scr_bind_function_list(program->function_list, program, scr_imports.rules_host_table,
+                         scr_imports.rules_context_fields);
   ScriptFunction* entries[] = {program->open_function, program->loop_function,
                                program->close_function};
   for (ScriptFunction* entry : entries)

@@ -178,11 +178,6 @@ struct ScriptProgram {
 extern ScriptProgram scr_programs[SCR_PROGRAM_COUNT];
 extern ScriptProgram* scr_current_program;
 
-// The host tables scr_bind_host_tables binds: subsystem 2 points them at its rules tables when it
-// starts; tests point them at their own. Both default to empty tables.
-extern const ScriptHostEntry* scr_rules_host_table;
-extern const ScriptContextField* scr_rules_context_fields;
-
 void scr_construct_programs();
 void scr_destroy_programs();
 void scr_init_program(ScriptProgram* program);

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/diagnostics.h"
 #include "platform/numeric.h"
 #include "script/compile.h"
 #include "script/eval.h"
+#include "script/scr_imports.h"
 #include "script/strings.h"
 #include "script/translate.h"
 #include "script/value.h"
@@ -25,8 +25,8 @@ static bool scr_runs_aborted = false;
 
 static void scr_abort_runs(const char* why, const ScriptFunction* function) {
   if (!scr_runs_aborted)
-    plat_printf("script: %s in %s; the rules tick is abandoned", why,
-                function->name ? function->name : "?");
+    scr_print("script: %s in %s; the rules tick is abandoned", why,
+              function->name ? function->name : "?");
   scr_runs_aborted = true;
 }
 

@@ -6,7 +6,7 @@
 //   scr_run_function(program->open_function, nullptr);      // on reset
 //   scr_run_function(program->loop_function, &ball_record);  // every rules tick
 //   scr_free_program(program);                              // at exit
-// Subsystem 2 points scr_rules_host_table and scr_rules_context_fields at its tables first.
+// The simulation points scr_imports.rules_host_table and .rules_context_fields at its tables first.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "script/compile.h"
 #include "script/program.h"
 #include "script/run.h"
+#include "script/scr_imports.h"
 #include "script/stream.h"
 
 // The parse log of the program read last: one line per problem, and how much of it is written

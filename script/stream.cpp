@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "script/parser.h"
 #include "script/program.h"
+#include "script/scr_imports.h"
 
 // ---- opening ----
 
@@ -29,7 +30,7 @@ static void scr_stream_make_empty(TextStream* stream) {
 }
 
 static bool scr_refuse_file(TextStream* stream, const char* path, const char* why) {
-  plat_printf("script: rules file %s: %s", path, why);
+  scr_print("script: rules file %s: %s", path, why);
   scr_stream_make_empty(stream);
   return false;
 }
@@ -83,8 +84,8 @@ static bool scr_open_packed(TextStream* stream, const char* path, char* file, lo
   }
   uint32_t available = pack_measure_inflate(deflated, packed, unpacked);
   if (available < unpacked) {
-    plat_printf("script: rules file %s: packed data gives %u of %u bytes", path,
-                static_cast<unsigned>(available), static_cast<unsigned>(unpacked));
+    scr_print("script: rules file %s: packed data gives %u of %u bytes", path,
+              static_cast<unsigned>(available), static_cast<unsigned>(unpacked));
     unpacked = available;
   }
   char* text = static_cast<char*>(calloc(unpacked + 2, 1));

@@ -96,6 +96,6 @@ const ScriptContextField rules_context_fields[] = {
 };
 
 void rules_install_host_tables() {
-  scr_rules_host_table = rules_host_table;
-  scr_rules_context_fields = rules_context_fields;
+  scr_imports.rules_host_table = rules_host_table;
+  scr_imports.rules_context_fields = rules_context_fields;
 }

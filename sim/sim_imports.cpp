@@ -34,11 +34,8 @@ const char* sim_language_text(int entry) {
 }
 
 void sim_print(const char* format, ...) {
-  if (!sim_imports.print) return;
-  char line[512];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
+  plat_vprint(sim_imports.print, format, arguments);
   va_end(arguments);
-  sim_imports.print(line);
 }

@@ -31,14 +31,12 @@ void plat_print(const char* line) {
   std::fprintf(stderr, "%s%s", line, end);
 }
 
-void plat_printf(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
+void plat_vprint(void (*print)(const char* line), const char* format, va_list arguments) {
+  if (!print) return;
   va_list again;
   va_copy(again, arguments);
   char line[512];
   int length = std::vsnprintf(line, sizeof line, format, arguments);
-  va_end(arguments);
   std::string long_line;
   if (length >= 0 && static_cast<size_t>(length) >= sizeof line) {
     // A long line (a shader's source) is formatted again in a buffer of its size.
@@ -46,7 +44,14 @@ void plat_printf(const char* format, ...) {
     std::vsnprintf(long_line.data(), long_line.size() + 1, format, again);
   }
   va_end(again);
-  if (length >= 0) plat_print(long_line.empty() ? line : long_line.c_str());
+  if (length >= 0) print(long_line.empty() ? line : long_line.c_str());
+}
+
+void plat_printf(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  plat_vprint(plat_print, format, arguments);
+  va_end(arguments);
 }
 
 void plat_diagnostics_capture_start() {

@@ -39,11 +39,8 @@ int32_t table_best_score(int number) {
 }
 
 void table_print(const char* format, ...) {
-  if (!table_imports.print) return;
-  char line[512];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
+  plat_vprint(table_imports.print, format, arguments);
   va_end(arguments);
-  table_imports.print(line);
 }

@@ -173,14 +173,6 @@ void table_free_rubber_walls() {
     if (scene_rubber_meshes[k].face_count > 0) mesh_destroy(scene_rubber_meshes[k]);
 }
 
-int32_t table_sim_number(int row) {
-  return row >= 1 && row <= table_count ? table_numbers[row - 1] : 0;
-}
-
-const int32_t* table_sim_path_flags(int row) {
-  return row >= 1 && row <= table_count ? table_path_flags[row - 1] : nullptr;
-}
-
 // Everything after the checks; nothing here can refuse the table.
 void table_load_checked(int n) {
   const int row = n - 1;
@@ -191,7 +183,6 @@ void table_load_checked(int n) {
   lamp_glow_map = table_light_maps[row].glow_map;
   if (lamp_glow_map) std::memset(lamp_glow_map, 0, LAMP_GLOW_BYTES);
   lamp_lights_picture = table_light_maps[row].lights_pixels;
-  table_install_sim_imports();
   sim_init_direction_tables();
   sim_height_map = table_height_masks[row];
   table_free_retired_masks();  // the simulation now reads the new mask
@@ -235,10 +226,12 @@ void table_load_checked(int n) {
 
 }  // namespace
 
-void table_install_sim_imports() {
-  sim_imports.table_number = table_sim_number;
-  sim_imports.path_flags = table_sim_path_flags;
-  sim_imports.lamp_update_frame = lamp_update_frame;
+int32_t table_sim_number(int row) {
+  return row >= 1 && row <= table_count ? table_numbers[row - 1] : 0;
+}
+
+const int32_t* table_sim_path_flags(int row) {
+  return row >= 1 && row <= table_count ? table_path_flags[row - 1] : nullptr;
 }
 
 bool table_check_files(int row) {

@@ -43,5 +43,8 @@ void table_free_part_meshes();
 // buffers and every texture.
 void table_release_all();
 
-// Points the simulation's imports at the catalogue and the lamps.
-void table_install_sim_imports();
+// What the simulation asks of the catalogue through its imports (the game fills them): the table
+// number of a 1-based catalogue row (0 outside the catalogue) and the row's 16 path-flag words
+// (null outside it).
+int32_t table_sim_number(int row);
+const int32_t* table_sim_path_flags(int row);

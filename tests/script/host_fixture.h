@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/program.h"
+#include "script/scr_imports.h"
 
 struct TestHost {
   int32_t var1 = 0;
@@ -62,6 +63,6 @@ inline ScriptContextField test_context_fields[] = {
 
 inline void use_test_host() {
   test_host = TestHost();
-  scr_rules_host_table = test_host_rows;
-  scr_rules_context_fields = test_context_fields;
+  scr_imports.rules_host_table = test_host_rows;
+  scr_imports.rules_context_fields = test_context_fields;
 }

@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/diagnostics_capture.h"
+#include "script/scr_imports.h"
 #include "script_fixture.h"
 
 TEST(StreamTests, PlainFileEndsWithAnLineFeedBehindItsText) {
@@ -38,6 +41,37 @@ TEST(StreamTests, MissingFileGivesAnEmptyStream) {
   ScriptProgram* program = fresh_program();
   scr_load_source((fixture_folder() + "/absent.txt").c_str());
   EXPECT_EQ(program->loop_function, nullptr);
+}
+
+// The refusal's line goes to the platform's sink, to a print the host installs instead, or
+// nowhere without one; the reset puts the sink back.
+TEST(StreamTests, RefusalIsPrintedThroughTheScriptImports) {
+  const std::string path = fixture_folder() + "/absent.txt";
+  const std::string line = "script: rules file " + path + ": ";
+  auto refuse = [&] {
+    TextStream stream;
+    EXPECT_FALSE(scr_open_text_file(&stream, path.c_str()));
+    scr_close_stream(&stream);
+  };
+  plat_diagnostics_capture_start();
+  refuse();
+  EXPECT_EQ(plat_diagnostics_capture_take().rfind(line, 0), 0u);
+
+  static std::vector<std::string> lines;
+  lines.clear();
+  scr_imports.print = [](const char* text) { lines.push_back(text); };
+  plat_diagnostics_capture_start();
+  refuse();
+  scr_imports.print = nullptr;
+  refuse();
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind(line, 0), 0u);
+
+  scr_reset_imports();
+  plat_diagnostics_capture_start();
+  refuse();
+  EXPECT_NE(plat_diagnostics_capture_take(), "");
 }
 
 TEST(StreamTests, StringStreamTurnsLineFeedsIntoCrLf) {

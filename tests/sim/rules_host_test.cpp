@@ -102,6 +102,6 @@ TEST(RulesHostTable, BallRecordStartsWithTheBalleFields) {
 
 TEST(RulesHostTable, InstallPointsTheScriptLibraryAtTheTables) {
   rules_install_host_tables();
-  EXPECT_EQ(scr_rules_host_table, rules_host_table);
-  EXPECT_EQ(scr_rules_context_fields, rules_context_fields);
+  EXPECT_EQ(scr_imports.rules_host_table, rules_host_table);
+  EXPECT_EQ(scr_imports.rules_context_fields, rules_context_fields);
 }
