@@ -11,7 +11,6 @@
 #include "engine/lib3d_rbuf.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_transform.h"
-#include "platform/diagnostics.h"
 #include "geometry/geometry.h"
 
 namespace {

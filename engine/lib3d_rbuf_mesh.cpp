@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/lib3d_context.h"
-#include "platform/diagnostics.h"
 #include "geometry/geometry.h"
 #include "engine/lib3d_imports.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "geometry/geometry.h"
-#include "platform/diagnostics.h"
 #include "engine/lib3d_imports.h"
 
 MeshObject* intro_logo_mesh = nullptr;

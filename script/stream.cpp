@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "pack/deflate.h"
-#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "script/parser.h"
 #include "script/program.h"
