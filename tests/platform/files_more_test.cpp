@@ -1,6 +1,5 @@
 // More path resolver cases: which components are matched, and what is kept as given.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
