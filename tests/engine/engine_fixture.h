@@ -10,20 +10,14 @@
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_device.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/engine_rebuild.h"
 
 class EngineFixture : public ::testing::Test {
  protected:
   // A fresh context of the given size on the backend, its device not made yet (a test may set
   // states that device creation reads).
   void fresh_context(D3D9BackendKind backend, int32_t width, int32_t height) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(backend);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = width;
-    c.height = height;
+    test_engine_rebuild(backend, width, height);
   }
   // A fresh context and its device; the headless backend fails only without an OpenGL context.
   void start_engine(D3D9BackendKind backend, int32_t width, int32_t height) {

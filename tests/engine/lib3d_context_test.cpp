@@ -5,14 +5,13 @@
 
 #include <string>
 
+#include "tests/support/engine_rebuild.h"
+
 namespace {
 
 class OptionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-  }
+  void SetUp() override { test_engine_rebuild(D3D9_BACKEND_NULL); }
   EngineContext& c = lib3d_context;
 };
 

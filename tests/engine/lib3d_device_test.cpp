@@ -21,22 +21,15 @@
 #include "engine/lib3d_transform.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/engine_rebuild.h"
 #include "tests/support/recording_effect.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class EngineDeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = 64;
-    c.height = 48;
-  }
+  void SetUp() override { test_engine_rebuild(D3D9_BACKEND_NULL, 64, 48); }
   void TearDown() override {
     lib3d_shutdown(c);
     EXPECT_EQ(d3d9_live_object_count(), 0);
@@ -562,11 +555,8 @@ TEST_F(EngineScreenshotTest, HeadlessFrameIsSavedAsPngUnderTheFirstFreeName) {
   c.width = 8;
   c.height = 6;
   ASSERT_EQ(lib3d_create_device(c), 1) << "no headless OpenGL context";
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("lib3d_shots_" + std::to_string(getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string prefix = (folder / "shot").string();
+  const TempFolder folder("shots");
+  const std::string prefix = folder / "shot";
   char name[512];
   for (int n = 0; n < 12; ++n) {
     lib3d_screenshot_name(name, sizeof name, prefix.c_str(), n);
@@ -591,7 +581,6 @@ TEST_F(EngineScreenshotTest, HeadlessFrameIsSavedAsPngUnderTheFirstFreeName) {
     EXPECT_EQ(picture.pixels[i * 4 + 2], 0xCC);
   }
   std::free(picture.pixels);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/lib3d_device.h"
 #include "geometry/geometry.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/engine_rebuild.h"
 
 namespace {
 
@@ -63,13 +64,8 @@ void make_strip(MeshObject& mesh) {
 class RenderBufferMeshTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
     while (lib3d_buffer_registry.count > 0) lib3d_registry_remove_head();
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
+    test_engine_rebuild(D3D9_BACKEND_NULL);
     // Vertex shaders 2.0 give hardware vertex processing and its system copies.
     D3DCAPS9 caps = {};
     caps.MaxTextureWidth = 4096;

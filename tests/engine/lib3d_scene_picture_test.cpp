@@ -34,6 +34,7 @@
 #include "platform/d3dx9_effect.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/reference_picture.h"
+#include "tests/support/temp_folder.h"
 
 #ifndef ENGINE_TEST_DATA
 #error ENGINE_TEST_DATA names the folder of the engine test data
@@ -129,9 +130,6 @@ class ScenePictureTest : public EngineFixture {
  protected:
   void SetUp() override {
     start_engine(D3D9_BACKEND_HEADLESS_GL, WIDTH, HEIGHT);
-    char folder[] = "/tmp/velloran_scene_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    work = folder;
     make_textures();
     make_buffers();
     // Lights are set once: the engine defines them again after a device reset.
@@ -149,8 +147,6 @@ class ScenePictureTest : public EngineFixture {
     }
     lib3d_rbuf_destroy(effect_quad);
     EngineFixture::TearDown();
-    for (const std::string& name : saved) std::remove(name.c_str());
-    if (!work.empty()) rmdir(work.c_str());
   }
 
   void make_textures() {
@@ -265,14 +261,12 @@ class ScenePictureTest : public EngineFixture {
   }
 
   Picture frame_picture(const char* name) {
-    const std::string prefix = work + "/" + name;
+    const std::string prefix = work / name;
     lib3d_save_screenshot(c, prefix.c_str());
-    saved.push_back(prefix + "0000.png");
-    return read_picture(saved.back());
+    return read_picture(prefix + "0000.png");
   }
 
-  std::string work;
-  std::vector<std::string> saved;
+  TempFolder work{"scene"};
   RenderBuffer* grouped = nullptr;
   RenderBuffer effect_quad;
 };

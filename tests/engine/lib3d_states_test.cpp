@@ -8,18 +8,14 @@
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_device.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/engine_rebuild.h"
 
 namespace {
 
 class EngineStatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    c.width = 32;
-    c.height = 32;
+    test_engine_rebuild(D3D9_BACKEND_NULL, 32, 32);
     lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 39);
     ASSERT_EQ(lib3d_create_device(c), 1);
   }

@@ -9,16 +9,14 @@
 #include "engine/lib3d_device.h"
 #include "engine/lib3d_states.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/engine_rebuild.h"
 
 namespace {
 
 class EngineTransformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
+    test_engine_rebuild(D3D9_BACKEND_NULL);
     lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, 38);
     ASSERT_EQ(lib3d_create_device(c), 1);  // 1024 x 768 as at construction
   }

@@ -13,18 +13,14 @@
 #include "engine/lib3d_buffer_registry.h"
 #include "geometry/geometry.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/engine_rebuild.h"
 
 struct ShadowEngine {
   EngineContext& c = lib3d_context;
 
   void open(D3D9BackendKind backend, bool hardware_vertex_processing, int32_t size = 32) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(backend);
     while (lib3d_buffer_registry.count > 0) lib3d_registry_remove_head();
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
+    test_engine_rebuild(backend);
     D3DCAPS9 caps = {};
     caps.MaxTextureWidth = 4096;
     caps.MaxSimultaneousTextures = 2;

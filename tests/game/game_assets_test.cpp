@@ -10,6 +10,7 @@
 #include "platform/input_script.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ namespace fs = std::filesystem;
 class DemoDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/velloran-assets-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
     fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-    previous = fs::current_path();
-    fs::current_path(folder);
     fs::create_directories("cache");
     std::snprintf(table_cache_path, sizeof table_cache_path, "%s/cache/", folder.c_str());
     table_clear_slots();
@@ -33,10 +29,9 @@ class DemoDataTest : public ::testing::Test {
   void TearDown() override {
     table_free_catalogue();
     table_cache_path[0] = '\0';
-    fs::current_path(previous);
-    fs::remove_all(folder);
   }
-  fs::path folder, previous;
+  TempFolder temp{"assets", TempFolder::WORKING};
+  const fs::path folder = temp.path();
 };
 
 TEST(GameAssetsTest, ThePanelPictureIsTranslucentBlackInAWhiteFrame) {

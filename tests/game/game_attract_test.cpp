@@ -17,10 +17,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <set>
 
 #include "game/game.h"
-#include "game_run_fixture.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

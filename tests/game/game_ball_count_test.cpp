@@ -10,7 +10,7 @@
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
-#include "tests/game/game_run_fixture.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

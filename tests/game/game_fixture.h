@@ -15,23 +15,17 @@
 
 #include "game/game.h"
 #include "table/scene/table.h"
+#include "tests/support/temp_folder.h"
 
 class GameFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/velloran-game-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
     cfg_set_builtin_settings();
     hiscore_set_defaults();
     std::snprintf(cfg_save_path, sizeof cfg_save_path, "%s/", folder.c_str());
     std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "%s/root/", folder.c_str());
   }
   void TearDown() override {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
     std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "/");
     cfg_free_texts();
     game_file_rename = std::rename;
@@ -55,8 +49,8 @@ class GameFolderTest : public ::testing::Test {
     for (int number : numbers) table_numbers[table_count++] = number;
   }
 
-  std::string folder;
-  std::filesystem::path previous;
+  TempFolder temp{"game", TempFolder::WORKING};
+  const std::string folder = temp.path().string();
 };
 
 // Lines of a captured diagnostic text.

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game_run_fixture.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

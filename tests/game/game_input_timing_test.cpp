@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
-#include "game_run_fixture.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

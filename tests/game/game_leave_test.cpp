@@ -14,7 +14,7 @@
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
-#include "tests/game/game_run_fixture.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/input_script.h"
-#include "tests/game/game_run_fixture.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
-#include "game_run_fixture.h"
 #include "imaging/imaging.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
-#include "tests/game/game_run_fixture.h"
+#include "tests/support/game_run.h"
 #include "tests/support/reference_picture.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
-#include "tests/game/game_run_fixture.h"
+#include "tests/support/game_run.h"
 #include "tests/support/reference_picture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
 #include "table/scene/table.h"
-#include "tests/game/game_run_fixture.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/game.h"
 #include "platform/input_script.h"
 #include "table/scene/table.h"
-#include "tests/game/game_run_fixture.h"
+#include "tests/support/game_run.h"
 
 namespace {
 

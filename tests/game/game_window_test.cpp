@@ -15,6 +15,7 @@
 
 #include "imaging/imaging.h"
 #include "tests/support/reference_picture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -91,9 +92,8 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
 
   // The game runs from a folder of its own that sees the demo data, so its game folder (settings,
   // high scores, screenshots) is made there.
-  char name[] = "/tmp/velloran-window-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path folder = name;
+  const TempFolder temp("window");
+  const fs::path folder = temp.path();
   fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
@@ -182,7 +182,6 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
       apart, menu_apart, black_apart, slide_apart);
   EXPECT_LT(apart, IN_PLAY);
   EXPECT_LT(apart, menu_apart);
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/diagnostics_capture.h"
 #include "sim/sim.h"
 #include "tests/game/game_fixture.h"
+#include "tests/support/engine_rebuild.h"
 #include "tests/support/reference_picture.h"
 
 namespace {
@@ -73,14 +74,7 @@ class IntroLogoTest : public GameFolderTest {
   void SetUp() override {
     GameFolderTest::SetUp();
     link_data();
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = WIDTH;
-    c.height = HEIGHT;
+    test_engine_rebuild(D3D9_BACKEND_HEADLESS_GL, WIDTH, HEIGHT);
     ASSERT_EQ(lib3d_create_device(c), 1) << "no headless OpenGL context";
     game_read_counter = intro_counter;
     game_read_frequency = intro_frequency;

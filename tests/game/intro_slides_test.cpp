@@ -20,6 +20,8 @@
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/diagnostics_capture.h"
+#include "tests/support/engine_rebuild.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -29,14 +31,7 @@ void record_sleep(uint32_t milliseconds) { slept.push_back(milliseconds); }
 class SlideTest : public ::testing::Test {
  protected:
   void start(int32_t width, int32_t height) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    c.width = width;
-    c.height = height;
+    test_engine_rebuild(D3D9_BACKEND_HEADLESS_GL, width, height);
     ASSERT_EQ(lib3d_create_device(c), 1) << "no headless OpenGL context";
     lib3d_option_ref(c, "W") = 1;  // 32-bit textures, so tiles read back exactly
     intro_slide_context = &c;
@@ -299,17 +294,12 @@ TEST_F(SlideTest, ABlockTooSmallForTheGridTakesLargerTilesThatStillCoverTheScree
 
 class SlideLoadTest : public SlideTest {
  protected:
-  void SetUp() override {
-    folder =
-        std::filesystem::temp_directory_path() / ("velloran_slides_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-  }
   void TearDown() override {
     SlideTest::TearDown();
-    std::filesystem::remove_all(folder);
     std::snprintf(comp_folder, sizeof comp_folder, ".");
   }
-  std::filesystem::path folder;
+  TempFolder temp{"slides"};
+  const std::filesystem::path folder = temp.path();
 };
 
 TEST_F(SlideLoadTest, PicturesAreResampledFromTheirDesignSizeAndCompositionsRenderedAtTheScreen) {

@@ -20,6 +20,7 @@
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/diagnostics_capture.h"
+#include "tests/support/engine_rebuild.h"
 #include "tests/support/reference_picture.h"
 
 namespace {
@@ -72,14 +73,7 @@ class TitleDrawTest : public GameFolderTest {
  protected:
   void SetUp() override {
     GameFolderTest::SetUp();
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    lib3d_context.width = WIDTH;
-    lib3d_context.height = HEIGHT;
+    test_engine_rebuild(D3D9_BACKEND_HEADLESS_GL, WIDTH, HEIGHT);
     ASSERT_EQ(lib3d_create_device(lib3d_context), 1) << "no headless OpenGL context";
     lib3d_option_ref(lib3d_context, "W") = 1;
     intro_title_clock = 0.0f;

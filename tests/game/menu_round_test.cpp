@@ -3,111 +3,39 @@
 // nothing, and a scripted clock gives 17 ms a frame. Escape from each state, the play branch's
 // questions and options, and a whole round from the main menu to the closing of the game.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
 #include "game/game.h"
-#include "platform/audio_output.h"
-#include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-int64_t round_clock = 0;  // microseconds
-BOOL round_counter(LARGE_INTEGER* count) {
-  count->QuadPart = round_clock;
-  return TRUE;
-}
-BOOL round_frequency(LARGE_INTEGER* frequency) {
-  frequency->QuadPart = 1000000;
-  return TRUE;
-}
-
-class MenuRoundTest : public ::testing::Test {
+class MenuRoundTest : public GameRunTest {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/velloran-menus-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-    previous = fs::current_path();
-    fs::current_path(folder);
-    setenv("VELLORAN_SHELL_OPEN", "0", 1);
-    game_read_counter = round_counter;
-    game_read_frequency = round_frequency;
+    GameRunTest::SetUp();
     // The screens' memory as a fresh program has it.
     menu_options_visited = menu_waiting_for_key = menu_yes_no_choice = 0;
     menu_main_fresh = -1;
     game_options_open = game_abort_question = 0;
   }
-  void TearDown() override {
-    game_read_counter = QueryPerformanceCounter;
-    game_read_frequency = QueryPerformanceFrequency;
-    win_game_main = game_main;
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    d3d9_hooks_reset();
-    plat_window_shutdown();
-  }
 
-  // Start-up, `body` driving the main loop, then the shutdown, inside win_main.
-  void run(const std::function<void()>& frames) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
-    plat_script_set_desktop(640, 512);
-    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
-    plat_audio_capture_set_available(true);
-    body = frames;
-    current = this;
-    win_game_main = [] { current->run_body(); };
-    win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
-    plat_window_shutdown();
-  }
-  void run_body() {
-    round_clock = 1000000;
-    ASSERT_TRUE(game_start_up());
-    ASSERT_TRUE(game_load_first_table());
-    plat_script_activate(true);
-    frames(4);
-    body();
-    // Escape ends the closing slide's hold.
-    plat_script_key(1, true);
-    game_shut_down();
-  }
-
-  static bool frames(int count) {
-    bool going = true;
-    for (int i = 0; i < count && going; ++i) {
-      round_clock += 17000;
-      going = game_run_iteration();
-    }
-    return going;
-  }
-  // A key goes down, stays down for a few frames (its message, then the keyboard poll), and
-  // comes up again.
-  static void press(int code) {
-    plat_script_key(static_cast<uint8_t>(code), true);
-    frames(4);
-  }
-  static void release(int code) {
-    plat_script_key(static_cast<uint8_t>(code), false);
-    frames(3);
-  }
-  static void tap(int code) {
-    press(code);
-    release(code);
+  // Start-up, `body` driving the main loop, then the shutdown, on the device that draws nothing.
+  void run(const std::function<void()>& body) {
+    GameRunTest::run(D3D9_BACKEND_NULL, 640, 512, [&] {
+      frames(4);
+      body();
+      // Escape ends the closing slide's hold.
+      plat_script_key(1, true);
+    });
   }
   static void tap_all(std::initializer_list<int> codes) {
     for (int code : codes) tap(code);
@@ -118,10 +46,6 @@ class MenuRoundTest : public ::testing::Test {
     std::ifstream in(std::string(cfg_save_path) + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-
-  inline static MenuRoundTest* current = nullptr;
-  std::function<void()> body;
-  fs::path folder, previous;
 };
 
 constexpr int KEY_ESC = 1, KEY_F7 = 65;

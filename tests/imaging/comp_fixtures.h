@@ -36,7 +36,7 @@ struct CompFolder {
   TempFolder folder;
   explicit CompFolder(const std::string& name) : folder(name) {
     std::filesystem::copy_file(VELLORAN_DEJAVU_SANS, folder / "sans.ttf");
-    std::snprintf(comp_folder, sizeof comp_folder, "%s", folder.path.c_str());
+    std::snprintf(comp_folder, sizeof comp_folder, "%s", folder.path().c_str());
   }
   ~CompFolder() { std::snprintf(comp_folder, sizeof comp_folder, "."); }
 

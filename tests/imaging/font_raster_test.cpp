@@ -18,6 +18,7 @@
 #include "imaging/font_bitmap.h"
 #include "platform/diagnostics_capture.h"
 #include "recording_engine.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -28,13 +29,9 @@ using fixtures::RecordingEngine;
 class FontFaceTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("velloran_font_raster_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
     fs::create_directories(folder_ / "data/logo");
     fs::copy_file(VELLORAN_DEJAVU_SANS, folder_ / FONT_LOGO_FACE_PATH);
     styles_.reserve(8);
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
     ASSERT_EQ(FT_Init_FreeType(&library_), 0);
   }
   void TearDown() override {
@@ -42,8 +39,6 @@ class FontFaceTest : public testing::Test {
       if (style.face) FT_Done_Face(style.face);
     }
     FT_Done_FreeType(library_);
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
   }
 
   // The overlay's style: white fill, black outline, one pass, shadow (3, 3) at alpha 190, size 20.
@@ -78,7 +73,8 @@ class FontFaceTest : public testing::Test {
 
   FT_Library library_ = nullptr;
   std::vector<TextStyle> styles_;
-  fs::path folder_, previous_;
+  TempFolder temp_{"font-raster", TempFolder::WORKING};
+  const fs::path folder_ = temp_.path();
 };
 
 struct Rgba {

@@ -67,7 +67,7 @@ TEST(ImageLoad, ExtensionIsCutAtTheLastDot) {
   TempFolder folder("cut");
   make_picture(folder / "a.b.png");
   make_picture(folder / "dir.jp2");
-  fs::create_directories(folder.path / "dir.v1");
+  fs::create_directories(folder.path() / "dir.v1");
   make_picture(folder / "dir.v1/name.j2k");
   EXPECT_EQ(loaded_width(folder / "a.b.c"), 1);
   EXPECT_EQ(loaded_width(folder / "dir.v1/name.j2k"), 3);
@@ -79,16 +79,16 @@ TEST(ImageLoad, LeadingDotIsKept) {
   TempFolder folder("dot");
   make_picture(folder / ".hidden.png");
   const fs::path previous = fs::current_path();
-  fs::current_path(folder.path);
+  fs::current_path(folder.path());
   EXPECT_EQ(loaded_width(".hidden"), 1);
   fs::current_path(previous);
 }
 
 TEST(ImageLoad, WindowsStylePathsGoThroughTheResolver) {
   TempFolder folder("resolve");
-  fs::create_directories(folder.path / "gfx");
+  fs::create_directories(folder.path() / "gfx");
   make_picture(folder / "gfx/bumper.png");
-  EXPECT_EQ(loaded_width(folder.path.string() + "\\GFX\\Bumper"), 1);
+  EXPECT_EQ(loaded_width(folder.path().string() + "\\GFX\\Bumper"), 1);
 }
 
 TEST(ImageLoad, MissingOrOverlongNamesLeaveTheRecordUntouched) {

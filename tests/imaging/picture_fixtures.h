@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "imaging/image.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writers/jpeg2000_writer.h"
 #include "tools/writers/png_writer.h"
 
@@ -34,18 +35,6 @@ inline Bytes random_bytes(size_t size, uint32_t seed) {
   for (auto& b : bytes) b = static_cast<uint8_t>(next_random(seed));
   return bytes;
 }
-
-// A fresh folder removed with everything in it at the end of the test.
-struct TempFolder {
-  fs::path path;
-  explicit TempFolder(const std::string& name)
-      : path(fs::temp_directory_path() / ("velloran_" + name + "_" + std::to_string(getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 inline void write_file(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);

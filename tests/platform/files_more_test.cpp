@@ -1,16 +1,17 @@
 // More path resolver cases: which components are matched, and what is kept as given.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 TEST(FilesResolverTest, MatchesEachMissingComponentAndKeepsTheRest) {
-  fs::path root = fs::temp_directory_path() / ("velloran_resolve_" + std::to_string(getpid()));
+  const TempFolder temp("resolve");
+  const fs::path root = temp.path();
   fs::create_directories(root / "data" / "tables" / "space" / "sound");
   std::ofstream(root / "data" / "tables" / "space" / "sound" / "music.zik") << "M";
   fs::create_directories(root / "Mixed");
@@ -30,5 +31,4 @@ TEST(FilesResolverTest, MatchesEachMissingComponentAndKeepsTheRest) {
   };
   for (const Case& c : cases) EXPECT_EQ(plat_resolve_path(c.in.c_str()), c.out) << c.in;
   EXPECT_EQ(plat_resolve_path(nullptr), "");
-  fs::remove_all(root);
 }

@@ -10,17 +10,18 @@
 #include <fstream>
 #include <limits>
 
+#include "tests/support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("velloran_files_" + std::to_string(getpid()));
     fs::create_directories(root / "data" / "tables" / "demo" / "script");
     std::ofstream(root / "data" / "tables" / "demo" / "script" / "code.txt") << "PROG";
   }
-  void TearDown() override { fs::remove_all(root); }
-  fs::path root;
+  TempFolder temp{"files"};
+  const fs::path root = temp.path();
 };
 
 TEST_F(FilesTest, ResolvesWindowsPathsCaseInsensitively) {

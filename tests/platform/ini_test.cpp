@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win32_ini.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,7 +16,6 @@ namespace {
 class IniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("velloran_ini_" + std::to_string(getpid()));
     fs::create_directories(folder / "data" / "txt");
     std::ofstream(folder / "repertoire.ini", std::ios::binary)
         << "\xEF\xBB\xBF; settings of the installation\r\n"
@@ -32,7 +32,6 @@ class IniTest : public ::testing::Test {
                "[Html]\r\nFileName=index.html";
     std::ofstream(folder / "data" / "txt" / "html.ini") << "[Html]\nFileName=.\\html\\end.html\n";
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   std::string read(const char* section, const char* key, const char* fallback, DWORD size = 1024,
                    const char* file = nullptr, DWORD* count = nullptr) {
@@ -45,7 +44,8 @@ class IniTest : public ::testing::Test {
     return buffer.substr(0, copied);
   }
 
-  fs::path folder;
+  TempFolder temp{"ini"};
+  const fs::path folder = temp.path();
 };
 
 TEST_F(IniTest, FindsValuesBySectionAndKeyIgnoringCase) {

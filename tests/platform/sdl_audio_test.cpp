@@ -11,6 +11,7 @@
 #include "platform/audio_output.h"
 #include "platform/dsound.h"
 #include "platform/win32_time.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +23,8 @@ BOOL count_devices(LPGUID guid, LPCSTR, LPCSTR, LPVOID context) {
 }
 
 TEST(SdlAudioTest, DiskDriverWritesTheBufferPlayed) {
-  fs::path file =
-      fs::temp_directory_path() / ("velloran_disk_" + std::to_string(getpid()) + ".raw");
+  const TempFolder folder("disk");
+  const fs::path file = folder / "output.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   plat_audio_select_backend(PLAT_AUDIO_SDL);
@@ -72,7 +73,6 @@ TEST(SdlAudioTest, DiskDriverWritesTheBufferPlayed) {
     longest = std::max(longest, run);
   }
   EXPECT_EQ(longest, size_t(frames)) << "written samples: " << output.size();
-  fs::remove(file);
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +117,8 @@ TEST(ThreadTest, CreatedSuspendedWaitsAndExitThreadEndsIt) {
 }
 
 TEST(SystemTest, MachineIdentityComesFromTheMachineIdAndHostName) {
-  fs::path fixture = fs::temp_directory_path() / ("velloran_machine_" + std::to_string(getpid()));
+  const TempFolder folder("machine");
+  const fs::path fixture = folder / "machine-id";
   std::ofstream(fixture) << "0123abcdef4567890123abcdef456789\n";
   plat_set_machine_id_path(fixture.c_str());
   DWORD serial = 0, length = 0, flags = 0;
@@ -128,7 +130,6 @@ TEST(SystemTest, MachineIdentityComesFromTheMachineIdAndHostName) {
   std::ofstream(fixture) << "not hexadecimal";
   EXPECT_FALSE(GetVolumeInformationA(nullptr, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
   plat_set_machine_id_path(nullptr);
-  fs::remove(fixture);
   EXPECT_FALSE(GetVolumeInformationA("D:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0));
   EXPECT_EQ(GetLogicalDrives(), 4u);  // C: alone
 
@@ -179,7 +180,6 @@ TEST(SystemTest, AdapterNameIsWhatTheVideoBackendReported) {
 class ShellOpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("velloran_shell_" + std::to_string(getpid()));
     fs::create_directories(folder / "bin");
     fs::create_directories(folder / "html");
     // A stand-in opener that records the arguments it was given.
@@ -205,7 +205,6 @@ class ShellOpenTest : public ::testing::Test {
       else
         unsetenv(s.name);
     }
-    fs::remove_all(folder);
   }
   std::string opened() {
     fs::path out = folder / "bin" / "xdg-open.out";
@@ -221,7 +220,9 @@ class ShellOpenTest : public ::testing::Test {
     bool present;
   };
   std::vector<Saved> saved;
-  fs::path folder, start;
+  TempFolder temp{"shell"};
+  const fs::path folder = temp.path();
+  fs::path start;
 };
 
 TEST_F(ShellOpenTest, OpensADocumentWithItsNameAsOneArgument) {

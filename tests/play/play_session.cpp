@@ -13,6 +13,7 @@
 #include "platform/audio_output.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
+#include "tests/support/game_run.h"
 #include "tests/support/key_presses.h"
 
 namespace fs = std::filesystem;
@@ -31,35 +32,23 @@ double now_seconds() {
   return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-PlaySession* running = nullptr;
-std::function<void()> running_body;
-
 }  // namespace
 
 PlaySession::PlaySession(int width, int height) : server_(width, height) {
-  char name[] = "/tmp/velloran-play-XXXXXX";
-  if (!mkdtemp(name)) return;
-  folder_ = name;
-  fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder_ / "data");
-  previous_ = fs::current_path();
-  fs::current_path(folder_);
+  test_link_demo_data(folder_.path());
   setenv("SDL_VIDEODRIVER", "x11", 1);
   setenv("VELLORAN_SHELL_OPEN", "0", 1);
 }
 
 PlaySession::~PlaySession() {
-  if (folder_.empty()) return;
-  fs::current_path(previous_);
   // The folder (screenshots, settings, high scores) stays for a look when asked.
   if (std::getenv("VELLORAN_KEEP_PLAY_FOLDER")) {
-    std::printf("the play folder stays: %s\n", folder_.c_str());
-    return;
+    std::printf("the play folder stays: %s\n", folder_.path().c_str());
+    folder_.keep();
   }
-  fs::remove_all(folder_);
 }
 
 std::string PlaySession::unavailable() const {
-  if (folder_.empty()) return "no working folder could be made";
   if (!server_.ok()) return "no X server: " + server_.error();
   if (!test_program_exists("xdotool")) return "xdotool is not installed (tools/setup-debian.sh)";
   return "";
@@ -74,52 +63,38 @@ fs::path PlaySession::high_scores_file() const {
 double PlaySession::seconds_run() const { return now_seconds() - started_; }
 
 void PlaySession::run(const std::function<void()>& body) {
-  d3d9_hooks_reset();
-  d3d9_hook_select_backend(D3D9_BACKEND_WINDOW_GL);
   plat_window_select_backend(PLAT_WINDOW_SDL);
-  plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
-  plat_audio_capture_set_available(true);
-  running = this;
-  running_body = body;
-  win_game_main = [] {
-    PlaySession& session = *running;
-    session.started_ = now_seconds();
-    ASSERT_TRUE(game_start_up());
-    ASSERT_TRUE(game_load_first_table());
+  started_ = now_seconds();
+  int escape = -1;
+  test_run_game(D3D9_BACKEND_WINDOW_GL, [&] {
     // Without a window manager nothing gives the window the keyboard, and the keyboard is read
     // only while the window is in front.
     const int focus = test_spawn_program(
         {"xdotool", "search", "--sync", "--onlyvisible", "--name", "Velloran", "windowfocus"});
-    EXPECT_TRUE(session.run_until_ended(focus, 60)) << "the window could not be given the keyboard";
+    EXPECT_TRUE(run_until_ended(focus, 60)) << "the window could not be given the keyboard";
     // Activation clears the keys, so a key pressed before the game has taken its activation in
     // would be wiped.
-    EXPECT_TRUE(session.frames_until([] { return plat_window_is_active(win_window); }, 60))
+    EXPECT_TRUE(frames_until([] { return plat_window_is_active(win_window); }, 60))
         << "the window never became active";
     // The keyboard is acquired at a poll after the activation, and keys before it are dropped:
     // Shift (which no screen reads) is pressed until the game's key state shows it.
     int tries = 0;
     bool reached = false;
     while (!reached && tries++ < 10) {
-      session.run_until_ended(test_key_down("Shift_L"), 30);
-      reached = session.frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 1; }, 3);
-      session.run_until_ended(test_key_up("Shift_L"), 30);
-      session.frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 0; }, 3);
+      run_until_ended(test_key_down("Shift_L"), 30);
+      reached = frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 1; }, 3);
+      run_until_ended(test_key_up("Shift_L"), 30);
+      frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 0; }, 3);
     }
     EXPECT_TRUE(reached) << "no key pressed on the window reached the game";
     std::printf("the keyboard reached the game at press %d, %.1f s after start\n", tries,
-                session.seconds_run());
-    running_body();
+                seconds_run());
+    body();
     // The closing slide waits for Escape or ten seconds; a person presses Escape.
-    const int escape = test_spawn_program({"xdotool", "sleep", "0.5", "key", "--delay", "300",
-                                           "Escape", "Escape", "Escape", "Escape", "Escape"});
-    game_shut_down();
-    test_stop_program(escape);
-  };
-  win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
-  win_game_main = game_main;
-  running_body = nullptr;
-  running = nullptr;
-  plat_window_shutdown();
+    escape = test_spawn_program({"xdotool", "sleep", "0.5", "key", "--delay", "300", "Escape",
+                                 "Escape", "Escape", "Escape", "Escape"});
+  });
+  test_stop_program(escape);
   d3d9_hooks_reset();
 }
 

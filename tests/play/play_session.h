@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/reference_picture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
 
 class PlaySession {
@@ -64,7 +65,7 @@ class PlaySession {
   bool run_until_ended(int pid, double seconds);
 
   TestXServer server_;
-  std::filesystem::path folder_, previous_;
+  TempFolder folder_{"play", TempFolder::WORKING};
   int frames_ = 0;
   double longest_frame_ = 0, longest_press_frame_ = 0, press_length_ = 0;
   bool ended_ = false;

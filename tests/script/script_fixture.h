@@ -10,6 +10,7 @@
 #include "script/parser.h"
 #include "script/program.h"
 #include "script/stream.h"
+#include "tests/support/temp_folder.h"
 
 // "\n" becomes CR LF, as the rules files have it.
 inline std::string crlf(const std::string& text) {
@@ -21,13 +22,10 @@ inline std::string crlf(const std::string& text) {
   return out;
 }
 
+// One folder for the whole test program, removed at its exit.
 inline std::string fixture_folder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/velloran-script-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
+  static const TempFolder folder("script");
+  return folder.path().string();
 }
 
 inline std::string write_fixture(const std::string& name, const std::string& bytes) {

@@ -12,28 +12,25 @@
 #include "sim/sim_config.h"
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writers/sim_fixture_writers.h"
 
 class SimTest : public ::testing::Test {
  protected:
   std::vector<uint8_t> map = std::vector<uint8_t>(SIM_MAP_CELLS, 0);
   std::vector<uint8_t> heights = std::vector<uint8_t>(SIM_MAP_CELLS, 0);
-  std::filesystem::path folder;
+  TempFolder temp{"sim"};
+  const std::filesystem::path folder = temp.path();
 
   void SetUp() override {
     sim_reset_imports();
     sim_collision_map = map.data();
     sim_height_map = heights.data();
     sim_init_direction_tables();
-    folder = std::filesystem::temp_directory_path() /
-             ("velloran_sim_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
   }
   void TearDown() override {
     sim_collision_map = nullptr;
     sim_height_map = nullptr;
-    std::filesystem::remove_all(folder);
   }
   std::string file(const char* name) const { return (folder / name).string(); }
   uint8_t cell(int x, int y) const { return map[size_t(y) * SIM_MAP_WIDTH + x]; }

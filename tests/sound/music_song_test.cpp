@@ -1,28 +1,20 @@
-#include "music_fixtures.h"
-
-#include <unistd.h>
-
 #include <filesystem>
+
+#include "music_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 class MusicPlaylist : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("velloran_music_" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    mus_reset_playlist();
-  }
-  void TearDown() override {
-    mus_free_playlist();
-    fs::remove_all(folder);
-  }
+  void SetUp() override { mus_reset_playlist(); }
+  void TearDown() override { mus_free_playlist(); }
   std::string write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::string path = (folder / name).string();
+    std::string path = folder / name;
     EXPECT_TRUE(modw_save(path, bytes));
     return path;
   }
-  fs::path folder;
+  TempFolder folder{"music"};
 };
 
 TEST_F(MusicPlaylist, SongsAreToldApartAndAppendedInOrder) {

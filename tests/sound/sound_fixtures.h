@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sound/sound_device.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
 #include "tools/writers/ogg_writer.h"
 #include "tools/writers/wave_writer.h"
@@ -36,8 +37,8 @@ inline std::vector<uint8_t> pcm16_bytes(const std::vector<int16_t>& samples) {
 }
 
 inline std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("velloran_sfx_" + std::to_string(::getpid()) + "_" + name);
+  static const TempFolder folder("sound");
+  const std::filesystem::path path = folder.path() / name;
   FILE* file = fopen(path.c_str(), "wb");
   EXPECT_NE(file, nullptr);
   if (file) {

@@ -22,7 +22,7 @@ constexpr int FLOOR_VERTICES = 4;
 constexpr int FLOOR_FACES = 2;
 
 struct BuildPartsTest : GeometryTest {
-  TempFolder folder;
+  TempFolder folder{TempFolder::WORKING};
 };
 
 // The vertices a part added after the floor.

@@ -21,7 +21,7 @@ ModelShape square_shape(int type, int corner_flags = 0) {
 }
 
 struct BuildTest : GeometryTest {
-  TempFolder folder;
+  TempFolder folder{TempFolder::WORKING};
 };
 
 TEST_F(BuildTest, SquareWallCountsAndGroupsPerStyle) {

@@ -64,7 +64,7 @@ std::vector<std::string> groups_numbered(int number, const std::string& title) {
 }
 
 struct CatalogueTest : ::testing::Test {
-  TempFolder folder;
+  TempFolder folder{TempFolder::WORKING};
   ~CatalogueTest() override { table_free_catalogue(); }
 };
 

@@ -39,7 +39,7 @@ void write_picture(const std::string& path, int width, int height) {
 }
 
 struct LampLayersTest : ::testing::Test {
-  TempFolder folder;
+  TempFolder folder{TempFolder::WORKING};
   std::string cache = "cache/table/eteint.raw";
   void SetUp() override {
     table_count = 1;
@@ -143,7 +143,7 @@ TEST_F(LampLayersTest, BytesInMemoryReadAsTheSameCacheFile) {
 }
 
 TEST(LampDemoTablesTest, GeneratedLampsHavePixelsAndLightVisiblyBrighter) {
-  TempFolder cache_folder;
+  TempFolder cache_folder{TempFolder::WORKING};
   const std::string cache = (cache_folder.path() / "").string();
   std::filesystem::current_path(demo_build_folder());
   table_load_catalogue();

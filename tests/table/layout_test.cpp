@@ -74,7 +74,7 @@ void expect_layout_matches(const TableModel& model) {
 }
 
 struct LayoutTest : ::testing::Test {
-  TempFolder folder;
+  TempFolder folder{TempFolder::WORKING};
 };
 
 TEST_F(LayoutTest, Version2SectionsSitAtTheirOffsets) {

@@ -9,18 +9,12 @@
 
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/engine_rebuild.h"
 
 class NullDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    lib3d_context.width = 32;
-    lib3d_context.height = 32;
+    test_engine_rebuild(D3D9_BACKEND_NULL, 32, 32);
     ASSERT_EQ(lib3d_create_device(lib3d_context), 1);
     lib3d_option_ref(lib3d_context, "W") = 1;
   }

@@ -43,7 +43,7 @@ void put_i32_at(std::vector<uint8_t>* bytes, size_t offset, int32_t value) {
 }  // namespace
 
 TEST(SceneMeshFileTest, SmallFileReadsToScaledLinkedGreyMesh) {
-  TempFolder folder;
+  TempFolder folder{TempFolder::WORKING};
   // The upper 16 bits of the material do not count; the header's unused word is ignored.
   write_file_bytes("room.3d", demo_3d_bytes(one_triangle(0x10007), 12345));
   MeshPointer mesh(scene_read_3d_file("room.3d", 8.5f));

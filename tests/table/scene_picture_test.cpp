@@ -42,6 +42,7 @@
 #include "table/scene/scene_textures.h"
 #include "table/scene/table.h"
 #include "table_fixtures.h"
+#include "tests/support/engine_rebuild.h"
 #include "tests/support/reference_picture.h"
 
 #ifndef TABLE_TEST_DATA
@@ -82,19 +83,12 @@ std::vector<uint8_t> gradient() {
 class ScenePictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
     // The camera's view matrix is built from the engine-wide up vector. The game sets the play
     // value (0, 0, -1) before every frame, and every ball draw leaves it there; a fresh process
     // starts with another. Set it as the game does, so that every frame is one the game draws
     // and what ran before in the process (a ball drawn by another test, a repeat) cannot turn it.
     vec_world_up = {0.0f, 0.0f, -1.0f};
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_default_context = nullptr;
-    lib3d_default_device = nullptr;
-    lib3d_context.width = WIDTH;
-    lib3d_context.height = HEIGHT;
+    test_engine_rebuild(D3D9_BACKEND_HEADLESS_GL, WIDTH, HEIGHT);
     ASSERT_EQ(lib3d_create_device(lib3d_context), 1) << "no headless GL device";
     lib3d_option_ref(lib3d_context, "W") = 1;
     table_imports.texturing_setting = texturing_on;
@@ -182,8 +176,8 @@ class ScenePictureTest : public ::testing::Test {
     return {};
   }
 
-  TempFolder cache;
-  TempFolder shots;
+  TempFolder cache{TempFolder::WORKING};
+  TempFolder shots{TempFolder::WORKING};
 };
 
 }  // namespace

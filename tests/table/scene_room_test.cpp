@@ -21,7 +21,7 @@ int faces_with_textures(const MeshObject& mesh, int first, int last) {
 }
 
 struct SceneRoomTest : ::testing::Test {
-  TempFolder folder;  // restores the current folder afterwards
+  TempFolder folder{TempFolder::WORKING};  // restores the current folder afterwards
   void SetUp() override { std::filesystem::current_path(demo_build_folder()); }
   void TearDown() override { scene_free_room(); }
 };
@@ -81,7 +81,7 @@ TEST_F(SceneRoomTest, CasterAndReceiverHoldTheirParts) {
 }
 
 TEST_F(SceneRoomTest, MissingRoomLeavesOnlyTheCabinetBoxes) {
-  TempFolder empty;
+  TempFolder empty{TempFolder::WORKING};
   scene_read_room();
   scene_build_shadow_meshes();
   EXPECT_EQ(scene_room_mesh, nullptr);

@@ -20,6 +20,7 @@
 #include "table/scene/scene_room.h"
 #include "table/scene/table_textures.h"
 #include "table_fixtures.h"
+#include "tests/support/engine_rebuild.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ PlayfieldElement element_of(int x1, int y1, int x2, int y2) {
 class TableDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    c.width = 64;
-    c.height = 48;
+    test_engine_rebuild(D3D9_BACKEND_NULL, 64, 48);
     ASSERT_EQ(lib3d_create_device(c), 1);
     lib3d_option_ref(c, "W") = 1;  // 32-bit textures, read back exactly
     lib3d_option_ref(c, "X") = 0;  // one level
@@ -135,7 +131,7 @@ TEST_F(TableDeviceTest, ChangedGlowRowsReachTheGlowTexture) {
 }
 
 TEST_F(TableDeviceTest, TablePicturesFillTheirSlotsAndFreeingEmptiesThem) {
-  TempFolder folder;  // restores the current folder afterwards
+  TempFolder folder{TempFolder::WORKING};  // restores the current folder afterwards
   std::filesystem::current_path(demo_build_folder());
   table_load_catalogue();
   ASSERT_GE(table_count, 3);
@@ -159,7 +155,7 @@ TEST_F(TableDeviceTest, TablePicturesFillTheirSlotsAndFreeingEmptiesThem) {
 }
 
 TEST_F(TableDeviceTest, RoomMaterialsAndBufferAreMadeAndFreed) {
-  TempFolder folder;  // restores the current folder afterwards
+  TempFolder folder{TempFolder::WORKING};  // restores the current folder afterwards
   std::filesystem::current_path(demo_build_folder());
   scene_load_room();
   ASSERT_NE(scene_room_buffer, nullptr);
@@ -187,7 +183,7 @@ TEST_F(TableDeviceTest, RoomMaterialsAndBufferAreMadeAndFreed) {
 }
 
 TEST_F(TableDeviceTest, LoadingTheLayersFillsBothTileSetsAndNumbersTheTargetObjects) {
-  TempFolder cache_folder;
+  TempFolder cache_folder{TempFolder::WORKING};
   const std::string cache = (cache_folder.path() / "").string();
   std::filesystem::current_path(demo_build_folder());
   table_load_catalogue();

@@ -1,8 +1,5 @@
-// Small fixtures of the table tests: a temporary folder that becomes the current folder, and
-// file helpers.
+// Small fixtures of the table tests: file helpers, and the shared temporary folder.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,24 +8,7 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, made current for the fixture's life.
-class TempFolder {
- public:
-  TempFolder() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velloran-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    std::filesystem::current_path(path_);
-  }
-  ~TempFolder() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
+#include "tests/support/temp_folder.h"
 
 inline void make_parent_folders(const std::string& path) {
   std::filesystem::path parent = std::filesystem::path(path).parent_path();

@@ -31,6 +31,7 @@
 #include "table/scene/table_textures.h"
 #include "table/scene/table_tiles.h"
 #include "table_fixtures.h"
+#include "tests/support/engine_rebuild.h"
 #include "tests/support/recording_effect.h"
 
 namespace {
@@ -94,12 +95,7 @@ uint64_t loaded_state_hash() {
 class TableLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    lib3d_release_context(lib3d_context);
-    lib3d_construct_context();
-    lib3d_context.width = 64;
-    lib3d_context.height = 48;
+    test_engine_rebuild(D3D9_BACKEND_NULL, 64, 48);
     ASSERT_EQ(lib3d_create_device(lib3d_context), 1);
     lib3d_option_ref(lib3d_context, "W") = 1;
     lib3d_option_ref(lib3d_context, "X") = 0;
@@ -144,7 +140,7 @@ class TableLoadTest : public ::testing::Test {
 };
 
 TEST_F(TableLoadTest, EveryDemoTableBuildsItsTilesAndLoadsWithItsCatalogueValues) {
-  TempFolder cache_folder;
+  TempFolder cache_folder{TempFolder::WORKING};
   std::filesystem::current_path(demo_build_folder());
   start((cache_folder.path() / "").string());
   for (int n = 1; n <= 4; ++n) {
@@ -237,7 +233,7 @@ TEST_F(TableLoadTest, EveryDemoTableBuildsItsTilesAndLoadsWithItsCatalogueValues
 }
 
 TEST_F(TableLoadTest, SwitchingThroughEveryTableAndBackRestoresTheFirstExactly) {
-  TempFolder cache_folder;
+  TempFolder cache_folder{TempFolder::WORKING};
   std::filesystem::current_path(demo_build_folder());
   start((cache_folder.path() / "").string());
   ASSERT_TRUE(table_load(1));
@@ -263,7 +259,7 @@ void run_ball_frames(int n) {
 }
 
 TEST_F(TableLoadTest, RebuildingTheGeometryLeavesTheLoadedTableAsItWas) {
-  TempFolder cache_folder;
+  TempFolder cache_folder{TempFolder::WORKING};
   std::filesystem::current_path(demo_build_folder());
   start((cache_folder.path() / "").string());
   ASSERT_TRUE(table_load(2));
@@ -306,7 +302,7 @@ uint64_t texture_hash(const TextureRecord* record) {
 }
 
 TEST_F(TableLoadTest, ALoadDecodesEachPictureOnceAndTheTexturesAreThePictures) {
-  TempFolder cache_folder;
+  TempFolder cache_folder{TempFolder::WORKING};
   std::filesystem::current_path(demo_build_folder());
   start((cache_folder.path() / "").string());
   decoded.clear();
@@ -355,7 +351,7 @@ class DamagedTableTest : public TableLoadTest {
                           std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(folder.path() / "cache");
   }
-  TempFolder folder;  // the current folder for the test
+  TempFolder folder{TempFolder::WORKING};  // the current folder for the test
 };
 
 TEST_F(DamagedTableTest, ATableWithADamagedFileIsRefusedAndTheTableInPlayGoesOn) {

@@ -16,7 +16,7 @@ int chosen_row = 0;
 int32_t test_table_choice() { return chosen_row; }
 
 struct TableSoundsTest : ::testing::Test {
-  TempFolder folder;  // restores the current folder afterwards
+  TempFolder folder{TempFolder::WORKING};  // restores the current folder afterwards
   void SetUp() override {
     std::filesystem::current_path(demo_build_folder());
     table_load_catalogue();
@@ -66,7 +66,7 @@ TEST_F(TableSoundsTest, StartingTwiceOnOneTableKeepsOneSet) {
 }
 
 TEST_F(TableSoundsTest, MissingFileLeavesThatEffectSilent) {
-  TempFolder copy;
+  TempFolder copy{TempFolder::WORKING};
   const std::filesystem::path source =
       std::filesystem::path(demo_build_folder()) / "data/tables" / table_names[0];
   const std::filesystem::path target = copy.path() / "data/tables" / table_names[0];

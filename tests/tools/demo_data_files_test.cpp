@@ -25,6 +25,8 @@
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
+#include "tests/support/engine_rebuild.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
 #include "tools/demo_data/data_folder.h"
 #include "tools/demo_data/table_model.h"
@@ -113,14 +115,7 @@ TEST_F(DemoDataFiles, TheLogoPicturesLoadAndTheLightningCarriesItsAlpha) {
 // The main menu's title built from the data folder as the game builds it, on a device that draws
 // nothing: its font and both pictures are taken without a word on stderr.
 TEST_F(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
-  d3d9_hooks_reset();
-  d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-  lib3d_release_context(lib3d_context);
-  lib3d_construct_context();
-  lib3d_default_context = nullptr;
-  lib3d_default_device = nullptr;
-  lib3d_context.width = 320;
-  lib3d_context.height = 240;
+  test_engine_rebuild(D3D9_BACKEND_NULL, 320, 240);
   ASSERT_EQ(lib3d_create_device(lib3d_context), 1);
   plat_diagnostics_capture_start();
   intro_build_title();
@@ -285,9 +280,8 @@ TEST_F(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
 // The folder the build wrote and one written now hold the same files with the same bytes.
 TEST_F(DemoDataFiles, TheGeneratorWritesTheSameBytesEveryTime) {
   namespace fs = std::filesystem;
-  const fs::path fresh =
-      fs::temp_directory_path() / ("velloran-demo-data-" + std::to_string(getpid()));
-  fs::remove_all(fresh);
+  const TempFolder temp("demo-data");
+  const fs::path fresh = temp.path();
   ASSERT_TRUE(demo_write_data_folder(fresh.string()));
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(fresh / "data")) {
@@ -298,7 +292,6 @@ TEST_F(DemoDataFiles, TheGeneratorWritesTheSameBytesEveryTime) {
         << relative;
   }
   EXPECT_GT(files, 100);
-  fs::remove_all(fresh);
 }
 
 }  // namespace

@@ -4,12 +4,10 @@
 // autopilot must score through several rule features and end. Set VELLORAN_DEMO_SHOTS to a
 // folder to have each game drawn headless and screenshots of it written there, for looking.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
@@ -17,31 +15,18 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/audio_output.h"
-#include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
+#include "tests/support/game_run.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int FRAME_LIMIT = 60000;  // about 17 minutes of play at 17 ms a frame
 constexpr int SHOT_FRAMES = 1300;
 constexpr int BALL_FRAMES = 4000;  // about a minute of flipping on each ball of a game
 constexpr size_t FEATURES_A_GAME_SCORES = 3;
-
-int64_t play_clock = 0;  // microseconds
-BOOL play_counter(LARGE_INTEGER* count) {
-  count->QuadPart = play_clock;
-  return TRUE;
-}
-BOOL play_frequency(LARGE_INTEGER* frequency) {
-  frequency->QuadPart = 1000000;
-  return TRUE;
-}
 
 // The rule features a game went through, each counted only when the score rose with it.
 struct GameCourse {
@@ -116,70 +101,25 @@ bool any_target_dropped(const int32_t before[]) {
   return false;
 }
 
-class DemoTablePlayTest : public ::testing::Test {
+class DemoTablePlayTest : public GameRunTest {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/velloran-demo-play-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-    previous = fs::current_path();
-    fs::current_path(folder);
-    setenv("VELLORAN_SHELL_OPEN", "0", 1);
-    game_read_counter = play_counter;
-    game_read_frequency = play_frequency;
-  }
-  void TearDown() override {
-    game_read_counter = QueryPerformanceCounter;
-    game_read_frequency = QueryPerformanceFrequency;
-    win_game_main = game_main;
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    d3d9_hooks_reset();
-    plat_window_shutdown();
-  }
-
   // Runs the game program through win_main, table `number` loaded and a game started on it.
   void run(int number, const std::function<void()>& frames) {
     const char* shots = std::getenv("VELLORAN_DEMO_SHOTS");
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(shots ? D3D9_BACKEND_HEADLESS_GL : D3D9_BACKEND_NULL);
-    plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
-    plat_script_set_desktop(800, 640);
-    plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
-    plat_audio_capture_set_available(true);
-    body = frames;
-    table_number = number;
-    current = this;
-    win_game_main = [] { current->run_body(); };
-    win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
-    plat_window_shutdown();
-  }
-  void run_body() {
-    play_clock = 1000000;
-    ASSERT_TRUE(game_start_up());
-    ASSERT_TRUE(game_load_first_table());
-    if (table_number != 1) {
-      game_table_unload();
-      ASSERT_TRUE(game_table_load(table_number));
-    }
-    game_loaded_table = table_number;
-    game_table_choice = table_number - 1;
-    // In the game the main menu's attract frame runs before any game and gives the rules their
-    // ticks a second; a game started straight from here needs the same.
-    rules_frames = 60.0f;
-    game_start_game();
-    sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-    plat_script_activate(true);
-    body();
-    game_shut_down();
-  }
-  static bool frame() {
-    play_clock += 17000;
-    const bool going = game_run_iteration();
-    int16_t mixed[2 * 750];
-    plat_audio_capture_pull(mixed, 750);
-    return going;
+    GameRunTest::run(shots ? D3D9_BACKEND_HEADLESS_GL : D3D9_BACKEND_NULL, 800, 640, [&] {
+      if (number != 1) {
+        game_table_unload();
+        ASSERT_TRUE(game_table_load(number));
+      }
+      game_loaded_table = number;
+      game_table_choice = number - 1;
+      // In the game the main menu's attract frame runs before any game and gives the rules their
+      // ticks a second; a game started straight from here needs the same.
+      rules_frames = 60.0f;
+      game_start_game();
+      sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
+      frames();
+    });
   }
   void screenshot(int number, int frame_index) {
     const char* shots = std::getenv("VELLORAN_DEMO_SHOTS");
@@ -210,7 +150,7 @@ class DemoTablePlayTest : public ::testing::Test {
         for (int i = 0; i < RULES_LIGHT_COUNT; ++i) lights_before[i] = rules_light_countdowns[i];
         int32_t passages_before[SIM_RAMP_SLOTS];
         for (int k = 0; k < SIM_RAMP_SLOTS; ++k) passages_before[k] = sim_passage_states[k];
-        frame();
+        iteration();
         screenshot(number, course.frames);
         ++course.frames;
         if (serving_before != 2 && rules_lancer_balle == 2) ++course.serves;
@@ -238,11 +178,6 @@ class DemoTablePlayTest : public ::testing::Test {
     });
     return course;
   }
-
-  inline static DemoTablePlayTest* current = nullptr;
-  std::function<void()> body;
-  int table_number = 1;
-  fs::path folder, previous;
 };
 
 std::string joined(const std::set<std::string>& names) {
@@ -281,7 +216,7 @@ TEST_F(DemoTablePlayTest, ABallFromBelowSendsThePushedBodyUpItsTrackToItsTarget)
     run(table.number, [&] {
       const BodyTrack track = body_track(table.number);
       ASSERT_TRUE(track.present);
-      for (int f = 0; f < 5; ++f) frame();
+      for (int f = 0; f < 5; ++f) iteration();
       EXPECT_NEAR(sim_pushed_body.x, track.x, 1.0f);
       EXPECT_NEAR(sim_pushed_body.y, track.rest_y, 3.0f) << "at rest on the foot";
       const PlayfieldElement& target = sim_target_records[table.target];
@@ -299,7 +234,7 @@ TEST_F(DemoTablePlayTest, ABallFromBelowSendsThePushedBodyUpItsTrackToItsTarget)
       bool reached = false, hit = false, left_track = false;
       for (int f = 0; f < 400; ++f) {
         const int32_t standing = rules_cibles[table.target];
-        frame();
+        iteration();
         highest = std::min(highest, sim_pushed_body.y);
         const float dx = sim_pushed_body.x - float(target.x);
         const float dy = sim_pushed_body.y - float(target.y);

@@ -1,0 +1,104 @@
+#include "tests/support/game_run.h"
+
+#include <cstdlib>
+
+#include "tests/support/engine_rebuild.h"
+
+namespace {
+
+const std::function<void()>* running_body = nullptr;
+
+}  // namespace
+
+void test_run_game(D3D9BackendKind device, const std::function<void()>& body) {
+  d3d9_hooks_reset();
+  d3d9_hook_select_backend(device);
+  plat_audio_select_backend(PLAT_AUDIO_CAPTURE);
+  plat_audio_capture_set_available(true);
+  running_body = &body;
+  win_game_main = [] {
+    ASSERT_TRUE(game_start_up());
+    ASSERT_TRUE(game_load_first_table());
+    (*running_body)();
+    game_shut_down();
+  };
+  win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL);
+  win_game_main = game_main;
+  running_body = nullptr;
+  plat_window_shutdown();
+}
+
+void test_link_demo_data(const std::filesystem::path& folder) {
+  std::filesystem::create_directory_symlink(std::filesystem::path(VELLORAN_BUILD_DIR) / "data",
+                                            folder / "data");
+}
+
+BOOL GameRunTest::scripted_counter(LARGE_INTEGER* count) {
+  count->QuadPart = clock;
+  return TRUE;
+}
+
+BOOL GameRunTest::scripted_frequency(LARGE_INTEGER* frequency) {
+  frequency->QuadPart = 1000000;
+  return TRUE;
+}
+
+void GameRunTest::SetUp() {
+  test_link_demo_data(folder);
+  setenv("VELLORAN_SHELL_OPEN", "0", 1);
+  game_read_counter = scripted_counter;
+  game_read_frequency = scripted_frequency;
+  // Settings, play state, frame timing and engine as a fresh program finds them: an earlier test
+  // in this process may have left another camera view, the mip-level option switched by a table
+  // load or a slide, or the Direct3D object of another backend after a device it could not make.
+  cfg_set_builtin_settings();
+  game_reset_play_state();
+  // The frame step is smoothed over frames: one carried over from an earlier test's last frames
+  // would move a pinned course.
+  game_frame_step = 1.0f;
+  game_tick_accumulator = 0.0f;
+  test_engine_rebuild(D3D9_BACKEND_NULL);
+}
+
+void GameRunTest::TearDown() {
+  game_read_counter = QueryPerformanceCounter;
+  game_read_frequency = QueryPerformanceFrequency;
+  win_game_main = game_main;
+  d3d9_hooks_reset();
+  plat_window_shutdown();
+}
+
+void GameRunTest::run(D3D9BackendKind device, int width, int height,
+                      const std::function<void()>& frames) {
+  plat_window_select_backend(PLAT_WINDOW_SCRIPTED);
+  plat_script_set_desktop(width, height);
+  clock = 1000000;
+  test_run_game(device, [&] {
+    plat_script_activate(true);
+    frames();
+  });
+}
+
+bool GameRunTest::iteration() {
+  clock += FRAME_MICROSECONDS;
+  const bool going = game_run_iteration();
+  int16_t mixed[2 * 750];
+  plat_audio_capture_pull(mixed, 750);
+  return going;
+}
+
+bool GameRunTest::frames(int count) {
+  bool going = true;
+  for (int i = 0; i < count && going; ++i) going = iteration();
+  return going;
+}
+
+void GameRunTest::press(int code) {
+  plat_script_key(static_cast<uint8_t>(code), true);
+  frames(4);
+}
+
+void GameRunTest::release(int code) {
+  plat_script_key(static_cast<uint8_t>(code), false);
+  frames(3);
+}

@@ -1,0 +1,60 @@
+// The game program run in this process on the demo data. test_run_game is the run itself, for a
+// real window as for none; GameRunTest runs it without a window: the scripted input backend, the
+// capture sound backend, a chosen Direct3D backend and a scripted clock that the test moves on,
+// from a fresh folder that sees the demo data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "game/game.h"
+#include "platform/audio_output.h"
+#include "platform/d3d9_hooks.h"
+#include "platform/input_script.h"
+#include "tests/support/temp_folder.h"
+
+// Runs the game through win_main on `device`, the window backend the caller chose and the capture
+// sound output, with `body` in game_main's place between start-up (first table loaded) and
+// shutdown.
+void test_run_game(D3D9BackendKind device, const std::function<void()>& body);
+
+// The build's demo data folder seen as data/ inside `folder`.
+void test_link_demo_data(const std::filesystem::path& folder);
+
+class GameRunTest : public ::testing::Test {
+ protected:
+  static constexpr int64_t FRAME_MICROSECONDS = 17000;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the game on `device` with a desktop of width x height; `frames` runs after start-up, once
+  // the scripted window has been told it is active.
+  void run(D3D9BackendKind device, int width, int height, const std::function<void()>& frames);
+
+  // One main-loop iteration 17 ms after the previous one; the sound output moves on by as much.
+  static bool iteration();
+  // The clock moves on by one frame (for calling a frame driver directly).
+  static void tick() { clock += FRAME_MICROSECONDS; }
+  // Up to `count` iterations, fewer when the game ends its loop; false once it has.
+  static bool frames(int count);
+  // A key goes down (or up) and frames run on until the game has its message and its keyboard
+  // poll; a tap is both.
+  static void press(int code);
+  static void release(int code);
+  static void tap(int code) {
+    press(code);
+    release(code);
+  }
+
+  inline static int64_t clock = 0;  // microseconds
+  TempFolder work{"run", TempFolder::WORKING};
+  const std::filesystem::path folder = work.path();  // the working folder while the test runs
+
+ private:
+  static BOOL scripted_counter(LARGE_INTEGER* count);
+  static BOOL scripted_frequency(LARGE_INTEGER* frequency);
+};
