@@ -8,6 +8,7 @@
 #include "engine/lib3d_context.h"
 #include "engine/lib3d_draw.h"
 #include "engine/lib3d_imports.h"
+#include "engine/lib3d_lists.h"
 #include "engine/lib3d_rbuf.h"
 #include "engine/lib3d_states.h"
 #include "engine/lib3d_transform.h"

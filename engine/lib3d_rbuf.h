@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/lib3d_lists.h"
 #include "geometry/geometry.h"
 #include "platform/d3d9.h"
 

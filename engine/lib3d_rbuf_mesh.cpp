@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/lib3d_context.h"
+#include "engine/lib3d_lists.h"
 #include "geometry/geometry.h"
 #include "engine/lib3d_imports.h"
 

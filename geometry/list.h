@@ -1,7 +1,8 @@
-// The engine's one doubly linked list shape, used for options, textures, primitive groups,
-// shadow planes, outlines and segment lists. Each node kind stores its payload first, then its
-// next and prev links; the header keeps a count, a cursor for insertion and a cached
-// (index, node) pair so that walking consecutive indices costs one step per lookup.
+// The one doubly linked list shape: int lists, shadow planes, outlines and segment lists here, the
+// engine's options, textures and primitive groups over the same generic operations. Each node kind
+// stores its payload first, then its next and prev links; the header keeps a count, a cursor for
+// insertion and a cached (index, node) pair so that walking consecutive indices costs one step per
+// lookup.
 // Invariants: head and tail are null exactly when count is 0; every structural change drops
 // the cached index to -1. Game thread only, no locks.
 #pragma once
@@ -18,7 +19,7 @@ struct ListHeader {
   Node* cached_node = nullptr;
 };
 
-// ---- Node kinds ------------------------------------------------------------------------------
+// ---- Node kinds ---------------------------------------------------------------------------------
 
 struct IntNode {
   int32_t value;
@@ -26,24 +27,6 @@ struct IntNode {
   IntNode* prev;
 };
 using IntList = ListHeader<IntNode>;
-
-// A render buffer's primitive group: eight 32-bit words, packed as the render buffer defines.
-struct DrawGroup {
-  int32_t first_index;   // first index in the index buffer
-  int32_t end_index;     // exclusive: first + 3 x triangles
-  int32_t vertex_first;  // lowest vertex index the group may use
-  int32_t vertex_end;    // exclusive; negative means the whole buffer
-  int32_t textures;      // low 16 bits texture number, high 16 bits second texture number
-  int32_t spare;         // two signed 16-bit numbers, not used for drawing
-  int32_t blend;         // high 16 bits: blend class 0 opaque, 1 alpha blended, 2 additive
-  int32_t group;         // low 16 bits: the mesh group the faces came from
-};
-
-struct DrawGroupNode {
-  DrawGroup group;
-  DrawGroupNode* next;
-  DrawGroupNode* prev;
-};
 
 // Four 32-bit values: a plane (the projected shadow) or a rectangle (a texture's dirty areas).
 // Each user reads back the member it wrote.
@@ -72,68 +55,7 @@ struct IntListNode {
   IntListNode* prev;
 };
 
-// One named integer of the engine's option registry.
-struct EngineOption {
-  char name[64];     // zero-terminated, at most 63 characters
-  int32_t checksum;  // sum of the name's bytes taken as unsigned
-  int32_t value;
-};
-
-struct OptionNode {
-  EngineOption option;
-  OptionNode* next;
-  OptionNode* prev;
-};
-
-// A texture atlas entry: a texture and the part of it a face's coordinates map into. The
-// engine's atlas list is searched by index only and no operation of the game adds to it.
-struct AtlasEntry {
-  int32_t texture;
-  float u0, v0, u1, v1;
-};
-
-struct AtlasEntryNode {
-  AtlasEntry entry;
-  AtlasEntryNode* next;
-  AtlasEntryNode* prev;
-};
-
-// Faces of the projected shadow grouped by texture, in a smaller header (head, tail, count).
-struct TextureGroupNode {
-  IntList faces;
-  int32_t key;  // texture id
-  TextureGroupNode* next;
-  TextureGroupNode* prev;
-};
-
-struct TextureGroupList {
-  TextureGroupNode* head = nullptr;
-  TextureGroupNode* tail = nullptr;
-  int32_t count = 0;
-};
-
-// The render-buffer builder's grouping payload: per mesh group 0 to 7 an array of face indices
-// and its count. Zeroed by the list, filled and freed by its user.
-struct KeyedPayload {
-  int32_t* group_faces[8];
-  int32_t group_counts[8];
-};
-
-struct KeyedNode {
-  KeyedPayload payload;
-  uint32_t key;
-  KeyedNode* next;
-  KeyedNode* prev;
-};
-
-struct KeyedList {
-  KeyedNode* head = nullptr;
-  KeyedNode* tail = nullptr;
-  KeyedNode* cached_node = nullptr;  // where the last search ended
-  int32_t count = 0;
-};
-
-// ---- Generic operations, for these node kinds and for those of other modules ----------------
+// ---- Generic operations, for these node kinds and for those of other modules --------------------
 
 template <typename Header>
 void list_drop_cache(Header& list) {
@@ -257,7 +179,7 @@ void list_free_nodes(Header& list) {
   list_drop_cache(list);
 }
 
-// ---- Operations of the engine's node kinds ---------------------------------------------------
+// ---- Operations of these node kinds -------------------------------------------------------------
 
 IntNode* list_append_int(IntList& list, int32_t value);
 IntNode* list_prepend_int(IntList& list, int32_t value);
@@ -268,9 +190,6 @@ IntNode* list_seek_int(IntList& list, int32_t index);
 void list_remove_int_at(IntList& list, int32_t index);
 void list_clear_ints(IntList& list);
 void list_destroy_int_list(IntList& list);
-
-DrawGroupNode* list_append_draw_group(ListHeader<DrawGroupNode>& list, const DrawGroup& group);
-void list_clear_draw_groups(ListHeader<DrawGroupNode>& list);
 
 QuadNode* list_append_quad(ListHeader<QuadNode>& list, float a, float b, float c, float d);
 QuadNode* list_append_quad(ListHeader<QuadNode>& list, int32_t x0, int32_t y0, int32_t x1,
@@ -286,17 +205,3 @@ IntListNode* list_append_int_list(ListHeader<IntListNode>& list);
 void list_remove_int_list_at(ListHeader<IntListNode>& list, int32_t index);
 void list_pop_int_list(ListHeader<IntListNode>& list);
 void list_clear_int_lists(ListHeader<IntListNode>& list);
-
-OptionNode* list_append_option(ListHeader<OptionNode>& list, const EngineOption& option);
-
-AtlasEntryNode* list_atlas_entry_at(ListHeader<AtlasEntryNode>& list, int32_t index);
-void list_clear_atlas_entries(ListHeader<AtlasEntryNode>& list);
-
-void list_append_texture_group(TextureGroupList& list, int32_t key);
-void list_clear_texture_groups(TextureGroupList& list);
-
-void list_init_key_node(KeyedNode& node);
-void list_append_key(KeyedList& list, uint32_t key);
-// The node with the key, searched from the cached node in the direction of the key (the list is
-// not sorted, so a key on the other side is missed and added again); created when not found.
-KeyedNode* list_find_or_add_key(KeyedList& list, uint32_t key);
