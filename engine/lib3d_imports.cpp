@@ -1,9 +1,9 @@
-#include "engine/lib3d_imports.h"
+#include "engine/internal/lib3d_imports.h"
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_sprite.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_sprite.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 
 namespace {

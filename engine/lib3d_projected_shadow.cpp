@@ -1,4 +1,4 @@
-#include "engine/lib3d_projected_shadow.h"
+#include "engine/internal/lib3d_projected_shadow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/geometry/geometry.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_draw.h"
-#include "engine/lib3d_rbuf.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_transform.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_draw.h"
+#include "engine/internal/lib3d_rbuf.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_transform.h"
 
 namespace {
 

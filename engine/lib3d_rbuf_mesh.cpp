@@ -1,4 +1,4 @@
-#include "engine/lib3d_rbuf_mesh.h"
+#include "engine/internal/lib3d_rbuf_mesh.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/geometry/geometry.h"
-#include "engine/lib3d_context.h"
+#include "engine/internal/lib3d_context.h"
 
 namespace {
 

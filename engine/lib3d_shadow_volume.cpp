@@ -1,4 +1,4 @@
-#include "engine/lib3d_shadow_volume.h"
+#include "engine/internal/lib3d_shadow_volume.h"
 
 #include <cstdio>
 #include <cstdlib>

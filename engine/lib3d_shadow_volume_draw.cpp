@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/geometry/geometry.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_draw.h"
-#include "engine/lib3d_shadow_effects.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_draw.h"
+#include "engine/internal/lib3d_shadow_effects.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
 

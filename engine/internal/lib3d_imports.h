@@ -6,13 +6,8 @@
 
 #include <cstdint>
 
-struct Lib3dImports {
-  // The window's client size; null keeps the context's width and height.
-  void (*window_size)(int32_t* width, int32_t* height);
-};
+#include "engine/lib3d.h"
 
-// Defaults: no window size (the context's own). Tests install their own.
-extern Lib3dImports lib3d_imports;
 void lib3d_reset_imports();
 
 void lib3d_fill_imaging_imports();
