@@ -180,9 +180,9 @@ struct Engine {
     if (!lib3d_begin_frame(c)) return;
     lib3d_clear(c);
     set_camera();
-    lib3d_set_state(LIB3D_STATE_LIGHTING, c, 0);
-    lib3d_set_state(LIB3D_STATE_DEPTH, c, 1);
-    lib3d_set_state(LIB3D_STATE_STAGE0, c, 1);
+    lib3d_set_state(LIB3D_STATE_LIGHTING, c, LIB3D_OFF);
+    lib3d_set_state(LIB3D_STATE_DEPTH, c, LIB3D_DEPTH_ON);
+    lib3d_set_state(LIB3D_STATE_STAGE0, c, LIB3D_STAGE_TEXTURE);
     for (int b = 0; b < BUFFERS; ++b) {
       lib3d_set_world(c, buffer_world(b));
       c.current_render_buffer = buffers[static_cast<size_t>(b)];
@@ -192,10 +192,10 @@ struct Engine {
     Matrix4x4 identity;
     mat_identity(identity);
     lib3d_set_world(c, identity);
-    lib3d_set_state(LIB3D_STATE_BLEND, c, 0);
+    lib3d_set_state(LIB3D_STATE_BLEND, c, LIB3D_BLEND_OFF);
     lib3d_bind_texture(c, 1);
     for (int f = 0; f < FACES / 2; ++f) lib3d_draw_face_world(faces[static_cast<size_t>(f)]);
-    lib3d_set_state(LIB3D_STATE_STAGE0, c, 0);
+    lib3d_set_state(LIB3D_STATE_STAGE0, c, LIB3D_STAGE_OFF);
     for (int f = FACES / 2; f < FACES; ++f)
       lib3d_draw_face_world_coloured(faces[static_cast<size_t>(f)]);
     D3DLOCKED_RECT locked;

@@ -75,7 +75,7 @@ void frame(int t, bool glow, double* pass_ms) {
   marks[0] = Clock::now();
   lib3d_begin_frame(lib3d_context);
   if (glow) {
-    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, 38);
+    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE);
     lib3d_clear(lib3d_context);
     scene_draw_balls(t);
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
@@ -96,13 +96,13 @@ void frame(int t, bool glow, double* pass_ms) {
   finish();
   marks[5] = Clock::now();
   if (glow) {
-    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 18);
-    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
     lib3d_bind_texture(lib3d_context, -1);
     lib3d_add_sprite(lib3d_context, 0, 0, WIDTH, HEIGHT, 0, 0, 1, 1, 1, 1, 1);
     lib3d_flush_sprites(lib3d_context);
-    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
-    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   }
   lib3d_end_frame(lib3d_context);
   finish();
@@ -124,7 +124,7 @@ int main() {
     std::printf("table_frame_bench: no headless OpenGL device\n");
     return 1;
   }
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, 41);
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, lib3d_render_texture_count(4));
   table_imports.texturing_setting = texturing_on;
   table_imports.glow_setting = glow_on;
   const std::filesystem::path data = VELLORAN_BUILD_DIR;

@@ -1,9 +1,9 @@
-#include "engine/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_buffer_registry.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "engine/lib3d_rbuf.h"
+#include "engine/internal/lib3d_rbuf.h"
 #include "platform/d3dx9_effect.h"
 
 ListHeader<RegistryNode> lib3d_buffer_registry;

@@ -1,11 +1,11 @@
-#include "engine/lib3d_context.h"
+#include "engine/internal/lib3d_context.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/lib3d_effect_bind.h"
-#include "engine/lib3d_imports.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_effect_bind.h"
+#include "engine/internal/lib3d_imports.h"
+#include "engine/internal/lib3d_texmgr.h"
 
 EngineContext lib3d_context;
 

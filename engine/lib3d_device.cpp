@@ -1,15 +1,15 @@
-#include "engine/lib3d_device.h"
+#include "engine/internal/lib3d_device.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/lib3d_buffer_registry.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_imports.h"
-#include "engine/lib3d_render_textures.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
-#include "engine/lib3d_transform.h"
+#include "engine/internal/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_imports.h"
+#include "engine/internal/lib3d_render_textures.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
+#include "engine/internal/lib3d_transform.h"
 #include "platform/d3dx9_effect.h"
 #include "platform/win32_time.h"
 

@@ -1,10 +1,10 @@
-#include "engine/lib3d_effect_bind.h"
+#include "engine/internal/lib3d_effect_bind.h"
 
 #include "effects/effects.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_rbuf.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_rbuf.h"
+#include "engine/internal/lib3d_texmgr.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
 

@@ -1,8 +1,8 @@
-#include "engine/lib3d_faces.h"
+#include "engine/lib3d.h"
 
 #include <cstdint>
 
-#include "engine/lib3d_context.h"
+#include "engine/internal/lib3d_context.h"
 #include "platform/numeric.h"
 
 namespace {

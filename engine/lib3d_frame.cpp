@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/lib3d_buffer_registry.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_render_textures.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
-#include "engine/lib3d_transform.h"
+#include "engine/internal/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_render_textures.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
+#include "engine/internal/lib3d_transform.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/win32_time.h"

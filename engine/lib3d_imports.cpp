@@ -1,11 +1,11 @@
-#include "engine/lib3d_imports.h"
+#include "engine/internal/lib3d_imports.h"
 
 #include <cstdarg>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_sprite.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_sprite.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 #include "platform/diagnostics.h"
 

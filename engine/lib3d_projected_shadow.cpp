@@ -1,17 +1,17 @@
-#include "engine/lib3d_projected_shadow.h"
+#include "engine/internal/lib3d_projected_shadow.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_draw.h"
-#include "engine/lib3d_imports.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_draw.h"
+#include "engine/internal/lib3d_imports.h"
 #include "engine/lib3d_lists.h"
-#include "engine/lib3d_rbuf.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_transform.h"
+#include "engine/internal/lib3d_rbuf.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_transform.h"
 #include "geometry/geometry.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "engine/lib3d_rbuf.h"
+#include "engine/internal/lib3d_rbuf.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "effects/effects.h"
-#include "engine/lib3d_buffer_registry.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_effect_bind.h"
+#include "engine/internal/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_effect_bind.h"
 #include "platform/d3dx9_effect.h"
 #include "platform/numeric.h"
 

@@ -1,4 +1,4 @@
-#include "engine/lib3d_rbuf_mesh.h"
+#include "engine/internal/lib3d_rbuf_mesh.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/lib3d_context.h"
+#include "engine/internal/lib3d_context.h"
 #include "engine/lib3d_lists.h"
 #include "geometry/geometry.h"
-#include "engine/lib3d_imports.h"
+#include "engine/internal/lib3d_imports.h"
 
 namespace {
 

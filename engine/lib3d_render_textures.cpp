@@ -1,9 +1,9 @@
-#include "engine/lib3d_render_textures.h"
+#include "engine/internal/lib3d_render_textures.h"
 
 #include <initializer_list>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_states.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_states.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The ten shadow-volume effect texts, put together once from the pieces they share: parameter
 // declarations, the constant bindings, the vertex program and the states of each pass.
-#include "engine/lib3d_shadow_effects.h"
+#include "engine/internal/lib3d_shadow_effects.h"
 
 namespace {
 

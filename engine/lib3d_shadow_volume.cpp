@@ -1,11 +1,11 @@
-#include "engine/lib3d_shadow_volume.h"
+#include "engine/internal/lib3d_shadow_volume.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "geometry/geometry.h"
-#include "engine/lib3d_imports.h"
+#include "engine/internal/lib3d_imports.h"
 
 MeshObject* intro_logo_mesh = nullptr;
 RenderBuffer intro_edge_buffer;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_draw.h"
-#include "engine/lib3d_shadow_effects.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_draw.h"
+#include "engine/internal/lib3d_shadow_effects.h"
 #include "geometry/geometry.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"

@@ -1,6 +1,6 @@
-#include "engine/lib3d_sprite.h"
+#include "engine/internal/lib3d_sprite.h"
 
-#include "engine/lib3d_context.h"
+#include "engine/internal/lib3d_context.h"
 #include "platform/numeric.h"
 
 namespace {

@@ -10,11 +10,11 @@
 //   Lighting, second stage, specular, alpha test and filtering
 //   Categories that touch the device
 //   Entry points
-#include "engine/lib3d_states.h"
+#include "engine/internal/lib3d_states.h"
 
 #include <cstring>
 
-#include "engine/lib3d_context.h"
+#include "engine/internal/lib3d_context.h"
 
 namespace {
 
@@ -23,14 +23,14 @@ namespace {
 // Engine compare codes 256..263 and 266 onto device compare functions.
 bool compare_function(int32_t value, bool allow_never, bool allow_266, DWORD& out) {
   switch (value) {
-    case 256: out = D3DCMP_LESS; return true;
-    case 257: out = D3DCMP_GREATER; return true;
-    case 258: out = D3DCMP_ALWAYS; return true;
-    case 259: out = D3DCMP_LESSEQUAL; return true;
-    case 260: out = D3DCMP_GREATEREQUAL; return true;
-    case 261: out = D3DCMP_EQUAL; return true;
-    case 262: out = D3DCMP_NOTEQUAL; return true;
-    case 263: out = D3DCMP_NEVER; return allow_never;
+    case LIB3D_CMP_LESS: out = D3DCMP_LESS; return true;
+    case LIB3D_CMP_GREATER: out = D3DCMP_GREATER; return true;
+    case LIB3D_CMP_ALWAYS: out = D3DCMP_ALWAYS; return true;
+    case LIB3D_CMP_LESS_EQUAL: out = D3DCMP_LESSEQUAL; return true;
+    case LIB3D_CMP_GREATER_EQUAL: out = D3DCMP_GREATEREQUAL; return true;
+    case LIB3D_CMP_EQUAL: out = D3DCMP_EQUAL; return true;
+    case LIB3D_CMP_NOT_EQUAL: out = D3DCMP_NOTEQUAL; return true;
+    case LIB3D_CMP_NEVER: out = D3DCMP_NEVER; return allow_never;
     case 266: out = D3DCMP_LESSEQUAL; return allow_266;
     default: return false;
   }
@@ -62,13 +62,13 @@ void set_material(EngineContext& c, float diffuse, float ambient, float power) {
 // ---- Depth, culling, first stage and blending ----
 
 bool set_depth(EngineContext& c, int32_t value) {
-  if (value == 0 || value == 265) {
+  if (value == LIB3D_DEPTH_OFF || value == LIB3D_TEST_OFF) {
     rs(c, D3DRS_ZENABLE, D3DZB_FALSE);
     rs(c, D3DRS_ZWRITEENABLE, FALSE);
-  } else if (value == 1 || value == 264) {
+  } else if (value == LIB3D_DEPTH_ON || value == LIB3D_TEST_ON) {
     rs(c, D3DRS_ZENABLE, D3DZB_TRUE);
     rs(c, D3DRS_ZWRITEENABLE, TRUE);
-  } else if (value == 17) {
+  } else if (value == LIB3D_DEPTH_NO_WRITE) {
     rs(c, D3DRS_ZWRITEENABLE, FALSE);
   } else {
     DWORD function;
@@ -79,11 +79,11 @@ bool set_depth(EngineContext& c, int32_t value) {
 }
 
 bool set_cull(EngineContext& c, int32_t value) {
-  if (value == 0)
+  if (value == LIB3D_CULL_NONE)
     rs(c, D3DRS_CULLMODE, D3DCULL_NONE);
-  else if (value == 4)
+  else if (value == LIB3D_CULL_CLOCKWISE)
     rs(c, D3DRS_CULLMODE, D3DCULL_CW);
-  else if (value == 5)
+  else if (value == LIB3D_CULL_COUNTER_CLOCKWISE)
     rs(c, D3DRS_CULLMODE, D3DCULL_CCW);
   else
     return false;
@@ -98,12 +98,12 @@ void unbind_stages(EngineContext& c) {
 
 bool set_stage0(EngineContext& c, int32_t value) {
   switch (value) {
-    case 0:
+    case LIB3D_STAGE_OFF:
       unbind_stages(c);
       tss(c, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
       tss(c, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
       return true;
-    case 1:
+    case LIB3D_STAGE_TEXTURE:
       tss(c, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
       tss(c, 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
       tss(c, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -111,20 +111,20 @@ bool set_stage0(EngineContext& c, int32_t value) {
       tss(c, 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
       tss(c, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
       return true;
-    case 6:
-    case 81: {
-      const DWORD op = value == 6 ? D3DTOP_MODULATE : D3DTOP_ADD;
+    case LIB3D_STAGE_MODULATE:
+    case LIB3D_STAGE_ADD: {
+      const DWORD op = value == LIB3D_STAGE_MODULATE ? D3DTOP_MODULATE : D3DTOP_ADD;
       tss(c, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
       tss(c, 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
       tss(c, 0, D3DTSS_COLOROP, op);
       c.stage_operation[0] = static_cast<int32_t>(op);
       return true;
     }
-    case 82:
+    case LIB3D_STAGE_WRAP_ON:
       rs(c, D3DRS_WRAP0, D3DWRAPCOORD_0 | D3DWRAPCOORD_1);
       rs(c, D3DRS_WRAP1, D3DWRAPCOORD_0 | D3DWRAPCOORD_1);
       return true;
-    case 83:
+    case LIB3D_STAGE_WRAP_OFF:
       rs(c, D3DRS_WRAP0, 0);
       rs(c, D3DRS_WRAP1, 0);
       return true;
@@ -138,13 +138,13 @@ bool set_blend(EngineContext& c, int32_t value) {
     DWORD source, destination;
   };
   static constexpr Blend kBlends[] = {
-      {1, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
-      {18, 2, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
-      {49, 3, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
-      {58, 4, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA},
-      {89, 5, D3DBLEND_ONE, D3DBLEND_ONE},
+      {LIB3D_BLEND_ALPHA, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+      {LIB3D_BLEND_ADD, 2, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+      {LIB3D_BLEND_MULTIPLY, 3, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+      {LIB3D_BLEND_INVERSE_ALPHA, 4, D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA},
+      {LIB3D_BLEND_ONE_ONE, 5, D3DBLEND_ONE, D3DBLEND_ONE},
   };
-  if (value == 0) {
+  if (value == LIB3D_BLEND_OFF) {
     rs(c, D3DRS_ALPHABLENDENABLE, FALSE);
     lib3d_option_ref(c, "N") = 0;
     return true;
@@ -170,18 +170,18 @@ struct OptionSetting {
 };
 
 constexpr OptionSetting kOptionSettings[] = {
-    {LIB3D_STATE_TOGGLE, 8, "Y", 1},
-    {LIB3D_STATE_TOGGLE, 9, "Y", 0},
-    {LIB3D_STATE_TOGGLE, 15, "X", 1},
-    {LIB3D_STATE_TOGGLE, 16, "X", 0},
-    {LIB3D_STATE_TOGGLE, 66, "W", 0},
-    {LIB3D_STATE_TOGGLE, 67, "W", 1},
-    {LIB3D_STATE_RENDER_TEXTURES, 36, "M", 1},
-    {LIB3D_STATE_RENDER_TEXTURES, 37, "M", 0},
+    {LIB3D_STATE_TOGGLE, LIB3D_TOGGLE_CLAMP, "Y", 1},
+    {LIB3D_STATE_TOGGLE, LIB3D_TOGGLE_WRAP, "Y", 0},
+    {LIB3D_STATE_TOGGLE, LIB3D_TOGGLE_MIP_ON, "X", 1},
+    {LIB3D_STATE_TOGGLE, LIB3D_TOGGLE_MIP_OFF, "X", 0},
+    {LIB3D_STATE_TOGGLE, LIB3D_TOGGLE_16BIT, "W", 0},
+    {LIB3D_STATE_TOGGLE, LIB3D_TOGGLE_32BIT, "W", 1},
+    {LIB3D_STATE_RENDER_TEXTURES, LIB3D_RENDER_TEXTURES_M_ON, "M", 1},
+    {LIB3D_STATE_RENDER_TEXTURES, LIB3D_RENDER_TEXTURES_M_OFF, "M", 0},
     {16, 51, "K", 1},
     {16, 50, "K", 0},
-    {LIB3D_STATE_SHADOWS, 52, "E", 1},
-    {LIB3D_STATE_SHADOWS, 53, "E", 0},
+    {LIB3D_STATE_SHADOWS, LIB3D_SHADOWS_ON, "E", 1},
+    {LIB3D_STATE_SHADOWS, LIB3D_SHADOWS_OFF, "E", 0},
     {18, 52, "d", 1},
     {18, 53, "d", 0},
     {18, 54, "d", 2},
@@ -220,9 +220,9 @@ bool set_render_textures(EngineContext& c, int32_t value) {
   } else if (value == 1) {
     c.render_to_texture = 1;
     c.render_texture_count = 1;
-  } else if (value >= 38 && value <= 47) {
+  } else if (value >= lib3d_render_texture_count(1) && value <= lib3d_render_texture_count(10)) {
     c.render_to_texture = 1;
-    c.render_texture_count = value - 37;
+    c.render_texture_count = value - lib3d_render_texture_count(0);
   } else {
     return set_option_only(c, LIB3D_STATE_RENDER_TEXTURES, value);
   }
@@ -246,7 +246,7 @@ void target_back_buffer(EngineContext& c) {
 }
 
 bool target_render_texture(EngineContext& c, int32_t value) {
-  const int32_t i = value == 14 ? 0 : value - 38;
+  const int32_t i = value == 14 ? 0 : value - LIB3D_TARGET_RENDER_TEXTURE;
   if (!c.render_to_texture || i >= c.render_texture_count || !c.render_surfaces[i]) return false;
   lib3d_option_ref(c, "J") = value;
   if (c.render_target == LIB3D_TARGET_BACK_BUFFER) {
@@ -266,7 +266,9 @@ bool set_target(EngineContext& c, int32_t value) {
     target_back_buffer(c);
     return true;
   }
-  if (value == 14 || (value >= 38 && value <= 47)) return target_render_texture(c, value);
+  if (value == 14 ||
+      (value >= LIB3D_TARGET_RENDER_TEXTURE && value <= LIB3D_TARGET_RENDER_TEXTURE + 9))
+    return target_render_texture(c, value);
   if (value == 20) {
     rs(c, D3DRS_SRCBLEND, D3DBLEND_ONE);
     rs(c, D3DRS_DESTBLEND, D3DBLEND_ZERO);
@@ -301,18 +303,18 @@ void set_lighting(EngineContext& c, int32_t value) {
 
 bool set_stage1(EngineContext& c, int32_t value) {
   switch (value) {
-    case 0:
+    case LIB3D_STAGE_OFF:
       unbind_stages(c);
       tss(c, 1, D3DTSS_COLOROP, D3DTOP_DISABLE);
       tss(c, 1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
       return true;
-    case 1:
+    case LIB3D_STAGE_TEXTURE:
       tss(c, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
       tss(c, 1, D3DTSS_COLORARG2, D3DTA_CURRENT);
       return true;
-    case 6:
-    case 81: {
-      const DWORD op = value == 6 ? D3DTOP_MODULATE : D3DTOP_ADD;
+    case LIB3D_STAGE_MODULATE:
+    case LIB3D_STAGE_ADD: {
+      const DWORD op = value == LIB3D_STAGE_MODULATE ? D3DTOP_MODULATE : D3DTOP_ADD;
       tss(c, 1, D3DTSS_COLOROP, op);
       c.stage_operation[1] = static_cast<int32_t>(op);
       return true;
@@ -325,7 +327,7 @@ void set_specular(EngineContext& c, int32_t value) {
   if (value == 1) {
     c.specular_enabled = 1;
     rs(c, D3DRS_SPECULARENABLE, TRUE);
-  } else if (value == 54) {
+  } else if (value == LIB3D_SPECULAR_ONLY) {
     rs(c, D3DRS_SPECULARENABLE, FALSE);
     rs(c, D3DRS_LIGHTING, TRUE);
     set_material(c, 0.0f, 0.0f, 60.0f);
@@ -343,9 +345,9 @@ bool set_alpha_test(EngineContext& c, int32_t value) {
     rs(c, D3DRS_ALPHAREF, static_cast<DWORD>(value));
   else if (compare_function(value, true, false, function))
     rs(c, D3DRS_ALPHAFUNC, function);
-  else if (value == 264)
+  else if (value == LIB3D_TEST_ON)
     rs(c, D3DRS_ALPHATESTENABLE, TRUE);
-  else if (value == 265)
+  else if (value == LIB3D_TEST_OFF)
     rs(c, D3DRS_ALPHATESTENABLE, FALSE);
   else
     return false;
@@ -417,9 +419,9 @@ bool set_device_state(EngineContext& c, int32_t category, int32_t value) {
     case LIB3D_STATE_AA_LINES: return set_boolean(c, D3DRS_ANTIALIASEDLINEENABLE, value);
     case LIB3D_STATE_SAMPLER_FILTER: return set_sampler_filter(c, value);
     case LIB3D_STATE_FILL_MODE:
-      if (value == 333)
+      if (value == LIB3D_FILL_WIREFRAME)
         rs(c, D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-      else if (value == 334)
+      else if (value == LIB3D_FILL_SOLID)
         rs(c, D3DRS_FILLMODE, D3DFILL_SOLID);
       else
         return false;

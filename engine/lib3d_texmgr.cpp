@@ -1,13 +1,13 @@
 // The texture manager's slots and records, the engine-level texture calls on the main manager,
 // and binding slots to the two texture stages.
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_texmgr.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_imports.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_imports.h"
 
 namespace {
 

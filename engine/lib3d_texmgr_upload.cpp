@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_texmgr.h"
 
 namespace {
 

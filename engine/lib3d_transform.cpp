@@ -1,10 +1,10 @@
-#include "engine/lib3d_transform.h"
+#include "engine/internal/lib3d_transform.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_states.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_states.h"
 #include "platform/d3dx9.h"
 #include "platform/numeric.h"
 

@@ -27,10 +27,6 @@ int32_t mus_table_songs[GAME_MAX_TABLE_SONGS] = {-1, -1, -1, -1, -1, -1, -1, -1,
 
 namespace {
 
-constexpr int32_t SLOT_ENVIRONMENT = 1025, SLOT_GLASS = 35, SLOT_GLASS_GLOW = 500;
-constexpr int32_t SLOT_SILHOUETTE = 501, SLOT_GLOW_MAP = 400, SLOT_PANEL = 511;
-constexpr int32_t OPTION_X_OFF = 16, OPTION_X_ON = 15, OPTION_Y_OFF = 9, OPTION_Y_ON = 8;
-constexpr int32_t OPTION_Z_OFF = 12, OPTION_Z_ON = 11;
 constexpr int LIGHT_MAP_BYTES = 256 * 256 * 3;
 
 const char kMenuCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ?*\xDC\xD6\xC4";
@@ -121,10 +117,10 @@ void game_draw_loading_screen(float progress) {
 }
 
 void game_load_menu_fonts() {
-  game_load_font(font_font0, 32, "data/fonts/font0.png", kMenuCharacters);
-  game_load_font(font_font1, 33, "data/fonts/font1.png", kMenuCharacters);
-  game_load_font(font_score, 34, "data/fonts/fontescore.png", kScoreCharacters);
-  game_load_font(font_help, 1200, "data/fonts/fonteshelp.png", kHelpCharacters);
+  game_load_font(font_font0, LIB3D_SLOT_MENU_FONT0, "data/fonts/font0.png", kMenuCharacters);
+  game_load_font(font_font1, LIB3D_SLOT_MENU_FONT1, "data/fonts/font1.png", kMenuCharacters);
+  game_load_font(font_score, LIB3D_SLOT_SCORE_FONT, "data/fonts/fontescore.png", kScoreCharacters);
+  game_load_font(font_help, LIB3D_SLOT_HELP_FONT, "data/fonts/fonteshelp.png", kHelpCharacters);
 }
 
 void game_make_panel_picture(uint8_t* rgba) {
@@ -153,8 +149,8 @@ void game_load_assets() {
   ImageRecord environment = {};
   img_load_image(&environment, "data/gfx/environment");
   if (environment.pixels && !environment.is_grey && environment.width == environment.height) {
-    lib3d_load_texture_at(0, environment.width, lib3d_context, SLOT_ENVIRONMENT, environment.pixels,
-                          environment.width);
+    lib3d_load_texture_at(0, environment.width, lib3d_context, LIB3D_SLOT_ENVIRONMENT,
+                          environment.pixels, environment.width);
     std::free(scene_environment_pixels);
     scene_environment_pixels = environment.pixels;
   } else {
@@ -163,13 +159,13 @@ void game_load_assets() {
   }
   lamp_allocate_layers();
 
-  game_set_option(OPTION_Z_OFF);
+  game_set_option(LIB3D_TOGGLE_Z_OFF);
   game_load_menu_fonts();
   game_draw_loading_screen(-1.0f);
 
-  game_set_option(OPTION_Y_OFF);
+  game_set_option(LIB3D_TOGGLE_WRAP);
   ImageRecord glass = {};
-  game_load_square(SLOT_GLASS, "data/gfx/fond3d", 256, &glass);
+  game_load_square(LIB3D_SLOT_GLASS, "data/gfx/fond3d", 256, &glass);
   intro_build_title();
   if (glass.pixels) {
     const size_t bytes = static_cast<size_t>(glass.width) * glass.height * 4;
@@ -178,17 +174,17 @@ void game_load_assets() {
       const float c = static_cast<float>(glass.pixels[i]) / 255.0f;
       glass.pixels[i] = static_cast<uint8_t>(255.0f * c * c * c);
     }
-    lib3d_load_texture_at(0, 256, lib3d_context, SLOT_GLASS_GLOW, glass.pixels, glass.width);
+    lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS_GLOW, glass.pixels, glass.width);
     std::free(glass.pixels);
   }
-  game_make_blank(SLOT_SILHOUETTE, 32);
-  game_set_option(OPTION_Z_ON);
-  game_set_option(OPTION_Y_ON);
+  game_make_blank(LIB3D_SLOT_SILHOUETTE, 32);
+  game_set_option(LIB3D_TOGGLE_Z_ON);
+  game_set_option(LIB3D_TOGGLE_CLAMP);
 
   game_tables_build_all();
-  game_set_option(OPTION_X_OFF);
-  game_make_blank(SLOT_GLOW_MAP, 256);
-  game_set_option(OPTION_X_ON);
+  game_set_option(LIB3D_TOGGLE_MIP_OFF);
+  game_make_blank(LIB3D_SLOT_GLOW_MAP, 256);
+  game_set_option(LIB3D_TOGGLE_MIP_ON);
 
   const float count = static_cast<float>(table_count > 0 ? table_count : 1);
   for (int i = 0; i < table_count && i < TABLE_SLOT_COUNT; ++i) {
@@ -204,11 +200,11 @@ void game_load_assets() {
   }
   scene_make_shadow_texture();
   game_draw_loading_screen(1.0f);
-  game_set_option(OPTION_Y_ON);
+  game_set_option(LIB3D_TOGGLE_CLAMP);
   uint8_t* panel = static_cast<uint8_t*>(std::malloc(256 * 256 * 4));
   if (panel) {
     game_make_panel_picture(panel);
-    lib3d_load_texture_at(1, 256, lib3d_context, SLOT_PANEL, panel, 256);
+    lib3d_load_texture_at(1, 256, lib3d_context, LIB3D_SLOT_PANEL, panel, 256);
     std::free(panel);
   }
 }

@@ -32,8 +32,6 @@
 namespace {
 
 constexpr int KEY_ESCAPE = 1, KEY_F5 = 63, KEY_F6 = 64, KEY_F7 = 65, KEY_F9 = 67;
-constexpr int32_t DITHER_ON = 1;
-constexpr int32_t DISPLAY_SLOT_BASE = 87;
 
 bool game_key_pressed(int code) { return game_key_state[code] == 1; }
 
@@ -134,7 +132,7 @@ void game_run_play_branch() {
 }
 
 void game_upload_display() {
-  const int32_t slot = DISPLAY_SLOT_BASE + game_loaded_table;
+  const int32_t slot = LIB3D_SLOT_TABLE_DISPLAY + game_loaded_table - 1;
   TextureManager* textures = lib3d_context.textures;
   if (!textures || !textures->slots || slot < 0 || slot >= LIB3D_TEXTURE_SLOTS) return;
   // The dots go to the display picture's window, top-left at x 5, y 175.
@@ -283,7 +281,7 @@ bool game_run_iteration() {
     return false;
   }
   sim_ball_radius = sim_param_ball_radius;
-  lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, cfg_dithering == 1 ? DITHER_ON : 0);
+  lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, cfg_dithering == 1 ? LIB3D_ON : LIB3D_OFF);
   game_handle_audio_keys();
   game_load_chosen_table();
   if (lib3d_begin_frame(lib3d_context)) {

@@ -50,8 +50,6 @@ void (*game_trace)(const char* step) = nullptr;
 
 namespace {
 
-constexpr int32_t RENDER_TEXTURES_FOUR = 41;
-
 void trace(const char* step) {
   if (game_trace) game_trace(step);
 }
@@ -100,8 +98,8 @@ void game_prepare_engine() {
   for (int32_t& size : c.render_texture_size) size = 256;
   c.default_render_texture_size = 256;
   c.render_texture_sizes_set = 1;
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, RENDER_TEXTURES_FOUR);
-  lib3d_set_state(LIB3D_STATE_HW_VERTEX_PROCESSING, c, 1);
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, lib3d_render_texture_count(4));
+  lib3d_set_state(LIB3D_STATE_HW_VERTEX_PROCESSING, c, LIB3D_ON);
 }
 
 void game_present_cleared_frame() {

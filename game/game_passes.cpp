@@ -32,16 +32,13 @@ GameSceneCalls game_scene = {};
 namespace {
 
 constexpr float SCENE_X_OFFSET = 288.0f;
-constexpr int32_t RENDER_TEXTURE_TARGET = 38;  // render target value of render texture 0
-constexpr int32_t CULL_COUNTER_CLOCKWISE = 5;
-constexpr int32_t BLEND_ADDITIVE = 18;
 
 bool game_render_textures_on() {
   return lib3d_context.render_to_texture != 0 && lib3d_context.render_texture_count >= 4;
 }
 
 void game_set_dithering_from_setting() {
-  lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, cfg_dithering == 1 ? 1 : 0);
+  lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, cfg_dithering == 1 ? LIB3D_ON : LIB3D_OFF);
 }
 
 int32_t game_render_texture_slot(int32_t index) { return -1 - index; }
@@ -53,12 +50,13 @@ void game_place(MeshObject& mesh, float x, float y, float z) {
 }
 
 void game_blur(const GameGlowPlan& plan) {
-  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, RENDER_TEXTURE_TARGET + plan.blur_target);
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
+                  LIB3D_TARGET_RENDER_TEXTURE + plan.blur_target);
   lib3d_clear(lib3d_context);
   lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.balls_target));
-  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, CULL_COUNTER_CLOCKWISE);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, BLEND_ADDITIVE);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   const float s = static_cast<float>(plan.blur_size);
   for (int i = 0; i < 5; ++i) {
     const float c = 0.6f * (1.0f - static_cast<float>(i) / 5.0f);
@@ -72,11 +70,11 @@ void game_blur(const GameGlowPlan& plan) {
 
 // The menu and attract frames add a straight copy and a half-turned purple copy of the blur.
 void game_glow_second_stage(const GameGlowPlan& plan) {
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, RENDER_TEXTURE_TARGET + 3);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + 3);
   lib3d_clear(lib3d_context);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, BLEND_ADDITIVE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
   lib3d_bind_texture(lib3d_context, game_render_texture_slot(2));
   const float s = static_cast<float>(plan.blur_size);
   const float t = plan.composite_extent;
@@ -151,7 +149,8 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
 
 // ---- Camera and flipper texture ----
 void game_pass_set_flipper_texture(int table) {
-  if (game_scene.set_flipper_texture_slot) game_scene.set_flipper_texture_slot(table + 63);
+  if (game_scene.set_flipper_texture_slot)
+    game_scene.set_flipper_texture_slot(LIB3D_SLOT_TABLE_FLIPPER + table - 1);
 }
 
 void game_pass_place_camera() {
@@ -167,21 +166,22 @@ void game_pass_glow_prepass(GameDriver driver, int table) {
   const GameGlowPlan plan = game_glow_plan(driver, cfg_glow, game_render_textures_on());
   const bool menu_like = driver == GAME_DRIVER_MENU || driver == GAME_DRIVER_ATTRACT;
   if (driver == GAME_DRIVER_PLAY || menu_like)
-    lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, 0);
+    lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, LIB3D_OFF);
   if (plan.prepass) {
-    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, RENDER_TEXTURE_TARGET + plan.balls_target);
-    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
+                    LIB3D_TARGET_RENDER_TEXTURE + plan.balls_target);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_clear(lib3d_context);
     if (game_scene.draw_balls) game_scene.draw_balls(table);
     game_blur(plan);
     if (plan.second_stage) game_glow_second_stage(plan);
-    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
-    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
   }
   if (driver == GAME_DRIVER_PLAY) {
     if (plan.prepass) {
       lib3d_flush_sprites(lib3d_context);
-      lib3d_set_state(LIB3D_STATE_STAGE1, lib3d_context, 0);
+      lib3d_set_state(LIB3D_STATE_STAGE1, lib3d_context, LIB3D_STAGE_OFF);
     }
     game_set_dithering_from_setting();
   } else if (menu_like) {
@@ -192,16 +192,16 @@ void game_pass_glow_prepass(GameDriver driver, int table) {
 void game_pass_glow_composite(GameDriver driver) {
   const GameGlowPlan plan = game_glow_plan(driver, cfg_glow, game_render_textures_on());
   if (!plan.composite) return;
-  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, CULL_COUNTER_CLOCKWISE);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, BLEND_ADDITIVE);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.composite_from));
   const float t = plan.composite_extent;
   lib3d_add_sprite_rgba(lib3d_context, 0, 0, static_cast<float>(lib3d_context.width),
                         static_cast<float>(lib3d_context.height), 0, 0, t, t, 0.6f, 0.6f, 0.6f,
                         0.6f);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   if (driver == GAME_DRIVER_PLAY || driver == GAME_DRIVER_MENU) game_set_dithering_from_setting();
 }
 

@@ -20,8 +20,6 @@ namespace {
 // the slide. 800 slots hold the grid of 256-pixel tiles of screens up to 7680 x 4320 (3840 x 2160
 // takes slots 1248 to 1391) and of 1024-pixel tiles at the window layer's largest screen, 16384 x
 // 16384 (slots 1248 to 1536).
-constexpr int32_t SLIDE_FIRST_SLOT = 1248;
-constexpr int32_t SLIDE_LAST_SLOT = LIB3D_TEXTURE_SLOTS - 1;
 constexpr float PRESENT_FADE_STEP = 0.01f;
 constexpr float COMPOSITION_FADE_STEP = 0.025f;
 constexpr int32_t COMPOSITION_REFERENCE_WIDTH = 1280, COMPOSITION_REFERENCE_HEIGHT = 1024;
@@ -66,8 +64,8 @@ void game_set_composition_target() {
 
 void game_prepare_slides() {
   intro_slide_context = &lib3d_context;
-  intro_slide_first_slot = SLIDE_FIRST_SLOT;
-  intro_slide_last_slot = SLIDE_LAST_SLOT;
+  intro_slide_first_slot = LIB3D_SLOT_SLIDE_TILES;
+  intro_slide_last_slot = LIB3D_SLOT_SLIDE_TILES_LAST;
   for (int i = 0; i < intro_present_count && i < CFG_PRESENT_CAPACITY; ++i) {
     game_load_slide(&intro_present_slides[i], SLIDE_TYPE_PICTURE, SLIDE_MODE_TIMED,
                     PRESENT_FADE_STEP, cfg_present_names[i]);

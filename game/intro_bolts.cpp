@@ -68,12 +68,12 @@ void intro_draw_disc(float scale, const Vector3& at) {
   Matrix4x4 placed;
   mat_multiply(placed, sized, world);
   lib3d_set_world(lib3d_context, placed);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 18);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
   lib3d_context.current_render_buffer = &intro_flash_disc;
   lib3d_draw_render_buffer(lib3d_context);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
 }
 
 void intro_build_flash_disc() {
@@ -219,11 +219,11 @@ void intro_update_bolts(const Matrix4x4& world, float dt) {
 }
 
 void intro_draw_bolts() {
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   for (int32_t i = 0; i < intro_bolt_count; ++i) {
     const BoltRecord& bolt = intro_bolts[i];
     lib3d_bind_texture(lib3d_context, intro_thunder_texture);
-    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 18);
+    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
     Matrix4x4 identity;
     mat_identity(identity);
     lib3d_set_world(lib3d_context, identity);
@@ -236,5 +236,5 @@ void intro_draw_bolts() {
       intro_draw_disc(0.1f, *end);
     }
   }
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
 }

@@ -19,120 +19,9 @@
 #include "platform/diagnostics.h"
 #include "sim/sim.h"
 
-const char* const INTRO_TUBE_EFFECT =
-    "[VERTEXFORMAT]\n"
-    "\tXYZ NORMAL TEX0\n"
-    "[DEFINES]\n"
-    "\tMATRIX WORLD;\n"
-    "\tMATRIX VIEWPROJ;\n"
-    "\tCONST zero;\n"
-    "\tCONST one=1.0,1.0,1.0,1.0;\n"
-    "\tCONST half=0.5;\n"
-    "\tVECTOR alpha;\n"
-    "\tVECTOR color;\n"
-    "\tTEXTURE tex;\n"
-    "[TECHNIQUE]\tAll cards\n"
-    "[PASS0]\n"
-    "\t[POSITION]\n"
-    "\t\ttPos=iPos*4WORLD;\n"
-    "\t\ttNorm=iNorm*3WORLD;\n"
-    "\t\toPos=tPos*4VIEWPROJ;\n"
-    "\t[DIFFUSE]\n"
-    "\t\tc=color;\n"
-    "\t\toDiffuse=alpha*c;\n"
-    "\t\toDiffuse.w=one.x;\n"
-    "\t[MAPPING0]\n"
-    "\t\toTexture0.x=half.x+half.x*tNorm.x;\n"
-    "\t\toTexture0.y=half.x+half.x*tNorm.y;\n"
-    "\t[RENDER_STATE]\n"
-    "\t\tShadeMode\tSmooth\n"
-    "\t\tTexture[0]\ttex\n"
-    "\t\tColorOp[0]\tModulate\n"
-    "\t\tColorArg1[0]\tTexture\n"
-    "\t\tColorArg2[0]\tDiffuse\n"
-    "\t\tAlphaOp[0]\tSelectArg2\n"
-    "\t\tAlphaArg2[0]\tDiffuse\n"
-    "\t\tColorOp[1]\tDisable\n"
-    "\t\tAlphaOp[1]\tDisable\n"
-    "\t\tCull\tCcw\n"
-    "\t\tZBuffer\tTrue\n"
-    "\t\tZBufferWrite\tTrue\n"
-    "\t\tTextureCoordinate[0]\tTexCoo0\n"
-    "[END]\n";
+const char* const INTRO_TUBE_EFFECT = LIB3D_EFFECT_INTRO_TUBE;
 
-const char* const INTRO_LIGHT_SHAFT_EFFECT =
-    "[VERTEXFORMAT]\n"
-    "\tXYZ NORMAL TEX0\n"
-    "[DEFINES]\n"
-    "\tMATRIX WORLD;\n"
-    "\tMATRIX VIEWPROJ;\n"
-    "\tVECTOR longueur;\n"
-    "\tVECTOR Light;\n"
-    "\tVECTOR Decal;\n"
-    "\tCONST zero=;\n"
-    "\tCONST one=1.0,1.0,1.0,1.0;\n"
-    "\tCONST half=0.5,0.5,0.5,0.5;\n"
-    "\tTEXTURE tex;\n"
-    "[TECHNIQUE]\tAll cards\n"
-    "[PASS0]\n"
-    "\t[POSITION]\n"
-    "\t\ttPos=iPos*4WORLD;\n"
-    "\t\ttNorm=iNorm*3WORLD;\n"
-    "\t\tu=normalise(tPos-Light);\n"
-    "\t\ts=sge((u|tNorm),zero);\n"
-    "\t\tu1=tPos+longueur*s*u;\n"
-    "\t\toPos=u1*4VIEWPROJ;\n"
-    "\t[DIFFUSE]\n"
-    "\t\toDiffuse=half-s;\n"
-    "\t[MAPPING0]\n"
-    "\t\toTexture0=iTexture0;\n"
-    "\t[RENDER_STATE]\n"
-    "\t\tShadeMode\tSmooth\n"
-    "\t\tBlend\tTrue\n"
-    "\t\tSrcBlend\tSrcAlpha\n"
-    "\t\tDstBlend\tOne\n"
-    "\t\tTexture[0]\ttex\n"
-    "\t\tColorOp[0]\tModulate\n"
-    "\t\tColorArg1[0]\tTexture\n"
-    "\t\tColorArg2[0]\tDiffuse\n"
-    "\t\tAlphaOp[0]\tSelectArg2\n"
-    "\t\tAlphaArg2[0]\tDiffuse\n"
-    "\t\tColorOp[1]\tDisable\n"
-    "\t\tAlphaOp[1]\tDisable\n"
-    "\t\tCull\tCcw\n"
-    "\t\tZBuffer\tFalse\n"
-    "\t\tZBufferWrite\tFalse\n"
-    "\t\tTextureCoordinate[0]\tTexCoo0\n"
-    "[PASS1]\n"
-    "\t[POSITION]\n"
-    "\t\ttPos=iPos*4WORLD;\n"
-    "\t\ttNorm=iNorm*3WORLD;\n"
-    "\t\tu=normalise(tPos-Light);\n"
-    "\t\ts=sge((u|tNorm),zero);\n"
-    "\t\tu1=tPos+longueur*s*u;\n"
-    "\t\toPos=u1*4VIEWPROJ;\n"
-    "\t[DIFFUSE]\n"
-    "\t\toDiffuse=half-s;\n"
-    "\t[MAPPING0]\n"
-    "\t\toTexture0=iTexture0;\n"
-    "\t[RENDER_STATE]\n"
-    "\t\tShadeMode\tSmooth\n"
-    "\t\tBlend\tTrue\n"
-    "\t\tSrcBlend\tSrcAlpha\n"
-    "\t\tDstBlend\tOne\n"
-    "\t\tTexture[0]\ttex\n"
-    "\t\tColorOp[0]\tModulate\n"
-    "\t\tColorArg1[0]\tTexture\n"
-    "\t\tColorArg2[0]\tDiffuse\n"
-    "\t\tAlphaOp[0]\tSelectArg2\n"
-    "\t\tAlphaArg2[0]\tDiffuse\n"
-    "\t\tColorOp[1]\tDisable\n"
-    "\t\tAlphaOp[1]\tDisable\n"
-    "\t\tCull\tCw\n"
-    "\t\tZBuffer\tFalse\n"
-    "\t\tZBufferWrite\tFalse\n"
-    "\t\tTextureCoordinate[0]\tTexCoo0\n"
-    "[END]\n";
+const char* const INTRO_LIGHT_SHAFT_EFFECT = LIB3D_EFFECT_INTRO_LIGHT_SHAFT;
 
 MeshObject* intro_tube_mesh = nullptr;
 MeshObject* intro_tube_parts[INTRO_TUBE_GROUPS] = {};
@@ -151,10 +40,6 @@ namespace {
 
 constexpr uint32_t TUBE_BUFFER_FLAGS = 141;  // positions, normals, the vertices' coordinates
 constexpr int32_t SCAN_ESCAPE = 1;
-constexpr int32_t BLEND_ADD = 18;  // source alpha onto the destination
-constexpr int32_t BLEND_ALPHA = 1;
-constexpr int32_t TOGGLE_MIP_OFF = 16;
-constexpr int32_t TOGGLE_MIP_ON = 15;
 // Where the light shafts' light stands: far behind the logo, towards the viewer's side.
 constexpr float SHAFT_LIGHT_Z = 25.0f;
 
@@ -237,10 +122,10 @@ void draw_glow_copies(const Matrix4x4& turn, float b) {
   // Now and then the first glow jumps aside by a unit: a flicker.
   if (rules_random() % 100 < 10)
     mat_translate(first, static_cast<float>(rules_random() % 3 / 2), 0.0f, 0.0f);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
   draw_tubes(first, {b, b, b, 0.0f}, {1.0f, 0.5f, 1.0f, 0.0f});
   const float s = 4.0f * b + 1.0f;
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
   draw_tubes(scaled(turn, s, s, s), {b / 2.0f, b / 2.0f, b / 2.0f, 0.0f}, {1.0f, 0.1f, 0.1f, 0.0f});
 }
 
@@ -258,15 +143,15 @@ void draw_light_shafts(const Matrix4x4& turn, float b) {
 }
 
 void draw_front_flash(float b) {
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   intro_set_disc_centre(b, b, b, b / 2.0f);
   intro_draw_disc(5.0f * b, {0.0f, 0.0f, 0.5f});
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, BLEND_ALPHA);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ALPHA);
 }
 
 void draw_fade_overlay() {
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, BLEND_ALPHA);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ALPHA);
   lib3d_add_sprite_rgba(lib3d_context, 0.0f, 0.0f, static_cast<float>(lib3d_context.width),
                         static_cast<float>(lib3d_context.height), 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
                         0.0f, 0.0f, 1.0f - intro_fade / 256.0f);
@@ -275,7 +160,7 @@ void draw_fade_overlay() {
 
 void draw_frame(const Matrix4x4& turn, float dt) {
   const float b = intro_brightness;
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
   lib3d_clear(lib3d_context);
   Matrix4x4 view;
   mat_look_at(view, intro_eye.x, intro_eye.y, intro_eye.z, -intro_eye.x, -intro_eye.y, -intro_eye.z,
@@ -289,7 +174,7 @@ void draw_frame(const Matrix4x4& turn, float dt) {
   draw_light_shafts(turn, b);
   draw_front_flash(b);
   if (intro_spin_angle <= 0.0f || intro_skip_requested) draw_fade_overlay();
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
 }
 
 // The step of this frame: the time since the last one in 17 ms units, smoothed as the play
@@ -364,14 +249,14 @@ void intro_setup_logo() {
   c.camera.near_plane = 0.1f;
   c.camera.far_plane = 5.0f;
   const int32_t mip_option = lib3d_get_option(c, "X");
-  lib3d_set_state(LIB3D_STATE_TOGGLE, c, TOGGLE_MIP_OFF);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, c, LIB3D_TOGGLE_MIP_OFF);
   intro_env_texture = load_logo_texture("data/logo/env", 0);
   intro_env1_texture = load_logo_texture("data/logo/env1", 0);
   intro_env2_texture = load_logo_texture("data/logo/env2", 0);
   intro_light_texture = load_logo_texture("data/logo/light", 0);
   intro_thunder_texture = load_logo_texture("data/logo/thunder", LIB3D_TEX_ALPHA);
   // The pictures loaded after the intro get the mip levels they would have had without it.
-  if (mip_option != 0) lib3d_set_state(LIB3D_STATE_TOGGLE, c, TOGGLE_MIP_ON);
+  if (mip_option != 0) lib3d_set_state(LIB3D_STATE_TOGGLE, c, LIB3D_TOGGLE_MIP_ON);
 
   intro_brightness = 1.0f;
   intro_spin_angle = 720.0f;

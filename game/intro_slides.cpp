@@ -188,11 +188,11 @@ void intro_upload_slide_tile(int32_t row, int32_t column, const uint8_t* pixels,
   int32_t size = edge;
   const int32_t limit = lib3d_get_option(*context, "D");
   if (limit > 0 && limit < size) size = limit;
-  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 8);   // clamped addressing
-  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 16);  // no mip levels
+  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_CLAMP);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_MIP_OFF);
   lib3d_texmgr_create_at(*context->textures, slot, size, size, tile, edge, edge, 4);
-  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 9);
-  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, 15);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_WRAP);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_MIP_ON);
   std::free(tile);
 }
 
@@ -214,9 +214,9 @@ void intro_draw_tiles(const Slide& slide) {
   const float brightness = intro_brightness(slide.fade_position);
   const float opacity = intro_opacity(slide);
   // The sprites' colour and alpha scale the tiles: the fade needs both, whatever stage 0 held.
-  lib3d_set_state(LIB3D_STATE_STAGE0, context, 1);
-  lib3d_set_state(LIB3D_STATE_BLEND, context, 1);
-  lib3d_set_state(LIB3D_STATE_DITHER, context, 1);
+  lib3d_set_state(LIB3D_STATE_STAGE0, context, LIB3D_STAGE_TEXTURE);
+  lib3d_set_state(LIB3D_STATE_BLEND, context, LIB3D_BLEND_ALPHA);
+  lib3d_set_state(LIB3D_STATE_DITHER, context, LIB3D_ON);
   const float edge = float(intro_slide_tile);
   for (int32_t column = 0; column < intro_slide_columns; ++column) {
     for (int32_t row = 0; row < intro_slide_rows; ++row) {
@@ -227,8 +227,8 @@ void intro_draw_tiles(const Slide& slide) {
                             1, brightness, brightness, brightness, opacity);
     }
   }
-  lib3d_set_state(LIB3D_STATE_DITHER, context, 0);
-  lib3d_set_state(LIB3D_STATE_BLEND, context, 0);
+  lib3d_set_state(LIB3D_STATE_DITHER, context, LIB3D_OFF);
+  lib3d_set_state(LIB3D_STATE_BLEND, context, LIB3D_BLEND_OFF);
 }
 
 // A waiting slide holds past the middle of its fade until a click or Enter; true while it holds.

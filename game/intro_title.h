@@ -10,8 +10,10 @@
 #include "game/title_glyphs.h"
 
 constexpr const char* INTRO_TITLE_TEXT = "Velloran";
-constexpr int32_t TITLE_TEXTURE_SLOT = 498;  // "data/logo/velloran", on the letter faces
-constexpr int32_t TITLE_CHROME_SLOT = 499;   // "data/logo/chrome", the walls' reflection
+constexpr int32_t TITLE_TEXTURE_SLOT =
+    LIB3D_SLOT_TITLE;  // "data/logo/velloran", on the letter faces
+constexpr int32_t TITLE_CHROME_SLOT =
+    LIB3D_SLOT_TITLE_CHROME;  // "data/logo/chrome", the walls' reflection
 
 // An opaque sphere-mapped chrome for the letters' walls and backs.
 extern const char* const INTRO_CHROME_EFFECT;

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t SLOT_PANEL = 511;
-constexpr int32_t STAGE0_MODULATE = 6;
 constexpr int PAGE_LINE_COUNT = 18;
 constexpr unsigned char PAGE_HIGHLIGHT = 0xB2;
 
@@ -29,10 +27,10 @@ const char* menu_name_of_key(int action) {
 // The panel picture stretched over the rectangle, blended, with no depth test.
 void menu_draw_panel(float x, float y, float width, float height) {
   EngineContext& c = lib3d_context;
-  lib3d_set_state(LIB3D_STATE_STAGE0, c, STAGE0_MODULATE);
-  lib3d_set_state(LIB3D_STATE_BLEND, c, 1);
-  lib3d_set_state(LIB3D_STATE_DEPTH, c, 0);
-  lib3d_bind_texture(c, SLOT_PANEL);
+  lib3d_set_state(LIB3D_STATE_STAGE0, c, LIB3D_STAGE_MODULATE);
+  lib3d_set_state(LIB3D_STATE_BLEND, c, LIB3D_BLEND_ALPHA);
+  lib3d_set_state(LIB3D_STATE_DEPTH, c, LIB3D_DEPTH_OFF);
+  lib3d_bind_texture(c, LIB3D_SLOT_PANEL);
   lib3d_add_sprite(c, x, y, width, height, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
   lib3d_flush_sprites(c);
 }
@@ -82,8 +80,8 @@ void menu_draw_key_panel() {
   const float w = menu_width(), s = game_ui_scale;
   const float y0 = std::floor(menu_height() / 2.0f) - 50.0f;
   menu_draw_panel(w / 2.0f - 300.0f * s, y0 - 30.0f * s, 600.0f * s, 240.0f * s);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   char lines[8][CFG_TEXT_SIZE * 2];
   std::snprintf(lines[0], sizeof lines[0], "%s%s", cfg_language_text(47), menu_name_of_key(0));
   std::snprintf(lines[1], sizeof lines[1], "%s%s", cfg_language_text(48), menu_name_of_key(1));
@@ -95,15 +93,15 @@ void menu_draw_key_panel() {
   std::snprintf(lines[6], sizeof lines[6], "%s : F7", cfg_language_text(36));
   std::snprintf(lines[7], sizeof lines[7], "%s", cfg_language_text(77));
   for (int k = 0; k < 8; ++k) menu_draw_centred(&font_help, lines[k], w / 2.0f, y0 + 20.0f * k * s);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
 }
 
 void menu_draw_text_lines() {
   const float w = menu_width(), s = game_ui_scale;
   const float y0 = std::floor(menu_height() / 2.0f) - 100.0f;
   menu_draw_panel(w / 2.0f - 475.0f * s, y0 - 30.0f * s, 950.0f * s, 420.0f * s);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   const float scale = 0.9f * s;
   for (int k = 0; k < PAGE_LINE_COUNT; ++k) {
     const char* line = cfg_page_lines[k] ? cfg_page_lines[k] : "";

@@ -10,14 +10,14 @@
 #include <cstdint>
 
 #include "geometry/geometry.h"
+#include "engine/lib3d.h"
 
 constexpr int SCENE_3D_HEADER_BYTES = 18;
 constexpr int SCENE_3D_VERTEX_BYTES = 20;
 constexpr int SCENE_3D_FACE_BYTES = 16;
-constexpr int SCENE_MATERIAL_FIRST_SLOT = 200;
 constexpr float SCENE_3D_VERTEX_GREY = 0.4f;
 // Texture ids of render-buffer faces hold 10 bits, so material + 200 stays below 1024.
-constexpr int32_t SCENE_MATERIAL_LIMIT = 1023 - SCENE_MATERIAL_FIRST_SLOT;
+constexpr int32_t SCENE_MATERIAL_LIMIT = LIB3D_SLOT_MATERIALS_LAST - LIB3D_SLOT_MATERIALS;
 
 // A new heap mesh (the caller deletes it after mesh_destroy) with the positions times scale,
 // faces linked and welded normals; null when the file is missing or refused.

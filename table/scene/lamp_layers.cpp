@@ -204,13 +204,13 @@ void lamp_load_layers(const char* layout_path, int n) {
   const uint8_t* unlit = lamp_read_layer("eteint", row);
   const uint8_t* ramp = lamp_read_layer("rampe", row);
   table_read_layout(layout_path);
-  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 8);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_CLAMP);
   int slot = 0;
   for (int tx = 0; tx < LAMP_TILE_COLUMNS; ++tx) {
     for (int ty = 0; ty < LAMP_TILE_ROWS; ++ty, ++slot) {
-      table_upload_tile(LAMP_PLAYFIELD_FIRST_SLOT + slot, unlit, LAMP_LAYER_WIDTH,
+      table_upload_tile(LIB3D_SLOT_PLAYFIELD_TILES + slot, unlit, LAMP_LAYER_WIDTH,
                         LAMP_LAYER_HEIGHT, LAMP_TILE_SIZE * tx, LAMP_TILE_SIZE * ty);
-      table_upload_tile(LAMP_RAMP_FIRST_SLOT + slot, ramp, LAMP_LAYER_WIDTH, LAMP_LAYER_HEIGHT,
+      table_upload_tile(LIB3D_SLOT_RAMP_TILES + slot, ramp, LAMP_LAYER_WIDTH, LAMP_LAYER_HEIGHT,
                         LAMP_TILE_SIZE * tx, LAMP_TILE_SIZE * ty);
     }
   }

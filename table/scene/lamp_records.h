@@ -16,7 +16,6 @@ constexpr int LAMP_TARGET_BLOCKS = 20;
 constexpr int LAMP_GLOW_SIZE = 256;
 constexpr int LAMP_GLOW_ROW_BYTES = LAMP_GLOW_SIZE * 3;
 constexpr int LAMP_GLOW_BYTES = LAMP_GLOW_SIZE * LAMP_GLOW_ROW_BYTES;  // 196,608
-constexpr int LAMP_GLOW_SLOT = 400;
 constexpr int LAMP_SPAN_ROWS = 1050;
 
 struct LampRecord {

@@ -63,7 +63,7 @@ void lamp_write_tiles(int x, int y, int width, int height, const uint8_t* block)
 void lamp_upload_glow_rows(int top, int bottom) {
   top = std::max(top, 0);
   bottom = std::min(bottom, LAMP_GLOW_SIZE);
-  TextureRecord* record = lamp_slot_record(LAMP_GLOW_SLOT);
+  TextureRecord* record = lamp_slot_record(LIB3D_SLOT_GLOW_MAP);
   if (!record || !lamp_glow_map || top >= bottom) return;
   lib3d_texmgr_update_rect(top, 0, record, LAMP_GLOW_SIZE, bottom - top,
                            lamp_glow_map + size_t(top) * LAMP_GLOW_ROW_BYTES);

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "engine/lib3d.h"
+
 constexpr int LAMP_TILE_SIZE = 256;
 constexpr int LAMP_TILE_COLUMNS = 3;
 constexpr int LAMP_TILE_ROWS = 5;
-constexpr int LAMP_PLAYFIELD_FIRST_SLOT = 1;
-constexpr int LAMP_RAMP_FIRST_SLOT = 16;
 
 // RGB blocks big enough for the largest lamp rectangle (499 x 499) and for one whole tile.
 extern uint8_t lamp_rect_scratch[499 * 499 * 3];
@@ -17,7 +17,7 @@ extern uint8_t lamp_tile_scratch[LAMP_TILE_SIZE * LAMP_TILE_SIZE * 3];
 
 // Texture slot of playfield tile (column, row).
 inline int lamp_tile_slot(int column, int row) {
-  return LAMP_PLAYFIELD_FIRST_SLOT + LAMP_TILE_ROWS * column + row;
+  return LIB3D_SLOT_PLAYFIELD_TILES + LAMP_TILE_ROWS * column + row;
 }
 
 // The part of a width x height RGB block at tile-local (*x, *y) that lies inside one tile: the

@@ -16,8 +16,6 @@ extern Matrix4x4 scene_flipper_matrix;
 extern int32_t scene_flipper_texture_slot;
 extern float scene_ball_height;
 
-constexpr int32_t SCENE_BLACK_SLOT = 501;  // 32 x 32 black, the silhouettes of the glow source
-
 // Blending off, texture times diffuse colour, depth test and writes on, counter-clockwise culling.
 void scene_set_render_preset();
 

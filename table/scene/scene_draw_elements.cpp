@@ -24,11 +24,11 @@ void draw_flipper(RenderBuffer& buffer, const MeshObject& mesh, float angle, int
   mat_translate(world, mesh.position.x, mesh.position.y, mesh.position.z);
   lib3d_set_world(lib3d_context, world);
   lib3d_set_view(lib3d_context, scene_view_matrix);
-  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_SPECULAR, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, LIB3D_ON);
+  lib3d_set_state(LIB3D_STATE_SPECULAR, lib3d_context, LIB3D_OFF);
   lib3d_bind_texture(lib3d_context, slot);
   scene_draw_buffer(buffer);
-  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, LIB3D_OFF);
 }
 
 // The shadow polygon's edges that face away from the light move along it; whether an edge faces
@@ -62,7 +62,7 @@ void scene_draw_shaded_mesh(MeshObject mesh) {
   }
   scene_set_render_preset();
   lib3d_set_projection(lib3d_context);
-  lib3d_bind_texture(lib3d_context, SCENE_PLUNGER_SLOT);
+  lib3d_bind_texture(lib3d_context, LIB3D_SLOT_PLUNGER);
   for (int f = 0; f < mesh.face_count; ++f) lib3d_draw_face_textured(mesh.faces[f]);
 }
 
@@ -71,11 +71,11 @@ void scene_draw_blob_shadow(MeshObject mesh) {
   scene_transform_mesh(mesh, translation(mesh.position.x, mesh.position.y, mesh.position.z));
   scene_set_render_preset();
   lib3d_set_projection(lib3d_context);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 6);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 1);
-  lib3d_bind_texture(lib3d_context, SCENE_SHADOW_SLOT);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_MODULATE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ALPHA);
+  lib3d_bind_texture(lib3d_context, LIB3D_SLOT_SHADOW_SPOT);
   for (int f = 0; f < mesh.face_count; ++f) lib3d_draw_face_flat(mesh.faces[f]);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
 }
 
 void scene_draw_element(RenderBuffer& buffer, const MeshObject& mesh, float angle) {
@@ -83,7 +83,7 @@ void scene_draw_element(RenderBuffer& buffer, const MeshObject& mesh, float angl
 }
 
 void scene_draw_element_flat(RenderBuffer& buffer, const MeshObject& mesh, float angle) {
-  draw_flipper(buffer, mesh, angle, SCENE_BLACK_SLOT);
+  draw_flipper(buffer, mesh, angle, LIB3D_SLOT_SILHOUETTE);
 }
 
 void scene_draw_flipper_shadow(MeshObject holder, float angle, float side) {
@@ -93,8 +93,8 @@ void scene_draw_flipper_shadow(MeshObject holder, float angle, float side) {
   lib3d_set_world(lib3d_context,
                   translation(holder.position.x, holder.position.y, holder.position.z - 1.0f));
   lib3d_set_view(lib3d_context, scene_view_matrix);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ALPHA);
   Matrix4x4 turn = scene_flipper_matrix;
   mat_rotate_euler(turn, 0.0f, 0.0f, angle);
   for (int i = 0; i < SCENE_FLIPPER_PROFILE_POINTS; ++i) {
@@ -104,10 +104,11 @@ void scene_draw_flipper_shadow(MeshObject holder, float angle, float side) {
     vec_transform_point(vertex.position, base, turn);
   }
   stretch_from_light(*shadow, side);
-  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, side > 0.0f ? 4 : 5);
+  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context,
+                  side > 0.0f ? LIB3D_CULL_CLOCKWISE : LIB3D_CULL_COUNTER_CLOCKWISE);
   for (int f = 0; f < shadow->face_count; ++f) lib3d_draw_face_world_coloured(shadow->faces[f]);
-  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, 5);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
 }
 
 void scene_draw_ball(int ball) {

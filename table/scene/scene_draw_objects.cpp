@@ -30,7 +30,7 @@ void set_colour(float* colour, float r, float g, float b) {
 // Face by face: every corner of a face takes the face's colour shaded by the turned normal of
 // the corner's vertex.
 void draw_faces_shaded_by_vertex(MeshObject& mesh, const Matrix4x4& rotation) {
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
   for (int f = 0; f < mesh.face_count; ++f) {
     MeshFace& face = mesh.faces[f];
     for (MeshVertex* corner : face.corners) {
@@ -54,11 +54,11 @@ void draw_rotated(MeshObject& mesh, const Matrix4x4& rotation) {
 }  // namespace
 
 void scene_set_render_preset() {
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 6);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, 5);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_TEXTURE);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_MODULATE);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
 }
 
 void scene_draw_buffer(RenderBuffer& buffer) {
@@ -110,7 +110,7 @@ void scene_draw_animated_object(MeshObject mesh, float angle) {
   scene_transform_mesh(mesh, model);
   scene_set_render_preset();
   lib3d_set_projection(lib3d_context);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
   for (int f = 0; f < mesh.face_count; ++f) {
     MeshFace& face = mesh.faces[f];
     // Lit from straight above, never darker than 0.3.

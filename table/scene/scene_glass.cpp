@@ -97,11 +97,11 @@ void prepare_glass() {
 }
 
 void draw_glass_with(int32_t slot) {
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   lib3d_bind_texture(lib3d_context, slot);
   scene_draw_buffer(scene_glass_buffer);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
 }
 
 void build_quads_once() {
@@ -152,17 +152,17 @@ void scene_draw_playfield(int t) {
   build_quads_once();
   if (table_texturing_setting() != 1) return;
   prepare_glass();
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 18);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   lib3d_bind_texture(lib3d_context, 87 + t);
   scene_draw_buffer(scene_panel_buffer);
-  draw_glass_with(SCENE_GLASS_SLOT);
+  draw_glass_with(LIB3D_SLOT_GLASS);
 }
 
 void scene_draw_playfield_for_balls() {
   build_quads_once();
   if (table_texturing_setting() != 1) return;
   prepare_glass();
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 18);
-  draw_glass_with(SCENE_GLOW_GLASS_SLOT);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  draw_glass_with(LIB3D_SLOT_GLASS_GLOW);
 }

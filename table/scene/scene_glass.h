@@ -8,9 +8,6 @@
 
 #include "engine/lib3d.h"
 
-constexpr int32_t SCENE_GLASS_SLOT = 35;
-constexpr int32_t SCENE_GLOW_GLASS_SLOT = 500;
-
 // The display's reflection (a vertical quad hanging from the glass's far edge) and the glass, a
 // hexagon notched where that reflection shows; both made once, on first use, and kept until the
 // tables are released before the engine shuts down.

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int32_t RENDER_TEXTURES_OPTION_M_ON = 36;
-constexpr int32_t RENDER_TEXTURES_OPTION_M_OFF = 37;
-constexpr int32_t GLOW_MAP_SLOT = 400;
 constexpr int PUSHED_BODY_TEXTURE = 3;
 constexpr int LOCKED_BALL_TEXTURE = 4;
 
@@ -90,28 +87,28 @@ void draw_flipper_silhouettes() {
 void scene_draw_balls(int t) {
   if (t < 1 || t > TABLE_SLOT_COUNT || t > table_count) return;
   const TableRecord& record = table_records[t - 1];
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, RENDER_TEXTURES_OPTION_M_ON);
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_M_ON);
   lib3d_set_projection(lib3d_context);
   lib3d_set_view(lib3d_context, scene_view_matrix);
   Matrix4x4 identity;
   mat_identity(identity);
   lib3d_set_world(lib3d_context, identity);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 6);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 259);
-  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, 0);
-  lib3d_bind_texture(lib3d_context, GLOW_MAP_SLOT);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_TEXTURE);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_MODULATE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_CMP_LESS_EQUAL);
+  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, LIB3D_OFF);
+  lib3d_bind_texture(lib3d_context, LIB3D_SLOT_GLOW_MAP);
   scene_draw_buffer(table_glow_buffers[t - 1]);  // black except where lamps are lit
-  lib3d_bind_texture(lib3d_context, SCENE_BLACK_SLOT);
+  lib3d_bind_texture(lib3d_context, LIB3D_SLOT_SILHOUETTE);
   for (RenderBuffer& piece : scene_table_box_piece_buffers) scene_draw_buffer(piece);
   scene_draw_buffer(scene_table_box_buffer);
   draw_balls(record);
   lib3d_set_world(lib3d_context, identity);
-  lib3d_bind_texture(lib3d_context, SCENE_BLACK_SLOT);
+  lib3d_bind_texture(lib3d_context, LIB3D_SLOT_SILHOUETTE);
   scene_draw_buffer(scene_backbox_buffer);
   draw_flipper_silhouettes();
   scene_draw_playfield_for_balls();
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, RENDER_TEXTURES_OPTION_M_OFF);
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_M_OFF);
 }

@@ -21,10 +21,10 @@ MeshObject* scene_room_proj_mesh = nullptr;
 
 namespace {
 
-constexpr int16_t ROOM_CLOTH = SCENE_MATERIAL_FIRST_SLOT + 10;
-constexpr int16_t ROOM_FLOOR = SCENE_MATERIAL_FIRST_SLOT + 3;
-constexpr int16_t ROOM_SHINY_FIRST = SCENE_MATERIAL_FIRST_SLOT + 7;  // CHROME2, CUIR, BOIS
-constexpr int16_t ROOM_SHINY_LAST = SCENE_MATERIAL_FIRST_SLOT + 9;
+constexpr int16_t ROOM_CLOTH = LIB3D_SLOT_MATERIALS + 10;
+constexpr int16_t ROOM_FLOOR = LIB3D_SLOT_MATERIALS + 3;
+constexpr int16_t ROOM_SHINY_FIRST = LIB3D_SLOT_MATERIALS + 7;  // CHROME2, CUIR, BOIS
+constexpr int16_t ROOM_SHINY_LAST = LIB3D_SLOT_MATERIALS + 9;
 constexpr uint32_t ROOM_BUFFER_FLAGS = 0x8d;
 
 // The room's turn and place round the cabinet, baked into the vertices; the mesh's own
@@ -130,7 +130,7 @@ void scene_build_shadow_meshes() {
 }
 
 void scene_load_room_materials() {
-  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 9);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_WRAP);
   for (int m = 0; m < SCENE_ROOM_MATERIAL_COUNT; ++m) {
     if (!scene_room_material_names[m]) continue;
     char path[64];
@@ -145,7 +145,7 @@ void scene_load_room_materials() {
       std::free(picture.pixels);
       continue;
     }
-    const int slot = SCENE_MATERIAL_FIRST_SLOT + m;
+    const int slot = LIB3D_SLOT_MATERIALS + m;
     lib3d_load_texture_at(0, picture.width, lib3d_context, slot, picture.pixels, picture.width);
     std::free(picture.pixels);
     TextureMaterial* material = lib3d_texture_material(slot);
@@ -155,7 +155,7 @@ void scene_load_room_materials() {
     for (int c = 0; c < 3; ++c)
       for (int k = 0; k < 4; ++k) material->colours[c][k] = colours[c][k];
   }
-  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 8);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_CLAMP);
 }
 
 void scene_load_room() {

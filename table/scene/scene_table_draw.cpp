@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int32_t SLOT_RAMP_TILES = 15;  // ramp-layer tile s is slot s + 15
-constexpr int32_t SLOT_ROOM_FLOOR = 203;
-constexpr int32_t SLOT_ROOM_CHROME = 207;
-constexpr int32_t SLOT_ENVIRONMENT = 1025;
 constexpr int GROUP_DROP_TARGET = 3;
 constexpr float TARGET_STANDING_Z = -28.0f;
 
@@ -49,7 +45,7 @@ Matrix4x4 translation(float x, float y, float z) {
 void start_table_pass() {
   lib3d_set_projection(lib3d_context);
   lib3d_set_view(lib3d_context, scene_view_matrix);
-  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
   lib3d_set_world(lib3d_context, identity());
 }
 
@@ -61,15 +57,16 @@ void draw_textured(RenderBuffer& buffer, int32_t stage0, int32_t slot) {
 
 void draw_tile(const TableRecord& record, int row, int s) {
   RenderBuffer(&sets)[TABLE_TILE_GROUP_SETS][TABLE_OBJECTS_PER_TABLE] = table_tile_buffers[row];
-  draw_textured(sets[0][s - 1], 1, s + SLOT_RAMP_TILES);
-  draw_textured(sets[1][s - 1], 0, s);
-  draw_textured(sets[2][s - 1], 1, s);
-  if (record.ramp_layer == 1) draw_textured(sets[3][s - 1], 1, s + SLOT_RAMP_TILES);
-  scene_set_effect_parameters(sets[4][s - 1], 0.65f, 0.65f, 0.65f, SLOT_ROOM_CHROME);
+  draw_textured(sets[0][s - 1], LIB3D_STAGE_TEXTURE, LIB3D_SLOT_RAMP_TILES + s - 1);
+  draw_textured(sets[1][s - 1], LIB3D_STAGE_OFF, LIB3D_SLOT_PLAYFIELD_TILES + s - 1);
+  draw_textured(sets[2][s - 1], LIB3D_STAGE_TEXTURE, LIB3D_SLOT_PLAYFIELD_TILES + s - 1);
+  if (record.ramp_layer == 1)
+    draw_textured(sets[3][s - 1], LIB3D_STAGE_TEXTURE, LIB3D_SLOT_RAMP_TILES + s - 1);
+  scene_set_effect_parameters(sets[4][s - 1], 0.65f, 0.65f, 0.65f, LIB3D_SLOT_ROOM_CHROME);
   scene_draw_buffer(sets[4][s - 1]);
-  scene_set_effect_parameters(sets[5][s - 1], 1.0f, 1.0f, 1.0f, SLOT_ROOM_CHROME);
+  scene_set_effect_parameters(sets[5][s - 1], 1.0f, 1.0f, 1.0f, LIB3D_SLOT_ROOM_CHROME);
   scene_draw_buffer(sets[5][s - 1]);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_TEXTURE);
   lib3d_bind_texture(lib3d_context, s);
   scene_draw_object_mesh(row, s - 1);
 }
@@ -95,11 +92,11 @@ void draw_bumpers(const TableRecord& record, int row, int t) {
 }
 
 void draw_room() {
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 6);
-  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, 1);
-  lib3d_set_state(LIB3D_STATE_SPECULAR, lib3d_context, 1);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_TEXTURE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_MODULATE);
+  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, LIB3D_ON);
+  lib3d_set_state(LIB3D_STATE_SPECULAR, lib3d_context, LIB3D_ON);
   lib3d_set_ambient(lib3d_context, 0.15f, 0.15f, 0.2f);
   for (int i = 0; i < 3; ++i) {
     const RoomLight& l = ROOM_LIGHTS[i];
@@ -110,15 +107,15 @@ void draw_room() {
     lib3d_context.lights[i].enabled = 1;
   }
   if (scene_room_buffer) scene_draw_buffer(*scene_room_buffer);
-  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, LIB3D_OFF);
 }
 
 // The room's shadow is worked out once per table load and then drawn as a buffer, slightly
 // raised and depth-biased so that it never fights the floor.
 void draw_room_shadow() {
-  lib3d_bind_texture(lib3d_context, SLOT_ROOM_FLOOR);
+  lib3d_bind_texture(lib3d_context, LIB3D_SLOT_ROOM_FLOOR);
   if (scene_shadow_prepared == 0) {
-    lib3d_set_state(LIB3D_STATE_SHADOWS, lib3d_context, 53);
+    lib3d_set_state(LIB3D_STATE_SHADOWS, lib3d_context, LIB3D_SHADOWS_OFF);
     for (MeshObject* mesh : {&scene_shadow_caster_mesh, &scene_shadow_receiver_mesh}) {
       mesh->flags = 0;
       mesh->position = {0.0f, 0.0f, 0.0f};
@@ -126,7 +123,7 @@ void draw_room_shadow() {
     }
     lib3d_draw_projected_shadow(scene_shadow_caster_mesh, scene_shadow_receiver_mesh,
                                 lib3d_context);
-    lib3d_set_state(LIB3D_STATE_SHADOWS, lib3d_context, 52);
+    lib3d_set_state(LIB3D_STATE_SHADOWS, lib3d_context, LIB3D_SHADOWS_ON);
     scene_shadow_prepared = 1;
   }
   lib3d_set_world(lib3d_context, translation(0.0f, 0.0f, -10.0f));
@@ -201,9 +198,9 @@ void scene_draw_table(int t) {
   draw_room_shadow();
   draw_cabinet(t);
   scene_set_render_preset();
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 6);
-  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, 0);
-  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, 0);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_MODULATE);
+  lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   for (int k = 0; k < TABLE_SEGMENT_COUNT; ++k)
     if (table_segment_meshes[k].face_count > 0)
       scene_draw_animated_object(table_segment_meshes[k], -table_segment_angles[k]);
@@ -227,8 +224,8 @@ void scene_draw_overlay(int t) {
   RenderBuffer& ramps = table_ramp_buffers[t - 1];
   start_table_pass();
   scene_set_effect_parameters(ramps, record.ramp_tint[0], record.ramp_tint[1], record.ramp_tint[2],
-                              SLOT_ROOM_CHROME);
+                              LIB3D_SLOT_ROOM_CHROME);
   scene_draw_buffer(ramps);
-  scene_set_effect_parameters(ramps, 1.0f, 1.0f, 1.0f, SLOT_ENVIRONMENT);
+  scene_set_effect_parameters(ramps, 1.0f, 1.0f, 1.0f, LIB3D_SLOT_ENVIRONMENT);
   scene_draw_buffer(ramps);
 }

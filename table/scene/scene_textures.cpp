@@ -9,7 +9,9 @@
 #include "engine/lib3d.h"
 #include "table/scene/lamp_layers.h"
 
-const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {900, 901, 902, 903, 904};
+const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {
+    LIB3D_SLOT_BALL_REFLECTIONS, LIB3D_SLOT_BALL_REFLECTIONS + 1, LIB3D_SLOT_BALL_REFLECTIONS + 2,
+    LIB3D_SLOT_BALL_REFLECTIONS + 3, LIB3D_SLOT_BALL_REFLECTIONS + 4};
 uint8_t* scene_environment_pixels = nullptr;
 SceneLensCell* scene_lens_table = nullptr;
 
@@ -86,7 +88,7 @@ void scene_make_shadow_texture() {
   std::vector<uint8_t> pixels(SCENE_SHADOW_SIZE * SCENE_SHADOW_SIZE * 4);
   scene_compute_shadow_pixels(pixels.data());
   // The spot is all alpha: its texture keeps the channel.
-  lib3d_load_texture_at(LIB3D_TEX_ALPHA, SCENE_SHADOW_SIZE, lib3d_context, SCENE_SHADOW_SLOT,
+  lib3d_load_texture_at(LIB3D_TEX_ALPHA, SCENE_SHADOW_SIZE, lib3d_context, LIB3D_SLOT_SHADOW_SPOT,
                         pixels.data(), SCENE_SHADOW_SIZE);
 }
 
@@ -104,7 +106,7 @@ void scene_make_lens_textures(int ball) {
   int largest = lib3d_get_option(lib3d_context, "D");
   if (largest > 0 && largest < size) size = largest;
   std::vector<uint8_t> black(SCENE_LENS_CELLS * 4, 0);
-  for (int slot : {scene_ball_texture_slot(ball), SCENE_PLUNGER_SLOT}) {
+  for (int slot : {scene_ball_texture_slot(ball), LIB3D_SLOT_PLUNGER}) {
     lib3d_texmgr_create_at(*lib3d_context.textures, slot, size, size, black.data(), SCENE_LENS_SIZE,
                            SCENE_LENS_SIZE, flags);
   }

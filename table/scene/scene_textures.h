@@ -11,8 +11,6 @@ constexpr int SCENE_LENS_SIZE = 64;
 constexpr int SCENE_LENS_CELLS = SCENE_LENS_SIZE * SCENE_LENS_SIZE;
 constexpr int SCENE_ENVIRONMENT_SIZE = 256;
 constexpr int SCENE_BALL_TEXTURE_COUNT = 5;
-constexpr int SCENE_SHADOW_SLOT = 36;
-constexpr int SCENE_PLUNGER_SLOT = 256;  // 64 x 64 black
 
 // One cell of the lens table: the offset of the point the texel mirrors, and 0 for the ball's
 // face (the environment) or the rim's weight otherwise (the playfield).

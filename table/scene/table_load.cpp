@@ -42,8 +42,6 @@ int32_t scene_shadow_prepared = 0;
 namespace {
 
 constexpr int TABLE_PATH_SIZE = 1024;
-constexpr int TABLE_TILE_SLOT_LAST = 30;  // playfield tiles 1 to 15, ramp-layer tiles 16 to 30
-constexpr int TABLE_ENVIRONMENT_SLOT = 1025;
 
 // What the checks decoded, handed on to the load so that no picture is decoded twice: the
 // collision mask for the collision map and the pictures for the textures.
@@ -177,7 +175,7 @@ void table_free_rubber_walls() {
 void table_load_checked(int n) {
   const int row = n - 1;
   const TableRecord& record = table_records[row];
-  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 16);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_MIP_OFF);
   std::memset(table_segment_angles, 0, sizeof table_segment_angles);
   scene_shadow_prepared = 0;
   lamp_glow_map = table_light_maps[row].glow_map;
@@ -292,12 +290,12 @@ void table_unload() {
   lamp_free_all();
   table_free_rubber_walls();
   if (TextureManager* textures = lib3d_context.textures) {
-    for (int slot = 1; slot <= TABLE_TILE_SLOT_LAST; ++slot)
+    for (int slot = LIB3D_SLOT_PLAYFIELD_TILES; slot <= LIB3D_SLOT_TILES_LAST; ++slot)
       lib3d_texmgr_free_slot(slot, *textures);
     for (int slot : scene_ball_texture_slots) lib3d_texmgr_free_slot(slot, *textures);
   }
   scene_free_lens_table();
-  if (lib3d_context.textures) lib3d_texmgr_free_slot(SCENE_PLUNGER_SLOT, *lib3d_context.textures);
+  if (lib3d_context.textures) lib3d_texmgr_free_slot(LIB3D_SLOT_PLUNGER, *lib3d_context.textures);
   table_previous_row = table_loaded_row;
   table_loaded_row = -1;
 }
@@ -315,7 +313,7 @@ void table_index_zones() {
 
 void table_release_all() {
   if (lib3d_context.textures)
-    lib3d_texmgr_free_slot(TABLE_ENVIRONMENT_SLOT, *lib3d_context.textures);
+    lib3d_texmgr_free_slot(LIB3D_SLOT_ENVIRONMENT, *lib3d_context.textures);
   scene_free_room();
   // The glass quads are buffers of the device that is about to go: a later device (a test's
   // next game in the same process) builds its own.

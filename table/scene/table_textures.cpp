@@ -30,14 +30,14 @@ struct TablePicture {
 
 // The wrapped single pictures; the rim's three clamped pieces are handled apart.
 const TablePicture TABLE_PICTURES[] = {
-    {"bumper", 40, 1, SIZE_128},
-    {"bumper2", 52, 1, SIZE_128},
-    {"flipper", 64, 1, SIZE_256},
-    {"bords", 76, 1, SIZE_256},
-    {"affichage", 88, 1, SIZE_256},
-    {"bordure", 100, 3, SIZE_256},
-    {"bords_bumper", 136, 2, SIZE_OF_WIDTH},
-    {"bords_bumper2", 137, 2, SIZE_OF_WIDTH},
+    {"bumper", LIB3D_SLOT_TABLE_BUMPER, 1, SIZE_128},
+    {"bumper2", LIB3D_SLOT_TABLE_BUMPER_LIT, 1, SIZE_128},
+    {"flipper", LIB3D_SLOT_TABLE_FLIPPER, 1, SIZE_256},
+    {"bords", LIB3D_SLOT_TABLE_BOX, 1, SIZE_256},
+    {"affichage", LIB3D_SLOT_TABLE_DISPLAY, 1, SIZE_256},
+    {"bordure", LIB3D_SLOT_TABLE_BOX_PIECES, 3, SIZE_256},
+    {"bords_bumper", LIB3D_SLOT_TABLE_BUMPER_RIM, 2, SIZE_OF_WIDTH},
+    {"bords_bumper2", LIB3D_SLOT_TABLE_BUMPER_RIM_LIT, 2, SIZE_OF_WIDTH},
 };
 static_assert(std::size(TABLE_PICTURES) == TABLE_PICTURE_COUNT);
 constexpr int TABLE_RIM = 5;  // index of "bordure" above
@@ -165,16 +165,16 @@ void table_load_textures_from(TablePictures& pictures) {
   }
   table_textures_loaded = row;
   for (int k = 0; k < TABLE_RIM; ++k) {
-    lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 9);
+    lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_WRAP);
     table_upload_square(row, TABLE_PICTURES[k], pictures.images[k]);
   }
-  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 8);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_CLAMP);
   ImageRecord& rim = pictures.images[TABLE_RIM];
   if (table_picture_usable(row, TABLE_PICTURES[TABLE_RIM].name, &rim))
     for (int k = 0; k < 3; ++k)
       table_upload_tile(100 + 3 * row + k, rim.pixels, rim.width, rim.height, TABLE_TILE_EDGE * k,
                         0);
-  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, 9);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_WRAP);
   for (int k = TABLE_RIM + 1; k < TABLE_PICTURE_COUNT; ++k)
     table_upload_square(row, TABLE_PICTURES[k], pictures.images[k]);
   table_free_pictures(pictures);

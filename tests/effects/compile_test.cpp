@@ -144,7 +144,7 @@ const char* const builtin_descriptions[] = {"table_translucent", "table_chrome",
 
 TEST_F(Compile, BuiltinDescriptionsGiveTheirGoldenTextOnEveryDevice) {
   for (const char* name : builtin_descriptions) {
-    std::string description = read_file(data_path(std::string("descriptions/") + name + ".fx"));
+    std::string description = builtin_description(name);
     std::string golden = read_file(data_path(std::string("goldens/") + name + ".txt"));
     ASSERT_FALSE(description.empty()) << name;
     ASSERT_FALSE(golden.empty()) << name;
@@ -163,7 +163,7 @@ TEST_F(Compile, BuiltinDescriptionsGiveTheirGoldenTextOnEveryDevice) {
 }
 
 TEST_F(Compile, ABufferIsCompiledOnce) {
-  std::string description = read_file(data_path("descriptions/intro_tube.fx"));
+  std::string description = builtin_description("intro_tube");
   Buffer buffer;
   EXPECT_EQ(buffer.compile(description), "");
   ID3DXEffect* first = buffer.effect;
@@ -189,8 +189,7 @@ TEST_F(Compile, ARecompileGivesWhatAFreshBufferGives) {
     const char* creation_error;
   };
   std::vector<Case> cases;
-  for (const char* name : builtin_descriptions)
-    cases.push_back({read_file(data_path(std::string("descriptions/") + name + ".fx")), ""});
+  for (const char* name : builtin_descriptions) cases.push_back({builtin_description(name), ""});
   cases.push_back({"[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n\tbad;\n", ""});
   cases.push_back({"[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE] Cull Diagonal\n", ""});
   cases.push_back({"[TECHNIQUE] x\n[PASS0]\n[POSITION] oPos=iPos;\n[SHADER]\n\tOut=Diffuse;\n",

@@ -1,9 +1,12 @@
 // Helpers of the effect compiler tests: a heap context that is built and released with the
-// test, the lines of a line list, and a translation of a description text.
+// test, the lines of a line list, a translation of a description text, and the built-in effect
+// texts read from the .fx files the engine compiles in.
 #pragma once
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,14 @@ struct ContextDeleter {
   }
 };
 using ContextPtr = std::unique_ptr<EffectCompileContext, ContextDeleter>;
+
+// The built-in effect text of that name (engine/effects/<name>.fx), empty when there is none.
+inline std::string builtin_description(const std::string& name) {
+  std::ifstream in(std::string(VELLORAN_BUILTIN_EFFECTS) + "/" + name + ".fx", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 inline ContextPtr new_context() {
   auto* context = static_cast<EffectCompileContext*>(std::malloc(sizeof(EffectCompileContext)));

@@ -6,24 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "effect_fixture.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string description_of(const char* name) {
-  return read_file(std::string(EFFECTS_TEST_DATA) + "/descriptions/" + name + ".fx");
-}
 
 std::string with_model2x(std::string description) {
   size_t at = description.find("[TECHNIQUE]");
@@ -105,10 +92,10 @@ TEST(OpenGLPrograms, TheDriverAcceptsTheGlslAndArbPrograms) {
   ASSERT_TRUE(gl.ready()) << "no compatibility-profile context on the headless EGL display";
   ASSERT_TRUE(epoxy_has_gl_extension("GL_ARB_vertex_program"));
   for (const char* name : {"table_chrome", "intro_light_shaft", "table_translucent"}) {
-    std::string glsl = opengl_program(with_model2x(description_of(name)), ALL_CAPS);
+    std::string glsl = opengl_program(with_model2x(builtin_description(name)), ALL_CAPS);
     ASSERT_FALSE(glsl.empty()) << name;
     EXPECT_EQ(compile_vertex_shader(glsl), "") << name << "\n" << glsl;
-    std::string arb = opengl_program(description_of(name), NO_CAPS);
+    std::string arb = opengl_program(builtin_description(name), NO_CAPS);
     ASSERT_FALSE(arb.empty()) << name;
     EXPECT_EQ(load_arb_program(arb), "") << name << "\n" << arb;
   }

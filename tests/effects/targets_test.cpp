@@ -25,10 +25,6 @@ std::string data_path(const std::string& name) {
   return std::string(EFFECTS_TEST_DATA) + "/" + name;
 }
 
-std::string description_of(const char* name) {
-  return read_file(data_path(std::string("descriptions/") + name + ".fx"));
-}
-
 // The same description with its technique asking for MODEL2X, which selects GLSL.
 std::string with_model2x(std::string description) {
   const std::string header = "[TECHNIQUE]";
@@ -69,7 +65,7 @@ const char* const builtin_descriptions[] = {"table_translucent", "table_chrome",
 TEST(OtherTargets, BuiltinDescriptionsGiveTheirGoldenText) {
   for (const char* name : builtin_descriptions) {
     for (const TargetCase& target : target_cases) {
-      std::string description = description_of(name);
+      std::string description = builtin_description(name);
       ASSERT_FALSE(description.empty()) << name;
       if (target.model2x) description = with_model2x(description);
       Translated t = translate_for(description, target.options);
@@ -109,7 +105,7 @@ int register_of(EffectCompileContext* context, const char* name) {
 }
 
 TEST(CpuTarget, ATranslatedProgramPlacesAVertexAsTheEngineMatricesDo) {
-  Translated t = translate_for(description_of("table_chrome"), FXC_TARGET_CPU);
+  Translated t = translate_for(builtin_description("table_chrome"), FXC_TARGET_CPU);
   ASSERT_TRUE(t.ok) << t.context->failing_statement;
   EXPECT_EQ(t.text, "");  // the records are the program
   EffectCompileContext* context = t.context.get();
@@ -158,7 +154,7 @@ TEST(CpuTarget, ATranslatedProgramPlacesAVertexAsTheEngineMatricesDo) {
 }
 
 TEST(CpuTarget, EveryPassHasItsProgram) {
-  Translated t = translate_for(description_of("intro_light_shaft"), FXC_TARGET_CPU);
+  Translated t = translate_for(builtin_description("intro_light_shaft"), FXC_TARGET_CPU);
   ASSERT_TRUE(t.ok) << t.context->failing_statement;
   CpuVertexProgram* first = t.context->cpu_programs[0];
   CpuVertexProgram* second = t.context->cpu_programs[1];
@@ -321,7 +317,7 @@ bool takes_two_sources(int op) {
 
 TEST(CpuTarget, EveryBuiltinDescriptionBecomesRecordsWithAllTheirOperands) {
   for (const char* name : builtin_descriptions) {
-    Translated t = translate_for(description_of(name), FXC_TARGET_CPU);
+    Translated t = translate_for(builtin_description(name), FXC_TARGET_CPU);
     ASSERT_TRUE(t.ok) << name << ": " << t.context->failing_statement;
     const CpuVertexProgram* program = t.context->cpu_programs[0];
     ASSERT_NE(program, nullptr) << name;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/engine_rebuild.h"
 

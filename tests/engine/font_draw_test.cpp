@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"

@@ -1,6 +1,6 @@
 // The buffer registry: its list operations and where they leave the cursor, the effect notices,
 // and releasing and rebuilding default-pool buffers from the system copies on the null backend.
-#include "engine/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_buffer_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_rbuf.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_rbuf.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/recording_effect.h"
 

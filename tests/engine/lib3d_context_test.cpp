@@ -1,5 +1,5 @@
 // The option registry and the context's construction values.
-#include "engine/lib3d_context.h"
+#include "engine/internal/lib3d_context.h"
 
 #include <gtest/gtest.h>
 

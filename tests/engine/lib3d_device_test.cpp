@@ -1,6 +1,6 @@
 // Device creation, the frame cycle with lost-device recovery, and screenshots, over the null
 // backend's scripted answers (and the headless GL backend for the screenshot's pixels).
-#include "engine/lib3d_device.h"
+#include "engine/internal/lib3d_device.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 
 #include <unistd.h>
 
-#include "engine/lib3d_buffer_registry.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_rbuf.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
-#include "engine/lib3d_transform.h"
+#include "engine/internal/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_rbuf.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
+#include "engine/internal/lib3d_transform.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/engine_rebuild.h"

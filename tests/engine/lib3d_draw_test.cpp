@@ -3,7 +3,7 @@
 // through an own effect (per group and whole), held textures let go after the draw, buffers whose
 // effect failed to compile, the vertex streams and materials of each vertex type, the stage
 // resets, and what is not drawn at all.
-#include "engine/lib3d_draw.h"
+#include "engine/internal/lib3d_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_effect_bind.h"
-#include "engine/lib3d_rbuf.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_effect_bind.h"
+#include "engine/internal/lib3d_rbuf.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/recording_effect.h"

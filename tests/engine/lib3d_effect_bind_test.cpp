@@ -1,7 +1,7 @@
 // What the game hands a buffer's own effect, on the null backend: the view-projection product in
 // its order, textures by slot with the sampling of their slot, the textures held until the draw,
 // and nothing at all for a buffer without an effect.
-#include "engine/lib3d_effect_bind.h"
+#include "engine/internal/lib3d_effect_bind.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_rbuf.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_rbuf.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
 #include "tests/engine/engine_fixture.h"

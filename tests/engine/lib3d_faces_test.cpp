@@ -1,7 +1,7 @@
 // Immediate face drawing: the vertices each form writes (positions, colours, texture
 // coordinates) and its one draw, on the null backend; on the headless GL device the pixels a face
 // covers and the colours it gives them.
-#include "engine/lib3d_faces.h"
+#include "engine/lib3d.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_states.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_states.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -3,7 +3,7 @@
 // texture coordinates, clipping to each receiver face, grouping by texture, nothing for a caster
 // behind the receiver, option E, and the work-array limit; then the pixels a shadow covers on the
 // headless OpenGL device.
-#include "engine/lib3d_projected_shadow.h"
+#include "engine/internal/lib3d_projected_shadow.h"
 
 #include <algorithm>
 #include <cmath>

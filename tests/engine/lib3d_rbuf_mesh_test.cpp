@@ -2,16 +2,16 @@
 // grouped builder's group order, draw ranges and per-group vertex copies, the whole-mesh and
 // one-group builders with vertex and corner texture coordinates, and a filled buffer's contents
 // surviving a scripted device loss.
-#include "engine/lib3d_rbuf_mesh.h"
+#include "engine/internal/lib3d_rbuf_mesh.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/lib3d_buffer_registry.h"
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
+#include "engine/internal/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
 #include "geometry/geometry.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/engine_rebuild.h"

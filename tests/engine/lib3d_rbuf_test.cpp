@@ -1,15 +1,15 @@
 // Render buffers on the null backend: the vertex type a flags word gives, the pools and system
 // copies of each vertex-processing mode, white vertices, the registry, the vertex setters of
 // every vertex type, empty buffers, and destroying twice.
-#include "engine/lib3d_rbuf.h"
+#include "engine/internal/lib3d_rbuf.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/lib3d_buffer_registry.h"
-#include "engine/lib3d_device.h"
+#include "engine/internal/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_device.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/recording_effect.h"
 

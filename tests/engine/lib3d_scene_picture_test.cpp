@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/lib3d_transform.h"
 #include "engine/lib3d.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"

@@ -1,7 +1,7 @@
 // The built-in shadow-volume effects and the drawing of shadow-volume buffers without an effect of
 // their own, on the headless OpenGL device: every text creates with its techniques, passes and
 // states; a box's volume counts into the stencil buffer the way its light and technique say.
-#include "engine/lib3d_shadow_effects.h"
+#include "engine/internal/lib3d_shadow_effects.h"
 
 #include <string>
 

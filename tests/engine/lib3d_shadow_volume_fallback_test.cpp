@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/lib3d_shadow_effects.h"
+#include "engine/internal/lib3d_shadow_effects.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
 #include "tests/engine/shadow_fixture.h"

@@ -2,7 +2,7 @@
 // positions, normals, extrusion weights and indices; welded and unwelded cubes alike; the crease
 // threshold and wound-the-same-way edges; a flat quad keeping nothing; the logo's edge quads of a
 // tetrahedron and of an open mesh; refusal of a mesh naming a vertex it lacks.
-#include "engine/lib3d_shadow_volume.h"
+#include "engine/internal/lib3d_shadow_volume.h"
 
 #include <cmath>
 #include <map>

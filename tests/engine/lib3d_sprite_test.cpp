@@ -1,7 +1,7 @@
 // Screen rectangles: their vertices, that drawing one changes only the vertex format, and on
 // the headless GL device the pixels a rectangle covers and the texels of every texture format
 // (with the ordered dither) as they reach the screen.
-#include "engine/lib3d_sprite.h"
+#include "engine/internal/lib3d_sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_states.h"
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"

@@ -1,12 +1,12 @@
 // Every render-state category's engine values onto device states and options.
-#include "engine/lib3d_states.h"
+#include "engine/internal/lib3d_states.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/engine_rebuild.h"
 

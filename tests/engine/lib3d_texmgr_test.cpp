@@ -1,7 +1,7 @@
 // The texture manager: mip level counts, the halving filter and the ordered dither on their own,
 // then on the null backend the formats and packings of both uploads, nearest resampling, the
 // per-frame rectangle refresh, binding, and the slots' lifecycle with its refusals.
-#include "engine/lib3d_texmgr.h"
+#include "engine/internal/lib3d_texmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_states.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_states.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
 

@@ -1,13 +1,13 @@
 // Projection, view and world matrices, the ambient colour and the light slots.
-#include "engine/lib3d_transform.h"
+#include "engine/internal/lib3d_transform.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/lib3d_context.h"
-#include "engine/lib3d_device.h"
-#include "engine/lib3d_states.h"
+#include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_device.h"
+#include "engine/internal/lib3d_states.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/engine_rebuild.h"
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "engine/lib3d.h"
-#include "engine/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_buffer_registry.h"
 #include "geometry/geometry.h"
+#include "engine/internal/lib3d_device.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/engine_rebuild.h"
 

@@ -107,12 +107,12 @@ class ScenePictureTest : public ::testing::Test {
     scene_load_room();
     scene_make_shadow_texture();
     const std::vector<uint8_t> sky = gradient();
-    for (int32_t slot : {SCENE_GLASS_SLOT, SCENE_GLOW_GLASS_SLOT, 1025})
+    for (int32_t slot : {LIB3D_SLOT_GLASS, LIB3D_SLOT_GLASS_GLOW, LIB3D_SLOT_ENVIRONMENT})
       lib3d_texmgr_create_at(*lib3d_context.textures, slot, 256, 256, sky.data(), 256, 256, 0);
     std::vector<uint8_t> black(32 * 32 * 4, 0);
     for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
-    lib3d_texmgr_create_at(*lib3d_context.textures, SCENE_BLACK_SLOT, 32, 32, black.data(), 32, 32,
-                           0);
+    lib3d_texmgr_create_at(*lib3d_context.textures, LIB3D_SLOT_SILHOUETTE, 32, 32, black.data(), 32,
+                           32, 0);
   }
   void TearDown() override {
     table_unload();

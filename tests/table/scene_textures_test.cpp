@@ -148,7 +148,7 @@ struct SceneTextureSlotsTest : NullDeviceTest {
 
 TEST_F(SceneTextureSlotsTest, ShadowSpotTakesSlot36WithItsAlpha) {
   scene_make_shadow_texture();
-  TextureRecord* spot = record(SCENE_SHADOW_SLOT);
+  TextureRecord* spot = record(LIB3D_SLOT_SHADOW_SPOT);
   ASSERT_NE(spot, nullptr);
   ASSERT_NE(spot->texture, nullptr);
   EXPECT_EQ(spot->width, 128);
@@ -169,7 +169,7 @@ TEST_F(SceneTextureSlotsTest, LensTexturesAreBlackWithTheOptionsFlagsAndSize) {
     scene_make_lens_textures(2);
     ASSERT_NE(scene_lens_table, nullptr);
     EXPECT_EQ(scene_lens_table[32 * 64 + 60].mask, 48);
-    for (int slot : {902, SCENE_PLUNGER_SLOT}) {
+    for (int slot : {LIB3D_SLOT_BALL_REFLECTIONS + 2, LIB3D_SLOT_PLUNGER}) {
       TextureRecord* made = record(slot);
       ASSERT_NE(made, nullptr) << slot;
       EXPECT_EQ(made->width, c.size) << slot;

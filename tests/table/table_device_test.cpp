@@ -116,15 +116,15 @@ TEST_F(TableDeviceTest, ChangedGlowRowsReachTheGlowTexture) {
   lamp_glow_map = glow.data();
   lamp_lights_picture = lights.data();
   std::vector<uint8_t> zeros(256 * 256 * 4, 0);
-  lib3d_load_texture_at(0, 256, c, LAMP_GLOW_SLOT, zeros.data(), 256);
+  lib3d_load_texture_at(0, 256, c, LIB3D_SLOT_GLOW_MAP, zeros.data(), 256);
   table_imports.glow_setting = glow_on;
   c.render_to_texture = 1;
   sim_light_records[7] = element_of(288, 525, 318, 555);  // glow pixels 128..140 x 129..134
   lamp_build_all(lamp_unlit_layer, lamp_lit_layer, LAMP_LAYER_WIDTH);
   rules_lights[7] = 1;
   lamp_update_frame();
-  EXPECT_EQ(texel(LAMP_GLOW_SLOT, 130, 130)[0], 180);
-  EXPECT_EQ(texel(LAMP_GLOW_SLOT, 150, 130)[0], 0);
+  EXPECT_EQ(texel(LIB3D_SLOT_GLOW_MAP, 130, 130)[0], 180);
+  EXPECT_EQ(texel(LIB3D_SLOT_GLOW_MAP, 150, 130)[0], 0);
   EXPECT_EQ(lamp_glow_dirty_top, 128);
   EXPECT_EQ(lamp_glow_dirty_bottom, 135);
   c.render_to_texture = 0;

@@ -6,9 +6,8 @@
 #pragma once
 
 #include "geometry/geometry.h"
+#include "engine/lib3d.h"
 #include "platform/d3d9.h"
-
-struct RenderBuffer;
 
 struct RegistryNode {
   RenderBuffer* buffer;

@@ -7,16 +7,8 @@
 #include <cstdint>
 
 #include "geometry/geometry.h"
+#include "engine/lib3d.h"
 
-struct EngineContext;
-
-void lib3d_set_projection(EngineContext& context);
-void lib3d_set_view(EngineContext& context, Matrix4x4 view);
-void lib3d_set_view_transient(Matrix4x4 view);
-void lib3d_set_world(EngineContext& context, Matrix4x4 world);
-void lib3d_set_ambient(EngineContext& context, float red, float green, float blue);
-void lib3d_set_point_light(EngineContext& context, int32_t slot, float x, float y, float z,
-                           float red, float green, float blue, float attenuation, float range);
 void lib3d_set_directional_light(EngineContext& context, int32_t slot, float x, float y, float z,
                                  float red, float green, float blue);
 void lib3d_disable_light(EngineContext& context, int32_t slot);

@@ -6,17 +6,8 @@
 
 #include <cstdint>
 
-struct Lib3dImports {
-  // The window's client size; null keeps the context's width and height.
-  void (*window_size)(int32_t* width, int32_t* height);
-  // One diagnostic line (a mesh the shadows cannot use, a full texture manager), without its line
-  // end; null drops it.
-  void (*print)(const char* line);
-};
+#include "engine/lib3d.h"
 
-// Defaults: no window size (the context's own), diagnostics to the platform's sink. Tests install
-// their own.
-extern Lib3dImports lib3d_imports;
 void lib3d_reset_imports();
 // Formats one diagnostic line and hands it to lib3d_imports.print.
 void lib3d_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,7 +2,7 @@
 // a depth surface and a viewport each, made while render textures are wanted.
 #pragma once
 
-struct EngineContext;
+#include "engine/lib3d.h"
 
 // Chooses the formats and makes every render texture; any failure turns render textures off
 // and releases what was made.

@@ -10,10 +10,7 @@
 
 #include <cstdint>
 
-struct EngineContext;
-struct RenderBuffer;
-
-void lib3d_draw_render_buffer(EngineContext& context);
+#include "engine/lib3d.h"
 
 // The built-in shadow-volume drawing of a buffer without its own effect; the stream, vertex
 // format and stage-0 states are set. `stencil_option` is option "g" as the renderer read it.

@@ -12,9 +12,8 @@
 
 #include <cstdint>
 
-#include "engine/lib3d_rbuf.h"
-
-struct MeshObject;
+#include "engine/internal/lib3d_rbuf.h"
+#include "engine/lib3d.h"
 
 struct EdgeRecord {
   int32_t first, second;  // mesh vertex indices
@@ -28,11 +27,6 @@ struct EdgeTable {
   int32_t capacity;
 };
 
-// The logo intro's mesh (set by the intro before it asks for the edge quads) and the buffer the
-// edge quads are built into; the intro gives the buffer its own effect and draws it.
-extern MeshObject* intro_logo_mesh;
-extern RenderBuffer intro_edge_buffer;
-
 // Index of the first record holding (a, b) or (b, a); -1 when none.
 int32_t lib3d_find_edge(const EdgeTable& edges, int32_t a, int32_t b);
 // Index of the first face whose winding has a followed by b; -1 when none.
@@ -44,11 +38,3 @@ int32_t lib3d_rbuf_find_welded_edge(const EdgeTable& edges, int32_t a, int32_t b
 // True when a face runs from representative A to B and one from B to A (the first of each in
 // face order) and their normals' dot product is at most 0.999.
 bool lib3d_rbuf_is_crease(const MeshObject& mesh, int32_t a, int32_t b, const int32_t* weld_map);
-
-// Welds coincident vertices, keeps the crease edges and builds their quads into the buffer with
-// the flags word given (vertex type 5). A mesh without a crease gives an empty buffer that draws
-// nothing; a mesh naming a vertex outside its array is refused with a diagnostic.
-void lib3d_rbuf_build_shadow_volume(MeshObject& mesh, RenderBuffer& buffer, uint32_t flags);
-// The quads of every edge of intro_logo_mesh into intro_edge_buffer (flags 0x8D). An open edge
-// gets the normal of its one face on both sides, so its quad never stretches.
-void lib3d_rbuf_build_edge_quads();

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/lib3d.h"
+
 constexpr int32_t LIB3D_SHADOW_EFFECTS = 10;
 
 // The text of effect n (1 to 10); empty for any other number.

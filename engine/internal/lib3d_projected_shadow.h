@@ -7,17 +7,9 @@
 
 #include <cstdint>
 
-struct EngineContext;
-struct MeshObject;
+#include "engine/lib3d.h"
 
 // Work arrays of one call: caster vertices with the vertices made by splitting, and caster
 // triangles with the pieces made by splitting.
 constexpr int32_t LIB3D_SHADOW_WORK_VERTICES = 20000;
 constexpr int32_t LIB3D_SHADOW_WORK_TRIANGLES = 20000;
-
-// Fills the shadow buffer and draws it unless option "E" is 0. Changes the transformed positions
-// and normals of both meshes and the group field of the caster's faces; sets the world transform
-// to the identity and switches blending and lighting off. A mesh naming a vertex outside its
-// array is refused with a diagnostic; what does not fit the work arrays or the shadow buffer is
-// left out with one diagnostic per call.
-void lib3d_draw_projected_shadow(MeshObject& caster, MeshObject& receiver, EngineContext& context);

@@ -12,15 +12,8 @@
 #include <cstdint>
 
 #include "geometry/geometry.h"
+#include "engine/lib3d.h"
 #include "platform/d3d9.h"
-
-struct EngineContext;
-
-// Creation flags.
-constexpr int32_t LIB3D_TEX_ALPHA = 0x1;   // only formats with an alpha channel are tried
-constexpr int32_t LIB3D_TEX_DITHER = 0x2;  // 16-bit conversion uses the ordered dither
-constexpr int32_t LIB3D_TEX_CLAMP = 0x4;   // texture coordinates are clamped, not wrapped
-constexpr int32_t LIB3D_TEX_MIP = 0x10;    // a full mip chain
 
 // Record formats: 16-bit ones count up from 0, 32-bit ones down from -1.
 constexpr int32_t LIB3D_TEXFMT_R5G6B5 = 0;
@@ -33,35 +26,6 @@ constexpr int32_t LIB3D_TEXFMT_NONE_32 = -3;  // no 32-bit format was accepted: 
 
 // Largest texture side the manager makes; larger requests are refused before any allocation.
 constexpr int32_t LIB3D_TEXTURE_MAX_SIDE = 4096;
-
-// The renderer's material for faces of a slot: three RGBA colours and a power.
-struct TextureMaterial {
-  float colours[3][4];  // all 1.0 when made
-  int32_t power;        // 20 when made
-};
-
-struct TextureRecord {
-  int32_t slot;
-  int32_t clamp;  // 1: clamped addressing, 0: wrapped
-  int32_t format;
-  int32_t size;  // the larger of width and height
-  int32_t width, height;
-  int32_t mip;  // 1: the texture has mip levels
-  const char* group_tag;
-  TextureMaterial* material;         // null until first asked for
-  ListHeader<QuadNode> dirty_rects;  // left, top, right, bottom in rect[0..3]
-  IDirect3DDevice9* device;          // the device that made the texture
-  IDirect3DTexture9* texture;        // null when none could be made
-  TextureRecord* next;
-  TextureRecord* prev;
-};
-
-struct TextureManager {
-  ListHeader<TextureRecord> records;  // every record of this manager, in creation order
-  TextureRecord** slots;              // LIB3D_TEXTURE_SLOTS entries, null until the first record
-  const char* group_tag;              // copied into each new record; null: no group
-  EngineContext* owner;               // the context whose device makes the textures
-};
 
 // ---- Managers ---------------------------------------------------------------------------------
 
@@ -83,27 +47,17 @@ void lib3d_texmgr_flush_dirty(TextureManager* manager);
 int32_t lib3d_texmgr_create(TextureManager& manager, int32_t width, int32_t height,
                             const uint8_t* pixels, int32_t source_width, int32_t source_height,
                             int32_t flags);
-// The same at a given slot, replacing what it held; returns the slot or -1.
-int32_t lib3d_texmgr_create_at(TextureManager& manager, int32_t slot, int32_t width, int32_t height,
-                               const uint8_t* pixels, int32_t source_width, int32_t source_height,
-                               int32_t flags);
 // A new record at the first free slot (the slot table is made on first use) with the
 // manager's group tag and the owner's device; null when every slot is used.
 TextureRecord* lib3d_texmgr_new_record(TextureManager& manager);
 // A new record at the slot; a record the slot held is released and freed first.
 TextureRecord* lib3d_texmgr_reset_slot(TextureManager& manager, int32_t slot);
-// Frees the slot's dirty rectangles, texture, material and record; the slot becomes free.
-void lib3d_texmgr_free_slot(int32_t slot, TextureManager& manager);
-// Without a group tag frees every used slot; with one, each slot whose record has an equal tag.
-void lib3d_texmgr_free_group(TextureManager& manager);
 
 // ---- Slot lookups of the renderer ---------------------------------------------------------
 // A null manager, a manager without a slot table, an empty slot and a slot outside 0 to 2047
 // all answer null.
 
 TextureRecord* lib3d_texmgr_record(const TextureManager* manager, int32_t slot);
-// The same record, read as the answer to whether the slot holds a texture.
-TextureRecord* lib3d_texmgr_slot_used(const TextureManager* manager, int32_t slot);
 // The record's Direct3D texture; null also when the record has none.
 IDirect3DTexture9* lib3d_texmgr_d3d_texture(const TextureManager* manager, int32_t slot);
 
@@ -136,30 +90,9 @@ void lib3d_texmgr_upload_16bit(TextureRecord& record, int32_t width, int32_t hei
 void lib3d_texmgr_upload_32bit(TextureRecord& record, int32_t width, int32_t height,
                                const uint8_t* pixels, int32_t source_width, int32_t source_height,
                                bool alpha, bool mip, bool clamp);
-// Copies a width x height block of packed RGB (rows of 3 x width bytes) into level 0 with its
-// top-left corner at (left, top), converted to the record's format, and records the rectangle
-// for the frame end. The block is clipped to the texture; an empty block, a null record or a
-// record without texture writes nothing.
-void lib3d_texmgr_update_rect(int32_t top, int32_t left, TextureRecord* record, int32_t width,
-                              int32_t height, const uint8_t* rgb);
 
 // ---- Engine-level calls on lib3d_context's main manager ---------------------------------------
 
-// A square texture of `edge` pixels from a square source of `source_edge`: the flags gain mip
-// when option X is missing or not 0 and clamp when option Y is missing or not 0, and the edge is
-// lowered to option D when larger.
-void lib3d_load_texture_at(int32_t flags, int32_t edge, EngineContext& context, int32_t slot,
-                           const uint8_t* pixels, int32_t source_edge);
-// The same in the first free slot; returns the slot or -1.
-int32_t lib3d_create_texture(int32_t flags, int32_t edge, EngineContext& context,
-                             const uint8_t* pixels, int32_t source_edge);
-// The slot's material, made when missing; null when the slot is free or out of range.
-TextureMaterial* lib3d_texture_material(int32_t slot);
-// Binds a slot to stage 0 (or 1): render texture -1 - i clamped with linear filters and no mip
-// filter; a free slot or LIB3D_NO_SLOT binds no texture and leaves the filters; a used slot
-// binds its texture with its addressing and, when it has mip levels and option f is on, the
-// linear mip filter. The slot is remembered in bound_slot. Other numbers change nothing.
-void lib3d_bind_texture(EngineContext& context, int32_t slot);
 void lib3d_bind_texture_stage1(EngineContext& context, int32_t slot);
 // Frees every slot of textures_second (or its group), its slot table and all its records.
 void lib3d_release_textures(EngineContext& context);
