@@ -6,7 +6,7 @@
 
 #include "engine/geometry/geometry.h"
 #include "imaging/imaging.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 namespace {
 

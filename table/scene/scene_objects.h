@@ -7,8 +7,7 @@
 
 #include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
-#include "table/data/catalogue.h"
-#include "table/data/layout.h"
+#include "table/data/table_data.h"
 
 constexpr int TABLE_OBJECTS_PER_TABLE = 20;  // of which the 15 tiles use the first 15
 constexpr int TABLE_TILE_COUNT = 15;

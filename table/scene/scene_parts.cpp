@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/geometry/geometry.h"
-#include "table/data/layout.h"
+#include "table/data/table_data.h"
 
 namespace {
 

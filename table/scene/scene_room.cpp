@@ -8,7 +8,7 @@
 #include "engine/geometry/geometry.h"
 #include "engine/lib3d.h"
 #include "imaging/imaging.h"
-#include "table/data/scene_mesh_file.h"
+#include "table/data/table_data.h"
 #include "table/scene/scene_objects.h"
 
 const char* const scene_room_material_names[SCENE_ROOM_MATERIAL_COUNT] = {
