@@ -11,7 +11,7 @@
 #include "table/data/build_parts.h"
 #include "table/data/masks.h"
 #include "table/data/surfaces.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 BuildVertex* table_build_vertices = nullptr;
 BuildFace* table_build_faces = nullptr;

@@ -7,6 +7,7 @@
 
 #include "geometry/geometry.h"
 #include "table/data/build.h"
+#include "table/data/layout.h"
 
 int table_part_vertex_base = 0;
 int table_part_texcoord_base = 0;

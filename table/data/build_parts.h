@@ -6,19 +6,13 @@
 
 #include "geometry/geometry.h"
 #include "table/data/layout.h"
+#include "table/data/table_data.h"
 
-// Build groups of the parts (table_store_mesh keeps them or maps them to their final groups).
-constexpr int TABLE_GROUP_POST_TOP = 10;   // + post index: top and upper band
-constexpr int TABLE_GROUP_POST_SIDE = 20;  // + post index: lower bands
 
 // Where the part being built starts in the vertex and texture-coordinate arrays; the quads of
 // table_add_quad count from there.
 extern int table_part_vertex_base;
 extern int table_part_texcoord_base;
-
-// The gates of the loaded table, one per layout segment; a segment that is no gate leaves its
-// mesh without faces.
-extern MeshObject table_segment_meshes[TABLE_SEGMENT_COUNT];
 
 // Faces (d, c, a) and (c, b, a) of the current part, texture coordinates by the same numbers.
 void table_add_quad(int a, int b, int c, int d);
@@ -38,9 +32,3 @@ void table_build_fixed_parts();
 // table load), placed at the segment's midpoint; a segment of another type gets a mesh without
 // faces.
 void table_build_segment_mesh(int segment);
-// Reads the layout at path (its counts untouched) and builds the eight gate meshes; false,
-// with the reader's diagnostic, when the layout is refused (the meshes are then left as they
-// were).
-bool table_build_segment_meshes(const char* path);
-// Frees the gate meshes whose segment in the layout buffers is a gate.
-void table_free_segment_meshes();

@@ -16,7 +16,7 @@
 #include "script/script.h"
 #include "sim/sim.h"
 #include "table/data/index_file.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");
 

@@ -3,16 +3,11 @@
 // read with bounds, so an over-long or unterminated entry is refused instead of overrunning.
 #pragma once
 
-#include <cstdio>
+#include "table/data/table_data.h"
 
-#include "table/data/catalogue.h"
+#include <cstdio>
 
 // Reads a title in double quotes. Returns a new TABLE_TITLE_SIZE buffer that the caller owns,
 // or null (with *error set when error is not null) when the title does not start with a double
 // quote, never closes, holds a word over 255 characters or is over 511 characters.
 char* table_read_quoted_string(FILE* file, const char** error = nullptr);
-
-// Reads one index.txt into record (title included) and path_flags (16 ints). Fields whose value
-// does not convert keep what they held. Returns false with *error set when the file cannot be
-// opened or a word or the title is malformed; the values' ranges are the catalogue's to check.
-bool table_read_index(const char* path, TableRecord* record, int* path_flags, const char** error);

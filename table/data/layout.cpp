@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 LayoutShape table_layout_shapes[TABLE_SHAPE_CAPACITY];
 int table_layout_shape_count = 0;

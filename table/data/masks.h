@@ -3,9 +3,9 @@
 // wall mask (255 where a raised area lies near a marked point).
 #pragma once
 
-#include <cstdint>
+#include "table/data/table_data.h"
 
-#include "table/data/layout.h"
+#include <cstdint>
 
 constexpr int TABLE_CROSSING_CAPACITY = 256;
 
@@ -26,9 +26,3 @@ void table_sort_crossings();
 // refused) when a row crosses the outline more often than the crossing capacity.
 bool table_rasterise_shape(uint8_t* height_mask, LayoutShape& shape, bool raised,
                            uint8_t* wall_mask);
-
-// The rows of either mask that table_rasterise_shape may have written since
-// table_reset_mask_rows (first > last: none). A caller that reuses its masks from one build to
-// the next clears only these rows instead of both whole masks.
-void table_reset_mask_rows();
-void table_mask_rows_written(int* first, int* last);

@@ -6,7 +6,7 @@
 
 #include "geometry/geometry.h"
 #include "imaging/imaging.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ MeshObject* scene_read_3d_bytes(const uint8_t* bytes, size_t size, float scale, 
     for (int k = 0; k < 3; ++k) face.indices[k] = scene_read_i32(in + 4 * k);
     // Only the material's low 16 bits count.
     const int32_t material = scene_read_i32(in + 12) & 0xFFFF;
-    face.texture = static_cast<int16_t>(material + LIB3D_SLOT_MATERIALS);
+    face.texture = static_cast<int16_t>(material + SCENE_MATERIAL_FIRST_SLOT);
     face.group = 0;
     face.second_texture = 0;
     face.face_byte = 0;

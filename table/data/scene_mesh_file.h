@@ -6,21 +6,16 @@
 // texture beyond 1023, is refused whole with one diagnostic.
 #pragma once
 
+#include "table/data/table_data.h"
+
 #include <cstddef>
 #include <cstdint>
 
 #include "geometry/geometry.h"
-#include "engine/lib3d.h"
 
 constexpr int SCENE_3D_HEADER_BYTES = 18;
 constexpr int SCENE_3D_VERTEX_BYTES = 20;
 constexpr int SCENE_3D_FACE_BYTES = 16;
 constexpr float SCENE_3D_VERTEX_GREY = 0.4f;
 // Texture ids of render-buffer faces hold 10 bits, so material + 200 stays below 1024.
-constexpr int32_t SCENE_MATERIAL_LIMIT = LIB3D_SLOT_MATERIALS_LAST - LIB3D_SLOT_MATERIALS;
-
-// A new heap mesh (the caller deletes it after mesh_destroy) with the positions times scale,
-// faces linked and welded normals; null when the file is missing or refused.
-MeshObject* scene_read_3d_file(const char* path, float scale);
-// The same from bytes in memory; `name` only names the source in the diagnostic.
-MeshObject* scene_read_3d_bytes(const uint8_t* bytes, size_t size, float scale, const char* name);
+constexpr int32_t SCENE_MATERIAL_LIMIT = 1023 - SCENE_MATERIAL_FIRST_SLOT;

@@ -3,25 +3,13 @@
 // near their marked control points.
 #pragma once
 
+#include "table/data/table_data.h"
+
 #include <cstdint>
 
-#include "table/data/layout.h"
-
-constexpr int TABLE_SPLINE_POINT_CAPACITY = 4096;
-
-struct SplinePoint {
-  float x;
-  float y;
-  float index;  // the control point, or the segment a sample lies on
-};
-
-extern SplinePoint table_spline_points[TABLE_SPLINE_POINT_CAPACITY];
-extern int table_spline_point_count;
-
-// Both rewrite the shape's tangent slots and fill table_spline_points (a shape's count is at
-// most 256, so neither can pass the capacity). table_eval_spline takes two or three samples a
-// segment by table_detail.
-void table_eval_spline(LayoutShape& shape);
+// table_eval_spline's sampling, finer, for the masks: it too rewrites the shape's tangent slots
+// and fills table_spline_points (a shape's count is at most 256, so neither can pass the
+// capacity).
 void table_eval_spline_for_mask(LayoutShape& shape);
 
 // From 0 at a marked control point to 1 at table_softening_radius and beyond, or -1 when no

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "table/data/build.h"
 #include "table/data/spline.h"
 
 Vector3 table_outline[TABLE_OUTLINE_CAPACITY];

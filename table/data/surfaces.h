@@ -6,15 +6,11 @@
 
 #include "geometry/geometry.h"
 #include "table/data/build.h"
+#include "table/data/table_data.h"
 
-extern Vector3 table_outline[TABLE_OUTLINE_CAPACITY];
-extern int table_outline_count;
+
 extern TriangleRecord table_outline_triangles[TABLE_TRIANGLE_CAPACITY];
 extern int table_outline_triangle_count;
-
-// Triangulates table_outline (simplified, then ear-clipped with the given normal) into
-// table_outline_triangles.
-void table_triangulate_polygon(Vector3 normal);
 
 void table_build_wall(LayoutShape& shape);  // style from table_wall_style
 void table_build_ramp_surface(LayoutShape& shape);

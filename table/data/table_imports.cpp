@@ -1,4 +1,4 @@
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -10,8 +10,7 @@
 #include "engine/lib3d.h"
 #include "platform/numeric.h"
 #include "sim/sim.h"
-#include "table/data/layout.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 #include "table/scene/lamp_layers.h"
 #include "table/scene/lamp_tiles.h"
 

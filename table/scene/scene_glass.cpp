@@ -1,6 +1,6 @@
 #include "table/scene/scene_glass.h"
 
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 #include "table/scene/scene_camera.h"
 #include "table/scene/scene_draw.h"
 

@@ -2,8 +2,7 @@
 // where its lamps are lit, the balls bright, the table box, backbox and flippers black so that
 // they hide what lies behind them, and the glass's faint reflection.
 #include "sim/sim.h"
-#include "table/data/build.h"
-#include "table/data/catalogue.h"
+#include "table/data/table_data.h"
 #include "table/scene/scene_camera.h"
 #include "table/scene/scene_draw.h"
 #include "table/scene/scene_glass.h"

@@ -9,6 +9,7 @@
 #include "table/data/catalogue.h"
 #include "table/data/layout.h"
 #include "geometry/geometry.h"
+#include "table/data/table_data.h"
 
 constexpr int TABLE_OBJECTS_PER_TABLE = 20;  // of which the 15 tiles use the first 15
 constexpr int TABLE_TILE_COUNT = 15;

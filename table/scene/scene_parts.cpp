@@ -5,6 +5,7 @@
 
 #include "geometry/geometry.h"
 #include "table/data/layout.h"
+#include "table/data/table_data.h"
 
 namespace {
 

@@ -8,9 +8,11 @@
 #include "engine/lib3d.h"
 #include "geometry/geometry.h"
 #include "imaging/imaging.h"
-#include "table/data/scene_mesh_file.h"
+#include "table/data/table_data.h"
 #include "table/scene/scene_objects.h"
-#include "table/data/table_imports.h"
+
+// The .3d reader numbers material textures from its own first slot; the engine keeps that block.
+static_assert(SCENE_MATERIAL_FIRST_SLOT == LIB3D_SLOT_MATERIALS);
 
 const char* const scene_room_material_names[SCENE_ROOM_MATERIAL_COUNT] = {
     nullptr, "MUR", "MUR2", "SOL", "PLAFON", "PORTE", nullptr, "CHROME2", "CUIR", "BOIS", "TOILE"};

@@ -6,8 +6,7 @@
 #include "platform/d3dx9_effect.h"
 
 #include "sim/sim.h"
-#include "table/data/build_parts.h"
-#include "table/data/catalogue.h"
+#include "table/data/table_data.h"
 #include "table/scene/lamp_records.h"
 #include "table/scene/scene_camera.h"
 #include "table/scene/scene_draw.h"

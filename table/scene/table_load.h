@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "table/data/layout.h"
+#include "table/data/table_data.h"
 
 constexpr int TABLE_LENS_TEXTURE_COUNT = 5;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "sound/sound.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 SoundEffect* table_sound_loterie[TABLE_SLOT_COUNT];
 SoundEffect* table_sound_cible[TABLE_SLOT_COUNT];

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "sound/sound.h"
-#include "table/data/catalogue.h"
+#include "table/data/table_data.h"
 
 constexpr int TABLE_SOUND_COUNT = 9;
 

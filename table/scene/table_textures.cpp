@@ -9,8 +9,7 @@
 
 #include "engine/lib3d.h"
 #include "imaging/imaging.h"
-#include "table/data/catalogue.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 int32_t table_textures_loaded = -1;
 

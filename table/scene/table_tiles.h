@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/lib3d.h"
-#include "table/data/catalogue.h"
+#include "table/data/table_data.h"
 
 constexpr int TABLE_TILE_COLUMNS = 3;
 constexpr int TABLE_TILE_ROWS = 5;

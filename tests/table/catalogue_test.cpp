@@ -1,7 +1,7 @@
 // The catalogue: index.txt groups, titles, side words, sorting, and the refusal of entries the
 // game cannot index.
 #include "table/data/catalogue.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 
 #include <gtest/gtest.h>
 

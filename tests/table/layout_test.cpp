@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/diagnostics_capture.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 #include "tools/demo_data/table_writers.h"

@@ -14,7 +14,7 @@
 #include "sim/sim.h"
 #include "table/data/build.h"
 #include "table/data/catalogue.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 #include "table/scene/scene_camera.h"
 #include "table/scene/scene_draw.h"
 #include "table/scene/scene_objects.h"

@@ -12,7 +12,7 @@
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
 #include "table/data/catalogue.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 #include "table/scene/lamp_layers.h"
 #include "table/scene/lamp_records.h"
 #include "table/scene/lamp_tiles.h"

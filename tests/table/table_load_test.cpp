@@ -21,7 +21,7 @@
 #include "table/data/build.h"
 #include "table/data/catalogue.h"
 #include "table/data/layout.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 #include "table/scene/lamp_layers.h"
 #include "table/scene/lamp_records.h"
 #include "table/scene/scene_objects.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "table/data/catalogue.h"
-#include "table/data/table_imports.h"
+#include "table/data/table_data.h"
 #include "table_fixtures.h"
 
 namespace {
