@@ -1,4 +1,5 @@
-// A fresh simulation for each test: its own collision map and height map, default imports.
+// A fresh simulation for each test: every global at its start value, its own collision map and
+// height map.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim.h"
 #include "sim/sim_config.h"
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
@@ -21,19 +23,22 @@ class SimTest : public ::testing::Test {
   std::filesystem::path folder;
 
   void SetUp() override {
-    sim_reset_imports();
-    sim_collision_map = map.data();
-    sim_height_map = heights.data();
-    sim_init_direction_tables();
+    restart_simulation();
     folder = std::filesystem::temp_directory_path() /
              ("velloran_sim_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
-    sim_collision_map = nullptr;
-    sim_height_map = nullptr;
+    sim_reset_state();
     std::filesystem::remove_all(folder);
+  }
+  // Every global of the simulation at its start value again, on this fixture's maps.
+  void restart_simulation() {
+    sim_reset_state();
+    sim_collision_map = map.data();
+    sim_height_map = heights.data();
+    sim_init_direction_tables();
   }
   std::string file(const char* name) const { return (folder / name).string(); }
   uint8_t cell(int x, int y) const { return map[size_t(y) * SIM_MAP_WIDTH + x]; }
