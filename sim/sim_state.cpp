@@ -13,15 +13,15 @@
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
 
-// ---- The score display and its font (dmd_display.h) --------------------------------------------
+// ---- The score display and its font (dmd_display.h) ---------------------------------------------
 VELLORAN_STATE(sim) uint8_t dmd_buffer[DMD_BUFFER_BYTES];
 VELLORAN_STATE(sim) uint8_t dmd_font_pixels[DMD_FONT_BYTES];
 VELLORAN_STATE(sim) DmdGlyph dmd_glyphs[DMD_GLYPH_COUNT];
 
-// ---- The current player's saved values (rules_reset.h) -----------------------------------------
+// ---- The current player's saved values (rules_reset.h) ------------------------------------------
 VELLORAN_STATE(sim) int32_t rules_bonus_level, rules_spare;
 
-// ---- The rules state and host table, the balls and the ball end (rules_state.h) ----------------
+// ---- The rules state and host table, the balls and the ball end (rules_state.h) -----------------
 VELLORAN_STATE(sim) int32_t rules_var1, rules_var2, rules_var3;
 VELLORAN_STATE(sim) int32_t rules_numero;
 VELLORAN_STATE(sim) int32_t rules_bille_lancee;
@@ -34,7 +34,8 @@ VELLORAN_STATE(sim) int32_t rules_rampe;
 VELLORAN_STATE(sim) int32_t rules_balle_bloquee;
 VELLORAN_STATE(sim) int32_t rules_attente_balle_bloquee;
 VELLORAN_STATE(sim) int32_t rules_extraball;
-VELLORAN_STATE(sim) int32_t rules_jingle1, rules_jingle2, rules_jinglespecial, rules_jingleflip, rules_jinglecave;
+VELLORAN_STATE(sim) int32_t rules_jingle1, rules_jingle2, rules_jinglespecial;
+VELLORAN_STATE(sim) int32_t rules_jingleflip, rules_jinglecave;
 VELLORAN_STATE(sim) int32_t rules_bestscore;
 VELLORAN_STATE(sim) float rules_frames;
 VELLORAN_STATE(sim) int32_t rules_translation;
@@ -89,7 +90,7 @@ VELLORAN_STATE(sim) int32_t game_ball_end_countdown;
 VELLORAN_STATE(sim) int32_t game_tilted;
 VELLORAN_STATE(sim) int32_t game_bumper_delays[4];
 
-// ---- Flippers and ball physics (sim_ball.h); sim_ball_reset gives them their playing values ----
+// ---- Flippers and ball physics (sim_ball.h); sim_ball_reset gives them their playing values -----
 VELLORAN_STATE(sim) float sim_flipper_left_position = 0.0f, sim_flipper_right_position = 0.0f;
 VELLORAN_STATE(sim) float sim_flipper_left_speed = 0.0f, sim_flipper_right_speed = 0.0f;
 // Not yet drawn into the map.
@@ -104,12 +105,13 @@ VELLORAN_STATE(sim) float sim_flipper_a_rest_angle = 0.0f, sim_flipper_a_swing_a
 VELLORAN_STATE(sim) float sim_flipper_b_rest_angle = 0.0f, sim_flipper_b_swing_angle = 0.0f;
 VELLORAN_STATE(sim) float sim_flipper_c_rest_angle = 0.0f, sim_flipper_c_swing_angle = 0.0f;
 VELLORAN_STATE(sim) int32_t sim_flipper3_side = SIM_SIDE_NONE, sim_flipper4_side = SIM_SIDE_NONE;
-VELLORAN_STATE(sim) float sim_ball_radius = 14.0f, sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
+VELLORAN_STATE(sim) float sim_ball_radius = 14.0f;
+VELLORAN_STATE(sim) float sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
 VELLORAN_STATE(sim) float sim_bumper_kick = 5.0f;
 VELLORAN_STATE(sim) float sim_param_ball_radius = 14.0f, sim_param_friction = 0.000002f;
 VELLORAN_STATE(sim) float sim_slope_gravity = 0.0f;
 
-// ---- Playfield elements and guide paths of config.dat (sim_config.h) ---------------------------
+// ---- Playfield elements and guide paths of config.dat (sim_config.h) ----------------------------
 VELLORAN_STATE(sim) PlayfieldElement sim_flipper_records[4];
 VELLORAN_STATE(sim) PlayfieldElement sim_zone_records[4];
 VELLORAN_STATE(sim) PlayfieldElement sim_lock3, sim_lock1, sim_lock2;
@@ -123,7 +125,7 @@ VELLORAN_STATE(sim) int32_t sim_path_flags[SIM_PATH_COUNT];
 VELLORAN_STATE(sim) int32_t sim_steep_ramp;
 VELLORAN_STATE(sim) float sim_gravity = 9.81f;
 
-// ---- The main ball's ramp state (sim_frame.h); sim_frame_reset gives its playing values --------
+// ---- The main ball's ramp state (sim_frame.h); sim_frame_reset gives its playing values ---------
 VELLORAN_STATE(sim) int32_t sim_passage_states[SIM_RAMP_SLOTS];
 VELLORAN_STATE(sim) int32_t sim_ramp_armed[SIM_RAMP_SLOTS];
 VELLORAN_STATE(sim) float sim_ramp_position = 0.0f;
@@ -133,7 +135,7 @@ VELLORAN_STATE(sim) int32_t sim_ramp_exit_end = 0;
 VELLORAN_STATE(sim) int32_t sim_ramp_segment = 0;
 VELLORAN_STATE(sim) float sim_ramp_step = 1.0f;
 
-// ---- The collision map, the probe directions and the playfield edges (sim_map.h) ---------------
+// ---- The collision map, the probe directions and the playfield edges (sim_map.h) ----------------
 VELLORAN_STATE(sim) uint8_t* sim_collision_map;
 VELLORAN_STATE(sim) uint8_t* sim_base_map;
 VELLORAN_STATE(sim) const uint8_t* sim_height_map;
@@ -142,13 +144,14 @@ VELLORAN_STATE(sim) float sim_probe_cos[SIM_PROBE_COUNT];
 VELLORAN_STATE(sim) int32_t sim_edge_left[SIM_MAP_HEIGHT];
 VELLORAN_STATE(sim) int32_t sim_edge_right[SIM_MAP_HEIGHT];
 VELLORAN_STATE(sim) int32_t sim_span_top = SIM_MAP_HEIGHT, sim_span_bottom = -SIM_MAP_HEIGHT;
-// ---- State private to one file (declared where it is used) --------------------------------------
 
-VELLORAN_STATE(sim) int32_t multiball_segment;  // sim_frame.cpp
+// ---- State private to one file (declared where it is used) --------------------------------------
+VELLORAN_STATE(sim) int32_t multiball_segment;        // sim_frame.cpp
 VELLORAN_STATE(sim) uint32_t rules_random_state = 1;  // rules_builtins.cpp
 // config_problem's message and sim_build_ramp_path's resampled points (sim_config.cpp).
 VELLORAN_STATE(sim) char config_problem_reason[96];
-VELLORAN_STATE(sim) float sim_resample_x[SIM_PATH_MAX_SEGMENTS], sim_resample_y[SIM_PATH_MAX_SEGMENTS];
+VELLORAN_STATE(sim) float sim_resample_x[SIM_PATH_MAX_SEGMENTS];
+VELLORAN_STATE(sim) float sim_resample_y[SIM_PATH_MAX_SEGMENTS];
 
 void sim_reset_state() {
   state_restore(dmd_buffer);

@@ -8,7 +8,7 @@
 #include "sound/music_player_internal.h"
 #include "sound/sound.h"
 
-// ---- The players' state (music_player.h) ---------------------------------------------------------
+// ---- The players' state (music_player.h) --------------------------------------------------------
 VELLORAN_STATE(snd) MusicChannel mus_channels[MUS_MAX_CHANNELS];
 VELLORAN_STATE(snd) int mus_order;
 VELLORAN_STATE(snd) int mus_row;
@@ -26,7 +26,7 @@ VELLORAN_STATE(snd) float mus_channel_pan[MUS_MAX_CHANNELS];
 VELLORAN_STATE(snd) float mus_volume = 1.0f;
 VELLORAN_STATE(snd) PatternCell mus_row_cells[MUS_MAX_CHANNELS];
 
-// ---- Songs and the playlist (music_song.h) -------------------------------------------------------
+// ---- Songs and the playlist (music_song.h) ------------------------------------------------------
 VELLORAN_STATE(snd) MusicSong* mus_songs[MUS_MAX_SONGS];
 VELLORAN_STATE(snd) int mus_song_count;
 VELLORAN_STATE(snd) int mus_playlist_position;
@@ -34,7 +34,7 @@ VELLORAN_STATE(snd) int mus_song_loaded;
 VELLORAN_STATE(snd) MusicSong* mus_current_song;
 VELLORAN_STATE(snd) int mus_song_ended;
 
-// ---- Fades, the queued song and the output block (music_stream.h) --------------------------------
+// ---- Fades, the queued song and the output block (music_stream.h) -------------------------------
 VELLORAN_STATE(snd) std::atomic<int32_t> mus_fade_mode{MUS_FADE_NONE};
 VELLORAN_STATE(snd) std::atomic<int32_t> mus_volume_limit_bits{std::bit_cast<int32_t>(1.0f)};
 VELLORAN_STATE(snd) std::atomic<int32_t> mus_fade_step_bits{std::bit_cast<int32_t>(0.1f)};
@@ -43,7 +43,7 @@ VELLORAN_STATE(snd) std::atomic<int32_t> mus_loop_song{0};
 VELLORAN_STATE(snd) int16_t mus_output_block[2 * MUS_BLOCK_FRAMES];
 VELLORAN_STATE(snd) int16_t* mus_clip_table;
 
-// ---- The music threads and their ring (music_stream.h) -------------------------------------------
+// ---- The music threads and their ring (music_stream.h) ------------------------------------------
 VELLORAN_STATE(snd) std::atomic<int32_t> mus_running{0};
 VELLORAN_STATE(snd) std::atomic<int32_t> mus_stop_request{0};
 VELLORAN_STATE(snd) std::atomic<int32_t> mus_exit_count{0};
@@ -58,7 +58,7 @@ VELLORAN_STATE(snd) HANDLE mus_mixer_handle;
 // Game thread only: whether mus_pause holds the threads.
 VELLORAN_STATE(snd) int mus_paused;
 
-// ---- The sound device (sound_device.h) -----------------------------------------------------------
+// ---- The sound device (sound_device.h) ----------------------------------------------------------
 VELLORAN_STATE(snd) IDirectSound8* snd_device = nullptr;
 VELLORAN_STATE(snd) int snd_effects_enabled = 0;
 // ---- The period tables (music_period.h) ---------------------------------------------------------

@@ -22,8 +22,8 @@ struct Held {
 };
 
 // The sanitizer keeps redzones between globals; the section is read as plain bytes.
-__attribute__((no_sanitize_address)) std::vector<unsigned char> copy_bytes(const unsigned char* begin,
-                                                                           const unsigned char* end) {
+__attribute__((no_sanitize_address)) std::vector<unsigned char> copy_bytes(
+    const unsigned char* begin, const unsigned char* end) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(end - begin));
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = begin[i];
   return bytes;
@@ -37,7 +37,8 @@ std::map<std::uintptr_t, std::string> symbols_from(const Section& section) {
   const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
   if (length <= 0) return symbols;
   program[length] = '\0';
-  std::string command = std::string(VELLORAN_NM) + " -C --defined-only '" + program + "' 2>/dev/null";
+  std::string command =
+      std::string(VELLORAN_NM) + " -C --defined-only '" + program + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return symbols;
   std::map<std::uintptr_t, std::string> all;
@@ -107,7 +108,8 @@ class Listener : public testing::EmptyTestEventListener {
       if (!offsets.empty()) {
         ADD_FAILURE() << entry.section.prefix << "_reset_state() left " << offsets.size()
                       << " bytes of the " << entry.section.prefix
-                      << " state unlike their start values, in:" << describe(entry.section, offsets);
+                      << " state unlike their start values, in:"
+                      << describe(entry.section, offsets);
       }
     }
   }

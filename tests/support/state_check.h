@@ -24,5 +24,6 @@ bool add(const Section& section);
   extern "C" unsigned char __start_velloran_state_##prefix[];                                     \
   extern "C" unsigned char __stop_velloran_state_##prefix[];                                      \
   void prefix##_reset_state();                                                                    \
-  [[maybe_unused]] static const bool velloran_state_checked_##prefix = state_check::add(          \
-      {#prefix, __start_velloran_state_##prefix, __stop_velloran_state_##prefix, &prefix##_reset_state})
+  [[maybe_unused]] static const bool velloran_state_checked_##prefix =                            \
+      state_check::add({#prefix, __start_velloran_state_##prefix, __stop_velloran_state_##prefix, \
+                        &prefix##_reset_state})
