@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -16,6 +17,10 @@
 template <class T, class... Args>
 requires(!std::is_array_v<T>) void state_restore(T& value, Args&&... args) {
   std::destroy_at(&value);
+  // A record's padding is zero in static storage; a copy may have left other bytes there, and not
+  // every build clears padding when it builds a record afresh.
+  if constexpr (std::is_trivially_copyable_v<T>)
+    std::memset(static_cast<void*>(&value), 0, sizeof value);
   std::construct_at(&value, std::forward<Args>(args)...);
 }
 

@@ -20,11 +20,10 @@ bool mus_fill_base_periods() {
   return true;
 }
 
-namespace {
-
-const bool base_periods_filled = mus_fill_base_periods();
-
-}  // namespace
+// A start-up routine rather than a flag's initialiser: the flag would be a global of its own.
+__attribute__((constructor)) static void mus_fill_base_periods_at_start() {
+  mus_fill_base_periods();
+}
 
 const int* const mus_base_periods = mus_base_period_storage - MUS_BASE_PERIOD_FIRST;
 
@@ -62,7 +61,6 @@ int16_t mus_note_of_mod_period(int period) {
 }
 
 int mus_compute_period(int note, int finetune) {
-  (void)base_periods_filled;
   // Notes outside the table (a negative XM relative note, a corrupt byte) would index past the
   // base curve: they take the nearest end.
   note = std::clamp(note, 0, MUS_PERIOD_NOTES - 1);

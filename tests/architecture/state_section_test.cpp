@@ -38,6 +38,12 @@ bool starts_with(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
+// Objects that are not the library's own globals: the address sanitizer's one-definition markers,
+// and the callback records that vorbisfile.h defines in every file including it.
+bool is_outside_object(const std::string& name) {
+  return starts_with(name, "__odr_asan") || starts_with(name, "OV_CALLBACKS_");
+}
+
 bool is_writable_data(const std::string& section) {
   if (starts_with(section, ".data.rel.ro")) return false;
   // The compiler's reference to the exception personality routine, one per object file.
@@ -102,7 +108,7 @@ TEST(StateSectionTest, EveryWritableGlobalOfAStateLibraryLiesInItsSection) {
     for (const Symbol& symbol : symbols) {
       if (symbol.section == own) {
         ++in_section;
-      } else if (is_writable_data(symbol.section)) {
+      } else if (is_writable_data(symbol.section) && !is_outside_object(symbol.name)) {
         outside += "\n  " + symbol.object + ": " + symbol.name + " (" + symbol.section + ")";
       }
     }
