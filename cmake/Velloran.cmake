@@ -100,3 +100,24 @@ function(velloran_test_folder name)
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES TIMEOUT ${VELLORAN_TEST_TIMEOUT} ENVIRONMENT "${VELLORAN_TEST_ENVIRONMENT}")
 endfunction()
+
+# velloran_library_state(<name> <prefix>)
+# Joins a library to the state checks: every writable global of its archive must lie in its
+# section velloran_state_<prefix> (tests/architecture), and its test binary holds the section to
+# <prefix>_reset_state() with VELLORAN_STATE_CHECK(<prefix>) (tests/support/state_check.h).
+function(velloran_library_state name prefix)
+  set_property(GLOBAL APPEND PROPERTY VELLORAN_STATE_LIBRARIES ${name})
+  set_property(TARGET ${name} PROPERTY VELLORAN_STATE_PREFIX ${prefix})
+endfunction()
+
+# velloran_write_state_list(<file>)
+# Writes "state <name> <prefix> <archive>" for every library joined by velloran_library_state.
+function(velloran_write_state_list file)
+  get_property(names GLOBAL PROPERTY VELLORAN_STATE_LIBRARIES)
+  set(text "")
+  foreach(name IN LISTS names)
+    get_target_property(prefix ${name} VELLORAN_STATE_PREFIX)
+    string(APPEND text "state ${name} ${prefix} $<TARGET_FILE:${name}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${text}")
+endfunction()

@@ -4,7 +4,10 @@
 // section, byte for byte, against the bytes it had when the program started.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #define VELLORAN_STATE(prefix) __attribute__((section("velloran_state_" #prefix)))
@@ -12,7 +15,17 @@
 // Destroys a global and builds it again from the arguments: an assignment can keep a container's
 // buffer, and the reset's promise is the start value, not an equal one.
 template <class T, class... Args>
-void state_restore(T& value, Args&&... args) {
+requires(!std::is_array_v<T>) void state_restore(T& value, Args&&... args) {
   std::destroy_at(&value);
+  // A record's padding is zero in static storage; a copy may have left other bytes there, and not
+  // every build clears padding when it builds a record afresh.
+  if constexpr (std::is_trivially_copyable_v<T>)
+    std::memset(static_cast<void*>(&value), 0, sizeof value);
   std::construct_at(&value, std::forward<Args>(args)...);
+}
+
+// An array is restored element by element, each from the same arguments.
+template <class T, std::size_t N, class... Args>
+void state_restore(T (&values)[N], const Args&... args) {
+  for (T& value : values) state_restore(value, args...);
 }

@@ -10,10 +10,6 @@
 #include "sim/rules_state.h"
 #include "sim/sim_imports.h"
 
-uint8_t dmd_buffer[DMD_BUFFER_BYTES];
-uint8_t dmd_font_pixels[DMD_FONT_BYTES];
-DmdGlyph dmd_glyphs[DMD_GLYPH_COUNT];
-
 namespace {
 
 bool dmd_column_lit(int column) {

@@ -9,7 +9,7 @@
 
 // ---- Random source -------------------------------------------------------------------------
 
-static uint32_t rules_random_state = 1;
+extern uint32_t rules_random_state;  // sim_state.cpp
 
 void rules_seed_random(uint32_t seed) { rules_random_state = seed; }
 

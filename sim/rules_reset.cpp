@@ -11,8 +11,6 @@
 #include "sim/sim_frame.h"
 #include "sim/sim_imports.h"
 
-int32_t rules_bonus_level, rules_spare;
-
 namespace {
 
 template <typename T, int N>

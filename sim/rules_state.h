@@ -117,9 +117,6 @@ extern int32_t game_ball_end_countdown;
 extern int32_t game_tilted;
 extern int32_t game_bumper_delays[4];
 
-// Every rules variable, ball record and game flag of this file back to its start-up value.
-void rules_state_reset();
-
 // The multiball ball count as a safe loop bound: scripts may write any value into it.
 int rules_balls_in_play();
 // MULTI as a safe index into rules_multipliers.

@@ -3,6 +3,8 @@
 // double, the shoot-again lights, the ramp-3 multiplier ladder and the ramp-4 extra ball.
 #include "sim/rules_tables.h"
 
+#include "platform/library_state.h"
+
 namespace {
 
 struct Table1State {
@@ -18,7 +20,7 @@ struct Table1State {
   int32_t ramp4_count;
 };
 
-Table1State table1;
+VELLORAN_STATE(sim) Table1State table1;
 
 bool hit(const RulesTickView& t, int target) {
   return rules_hit_target(target, t.ball_x, t.ball_y) != 0;
@@ -248,4 +250,4 @@ void rules_run_table1(const RulesTickView& t) {
   if (rules_collisionbumper == 1) rules_award(t, 5000);
 }
 
-void rules_reset_table1() { table1 = {}; }
+void rules_reset_table1() { state_restore(table1); }

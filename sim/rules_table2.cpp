@@ -3,6 +3,8 @@
 // lock-1 ladder, and the special mode entered through the pushed body's target.
 #include "sim/rules_tables.h"
 
+#include "platform/library_state.h"
+
 namespace {
 
 constexpr int kGoalCount = 5;
@@ -10,8 +12,8 @@ constexpr int kSpecialCount = 3;
 constexpr int32_t kBumperFrenzyCap = 64000;
 
 struct Table2State {
-  bool kicker_armed;
-  RulesBlink lanes[4];  // lamps 35, 36, 44, 45 for RAMPE -9, -8, -6, -7
+  bool kicker_armed = true;  // from the start, as every reset leaves it
+  RulesBlink lanes[4];       // lamps 35, 36, 44, 45 for RAMPE -9, -8, -6, -7
   int32_t ramp3_count;
   int32_t frenzy_countdown;
   RulesBlink frenzy_lights;  // lamps 1 to 3
@@ -26,7 +28,7 @@ struct Table2State {
   RulesBlink light_show;
 };
 
-Table2State table2;
+VELLORAN_STATE(sim) Table2State table2;
 
 void kicker(const RulesTickView& t) {
   if (rules_bitonio > 0) {
@@ -257,7 +259,4 @@ void rules_run_table2(const RulesTickView& t) {
   bumpers(t);
 }
 
-void rules_reset_table2() {
-  table2 = {};
-  table2.kicker_armed = true;
-}
+void rules_reset_table2() { state_restore(table2); }

@@ -5,6 +5,8 @@
 #include "sim/rules_builtins.h"
 #include "sim/rules_tables.h"
 
+#include "platform/library_state.h"
+
 namespace {
 
 constexpr int kGoalCount = 4;
@@ -34,7 +36,7 @@ struct Table3State {
   int32_t target5_window;
 };
 
-Table3State table3;
+VELLORAN_STATE(sim) Table3State table3;
 
 void bank(const RulesTickView& t) {
   Table3State& s = table3;
@@ -287,4 +289,4 @@ void rules_run_table3(const RulesTickView& t) {
   if (rules_collisionbumper == 1) rules_award(t, 5000);
 }
 
-void rules_reset_table3() { table3 = {}; }
+void rules_reset_table3() { state_restore(table3); }

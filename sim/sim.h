@@ -18,3 +18,6 @@
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
 #include "sim/sim_trig.h"
+
+// Every global of the simulation back to its start value, as after start-up; it releases nothing.
+void sim_reset_state();

@@ -12,27 +12,6 @@
 #include "sim/sim_map.h"
 #include "sim/sim_trig.h"
 
-// Every global below takes its value from sim_ball_reset, at start-up and whenever a caller wants
-// the flippers at rest with the usual physics values again.
-float sim_flipper_left_position, sim_flipper_right_position;
-float sim_flipper_left_speed, sim_flipper_right_speed;
-float sim_flipper_left_drawn, sim_flipper_right_drawn;
-int32_t sim_substep_counter;
-float sim_flipper_step, sim_speed_factor;
-
-float sim_flipper_length, sim_flipper_width;
-float sim_flipper_c_length, sim_flipper_c_width;
-float sim_flipper_power;
-float sim_flipper_a_rest_angle, sim_flipper_a_swing_angle;
-float sim_flipper_b_rest_angle, sim_flipper_b_swing_angle;
-float sim_flipper_c_rest_angle, sim_flipper_c_swing_angle;
-int32_t sim_flipper3_side, sim_flipper4_side;
-
-float sim_ball_radius, sim_wall_bounce, sim_flipper_bounce;
-float sim_bumper_kick;
-float sim_param_ball_radius, sim_param_friction;
-float sim_slope_gravity;
-
 void sim_ball_reset() {
   sim_flipper_left_position = sim_flipper_right_position = 0.0f;
   sim_flipper_left_speed = sim_flipper_right_speed = 0.0f;
@@ -53,8 +32,6 @@ void sim_ball_reset() {
   sim_param_ball_radius = 14.0f, sim_param_friction = 0.000002f;
   sim_slope_gravity = 0.0f;
 }
-
-[[maybe_unused]] static const bool sim_ball_defaults_set = (sim_ball_reset(), true);
 
 // ---- Flippers ------------------------------------------------------------------------------
 

@@ -11,19 +11,6 @@
 #include "sim/sim_imports.h"
 #include "sim/sim_trig.h"
 
-PlayfieldElement sim_flipper_records[4];
-PlayfieldElement sim_zone_records[4];
-PlayfieldElement sim_lock3, sim_lock1, sim_lock2;
-PlayfieldElement sim_light_records[RULES_LIGHT_COUNT];
-PlayfieldElement sim_target_records[RULES_TARGET_COUNT];
-int32_t sim_path_counts[SIM_PATH_COUNT];
-PathSegment sim_paths[SIM_PATH_COUNT][SIM_PATH_MAX_SEGMENTS];
-float sim_ramp_lengths[SIM_PATH_COUNT];
-int32_t sim_ramp_count;
-int32_t sim_path_flags[SIM_PATH_COUNT];
-int32_t sim_steep_ramp;
-float sim_gravity = 9.81f;
-
 // ---- Little-endian reading ----------------------------------------------------------------
 
 struct ConfigReader {
@@ -149,10 +136,14 @@ static bool config_parse(ConfigReader* reader, const char* path) {
   return true;
 }
 
+// Scratch of config_problem and sim_build_ramp_path, defined in sim_state.cpp.
+extern char config_problem_reason[96];
+extern float sim_resample_x[SIM_PATH_MAX_SEGMENTS], sim_resample_y[SIM_PATH_MAX_SEGMENTS];
+
 // The same walk as config_parse over the element records and the paths' counts, reading nothing
 // into the simulation.
 static const char* config_problem(ConfigReader* reader) {
-  static char reason[96];
+  char(&reason)[96] = config_problem_reason;
   if (reader->size < SIM_CONFIG_PATHS_OFFSET) {
     std::snprintf(reason, sizeof reason, "file ends inside the element records (%zu bytes)",
                   reader->size);
@@ -207,7 +198,8 @@ float sim_build_ramp_path(int32_t* count, PathSegment* segments) {
     *count = 0;
     return 0.0f;
   }
-  static float px[SIM_PATH_MAX_SEGMENTS], py[SIM_PATH_MAX_SEGMENTS];
+  float* const px = sim_resample_x;
+  float* const py = sim_resample_y;
   float total = 0.0f;
   for (int j = 0; j < n; ++j) {
     const PathSegment& s = segments[j];

@@ -12,16 +12,6 @@
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
 
-// Every global below takes its value from sim_frame_reset at start-up.
-int32_t sim_passage_states[SIM_RAMP_SLOTS];
-int32_t sim_ramp_armed[SIM_RAMP_SLOTS];
-float sim_ramp_position;
-float sim_ramp_direction;
-float sim_ramp_entry_x, sim_ramp_entry_y;
-int32_t sim_ramp_exit_end;
-int32_t sim_ramp_segment;
-float sim_ramp_step;
-
 void sim_frame_reset() {
   std::memset(sim_passage_states, 0, sizeof sim_passage_states);
   std::memset(sim_ramp_armed, 0, sizeof sim_ramp_armed);
@@ -33,7 +23,8 @@ void sim_frame_reset() {
   sim_ramp_step = 1.0f;
 }
 
-[[maybe_unused]] static const bool sim_frame_defaults_set = (sim_frame_reset(), true);
+// A multiball ball has no segment field; the segment only matters within one frame (sim_state.cpp).
+extern int32_t multiball_segment;
 
 namespace {
 
@@ -66,9 +57,6 @@ RampRider main_rider(BallRecord* ball) {
           &sim_ramp_segment,
           true};
 }
-
-// A multiball ball has no segment field; the segment only matters within one frame.
-int32_t multiball_segment;
 
 RampRider multiball_rider(BallRecord* ball) {
   return {ball,

@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "platform/diagnostics.h"
+#include "platform/library_state.h"
 
 static int32_t sim_default_table_number(int row) { return row; }
 static const int32_t* sim_default_path_flags(int) { return nullptr; }
 static void sim_default_lamp_update() {}
 static const char* sim_default_language_text(int) { return ""; }
 
+VELLORAN_STATE(sim)
 SimImports sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
                           sim_default_language_text, plat_print};
 

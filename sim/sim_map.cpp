@@ -9,15 +9,6 @@
 #include "sim/sim_imports.h"
 #include "sim/sim_trig.h"
 
-uint8_t* sim_collision_map;
-uint8_t* sim_base_map;
-const uint8_t* sim_height_map;
-float sim_probe_sin[SIM_PROBE_COUNT];
-float sim_probe_cos[SIM_PROBE_COUNT];
-int32_t sim_edge_left[SIM_MAP_HEIGHT];
-int32_t sim_edge_right[SIM_MAP_HEIGHT];
-int32_t sim_span_top = SIM_MAP_HEIGHT, sim_span_bottom = -SIM_MAP_HEIGHT;
-
 void sim_init_direction_tables() {
   for (int i = 0; i < SIM_PROBE_COUNT; ++i) {
     const double a = i * 2 * 3.14159 / SIM_PROBE_COUNT;

@@ -6,31 +6,28 @@
 #include <cstdlib>
 #include <iterator>
 
-namespace {
+// The base curve's storage and the MOD period lookup, defined in snd_state.cpp.
+extern int mus_base_period_storage[MUS_BASE_PERIOD_COUNT];
+extern int16_t mus_note_of_mod_period_lookup[MUS_MOD_PERIOD_LIMIT];
+extern bool mus_note_lookup_built;
 
-int base_period_storage[MUS_BASE_PERIOD_COUNT];
-
-bool fill_base_periods() {
+// Filled when the program starts, and again by snd_reset_state.
+bool mus_fill_base_periods() {
   for (int k = MUS_BASE_PERIOD_FIRST; k < MUS_BASE_PERIOD_FIRST + MUS_BASE_PERIOD_COUNT; k++) {
-    base_period_storage[k - MUS_BASE_PERIOD_FIRST] =
+    mus_base_period_storage[k - MUS_BASE_PERIOD_FIRST] =
         static_cast<int>(std::floor(14494.37 * std::pow(2.0, -k / 96.0)));
   }
   return true;
 }
 
-const bool base_periods_filled = fill_base_periods();
+// A start-up routine rather than a flag's initialiser: the flag would be a global of its own.
+__attribute__((constructor)) static void mus_fill_base_periods_at_start() {
+  mus_fill_base_periods();
+}
 
-}  // namespace
-
-const int* const mus_base_periods = base_period_storage - MUS_BASE_PERIOD_FIRST;
-int mus_period_table[MUS_FINETUNE_ROWS][MUS_PERIOD_NOTES];
+const int* const mus_base_periods = mus_base_period_storage - MUS_BASE_PERIOD_FIRST;
 
 namespace {
-
-// The note of every 12-bit MOD period, made with the period table: a MOD file has 64 cells a row
-// per channel and pattern, and a search of the table for each was most of reading one.
-int16_t note_of_mod_period_lookup[MUS_MOD_PERIOD_LIMIT];
-bool note_lookup_built = false;
 
 int16_t search_note_of_mod_period(int period) {
   for (int k = 0; k < MUS_TABLE_NOTES; k++) {
@@ -43,28 +40,27 @@ int16_t search_note_of_mod_period(int period) {
 // Each note claims the periods within 2 of its half-period that no lower note claimed, as the
 // search takes the first note that fits.
 void build_note_lookup() {
-  std::fill(std::begin(note_of_mod_period_lookup), std::end(note_of_mod_period_lookup), -1);
+  std::fill(std::begin(mus_note_of_mod_period_lookup), std::end(mus_note_of_mod_period_lookup), -1);
   for (int k = 0; k < MUS_TABLE_NOTES; k++) {
     int half = mus_period_table[MUS_UNTUNED_ROW][k] / 2;
     for (int period = std::max(half - 2, 0); period <= half + 2 && period < MUS_MOD_PERIOD_LIMIT;
          period++) {
-      if (note_of_mod_period_lookup[period] < 0)
-        note_of_mod_period_lookup[period] = static_cast<int16_t>(k);
+      if (mus_note_of_mod_period_lookup[period] < 0)
+        mus_note_of_mod_period_lookup[period] = static_cast<int16_t>(k);
     }
   }
-  note_lookup_built = true;
+  mus_note_lookup_built = true;
 }
 
 }  // namespace
 
 int16_t mus_note_of_mod_period(int period) {
-  if (note_lookup_built && period >= 0 && period < MUS_MOD_PERIOD_LIMIT)
-    return note_of_mod_period_lookup[period];
+  if (mus_note_lookup_built && period >= 0 && period < MUS_MOD_PERIOD_LIMIT)
+    return mus_note_of_mod_period_lookup[period];
   return search_note_of_mod_period(period);
 }
 
 int mus_compute_period(int note, int finetune) {
-  (void)base_periods_filled;
   // Notes outside the table (a negative XM relative note, a corrupt byte) would index past the
   // base curve: they take the nearest end.
   note = std::clamp(note, 0, MUS_PERIOD_NOTES - 1);

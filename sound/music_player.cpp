@@ -6,23 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-MusicChannel mus_channels[MUS_MAX_CHANNELS];
-int mus_order;
-int mus_row;
-int mus_tick;
-int mus_speed = 6;
-int mus_loop_row;
-int mus_loop_count;
-int mus_pattern_delay;
-int mus_channel_count;
-float mus_ticks_per_second = 50.0f;
-int mus_samples_per_tick = 882;
-int mus_buffered_frames;
-int16_t mus_channel_buffers[MUS_MAX_CHANNELS][MUS_CHANNEL_BUFFER_SAMPLES];
-float mus_channel_pan[MUS_MAX_CHANNELS];
-float mus_volume = 1.0f;
-PatternCell mus_row_cells[MUS_MAX_CHANNELS];
-
 const int mus_sine_table[MUS_SINE_ENTRIES] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                               224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
                                               212, 197, 180, 161, 141, 120, 97,  74,  49,  24};

@@ -8,6 +8,7 @@
 // envelope points can produce, converts through the defined-result helper and saturates each
 // side. Both compute the same float operations in the same order, so they agree wherever both
 // apply.
+#include "platform/library_state.h"
 #include "platform/numeric.h"
 #include "sound/music_player_internal.h"
 
@@ -371,10 +372,11 @@ void render_two(const PairedTick& a, const PairedTick& b) {
   finish_paired(b, f);
 }
 
-// While a player runs a tick, its paired channel ticks wait here to be rendered in twos.
-PairedTick waiting_ticks[MUS_MAX_CHANNELS];
-int waiting_count = 0;
-bool deferring = false;
+// While a player runs a tick, its paired channel ticks wait here to be rendered in twos. Their
+// type is this file's own, so they stay here, in the library's state section.
+VELLORAN_STATE(snd) PairedTick waiting_ticks[MUS_MAX_CHANNELS];
+VELLORAN_STATE(snd) int waiting_count = 0;
+VELLORAN_STATE(snd) bool deferring = false;
 
 #endif
 
@@ -480,4 +482,13 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
   } else {
     render_tick<XmPingPong>(r, table);
   }
+}
+
+// The waiting ticks back to their start values, for snd_reset_state.
+void mus_reset_render_state() {
+#if defined(__SSE2__)
+  state_restore(waiting_ticks);
+  state_restore(waiting_count);
+  state_restore(deferring);
+#endif
 }

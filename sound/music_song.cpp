@@ -9,13 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-MusicSong* mus_songs[MUS_MAX_SONGS];
-int mus_song_count;
-int mus_playlist_position;
-int mus_song_loaded;
-MusicSong* mus_current_song;
-int mus_song_ended;
-
 void mus_free_playlist() {
   for (int k = 0; k < mus_song_count; k++) {
     mus_free_song(mus_songs[k]);

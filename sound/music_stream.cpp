@@ -14,15 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-std::atomic<int32_t> mus_fade_mode{MUS_FADE_NONE};
-std::atomic<int32_t> mus_volume_limit_bits{std::bit_cast<int32_t>(1.0f)};
-std::atomic<int32_t> mus_fade_step_bits{std::bit_cast<int32_t>(0.1f)};
-std::atomic<int32_t> mus_queued_song{-1};
-std::atomic<int32_t> mus_loop_song{0};
-
-int16_t mus_output_block[2 * MUS_BLOCK_FRAMES];
-int16_t* mus_clip_table;
-
 float mus_volume_limit() {
   return std::bit_cast<float>(mus_volume_limit_bits.load(std::memory_order_relaxed));
 }

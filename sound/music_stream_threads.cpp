@@ -14,21 +14,8 @@
 #include <cstring>
 #include <thread>
 
-std::atomic<int32_t> mus_running{0};
-std::atomic<int32_t> mus_stop_request{0};
-std::atomic<int32_t> mus_exit_count{0};
-std::atomic<int32_t> mus_render_request{0};
-std::atomic<int32_t> mus_block_ready{0};
-std::atomic<int32_t> mus_blocks_written{0};
-
-IDirectSound8* mus_stream_device;
-IDirectSoundBuffer* mus_stream_buffer;
-DWORD mus_stream_write_pos;
-HANDLE mus_writer_handle;
-HANDLE mus_mixer_handle;
-
-// Game thread only: whether mus_pause holds the threads.
-static int mus_paused;
+// Game thread only: whether mus_pause holds the threads (snd_state.cpp).
+extern int mus_paused;
 
 static bool stop_requested() { return mus_stop_request.load(std::memory_order_relaxed) != 0; }
 

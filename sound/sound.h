@@ -9,3 +9,7 @@
 #include "sound/music_stream.h"
 #include "sound/sound_device.h"
 #include "sound/sound_effect_file.h"
+
+// Every global of the sound library back to its start value, as after start-up; it releases
+// nothing and stops no thread (mus_stop and the device's release come first).
+void snd_reset_state();

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-IDirectSound8* snd_device = nullptr;
-int snd_effects_enabled = 0;
-
 int snd_init(HWND window) {
   if (!snd_open_device(window)) return -1;
   snd_effects_enabled = 1;

@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-int32_t txt_line_count = 0;
-
-static char txt_piece[TXT_PIECE_SIZE];
-static char txt_token[TXT_PIECE_SIZE];
-static char txt_argument[TXT_PIECE_SIZE];
-static char txt_enclosed[TXT_ENCLOSED_SIZE];
-static float txt_vec4[4];
-static float txt_float_list[TXT_FLOAT_LIST_SIZE];
+// The routines' scratch, defined in txt_state.cpp.
+extern char txt_piece[TXT_PIECE_SIZE];
+extern char txt_token[TXT_PIECE_SIZE];
+extern char txt_argument[TXT_PIECE_SIZE];
+extern char txt_enclosed[TXT_ENCLOSED_SIZE];
+extern float txt_vec4[4];
+extern float txt_float_list[TXT_FLOAT_LIST_SIZE];
 
 // ---- tests and searches ----
 

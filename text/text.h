@@ -49,3 +49,6 @@ char* txt_inside_quotes(const char* text);
 // Number lists: comma-separated values read with "%f" into a zeroed static result.
 float* txt_parse_vec4(const char* text);
 float* txt_parse_float_list(const char* text);
+
+// Every global of the text routines back to its start value, as after start-up.
+void txt_reset_state();

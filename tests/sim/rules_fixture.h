@@ -1,6 +1,4 @@
-// A fresh rules state for each test on top of the simulation fixture: every script-visible and
-// private rules variable cleared, FRAMES at 60 as in play, elements cleared, the built-in tables'
-// counters reset, the real host tables installed and the random source seeded.
+// A fresh rules state for each test on top of the simulation fixture, as play has it.
 #pragma once
 
 #include <cstring>
@@ -13,38 +11,36 @@
 #include "sim/rules_tick.h"
 #include "sim_fixture.h"
 
-inline void rules_clear_state_for_test() {
-  rules_state_reset();
-  for (const ScriptHostEntry* e = rules_host_table; e->kind != SCR_HOST_END; ++e) {
-    if (e->kind == SCR_HOST_INT) *e->int_address = 0;
-    if (e->kind == SCR_HOST_FLOAT) *e->float_address = 0.0f;
-    if (e->kind == SCR_HOST_INT_ARRAY)
-      std::memset(e->int_address, 0, sizeof(int32_t) * size_t(e->element_count));
-  }
-  std::memset(rules_cibles, 0, sizeof rules_cibles);
-  rules_la_balle_suit_trajec = -1;
-  rules_frames = 60.0f;
-  // No high score to beat, and no flipper speed seen yet.
-  rules_best_high_score = 1 << 30;
-  rules_right_speed_seen = rules_left_speed_seen = -1.0f;
-  std::memset(sim_light_records, 0, sizeof sim_light_records);
-  std::memset(sim_target_records, 0, sizeof sim_target_records);
-  sim_lock1 = sim_lock2 = sim_lock3 = PlayfieldElement{};
-  rules_reset_builtin_counters();
-}
-
 class RulesTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    rules_install_host_tables();
     rules_clear_state_for_test();
-    rules_seed_random(12345);
   }
   void TearDown() override {
     for (int slot = 4; slot < SCR_PROGRAM_COUNT; ++slot) scr_free_program(&scr_programs[slot]);
-    rules_clear_state_for_test();
     SimTest::TearDown();
+  }
+
+  // Every global of the simulation at its start value and every script-visible one at 0, then as
+  // play has it: FRAMES at 60, no high score to beat, no flipper speed seen yet, the built-in
+  // tables' counters as a game's reset leaves them, the real host tables and a seeded random
+  // source.
+  void rules_clear_state_for_test() {
+    restart_simulation();
+    rules_install_host_tables();
+    for (const ScriptHostEntry* e = rules_host_table; e->kind != SCR_HOST_END; ++e) {
+      if (e->kind == SCR_HOST_INT) *e->int_address = 0;
+      if (e->kind == SCR_HOST_FLOAT) *e->float_address = 0.0f;
+      if (e->kind == SCR_HOST_INT_ARRAY)
+        std::memset(e->int_address, 0, sizeof(int32_t) * size_t(e->element_count));
+    }
+    rules_la_balle_suit_trajec = -1;
+    rules_frames = 60.0f;
+    rules_best_high_score = 1 << 30;
+    rules_right_speed_seen = rules_left_speed_seen = -1.0f;
+    rules_reset_builtin_counters();
+    rules_seed_random(12345);
   }
 
   static void place_element(PlayfieldElement& e, int x, int y) {

@@ -1,4 +1,5 @@
-// A fresh simulation for each test: its own collision map and height map, default imports.
+// A fresh simulation for each test: every global at its start value, its own collision map and
+// height map.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim.h"
 #include "sim/sim_config.h"
 #include "sim/sim_imports.h"
 #include "sim/sim_map.h"
@@ -23,14 +25,17 @@ class SimTest : public ::testing::Test {
   const std::filesystem::path folder = temp.path();
 
   void SetUp() override {
-    sim_reset_imports();
+    restart_simulation();
+  }
+  void TearDown() override {
+    sim_reset_state();
+  }
+  // Every global of the simulation at its start value again, on this fixture's maps.
+  void restart_simulation() {
+    sim_reset_state();
     sim_collision_map = map.data();
     sim_height_map = heights.data();
     sim_init_direction_tables();
-  }
-  void TearDown() override {
-    sim_collision_map = nullptr;
-    sim_height_map = nullptr;
   }
   std::string file(const char* name) const { return (folder / name).string(); }
   uint8_t cell(int x, int y) const { return map[size_t(y) * SIM_MAP_WIDTH + x]; }

@@ -83,28 +83,26 @@ class RulesCourseTest : public ::testing::Test {
   std::vector<PlayfieldElement> spots;  // where the ball goes, in turn
 
   void SetUp() override {
-    sim_reset_imports();
+    sim_reset_state();
     sim_collision_map = map.data();
     rules_install_host_tables();
   }
   void TearDown() override {
     for (int slot = 4; slot < SCR_PROGRAM_COUNT; ++slot) scr_free_program(&scr_programs[slot]);
-    sim_collision_map = nullptr;
-    rules_state_reset();
+    sim_reset_state();
   }
 
   // The table's elements placed as its loader places them, a served game's rules state.
   void lay_out(const TableModel& model) {
-    rules_state_reset();
-    std::memset(rules_cibles, 0, sizeof rules_cibles);
+    sim_reset_state();
+    sim_collision_map = map.data();
+    // Every variable a script sees at 0, as a table's OPEN finds them.
     for (const ScriptHostEntry* e = rules_host_table; e->kind != SCR_HOST_END; ++e) {
       if (e->kind == SCR_HOST_INT) *e->int_address = 0;
       if (e->kind == SCR_HOST_FLOAT) *e->float_address = 0.0f;
       if (e->kind == SCR_HOST_INT_ARRAY)
         std::memset(e->int_address, 0, sizeof(int32_t) * size_t(e->element_count));
     }
-    std::memset(sim_light_records, 0, sizeof sim_light_records);
-    std::memset(sim_target_records, 0, sizeof sim_target_records);
     spots.clear();
     for (size_t j = 0; j < model.targets.size() && j < RULES_TARGET_COUNT; ++j) {
       sim_target_records[j] = element_of(model.targets[j]);

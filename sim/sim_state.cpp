@@ -1,0 +1,280 @@
+// Every mutable global of the simulation, with its start value, and sim_reset_state, which puts
+// each back to it. The records private to the built-in tables' rules stay in their own files (in
+// the same section), and sim_reset_state clears them through their resets.
+#include "platform/library_state.h"
+#include "sim/dmd_display.h"
+#include "sim/rules_reset.h"
+#include "sim/rules_state.h"
+#include "sim/rules_tables.h"
+#include "sim/sim.h"
+#include "sim/sim_ball.h"
+#include "sim/sim_config.h"
+#include "sim/sim_frame.h"
+#include "sim/sim_imports.h"
+#include "sim/sim_map.h"
+
+// ---- The score display and its font (dmd_display.h) ---------------------------------------------
+VELLORAN_STATE(sim) uint8_t dmd_buffer[DMD_BUFFER_BYTES];
+VELLORAN_STATE(sim) uint8_t dmd_font_pixels[DMD_FONT_BYTES];
+VELLORAN_STATE(sim) DmdGlyph dmd_glyphs[DMD_GLYPH_COUNT];
+
+// ---- The current player's saved values (rules_reset.h) ------------------------------------------
+VELLORAN_STATE(sim) int32_t rules_bonus_level, rules_spare;
+
+// ---- The rules state and host table, the balls and the ball end (rules_state.h) -----------------
+VELLORAN_STATE(sim) int32_t rules_var1, rules_var2, rules_var3;
+VELLORAN_STATE(sim) int32_t rules_numero;
+VELLORAN_STATE(sim) int32_t rules_bille_lancee;
+VELLORAN_STATE(sim) int32_t rules_bitonio;
+VELLORAN_STATE(sim) int32_t rules_multi;
+VELLORAN_STATE(sim) int32_t rules_lights[RULES_LIGHT_COUNT];
+VELLORAN_STATE(sim) int32_t rules_cibles[RULES_TARGET_STORAGE];
+VELLORAN_STATE(sim) int32_t rules_lightlocks[RULES_LIGHT_COUNT];
+VELLORAN_STATE(sim) int32_t rules_rampe;
+VELLORAN_STATE(sim) int32_t rules_balle_bloquee;
+VELLORAN_STATE(sim) int32_t rules_attente_balle_bloquee;
+VELLORAN_STATE(sim) int32_t rules_extraball;
+VELLORAN_STATE(sim) int32_t rules_jingle1, rules_jingle2, rules_jinglespecial;
+VELLORAN_STATE(sim) int32_t rules_jingleflip, rules_jinglecave;
+VELLORAN_STATE(sim) int32_t rules_bestscore;
+VELLORAN_STATE(sim) float rules_frames;
+VELLORAN_STATE(sim) int32_t rules_translation;
+VELLORAN_STATE(sim) int32_t rules_lancer_balle = 1;
+VELLORAN_STATE(sim) int32_t rules_inctranslation;
+VELLORAN_STATE(sim) float rules_vitesse;
+VELLORAN_STATE(sim) int32_t rules_collisionbumper;
+VELLORAN_STATE(sim) int32_t rules_collisionflipper;
+VELLORAN_STATE(sim) int32_t rules_valeur_bonus;
+VELLORAN_STATE(sim) int32_t rules_ibonus;
+VELLORAN_STATE(sim) int32_t rules_flipperdroit, rules_flippergauche;
+VELLORAN_STATE(sim) float rules_tx, rules_ty;
+VELLORAN_STATE(sim) int32_t rules_attente_cibles[RULES_TARGET_COUNT];
+VELLORAN_STATE(sim) int32_t rules_incscore;
+VELLORAN_STATE(sim) int32_t rules_shootagain;
+VELLORAN_STATE(sim) int32_t rules_la_balle_suit_trajec = -1;
+VELLORAN_STATE(sim) int32_t rules_cligno, rules_cligno2;
+VELLORAN_STATE(sim) int32_t rules_nbredebillescapturees;
+VELLORAN_STATE(sim) int32_t rules_nbredebillesenjeu;
+VELLORAN_STATE(sim) int32_t rules_lancer_multibilles;
+VELLORAN_STATE(sim) int32_t rules_set_multibilles;
+
+VELLORAN_STATE(sim) int32_t rules_score;
+VELLORAN_STATE(sim) int32_t rules_balls_used = 1;
+VELLORAN_STATE(sim) int32_t rules_current_player;
+VELLORAN_STATE(sim) int32_t rules_player_count = 1;
+VELLORAN_STATE(sim) PlayerRecord rules_players[RULES_PLAYER_COUNT];
+VELLORAN_STATE(sim) int32_t rules_game_over_delay;
+VELLORAN_STATE(sim) int32_t rules_ball_hold;
+VELLORAN_STATE(sim) float rules_ball_hold_x, rules_ball_hold_y;
+VELLORAN_STATE(sim) int32_t rules_message_ticks, rules_message_value;
+VELLORAN_STATE(sim) char rules_message_text[RULES_MESSAGE_SIZE];
+VELLORAN_STATE(sim) int32_t rules_light_countdowns[RULES_LIGHT_COUNT];
+VELLORAN_STATE(sim) int32_t rules_lock_list[RULES_LOCK_LIST_SIZE];
+VELLORAN_STATE(sim) int32_t rules_lock_count;
+VELLORAN_STATE(sim) int32_t rules_release_countdown;
+VELLORAN_STATE(sim) BallRecord* rules_host_record;
+VELLORAN_STATE(sim) int32_t rules_multipliers[RULES_MULTIPLIER_COUNT] = {1, 1, 1, 1, 1, 1};
+VELLORAN_STATE(sim) int32_t rules_current_multiplier = 1;
+VELLORAN_STATE(sim) int32_t rules_multiplier_message_ticks, rules_extraball_message_ticks;
+VELLORAN_STATE(sim) int32_t rules_best_high_score, rules_best_score_flag;
+VELLORAN_STATE(sim) int32_t rules_blink_counter, rules_blink_counter2;
+VELLORAN_STATE(sim) float rules_right_speed_seen, rules_left_speed_seen;
+VELLORAN_STATE(sim) int32_t rules_extraball_jingle;
+
+VELLORAN_STATE(sim) BallRecord sim_main_ball;
+VELLORAN_STATE(sim) BallRecord sim_multiball_balls[SIM_MULTIBALL_COUNT];
+VELLORAN_STATE(sim) BallRecord sim_pushed_body;
+
+VELLORAN_STATE(sim) int32_t game_ball_lost_flag;
+VELLORAN_STATE(sim) int32_t game_ball_end_countdown;
+VELLORAN_STATE(sim) int32_t game_tilted;
+VELLORAN_STATE(sim) int32_t game_bumper_delays[4];
+
+// ---- Flippers and ball physics (sim_ball.h); sim_ball_reset gives them their playing values -----
+VELLORAN_STATE(sim) float sim_flipper_left_position = 0.0f, sim_flipper_right_position = 0.0f;
+VELLORAN_STATE(sim) float sim_flipper_left_speed = 0.0f, sim_flipper_right_speed = 0.0f;
+// Not yet drawn into the map.
+VELLORAN_STATE(sim) float sim_flipper_left_drawn = -1.0f, sim_flipper_right_drawn = -1.0f;
+VELLORAN_STATE(sim) int32_t sim_substep_counter = 0;
+VELLORAN_STATE(sim) float sim_flipper_step = 1.0f, sim_speed_factor = 1.0f;
+// The flipper geometry and the slope are the loaded table's; before any table there are none.
+VELLORAN_STATE(sim) float sim_flipper_length = 0.0f, sim_flipper_width = 0.0f;
+VELLORAN_STATE(sim) float sim_flipper_c_length = 0.0f, sim_flipper_c_width = 0.0f;
+VELLORAN_STATE(sim) float sim_flipper_power = 0.0f;
+VELLORAN_STATE(sim) float sim_flipper_a_rest_angle = 0.0f, sim_flipper_a_swing_angle = 0.0f;
+VELLORAN_STATE(sim) float sim_flipper_b_rest_angle = 0.0f, sim_flipper_b_swing_angle = 0.0f;
+VELLORAN_STATE(sim) float sim_flipper_c_rest_angle = 0.0f, sim_flipper_c_swing_angle = 0.0f;
+VELLORAN_STATE(sim) int32_t sim_flipper3_side = SIM_SIDE_NONE, sim_flipper4_side = SIM_SIDE_NONE;
+VELLORAN_STATE(sim) float sim_ball_radius = 14.0f;
+VELLORAN_STATE(sim) float sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
+VELLORAN_STATE(sim) float sim_bumper_kick = 5.0f;
+VELLORAN_STATE(sim) float sim_param_ball_radius = 14.0f, sim_param_friction = 0.000002f;
+VELLORAN_STATE(sim) float sim_slope_gravity = 0.0f;
+
+// ---- Playfield elements and guide paths of config.dat (sim_config.h) ----------------------------
+VELLORAN_STATE(sim) PlayfieldElement sim_flipper_records[4];
+VELLORAN_STATE(sim) PlayfieldElement sim_zone_records[4];
+VELLORAN_STATE(sim) PlayfieldElement sim_lock3, sim_lock1, sim_lock2;
+VELLORAN_STATE(sim) PlayfieldElement sim_light_records[RULES_LIGHT_COUNT];
+VELLORAN_STATE(sim) PlayfieldElement sim_target_records[RULES_TARGET_COUNT];
+VELLORAN_STATE(sim) int32_t sim_path_counts[SIM_PATH_COUNT];
+VELLORAN_STATE(sim) PathSegment sim_paths[SIM_PATH_COUNT][SIM_PATH_MAX_SEGMENTS];
+VELLORAN_STATE(sim) float sim_ramp_lengths[SIM_PATH_COUNT];
+VELLORAN_STATE(sim) int32_t sim_ramp_count;
+VELLORAN_STATE(sim) int32_t sim_path_flags[SIM_PATH_COUNT];
+VELLORAN_STATE(sim) int32_t sim_steep_ramp;
+VELLORAN_STATE(sim) float sim_gravity = 9.81f;
+
+// ---- The main ball's ramp state (sim_frame.h); sim_frame_reset gives its playing values ---------
+VELLORAN_STATE(sim) int32_t sim_passage_states[SIM_RAMP_SLOTS];
+VELLORAN_STATE(sim) int32_t sim_ramp_armed[SIM_RAMP_SLOTS];
+VELLORAN_STATE(sim) float sim_ramp_position = 0.0f;
+VELLORAN_STATE(sim) float sim_ramp_direction = 1.0f;
+VELLORAN_STATE(sim) float sim_ramp_entry_x = 0.0f, sim_ramp_entry_y = 0.0f;
+VELLORAN_STATE(sim) int32_t sim_ramp_exit_end = 0;
+VELLORAN_STATE(sim) int32_t sim_ramp_segment = 0;
+VELLORAN_STATE(sim) float sim_ramp_step = 1.0f;
+
+// ---- The collision map, the probe directions and the playfield edges (sim_map.h) ----------------
+VELLORAN_STATE(sim) uint8_t* sim_collision_map;
+VELLORAN_STATE(sim) uint8_t* sim_base_map;
+VELLORAN_STATE(sim) const uint8_t* sim_height_map;
+VELLORAN_STATE(sim) float sim_probe_sin[SIM_PROBE_COUNT];
+VELLORAN_STATE(sim) float sim_probe_cos[SIM_PROBE_COUNT];
+VELLORAN_STATE(sim) int32_t sim_edge_left[SIM_MAP_HEIGHT];
+VELLORAN_STATE(sim) int32_t sim_edge_right[SIM_MAP_HEIGHT];
+VELLORAN_STATE(sim) int32_t sim_span_top = SIM_MAP_HEIGHT, sim_span_bottom = -SIM_MAP_HEIGHT;
+
+// ---- State private to one file (declared where it is used) --------------------------------------
+VELLORAN_STATE(sim) int32_t multiball_segment;        // sim_frame.cpp
+VELLORAN_STATE(sim) uint32_t rules_random_state = 1;  // rules_builtins.cpp
+// config_problem's message and sim_build_ramp_path's resampled points (sim_config.cpp).
+VELLORAN_STATE(sim) char config_problem_reason[96];
+VELLORAN_STATE(sim) float sim_resample_x[SIM_PATH_MAX_SEGMENTS];
+VELLORAN_STATE(sim) float sim_resample_y[SIM_PATH_MAX_SEGMENTS];
+
+void sim_reset_state() {
+  state_restore(dmd_buffer);
+  state_restore(dmd_font_pixels);
+  state_restore(dmd_glyphs);
+
+  state_restore(rules_bonus_level);
+  state_restore(rules_spare);
+
+  state_restore(rules_var1);
+  state_restore(rules_var2);
+  state_restore(rules_var3);
+  state_restore(rules_numero);
+  state_restore(rules_bille_lancee);
+  state_restore(rules_bitonio);
+  state_restore(rules_multi);
+  state_restore(rules_lights);
+  state_restore(rules_cibles);
+  state_restore(rules_lightlocks);
+  state_restore(rules_rampe);
+  state_restore(rules_balle_bloquee);
+  state_restore(rules_attente_balle_bloquee);
+  state_restore(rules_extraball);
+  state_restore(rules_jingle1);
+  state_restore(rules_jingle2);
+  state_restore(rules_jinglespecial);
+  state_restore(rules_jingleflip);
+  state_restore(rules_jinglecave);
+  state_restore(rules_bestscore);
+  state_restore(rules_frames);
+  state_restore(rules_translation);
+  state_restore(rules_lancer_balle, 1);
+  state_restore(rules_inctranslation);
+  state_restore(rules_vitesse);
+  state_restore(rules_collisionbumper);
+  state_restore(rules_collisionflipper);
+  state_restore(rules_valeur_bonus);
+  state_restore(rules_ibonus);
+  state_restore(rules_flipperdroit);
+  state_restore(rules_flippergauche);
+  state_restore(rules_tx);
+  state_restore(rules_ty);
+  state_restore(rules_attente_cibles);
+  state_restore(rules_incscore);
+  state_restore(rules_shootagain);
+  state_restore(rules_la_balle_suit_trajec, -1);
+  state_restore(rules_cligno);
+  state_restore(rules_cligno2);
+  state_restore(rules_nbredebillescapturees);
+  state_restore(rules_nbredebillesenjeu);
+  state_restore(rules_lancer_multibilles);
+  state_restore(rules_set_multibilles);
+  state_restore(rules_score);
+  state_restore(rules_balls_used, 1);
+  state_restore(rules_current_player);
+  state_restore(rules_player_count, 1);
+  state_restore(rules_players);
+  state_restore(rules_game_over_delay);
+  state_restore(rules_ball_hold);
+  state_restore(rules_ball_hold_x);
+  state_restore(rules_ball_hold_y);
+  state_restore(rules_message_ticks);
+  state_restore(rules_message_value);
+  state_restore(rules_message_text);
+  state_restore(rules_light_countdowns);
+  state_restore(rules_lock_list);
+  state_restore(rules_lock_count);
+  state_restore(rules_release_countdown);
+  state_restore(rules_host_record);
+  state_restore(rules_multipliers, 1);
+  state_restore(rules_current_multiplier, 1);
+  state_restore(rules_multiplier_message_ticks);
+  state_restore(rules_extraball_message_ticks);
+  state_restore(rules_best_high_score);
+  state_restore(rules_best_score_flag);
+  state_restore(rules_blink_counter);
+  state_restore(rules_blink_counter2);
+  state_restore(rules_right_speed_seen);
+  state_restore(rules_left_speed_seen);
+  state_restore(rules_extraball_jingle);
+  state_restore(sim_main_ball);
+  state_restore(sim_multiball_balls);
+  state_restore(sim_pushed_body);
+  state_restore(game_ball_lost_flag);
+  state_restore(game_ball_end_countdown);
+  state_restore(game_tilted);
+  state_restore(game_bumper_delays);
+
+  sim_ball_reset();  // the start values above
+
+  state_restore(sim_flipper_records);
+  state_restore(sim_zone_records);
+  state_restore(sim_lock3);
+  state_restore(sim_lock1);
+  state_restore(sim_lock2);
+  state_restore(sim_light_records);
+  state_restore(sim_target_records);
+  state_restore(sim_path_counts);
+  state_restore(sim_paths);
+  state_restore(sim_ramp_lengths);
+  state_restore(sim_ramp_count);
+  state_restore(sim_path_flags);
+  state_restore(sim_steep_ramp);
+  state_restore(sim_gravity, 9.81f);
+
+  sim_frame_reset();  // the start values above
+
+  state_restore(sim_collision_map);
+  state_restore(sim_base_map);
+  state_restore(sim_height_map);
+  state_restore(sim_probe_sin);
+  state_restore(sim_probe_cos);
+  state_restore(sim_edge_left);
+  state_restore(sim_edge_right);
+  state_restore(sim_span_top, SIM_MAP_HEIGHT);
+  state_restore(sim_span_bottom, -SIM_MAP_HEIGHT);
+  state_restore(multiball_segment);
+  state_restore(rules_random_state, 1u);
+  state_restore(config_problem_reason);
+  state_restore(sim_resample_x);
+  state_restore(sim_resample_y);
+  rules_reset_table1();
+  rules_reset_table2();
+  rules_reset_table3();
+  sim_reset_imports();
+}

@@ -1,0 +1,130 @@
+// Every mutable global of the sound library, with its start value, and snd_reset_state, which
+// puts each back to it. The paired ticks waiting in the renderer keep a type of their own file and
+// stay there, restored through it.
+#include <atomic>
+#include <bit>
+
+#include "platform/library_state.h"
+#include "sound/music_player_internal.h"
+#include "sound/sound.h"
+
+// ---- The players' state (music_player.h) --------------------------------------------------------
+VELLORAN_STATE(snd) MusicChannel mus_channels[MUS_MAX_CHANNELS];
+VELLORAN_STATE(snd) int mus_order;
+VELLORAN_STATE(snd) int mus_row;
+VELLORAN_STATE(snd) int mus_tick;
+VELLORAN_STATE(snd) int mus_speed = 6;
+VELLORAN_STATE(snd) int mus_loop_row;
+VELLORAN_STATE(snd) int mus_loop_count;
+VELLORAN_STATE(snd) int mus_pattern_delay;
+VELLORAN_STATE(snd) int mus_channel_count;
+VELLORAN_STATE(snd) float mus_ticks_per_second = 50.0f;
+VELLORAN_STATE(snd) int mus_samples_per_tick = 882;
+VELLORAN_STATE(snd) int mus_buffered_frames;
+VELLORAN_STATE(snd) int16_t mus_channel_buffers[MUS_MAX_CHANNELS][MUS_CHANNEL_BUFFER_SAMPLES];
+VELLORAN_STATE(snd) float mus_channel_pan[MUS_MAX_CHANNELS];
+VELLORAN_STATE(snd) float mus_volume = 1.0f;
+VELLORAN_STATE(snd) PatternCell mus_row_cells[MUS_MAX_CHANNELS];
+
+// ---- Songs and the playlist (music_song.h) ------------------------------------------------------
+VELLORAN_STATE(snd) MusicSong* mus_songs[MUS_MAX_SONGS];
+VELLORAN_STATE(snd) int mus_song_count;
+VELLORAN_STATE(snd) int mus_playlist_position;
+VELLORAN_STATE(snd) int mus_song_loaded;
+VELLORAN_STATE(snd) MusicSong* mus_current_song;
+VELLORAN_STATE(snd) int mus_song_ended;
+
+// ---- Fades, the queued song and the output block (music_stream.h) -------------------------------
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_fade_mode{MUS_FADE_NONE};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_volume_limit_bits{std::bit_cast<int32_t>(1.0f)};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_fade_step_bits{std::bit_cast<int32_t>(0.1f)};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_queued_song{-1};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_loop_song{0};
+VELLORAN_STATE(snd) int16_t mus_output_block[2 * MUS_BLOCK_FRAMES];
+VELLORAN_STATE(snd) int16_t* mus_clip_table;
+
+// ---- The music threads and their ring (music_stream.h) ------------------------------------------
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_running{0};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_stop_request{0};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_exit_count{0};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_render_request{0};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_block_ready{0};
+VELLORAN_STATE(snd) std::atomic<int32_t> mus_blocks_written{0};
+VELLORAN_STATE(snd) IDirectSound8* mus_stream_device;
+VELLORAN_STATE(snd) IDirectSoundBuffer* mus_stream_buffer;
+VELLORAN_STATE(snd) DWORD mus_stream_write_pos;
+VELLORAN_STATE(snd) HANDLE mus_writer_handle;
+VELLORAN_STATE(snd) HANDLE mus_mixer_handle;
+// Game thread only: whether mus_pause holds the threads.
+VELLORAN_STATE(snd) int mus_paused;
+
+// ---- The sound device (sound_device.h) ----------------------------------------------------------
+VELLORAN_STATE(snd) IDirectSound8* snd_device = nullptr;
+VELLORAN_STATE(snd) int snd_effects_enabled = 0;
+// ---- The period tables (music_period.h) ---------------------------------------------------------
+VELLORAN_STATE(snd) int mus_period_table[MUS_FINETUNE_ROWS][MUS_PERIOD_NOTES];
+// The base curve's storage, filled when the program starts.
+VELLORAN_STATE(snd) int mus_base_period_storage[MUS_BASE_PERIOD_COUNT];
+// The note of every 12-bit MOD period, made with the period table when first asked for: a MOD
+// file has 64 cells a row per channel and pattern, and a search of the table for each was most of
+// reading one.
+VELLORAN_STATE(snd) int16_t mus_note_of_mod_period_lookup[MUS_MOD_PERIOD_LIMIT];
+VELLORAN_STATE(snd) bool mus_note_lookup_built = false;
+
+bool mus_fill_base_periods();   // music_period.cpp
+void mus_reset_render_state();  // music_render.cpp
+
+void snd_reset_state() {
+  state_restore(mus_channels);
+  state_restore(mus_order);
+  state_restore(mus_row);
+  state_restore(mus_tick);
+  state_restore(mus_speed, 6);
+  state_restore(mus_loop_row);
+  state_restore(mus_loop_count);
+  state_restore(mus_pattern_delay);
+  state_restore(mus_channel_count);
+  state_restore(mus_ticks_per_second, 50.0f);
+  state_restore(mus_samples_per_tick, 882);
+  state_restore(mus_buffered_frames);
+  state_restore(mus_channel_buffers);
+  state_restore(mus_channel_pan);
+  state_restore(mus_volume, 1.0f);
+  state_restore(mus_row_cells);
+
+  state_restore(mus_songs);
+  state_restore(mus_song_count);
+  state_restore(mus_playlist_position);
+  state_restore(mus_song_loaded);
+  state_restore(mus_current_song);
+  state_restore(mus_song_ended);
+
+  state_restore(mus_fade_mode, MUS_FADE_NONE);
+  state_restore(mus_volume_limit_bits, std::bit_cast<int32_t>(1.0f));
+  state_restore(mus_fade_step_bits, std::bit_cast<int32_t>(0.1f));
+  state_restore(mus_queued_song, -1);
+  state_restore(mus_loop_song);
+  state_restore(mus_output_block);
+  state_restore(mus_clip_table);
+
+  state_restore(mus_running);
+  state_restore(mus_stop_request);
+  state_restore(mus_exit_count);
+  state_restore(mus_render_request);
+  state_restore(mus_block_ready);
+  state_restore(mus_blocks_written);
+  state_restore(mus_stream_device);
+  state_restore(mus_stream_buffer);
+  state_restore(mus_stream_write_pos);
+  state_restore(mus_writer_handle);
+  state_restore(mus_mixer_handle);
+  state_restore(mus_paused);
+
+  state_restore(snd_device);
+  state_restore(snd_effects_enabled);
+  state_restore(mus_period_table);
+  mus_fill_base_periods();
+  state_restore(mus_note_of_mod_period_lookup);
+  state_restore(mus_note_lookup_built);
+  mus_reset_render_state();
+}
