@@ -9,7 +9,7 @@
 // side. Both compute the same float operations in the same order, so they agree wherever both
 // apply.
 #include "platform/numeric.h"
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "script/program.h"
+#include "script/internal/program.h"
 
 struct TestHost {
   int32_t var1 = 0;
