@@ -151,7 +151,7 @@ void BM_rules_tick_script(benchmark::State& state) {
   scr_imports.rules_context_fields = context_fields;
   scr_current_program = &scr_programs[4];
   ScriptFunction* loop = load_rules(state, rules);
-  state.counters["statements"] = loop ? loop->statement_count : 0;
+  state.counters["statements"] = scr_statement_count(loop);
   int tick = 0;
   for (auto _ : state) {
     next_tick(++tick);
@@ -253,7 +253,7 @@ void BM_table4_loop_script(benchmark::State& state) {
   rules_install_host_tables();
   scr_current_program = &scr_programs[4];
   ScriptFunction* loop = load_rules(state, table4().rules.c_str());
-  state.counters["statements"] = loop ? loop->statement_count : 0;
+  state.counters["statements"] = scr_statement_count(loop);
   reset_table4_state();
   int tick = 0;
   for (auto _ : state) {

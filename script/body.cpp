@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/parser.h"
-#include "script/strings.h"
+#include "script/internal/parser.h"
+#include "script/internal/strings.h"
 
 namespace {
 

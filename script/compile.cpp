@@ -1,17 +1,17 @@
 // The statement compiler and program linking (see compile.h).
-#include "script/compile.h"
+#include "script/internal/compile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "script/eval.h"
-#include "script/parser.h"
-#include "script/run.h"
-#include "script/scr_imports.h"
-#include "script/strings.h"
-#include "script/translate.h"
+#include "script/internal/eval.h"
+#include "script/internal/parser.h"
+#include "script/internal/run.h"
+#include "script/internal/scr_imports.h"
+#include "script/internal/strings.h"
+#include "script/internal/translate.h"
 
 // ---- trees ----
 

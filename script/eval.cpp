@@ -1,7 +1,7 @@
 // Direct evaluation of encoded expressions, the text stores and place resolution (see eval.h).
 //
 // Sections: range scanners; places; operand references; the evaluators; stores.
-#include "script/eval.h"
+#include "script/internal/eval.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "platform/numeric.h"
-#include "script/run.h"
-#include "script/translate.h"
+#include "script/internal/run.h"
+#include "script/internal/translate.h"
 
 // ---- range scanners ----
 

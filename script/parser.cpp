@@ -1,12 +1,12 @@
 // The program parser, the declaration and structure parsers and the parse error log
 // (see parser.h). Lines are recognised by the words they contain, as the rules language defines.
-#include "script/parser.h"
+#include "script/internal/parser.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "script/strings.h"
+#include "script/internal/strings.h"
 
 char scr_parse_error_log[SCR_LOG_SIZE];
 int32_t scr_parse_error_position = 0;

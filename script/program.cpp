@@ -1,15 +1,15 @@
 // The twelve program objects, their construction, release and destruction, and the binding of
 // a program to the host tables (see program.h).
-#include "script/program.h"
+#include "script/internal/program.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/memory_poison.h"
-#include "script/compile.h"
-#include "script/parser.h"
-#include "script/scr_imports.h"
-#include "script/stream.h"
+#include "script/internal/compile.h"
+#include "script/internal/parser.h"
+#include "script/internal/scr_imports.h"
+#include "script/internal/stream.h"
 
 ScriptProgram scr_programs[SCR_PROGRAM_COUNT];
 ScriptProgram* scr_current_program = nullptr;
@@ -287,4 +287,8 @@ int scr_chain_length(const ScriptProgram* program) {
   int length = 0;
   for (const ScriptFunction* f = program->function_list; f; f = f->next) length++;
   return length;
+}
+
+int32_t scr_statement_count(const ScriptFunction* function) {
+  return function ? function->statement_count : 0;
 }

@@ -1,7 +1,7 @@
 // Function execution (see run.h).
 //
 // Sections: run-wide limits; argument binding; memory built-ins; methods; the statement runner.
-#include "script/run.h"
+#include "script/internal/run.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "platform/numeric.h"
-#include "script/compile.h"
-#include "script/eval.h"
-#include "script/scr_imports.h"
-#include "script/strings.h"
-#include "script/translate.h"
-#include "script/value.h"
+#include "script/internal/compile.h"
+#include "script/internal/eval.h"
+#include "script/internal/scr_imports.h"
+#include "script/internal/strings.h"
+#include "script/internal/translate.h"
+#include "script/internal/value.h"
 
 // ---- run-wide limits ----
 

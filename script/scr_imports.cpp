@@ -1,4 +1,4 @@
-#include "script/scr_imports.h"
+#include "script/internal/scr_imports.h"
 
 #include <cstdarg>
 

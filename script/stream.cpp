@@ -1,5 +1,5 @@
 // Text streams, the rules-file opener and the top-level word scan (see stream.h).
-#include "script/stream.h"
+#include "script/internal/stream.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 
 #include "pack/deflate.h"
 #include "platform/files.h"
-#include "script/parser.h"
-#include "script/program.h"
-#include "script/scr_imports.h"
+#include "script/internal/parser.h"
+#include "script/internal/program.h"
+#include "script/internal/scr_imports.h"
 
 // ---- opening ----
 

@@ -1,11 +1,11 @@
 // Text routines shared by the script parser, translator and compiler (see strings.h).
-#include "script/strings.h"
+#include "script/internal/strings.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "script/program.h"
+#include "script/internal/program.h"
 
 static char scr_enclosed[SCR_ENCLOSED_SIZE];
 static char scr_literal[SCR_EDIT_SIZE];  // shared by scr_parens_text and scr_string_literal_text

@@ -2,15 +2,15 @@
 //
 // Sections: work-string pool; name lookups; operand decomposition; expressions; conditions and
 // argument lists; methods, character literals and value targets.
-#include "script/translate.h"
+#include "script/internal/translate.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "script/parser.h"
-#include "script/strings.h"
+#include "script/internal/parser.h"
+#include "script/internal/strings.h"
 
 bool scr_translation_failed = false;
 

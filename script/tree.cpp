@@ -1,17 +1,17 @@
 // Expression trees: builders, binder, evaluators and l-value writers (see tree.h).
 //
 // Sections: building; binding; places; evaluation; writing.
-#include "script/tree.h"
+#include "script/internal/tree.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/numeric.h"
-#include "script/compile.h"
-#include "script/eval.h"
-#include "script/run.h"
-#include "script/translate.h"
+#include "script/internal/compile.h"
+#include "script/internal/eval.h"
+#include "script/internal/run.h"
+#include "script/internal/translate.h"
 
 // ---- building ----
 

@@ -1,12 +1,12 @@
 // Vector and matrix values (see value.h).
-#include "script/value.h"
+#include "script/internal/value.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "platform/numeric.h"
-#include "script/eval.h"
-#include "script/translate.h"
+#include "script/internal/eval.h"
+#include "script/internal/translate.h"
 
 ScriptValue scr_scalar_value(float scalar) {
   ScriptValue value = {};

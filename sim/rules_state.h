@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-constexpr int RULES_LIGHT_COUNT = 128;
+#include "sim/rules_host.h"
+
 constexpr int RULES_TARGET_COUNT = 64;
 // The table loader clears 128 ints of the target states, so they are stored as 128.
 constexpr int RULES_TARGET_STORAGE = 128;
@@ -45,42 +46,18 @@ struct PlayerRecord {
   int32_t spare;
 };
 
-// Script-visible variables (rows of rules_host_table).
+// Script-visible variables (rows of rules_host_table) that only the simulation touches; those the
+// game reads and sets are in sim/rules_host.h.
 extern int32_t rules_var1, rules_var2, rules_var3;
 extern int32_t rules_numero;
-extern int32_t rules_bille_lancee;
-extern int32_t rules_bitonio;
 extern int32_t rules_multi;
-extern int32_t rules_lights[RULES_LIGHT_COUNT];
 extern int32_t rules_cibles[RULES_TARGET_STORAGE];
-extern int32_t rules_lightlocks[RULES_LIGHT_COUNT];
-extern int32_t rules_rampe;
-extern int32_t rules_balle_bloquee;
-extern int32_t rules_attente_balle_bloquee;
-extern int32_t rules_extraball;
-extern int32_t rules_jingle1, rules_jingle2, rules_jinglespecial, rules_jingleflip,
-    rules_jinglecave;
 extern int32_t rules_bestscore;
-extern float rules_frames;
-extern int32_t rules_translation;
-extern int32_t rules_lancer_balle;
 extern int32_t rules_inctranslation;
-extern float rules_vitesse;
-extern int32_t rules_collisionbumper;
-extern int32_t rules_collisionflipper;
 extern int32_t rules_valeur_bonus;
-extern int32_t rules_ibonus;
 extern int32_t rules_flipperdroit, rules_flippergauche;
-extern float rules_tx, rules_ty;
 extern int32_t rules_attente_cibles[RULES_TARGET_COUNT];
-extern int32_t rules_incscore;
-extern int32_t rules_shootagain;
-extern int32_t rules_la_balle_suit_trajec;
 extern int32_t rules_cligno, rules_cligno2;
-extern int32_t rules_nbredebillescapturees;
-extern int32_t rules_nbredebillesenjeu;
-extern int32_t rules_lancer_multibilles;
-extern int32_t rules_set_multibilles;
 
 // Rules state that scripts do not see.
 extern int32_t rules_score;

@@ -1,6 +1,6 @@
 // XM envelopes: twelve (ticks, value) points read plainly, looped between two points, or held at
 // the sustain point (the players never release a note, so a held envelope stays there).
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 

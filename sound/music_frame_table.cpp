@@ -3,7 +3,7 @@
 // first sample and the difference to the second, in floats. A tick's frames then read one pair
 // each instead of applying the loop rule and widening two samples per frame. The pairs hold the
 // same values the rule reads, so the sound is unchanged.
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 #include <cstdlib>

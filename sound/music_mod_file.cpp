@@ -1,9 +1,9 @@
 // ProTracker MOD reader: 31 samples, 4/6/8/16 channels told apart by the tag, 64-row patterns whose
 // periods become period-table note indices, 8-bit sample data widened to 16 bits.
 #include "platform/diagnostics.h"
-#include "sound/music_period.h"
-#include "sound/music_reader.h"
-#include "sound/music_song.h"
+#include "sound/internal/music_period.h"
+#include "sound/internal/music_reader.h"
+#include "sound/internal/music_song.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The MOD player: note pass and tick pass of each channel over the shared tick machinery.
 // Periods come from the finetune rows of the period table; levels are 0..63 sixty-fourths.
 #include "platform/numeric.h"
-#include "sound/music_period.h"
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_period.h"
+#include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Period tables: the base curve of one octave in 96 steps and the 16 finetune rows built on it.
-#include "sound/music_period.h"
+#include "sound/internal/music_period.h"
 
 #include <algorithm>
 #include <cmath>

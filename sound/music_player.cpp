@@ -1,7 +1,7 @@
 // Shared tick machinery: player state, reading the row's cells, the row pass of both formats and
 // the advance of the song position (speed, pattern delay, breaks, jumps and the song's end).
 #include "platform/numeric.h"
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 #include <cmath>

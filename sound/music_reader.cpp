@@ -1,4 +1,4 @@
-#include "sound/music_reader.h"
+#include "sound/internal/music_reader.h"
 
 #include "platform/files.h"
 

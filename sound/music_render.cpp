@@ -10,7 +10,7 @@
 // apply.
 #include "platform/library_state.h"
 #include "platform/numeric.h"
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 #include <cmath>

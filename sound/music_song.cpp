@@ -1,9 +1,9 @@
 // The playlist: songs in load order, the current song, and freeing.
-#include "sound/music_song.h"
+#include "sound/internal/music_song.h"
 
 #include "platform/diagnostics.h"
 #include "platform/files.h"
-#include "sound/music_period.h"
+#include "sound/internal/music_period.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The block renderer: fades and the ceiling, one song tick at a time, the queued-song switch and
 // the playlist advance, then the saturating mix of the channel buffers.
-#include "sound/music_stream.h"
+#include "sound/internal/music_stream.h"
 
-#include "sound/music_player.h"
-#include "sound/music_song.h"
+#include "sound/internal/music_player.h"
+#include "sound/internal/music_song.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,13 +2,13 @@
 // asks, the writer copies finished blocks into a looping buffer of eight blocks, at most four
 // ahead of the play cursor. Every wait also ends on the stop request, so mus_stop returns
 // promptly whether the threads are paused, the device has stopped consuming or no song plays.
-#include "sound/music_stream.h"
+#include "sound/internal/music_stream.h"
 
 #include "platform/win32_thread.h"
 #include "platform/win32_time.h"
-#include "sound/music_period.h"
-#include "sound/music_player.h"
-#include "sound/music_song.h"
+#include "sound/internal/music_period.h"
+#include "sound/internal/music_player.h"
+#include "sound/internal/music_song.h"
 
 #include <algorithm>
 #include <cstring>

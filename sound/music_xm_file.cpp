@@ -1,8 +1,8 @@
 // FastTracker 2 XM reader: header and order table, packed patterns, instruments with their
 // envelopes and keymaps, 8- and 16-bit delta-coded sample data.
 #include "platform/diagnostics.h"
-#include "sound/music_reader.h"
-#include "sound/music_song.h"
+#include "sound/internal/music_reader.h"
+#include "sound/internal/music_song.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // instruments, keymaps, envelopes, fadeout, the volume column and panning.
 // Periods always come from the computed (Amiga) curve: the linear-frequency flag is cleared.
 #include "platform/numeric.h"
-#include "sound/music_period.h"
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_period.h"
+#include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 #include <cmath>

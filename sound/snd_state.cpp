@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "platform/library_state.h"
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_player_internal.h"
 #include "sound/sound.h"
 
 // ---- The players' state (music_player.h) --------------------------------------------------------

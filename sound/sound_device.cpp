@@ -1,4 +1,4 @@
-#include "sound/sound_device.h"
+#include "sound/internal/sound_device.h"
 
 #include <cstring>
 

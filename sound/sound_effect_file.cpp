@@ -1,4 +1,4 @@
-#include "sound/sound_effect_file.h"
+#include "sound/internal/sound_effect_file.h"
 
 #include <vorbis/vorbisfile.h>
 

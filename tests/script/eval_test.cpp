@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "script/eval.h"
-#include "script/translate.h"
+#include "script/internal/eval.h"
+#include "script/internal/translate.h"
 #include "translate_fixture.h"
 
 static std::string encode(ScriptFunction* f, const char* source) {

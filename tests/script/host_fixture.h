@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "script/program.h"
-#include "script/scr_imports.h"
+#include "script/internal/program.h"
+#include "script/internal/scr_imports.h"
 
 struct TestHost {
   int32_t var1 = 0;

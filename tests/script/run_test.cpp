@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "script/internal/run.h"
 #include "script/script.h"
 #include "script_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "script/parser.h"
-#include "script/program.h"
-#include "script/stream.h"
+#include "script/internal/parser.h"
+#include "script/internal/program.h"
+#include "script/internal/stream.h"
 #include "tests/support/temp_folder.h"
 
 // "\n" becomes CR LF, as the rules files have it.

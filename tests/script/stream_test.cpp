@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/diagnostics_capture.h"
-#include "script/scr_imports.h"
+#include "script/internal/scr_imports.h"
 #include "script_fixture.h"
 
 TEST(StreamTests, PlainFileEndsWithAnLineFeedBehindItsText) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host_fixture.h"
-#include "script/compile.h"
+#include "script/internal/compile.h"
 #include "script_fixture.h"
 
 inline const char* kTranslateSource =

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "script/translate.h"
+#include "script/internal/translate.h"
 #include "translate_fixture.h"
 
 TEST(TranslateTests, ExpressionsEncodeByteForByte) {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "script/compile.h"
-#include "script/translate.h"
-#include "script/tree.h"
+#include "script/internal/compile.h"
+#include "script/internal/translate.h"
+#include "script/internal/tree.h"
 #include "translate_fixture.h"
 
 struct TreeDeleter {

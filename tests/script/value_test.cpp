@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "script/translate.h"
-#include "script/value.h"
+#include "script/internal/translate.h"
+#include "script/internal/value.h"
 #include "translate_fixture.h"
 
 static ScriptValue value_of(ScriptFunction* f, const char* source) {

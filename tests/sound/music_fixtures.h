@@ -1,8 +1,8 @@
 // Songs for the sound tests, written by the module writer and read back through the readers.
 #pragma once
 
-#include "sound/music_period.h"
-#include "sound/music_song.h"
+#include "sound/internal/music_period.h"
+#include "sound/internal/music_song.h"
 #include "tools/writers/module_writer.h"
 
 #include <gtest/gtest.h>

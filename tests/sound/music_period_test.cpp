@@ -1,4 +1,4 @@
-#include "sound/music_period.h"
+#include "sound/internal/music_period.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "music_fixtures.h"
-#include "sound/music_player.h"
+#include "sound/internal/music_player.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 // alters a single output sample changes the hash. And the paired frame path against the loop
 // rules it stands for.
 #include "music_fixtures.h"
-#include "sound/music_player_internal.h"
+#include "sound/internal/music_player_internal.h"
 #include "tools/writers/mix_songs.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "music_fixtures.h"
-#include "sound/music_player.h"
-#include "sound/music_stream.h"
+#include "sound/internal/music_player.h"
+#include "sound/internal/music_stream.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "sound/sound_device.h"
+#include "sound/internal/sound_device.h"
 #include "sound_fixtures.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sound/sound_effect_file.h"
+#include "sound/internal/sound_effect_file.h"
 #include "sound_fixtures.h"
 
 namespace {

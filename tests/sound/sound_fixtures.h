@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/sound_device.h"
+#include "sound/internal/sound_device.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
 #include "tools/writers/ogg_writer.h"

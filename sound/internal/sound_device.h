@@ -4,18 +4,8 @@
 #pragma once
 
 #include "platform/dsound.h"
+#include "sound/sound.h"
 
-extern IDirectSound8* snd_device;  // null while no device is open
-inline constexpr int snd_sample_rate = 44100;
-extern int snd_effects_enabled;  // only the value 1 lets effects play
-
-struct SoundEffect {
-  IDirectSoundBuffer* buffer;
-  IDirectSoundBuffer8* buffer8;  // play, stop, lock and unlock go through this one
-};
-
-// 1 with the device open and effects enabled; -1 (device closed, nothing else set) without one.
-int snd_init(HWND window);
 int snd_open_device(HWND window);
 BOOL snd_count_device_callback(LPGUID guid, LPCSTR description, LPCSTR module, LPVOID context);
 void snd_release_device();
@@ -25,8 +15,3 @@ void snd_release_device();
 // stopping and freeing it are then harmless, as they are for a null effect.
 SoundEffect* snd_create_effect(int bytes);
 void snd_fill_effect(SoundEffect* effect, const void* data, int bytes);
-// Stops and plays again without moving the position: a sounding effect continues.
-void snd_play_effect(SoundEffect* effect, int loop);
-void snd_stop_effect(SoundEffect* effect);
-void snd_free_effect(SoundEffect* effect);
-void snd_shutdown();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "script/program.h"
+#include "script/internal/program.h"
 
 enum ScriptValueType : int32_t { SCR_VALUE_VECTOR = 0, SCR_VALUE_MATRIX = 1, SCR_VALUE_SCALAR = 2 };
 

@@ -1,7 +1,7 @@
 // Tick machinery shared by the MOD and XM players; only the player files include it.
 #pragma once
 
-#include "sound/music_player.h"
+#include "sound/internal/music_player.h"
 
 enum MusicFormat { MUS_FORMAT_MOD, MUS_FORMAT_XM };
 

@@ -4,10 +4,9 @@
 // condition it holds is false).
 #pragma once
 
-#include "script/program.h"
-#include "script/tree.h"
+#include "script/internal/program.h"
+#include "script/internal/tree.h"
 
-bool scr_link_program(ScriptProgram* program);
 void scr_compile_function(ScriptFunction* function);
 ScriptExprNode* scr_build_argument_nodes(const char* text, ScriptFunction* function,
                                          ScriptFunction* callee);

@@ -6,17 +6,13 @@
 
 #include <cstdint>
 
-struct ScriptExprNode;
-struct ScriptFunction;
+#include "script/script.h"
 
-constexpr int SCR_PROGRAM_COUNT = 12;
+struct ScriptExprNode;
+
 constexpr int SCR_MAX_STATEMENTS = 8192;
 constexpr int SCR_MAX_LOCALS = 64;
-constexpr int SCR_MAX_PARAMS = 12;
 constexpr int SCR_MAX_GLOBALS = 64;
-constexpr int SCR_MAX_STRUCT_TYPES = 16;
-constexpr int SCR_MAX_MEMBERS = 128;
-constexpr int SCR_FUNCTION_TABLE_SIZE = 512;
 constexpr int SCR_TEXT_SIZE = 256;           // a statement text block
 constexpr int SCR_MAX_ELEMENTS = 65536;      // largest array or struct-array count accepted
 constexpr int SCR_MAX_STRUCT_BYTES = 65536;  // largest struct type accepted
@@ -36,41 +32,6 @@ enum ScriptStatementKind : uint8_t {
   TYPE_ELSE = 12,
   TYPE_WHILE = 13,
   TYPE_ENDWHILE = 14,
-};
-
-enum ScriptVariableKind : int32_t {
-  SCR_KIND_FREE = 0,
-  SCR_KIND_INT = 1,
-  SCR_KIND_FLOAT = 2,
-  SCR_KIND_STRING = 3,
-  SCR_KIND_INT_ARRAY = 4,
-  SCR_KIND_FLOAT_ARRAY = 6,
-  SCR_KIND_STRUCT = 7,
-};
-
-enum ScriptHostKind : int32_t {
-  SCR_HOST_END = -1,
-  SCR_HOST_INT = 1,
-  SCR_HOST_FLOAT = 2,
-  SCR_HOST_INT_ARRAY = 4,
-  SCR_HOST_BUILTIN = 5,
-};
-
-struct ScriptVariable {
-  int32_t kind;
-  char* name;
-  int32_t int_value;
-  float float_value;
-  char* string_value;
-  int32_t initial_int;
-  float initial_float;
-  int32_t* int_array;  // kind 7: the data block, shared with float_array
-  float* float_array;
-  int32_t struct_type;  // -1 when none
-  void* initial_data;
-  int32_t initial_size;
-  int32_t element_count;  // elements of an array, values of a struct variable
-  int32_t string_size;    // bytes of the string_value block (0: no block known)
 };
 
 // What an operation statement does, from its operator text "=", "+=", "-=", "++" or "--"
@@ -98,33 +59,6 @@ struct ScriptStatement {
   int16_t for_step;
   uint8_t single_body;
   uint8_t vector_value;
-};
-
-struct ScriptStructType {
-  char* name;
-  uint8_t member_kinds[SCR_MAX_MEMBERS];
-  char* member_names[SCR_MAX_MEMBERS];
-  int32_t member_count;
-  int32_t byte_size;
-  int32_t member_offsets[SCR_MAX_MEMBERS];
-};
-
-typedef int32_t (*ScriptIntCallback)(ScriptVariable* params);
-typedef float (*ScriptFloatCallback)(ScriptVariable* params);
-
-struct ScriptHostEntry {
-  int32_t kind;
-  const char* name;  // for a built-in, its prototype text
-  int32_t* int_address;
-  float* float_address;
-  ScriptIntCallback int_callback;
-  ScriptFloatCallback float_callback;
-  int32_t element_count;  // elements behind the address of an int array row
-};
-
-struct ScriptContextField {
-  int32_t kind;  // 1 int, any other value float, -1 end
-  const char* name;
 };
 
 struct ScriptFunction {
@@ -160,29 +94,10 @@ struct ScriptFunction {
   ScriptFunction* function_table[SCR_FUNCTION_TABLE_SIZE];
 };
 
-struct ScriptProgram {
-  ScriptFunction* loop_function;
-  ScriptFunction* open_function;
-  ScriptFunction* close_function;
-  ScriptFunction* function_list;
-  const ScriptHostEntry* host_table;
-  const ScriptContextField* context_fields;
-  ScriptVariable* globals;
-  int32_t global_count;
-  ScriptStructType struct_types[SCR_MAX_STRUCT_TYPES];
-  int32_t struct_type_count;
-  ScriptFunction* function_table[SCR_FUNCTION_TABLE_SIZE];
-  bool linked;  // set by a successful scr_link_program; an unlinked program is never run
-};
-
-extern ScriptProgram scr_programs[SCR_PROGRAM_COUNT];
-extern ScriptProgram* scr_current_program;
-
 void scr_construct_programs();
 void scr_destroy_programs();
 void scr_init_program(ScriptProgram* program);
 void scr_destroy_program(ScriptProgram* program);
-void scr_free_program(ScriptProgram* program);
 
 void scr_init_function(ScriptFunction* function);
 ScriptFunction* scr_new_function(const char* name, int32_t return_type);

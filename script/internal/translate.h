@@ -5,7 +5,7 @@
 // scr_translation_failed, and the compiler then makes the statement inert.
 #pragma once
 
-#include "script/program.h"
+#include "script/internal/program.h"
 
 constexpr int SCR_WORK_STRING_COUNT = 1024;
 constexpr int SCR_WORK_STRING_SIZE = 128;

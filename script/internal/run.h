@@ -3,15 +3,14 @@
 // built-ins and the vector and matrix methods.
 #pragma once
 
-#include "script/program.h"
-#include "script/tree.h"
+#include "script/internal/program.h"
+#include "script/internal/tree.h"
 
 constexpr int SCR_MAX_CALL_DEPTH = 256;
 constexpr int SCR_FOR_STACK_SIZE = 16;
 constexpr int SCR_WHILE_STACK_SIZE = 17;
 constexpr int SCR_MAX_LIST_VALUES = 16;
 
-int32_t scr_run_function(ScriptFunction* function, void* host_record);
 float scr_run_function_float(ScriptFunction* function, void* host_record);
 void scr_bind_arguments(ScriptExprNode* arguments, ScriptFunction* callee, ScriptFunction* caller);
 void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text, ScriptFunction* callee);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "sound/sound.h"
+
 constexpr int MUS_BASE_PERIOD_FIRST = -8;
 constexpr int MUS_BASE_PERIOD_COUNT = 128;  // indices -8..119
 constexpr int MUS_FINETUNE_ROWS = 16;
@@ -17,9 +19,6 @@ extern const int* const mus_base_periods;
 // Row r belongs to the finetune offset 8r - 64.
 extern int mus_period_table[MUS_FINETUNE_ROWS][MUS_PERIOD_NOTES];
 
-// The period of note index a (0..119; outside it the nearest end) at finetune offset b.
-int mus_compute_period(int note, int finetune);
-void mus_build_period_table();
 // The first untuned note whose half-period lies within 2 of `period`, -1 when none.
 int16_t mus_note_of_mod_period(int period);
 // Playback frequency of an XM period.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "script/program.h"
+#include "script/internal/program.h"
 
 // How a node is read and written, settled when the tree is bound: bound scalars and the host
 // record's fields go straight to their words; every other node is resolved through its kind.

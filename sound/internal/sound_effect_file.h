@@ -7,18 +7,12 @@
 
 #include <cstdint>
 
-#include "sound/sound_device.h"
+#include "sound/internal/sound_device.h"
 
 // A new heap array of `count` samples at `rate` resampled to 44100 Hz; its length goes to
 // `out_count`. Null when the rate is not positive or the result would not fit an effect buffer.
 // The caller frees the array with delete[].
 int16_t* snd_resample(const int16_t* samples, int count, int rate, int* out_count);
-
-SoundEffect* snd_load_wav(const char* path);
-// As snd_load_wav, resampling from `rate` in place of the header's rate.
-SoundEffect* snd_load_wav_rate(const char* path, int rate);
-// An Ogg Vorbis stream decoded, or else the file read as WAVE.
-SoundEffect* snd_load_effect(const char* path);
 
 // The whole stream as signed 8-bit samples in a zeroed heap array of 2 x total frames bytes
 // (delete[]), or null. `is_vorbis` tells a file that is no Ogg Vorbis stream (false) from a

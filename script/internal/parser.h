@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "script/script.h"
+#include "script/internal/program.h"
+#include "script/internal/stream.h"
 
 constexpr int SCR_MAX_BLOCK_DEPTH = 256;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "script/program.h"
+#include "script/internal/program.h"
 
 constexpr int32_t SCR_DIV_ZERO_TEXT = 99999999;
 constexpr int32_t SCR_MAX_TEXT_BLOCK = 1 << 20;  // largest block a char * assignment allocates

@@ -28,10 +28,6 @@ bool scr_open_text_file(TextStream* stream, const char* path);
 bool scr_open_text_memory(TextStream* stream, const char* name, const void* bytes, size_t size);
 void scr_open_string_stream(const char* text, TextStream* stream);
 void scr_close_stream(TextStream* stream);
-// Reads the rules file's program blocks into scr_current_program; the memory form takes the
-// file's bytes, with the same results.
-void scr_load_source(const char* path);
-void scr_load_source_memory(const void* bytes, size_t size, const char* name);
 
 // Readers. Destinations are bounded by their size; the rest of an over-long piece is consumed.
 void scr_read_word(TextStream* stream, char* destination, int size);
