@@ -12,7 +12,7 @@
 // - intro_logo_2.png (frame 280): the whole mark small and nearly face-on in silver, gold and
 //   violet chrome, hardly any glow left, particles drifting;
 // - intro_logo_3.png (frame 360): the same half dimmed by the fade.
-#include "game/intro_logo.h"
+#include "game/intro/intro_logo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // several screen sizes and block sizes, tile contents at the screen's edge, the fade sequence of
 // timed slides with Escape, waiting slides held until a click or Enter, loading pictures and
 // compositions, and the slide drawn onto the back buffer.
-#include "game/intro_slides.h"
+#include "game/slides/intro_slides.h"
 
 #include <gtest/gtest.h>
 
