@@ -14,6 +14,7 @@
 #include "game/frames/game_overlay.h"
 #include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
 #include "game/intro/intro_bolts.h"
 #include "game/intro/intro_logo.h"
 #include "game/intro/intro_paths.h"

@@ -7,6 +7,7 @@
 #include "engine/lib3d.h"
 #include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
 #include "game/loop/game_frame.h"
 #include "game/loop/game_main.h"
 #include "game/loop/game_tables.h"

@@ -2,6 +2,7 @@
 // sounds of what happened, nudges and tilt, the end of a ball, the rules ticks, the serve, the
 // rest of the scene and the display rows.
 #include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
 
 #include <algorithm>
 

@@ -49,15 +49,7 @@ void game_run_frame_play(int table);
 void game_read_flippers();
 // F1 to F4: the key panel and the three camera choices.
 void game_read_camera_keys();
-void game_drain_balls(int table);
 void game_play_jingles(int table);
-void game_apply_kicks(int table);
-// The table playing itself: the single ball's rubber kicks and lit bumper zones, without sound,
-// random kick or bumper countdown test.
-void game_apply_silent_kicks(int table);
-void game_read_nudges();
-void game_end_ball(int table);
-void game_serve_and_plunger(int table, float step);
 // Lowers the kick and bumper countdowns once per whole rules tick of the frame.
 void game_run_tick_countdowns();
 

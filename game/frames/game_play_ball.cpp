@@ -1,6 +1,8 @@
 // The play frame's ball handling: drained balls and the locks that hold them, the rubber and
 // bumper kicks with their sounds, the nudges, the end of a ball with the match draw on a player's
 // last ball, and the serve with the plunger.
+#include "game/frames/game_play_ball.h"
+
 #include <algorithm>
 #include <cmath>
 

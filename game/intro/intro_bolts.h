@@ -36,6 +36,10 @@ extern BoltRecord intro_bolts[INTRO_BOLT_LIMIT];
 extern int32_t intro_bolt_count;
 
 void intro_build_flash_disc();
+// The flash disc's centre colour, and the disc drawn additively at a scale and a place, without
+// texture or depth test: every glow spot of the intro.
+void intro_set_disc_centre(float r, float g, float b, float a);
+void intro_draw_disc(float scale, const Vector3& at);
 void intro_scatter_particles();
 void intro_draw_particles(float dt);
 // Fills the random table from the program's random source and builds the two-sided strip.

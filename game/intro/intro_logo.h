@@ -32,8 +32,3 @@ void intro_setup_logo();
 // One displayed frame; non-zero once the intro has finished (that frame is still drawn).
 uint8_t intro_run_logo_frame();
 void intro_free_logo();
-
-// The flash disc's centre colour, and the disc drawn additively at a scale and a place, without
-// texture or depth test: every glow spot of the intro.
-void intro_set_disc_centre(float r, float g, float b, float a);
-void intro_draw_disc(float scale, const Vector3& at);

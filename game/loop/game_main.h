@@ -32,17 +32,7 @@ void game_run_logo_intro();
 void game_run_start_slides();
 // Assets, the first table, the sounds and the timer: the main loop may start.
 bool game_load_first_table();
-// One main-loop iteration; false once the loop ends.
-bool game_run_iteration();
 void game_shut_down();
-
-// The screen state after Escape in a state, and whether Escape stays pressed.
-int32_t game_escape_state(int32_t state, bool* consumed);
-
-// The four players' records as a game starts: first ball, no score, three balls, own names.
-void game_reset_player_records();
-// A new game on the table chosen (game_table_choice), as the new-game screen starts one.
-void game_start_game();
 
 // Writes troubleshooting.html naming the adapter and hands it to the desktop's opener.
 void game_write_troubleshooting_page(const char* path, const char* adapter);

@@ -8,6 +8,7 @@
 #include "game/frames/game_play.h"
 #include "game/loop/game_assets.h"
 #include "game/loop/game_frame.h"
+#include "game/loop/game_loop.h"
 #include "game/loop/game_main.h"
 #include "game/net/net_upload.h"
 #include "game/screens/game_screens.h"

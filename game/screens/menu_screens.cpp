@@ -6,6 +6,7 @@
 
 #include "game/config/cfg_language.h"
 #include "game/loop/game_frame.h"
+#include "game/loop/game_loop.h"
 #include "game/loop/game_main.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/menu_draw.h"

@@ -7,6 +7,7 @@
 #include "game/loop/game_frame.h"
 #include "game/screens/game_screens.h"
 #include "game/shell/win_main.h"
+#include "game/slides/menu_exit_slide.h"
 #include "imaging/imaging.h"
 
 Slide intro_present_slides[CFG_PRESENT_CAPACITY] = {};

@@ -11,7 +11,6 @@
 
 extern Slide intro_present_slides[CFG_PRESENT_CAPACITY];
 extern Slide intro_picture_slide;
-extern Slide intro_closing_slide;  // shown at exit by intro_run_exit_slide
 
 // The picture page's opacity over the attract frame behind it.
 constexpr float GAME_PICTURE_PAGE_ALPHA = 0.85f;
