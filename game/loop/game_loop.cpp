@@ -64,16 +64,15 @@ void game_load_chosen_table() {
 
 void game_handle_escape() {
   if (!game_key_pressed(KEY_ESCAPE)) return;
-  bool consumed = false;
-  const int32_t next = game_escape_state(game_screen_state, &consumed);
+  const ScreenProperties screen = game_screen_properties(game_screen_state);
   if (game_screen_state == SCREEN_PLAY) {
     game_abort_question = 1;
   } else {
     if (game_screen_state == SCREEN_REDEFINE_KEYS_IN_GAME) game_options_open = 1;
     if (game_screen_state == SCREEN_OPTIONS) menu_close_options();
-    game_screen_state = next;
+    game_screen_state = screen.escape_target;
   }
-  if (consumed) game_key_state[KEY_ESCAPE] = 0;
+  if (!screen.escape_held) game_key_state[KEY_ESCAPE] = 0;
 }
 
 // The table standing still behind the in-game screens.
@@ -144,28 +143,6 @@ void game_upload_display() {
 
 }  // namespace
 
-int32_t game_escape_state(int32_t state, bool* consumed) {
-  *consumed = true;
-  switch (state) {
-    case SCREEN_MAIN_MENU:
-    case SCREEN_QUIT_CONFIRM: *consumed = false; return SCREEN_QUIT_CONFIRM;
-    case SCREEN_NEW_GAME:
-    case SCREEN_HIGH_SCORES:
-    case SCREEN_OPTIONS:
-    case SCREEN_TEXT_PAGE:
-    case SCREEN_PICTURE_PAGE: return SCREEN_MAIN_MENU;
-    case SCREEN_KEY_HELP: return SCREEN_NEW_GAME;
-    case SCREEN_REDEFINE_KEYS: return SCREEN_OPTIONS;
-    case SCREEN_REDEFINE_KEYS_IN_GAME: return SCREEN_PLAY;
-    default: return state;
-  }
-}
-
-bool game_state_rotates_tables(int32_t state) {
-  return state == SCREEN_MAIN_MENU || state == SCREEN_HIGH_SCORES || state == SCREEN_OPTIONS ||
-         state == SCREEN_TEXT_PAGE || state == SCREEN_REDEFINE_KEYS;
-}
-
 void game_rotate_table() {
   game_cycle_timer = 0.0f;
   // A refused table is passed over for the one after it; when none loads, the table in play
@@ -228,24 +205,13 @@ void game_loop_enter_first_screen() {
 void game_loop_draw_screen() {
   lib3d_context.camera.near_plane = 240.0f;
   vec_world_up = {0.0f, 0.0f, -1.0f};
-  switch (game_screen_state) {
-    case SCREEN_NEW_GAME:
-    case SCREEN_GAME_OVER:
-    case SCREEN_NAME_ENTRY:
-    case SCREEN_KEY_HELP: game_run_frame_menu(game_loaded_table); break;
-    case SCREEN_MAIN_MENU:
-    case SCREEN_HIGH_SCORES:
-    case SCREEN_OPTIONS:
-    case SCREEN_QUIT_CONFIRM:
-    case SCREEN_TEXT_PAGE:
-    case SCREEN_PICTURE_PAGE:
-    case SCREEN_REDEFINE_KEYS:
-      vec_world_up = {0.0f, 0.0f, -1.0f};
+  switch (game_screen_properties(game_screen_state).background) {
+    case ScreenBackground::MENU_FRAME: game_run_frame_menu(game_loaded_table); break;
+    case ScreenBackground::ATTRACT:
       game_loaded_table = game_run_frame_attract(game_loaded_table);
       break;
-    case SCREEN_PLAY:
-    case SCREEN_REDEFINE_KEYS_IN_GAME: game_run_play_branch(); break;
-    default: lib3d_clear(lib3d_context); break;
+    case ScreenBackground::PLAY: game_run_play_branch(); break;
+    case ScreenBackground::CLEAR: lib3d_clear(lib3d_context); break;
   }
   if (rules_game_over_delay == 1) {
     // The countdown also runs under the abort question and the in-game options; the game-over
@@ -254,23 +220,7 @@ void game_loop_draw_screen() {
     game_screen_state = SCREEN_GAME_OVER;
     menu_game_over_phase = 0;
   }
-  switch (game_screen_state) {
-    case SCREEN_MAIN_MENU:
-      intro_draw_title();
-      menu_main();
-      break;
-    case SCREEN_NEW_GAME: menu_new_game(); break;
-    case SCREEN_HIGH_SCORES: hiscore_show_table(game_loaded_table); break;
-    case SCREEN_GAME_OVER: menu_game_over(game_loaded_table); break;
-    case SCREEN_NAME_ENTRY: hiscore_enter_name(game_loaded_table); break;
-    case SCREEN_OPTIONS: menu_options(0); break;
-    case SCREEN_QUIT_CONFIRM: menu_confirm_quit(); break;
-    case SCREEN_KEY_HELP: menu_key_help(); break;
-    case SCREEN_TEXT_PAGE: menu_text_page(); break;
-    case SCREEN_PICTURE_PAGE: game_draw_picture_page(); break;
-    case SCREEN_REDEFINE_KEYS: menu_redefine_keys(); break;
-    default: break;
-  }
+  if (const auto draw = game_screen_properties(game_screen_state).draw) draw(game_loaded_table);
 }
 
 bool game_run_iteration() {
@@ -307,6 +257,7 @@ bool game_run_iteration() {
     lib3d_present(lib3d_context);
     game_measure_frame_rate();
   }
-  if (game_cycle_timer > 9.0f && game_state_rotates_tables(game_screen_state)) game_rotate_table();
+  if (game_cycle_timer > 9.0f && game_screen_properties(game_screen_state).rotates_tables)
+    game_rotate_table();
   return game_quit == 0;
 }

@@ -8,9 +8,6 @@
 // One main-loop iteration; false once the loop ends.
 bool game_run_iteration();
 
-// The screen state after Escape in a state, and whether Escape stays pressed.
-int32_t game_escape_state(int32_t state, bool* consumed);
-
 // The four players' records as a game starts: first ball, no score, three balls, own names.
 void game_reset_player_records();
 // A new game on the table chosen (game_table_choice), as the new-game screen starts one.
@@ -20,8 +17,6 @@ void game_start_game();
 void game_loop_enter_first_screen();
 // The background and screen of the current state (step 7 to 9 of an iteration).
 void game_loop_draw_screen();
-// Whether the table rotation behind the menus runs in a state.
-bool game_state_rotates_tables(int32_t state);
 // Loads the table after the one in play (after the last, table 1), passing over a table whose
 // load is refused.
 void game_rotate_table();
