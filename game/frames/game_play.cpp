@@ -38,17 +38,13 @@ SoundEffect* snd_fx_flipper = nullptr;
 
 namespace {
 
-constexpr int KEY_PRIOR = 201, KEY_NEXT = 209;
-constexpr int KEY_F1 = 59, KEY_F2 = 60, KEY_F3 = 61, KEY_F4 = 62;
-constexpr int KEY_LEFT_SHIFT = 42, KEY_RIGHT_SHIFT = 54, KEY_S = 31, KEY_L = 38;
-
 bool game_key_held(int code) {
   return code >= 0 && code < GAME_KEY_STATE_COUNT && game_key_state[code] == 1;
 }
 
 void game_read_inclination() {
-  if (game_key_held(KEY_PRIOR)) game_inclination -= 0.01f;
-  if (game_key_held(KEY_NEXT)) game_inclination += 0.01f;
+  if (game_key_held(DIK_PRIOR)) game_inclination -= 0.01f;
+  if (game_key_held(DIK_NEXT)) game_inclination += 0.01f;
   game_inclination = std::clamp(game_inclination, 0.2f, 1.2f);
 }
 
@@ -110,9 +106,9 @@ void game_read_flippers() {
     return;
   }
   const bool shift = cfg_shift == 1;
-  const bool left = (shift && (game_key_held(KEY_LEFT_SHIFT) || game_key_held(KEY_S))) ||
+  const bool left = (shift && (game_key_held(DIK_LSHIFT) || game_key_held(DIK_S))) ||
                     game_key_held(cfg_keys[0]) || win_mouse_left == 1;
-  const bool right = (shift && (game_key_held(KEY_RIGHT_SHIFT) || game_key_held(KEY_L))) ||
+  const bool right = (shift && (game_key_held(DIK_RSHIFT) || game_key_held(DIK_L))) ||
                      game_key_held(cfg_keys[1]) || win_mouse_right == 1;
   sim_flipper_left_speed = left ? 0.1f : -0.1f;
   sim_flipper_right_speed = right ? 0.1f : -0.1f;
@@ -146,14 +142,14 @@ void game_play_jingles(int table) {
 }
 
 void game_read_camera_keys() {
-  if (game_menu_delay == 0 && game_key_held(KEY_F1)) {
+  if (game_menu_delay == 0 && game_key_held(DIK_F1)) {
     game_show_key_panel = game_show_key_panel ? 0 : 1;
-    game_key_state[KEY_F1] = 0;
+    game_key_state[DIK_F1] = 0;
   }
-  if (game_key_held(KEY_F2)) game_camera_follow = 0, game_camera_view = 0;
-  if (game_key_held(KEY_F3)) game_camera_follow = 1, game_camera_view = 0;
-  if (game_key_held(KEY_F4)) {
-    game_key_state[KEY_F4] = 0;
+  if (game_key_held(DIK_F2)) game_camera_follow = 0, game_camera_view = 0;
+  if (game_key_held(DIK_F3)) game_camera_follow = 1, game_camera_view = 0;
+  if (game_key_held(DIK_F4)) {
+    game_key_state[DIK_F4] = 0;
     game_camera_follow = 0;
     game_camera_view = game_camera_view >= 3 ? 1 : game_camera_view + 1;
   }

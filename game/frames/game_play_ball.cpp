@@ -294,7 +294,8 @@ void game_serve_and_plunger(int table, float step) {
     sim_main_ball.x = px, sim_main_ball.y = py;
     sim_ramp_entry_x = px, sim_ramp_entry_y = py;
     rules_lancer_balle = 2;
-    for (int code : {54, 42, 31, 38, 57, 157, 29}) game_key_state[code] = 0;
+    for (int code : {DIK_RSHIFT, DIK_LSHIFT, DIK_S, DIK_L, DIK_SPACE, DIK_RCONTROL, DIK_LCONTROL})
+      game_key_state[code] = 0;
     rules_vitesse = 0.0f;
   }
   if (rules_lancer_balle == 0 || rules_game_over_delay != 0) return;

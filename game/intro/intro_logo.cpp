@@ -149,8 +149,7 @@ Vector3 intro_eye = {0.0f, 0.0f, -0.1f};
 namespace {
 
 constexpr uint32_t TUBE_BUFFER_FLAGS = 141;  // positions, normals, the vertices' coordinates
-constexpr int32_t SCAN_ESCAPE = 1;
-constexpr int32_t BLEND_ADD = 18;  // source alpha onto the destination
+constexpr int32_t BLEND_ADD = 18;            // source alpha onto the destination
 constexpr int32_t BLEND_ALPHA = 1;
 constexpr int32_t TOGGLE_MIP_OFF = 16;
 constexpr int32_t TOGGLE_MIP_ON = 15;
@@ -310,8 +309,8 @@ float measure_intro_step() {
 void read_skip_request() {
   const bool quit = !win_pump_message();
   bool pressed = quit;
-  if (game_key_state[DIK_ESCAPE_CODE] == 1) {
-    game_key_state[DIK_ESCAPE_CODE] = 0;
+  if (game_key_state[DIK_ESCAPE] == 1) {
+    game_key_state[DIK_ESCAPE] = 0;
     pressed = true;
   }
   if (pressed) intro_skip_requested = 1;

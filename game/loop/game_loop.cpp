@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int KEY_ESCAPE = 1, KEY_F5 = 63, KEY_F6 = 64, KEY_F7 = 65, KEY_F9 = 67;
 constexpr int32_t DITHER_ON = 1;
 constexpr int32_t DISPLAY_SLOT_BASE = 87;
 
@@ -41,12 +40,12 @@ void game_handle_audio_keys() {
   if (cfg_sound_card != 1) return;
   mus_set_volume(static_cast<float>(cfg_volume) / 10.0f);
   if (game_audio_active != 0) {
-    if (game_key_pressed(KEY_F5)) {
-      game_key_state[KEY_F5] = 0;
+    if (game_key_pressed(DIK_F5)) {
+      game_key_state[DIK_F5] = 0;
       snd_effects_enabled = snd_effects_enabled == 1 ? 0 : 1;
     }
-    if (game_key_pressed(KEY_F6)) {
-      game_key_state[KEY_F6] = 0;
+    if (game_key_pressed(DIK_F6)) {
+      game_key_state[DIK_F6] = 0;
       game_music_enabled = game_music_enabled == 1 ? 0 : 1;
     }
   }
@@ -63,7 +62,7 @@ void game_load_chosen_table() {
 }
 
 void game_handle_escape() {
-  if (!game_key_pressed(KEY_ESCAPE)) return;
+  if (!game_key_pressed(DIK_ESCAPE)) return;
   const ScreenProperties screen = game_screen_properties(game_screen_state);
   if (game_screen_state == SCREEN_PLAY) {
     game_abort_question = 1;
@@ -72,7 +71,7 @@ void game_handle_escape() {
     if (game_screen_state == SCREEN_OPTIONS) menu_close_options();
     game_screen_state = screen.escape_target;
   }
-  if (!screen.escape_held) game_key_state[KEY_ESCAPE] = 0;
+  if (!screen.escape_held) game_key_state[DIK_ESCAPE] = 0;
 }
 
 // The table standing still behind the in-game screens.
@@ -119,8 +118,8 @@ void game_run_play_branch() {
     game_run_abort_question();
     return;
   }
-  if (game_key_pressed(KEY_F7)) {
-    game_key_state[KEY_F7] = 0;
+  if (game_key_pressed(DIK_F7)) {
+    game_key_state[DIK_F7] = 0;
     if (game_options_open) menu_close_options();
     game_options_open = game_options_open ? 0 : 1;
   }
@@ -239,8 +238,8 @@ bool game_run_iteration() {
   if (lib3d_begin_frame(lib3d_context)) {
     game_handle_escape();
     game_loop_draw_screen();
-    if (game_key_pressed(KEY_F9)) {
-      game_key_state[KEY_F9] = 0;
+    if (game_key_pressed(DIK_F9)) {
+      game_key_state[DIK_F9] = 0;
       char prefix[CFG_PATH_SIZE + 16];
       std::snprintf(prefix, sizeof prefix, "%sscreenshot", cfg_capture_path);
       lib3d_save_screenshot(lib3d_context, prefix);

@@ -49,17 +49,17 @@ void hiscore_type_last_key() {
 
 void hiscore_erase_last_character() {
   if (hiscore_typed_length < 1) return;
-  if (!hiscore_key_pressed(DIK_BACK_CODE) && !hiscore_key_pressed(DIK_LEFT_CODE)) return;
-  game_key_state[DIK_BACK_CODE] = 0;
-  game_key_state[DIK_LEFT_CODE] = 0;
+  if (!hiscore_key_pressed(DIK_BACK) && !hiscore_key_pressed(DIK_LEFT)) return;
+  game_key_state[DIK_BACK] = 0;
+  game_key_state[DIK_LEFT] = 0;
   game_play_menu_click();
   hiscore_typed_length--;
   hiscore_write_typed_name();
 }
 
 void hiscore_store_on_enter(int n) {
-  if (!hiscore_key_pressed(DIK_RETURN_CODE)) return;
-  game_key_state[DIK_RETURN_CODE] = 0;
+  if (!hiscore_key_pressed(DIK_RETURN)) return;
+  game_key_state[DIK_RETURN] = 0;
   game_play_menu_click();
   hiscore_put_table(n);
   // Saved now, not only at exit, so that a crash later in the session keeps the name.
@@ -109,8 +109,8 @@ void hiscore_enter_name(int n) {
 void hiscore_show_table(int n) {
   hiscore_get_table(n);
   hiscore_draw_table_screen(n);
-  if (!hiscore_key_pressed(DIK_RETURN_CODE)) return;
-  game_key_state[DIK_RETURN_CODE] = 0;
+  if (!hiscore_key_pressed(DIK_RETURN)) return;
+  game_key_state[DIK_RETURN] = 0;
   game_play_menu_click();
   game_screen_state = SCREEN_MAIN_MENU;
 }

@@ -64,8 +64,8 @@ bool menu_take_key(int code) {
 }
 
 void menu_move_cursor(int first, int last) {
-  if (menu_take_key(KEY_UP)) menu_cursor = menu_cursor <= first ? last : menu_cursor - 1;
-  if (menu_take_key(KEY_DOWN)) menu_cursor = menu_cursor >= last ? first : menu_cursor + 1;
+  if (menu_take_key(DIK_UP)) menu_cursor = menu_cursor <= first ? last : menu_cursor - 1;
+  if (menu_take_key(DIK_DOWN)) menu_cursor = menu_cursor >= last ? first : menu_cursor + 1;
 }
 
 bool menu_ask_yes_no(const char* question, float spacing) {
@@ -73,9 +73,9 @@ bool menu_ask_yes_no(const char* question, float spacing) {
   menu_draw_centred(&font_font0, question, x, y);
   menu_draw_item(cfg_language_text(14), x - spacing * s, y + 50.0f * s, menu_yes_no_choice == 0);
   menu_draw_item(cfg_language_text(15), x + spacing * s, y + 50.0f * s, menu_yes_no_choice == 1);
-  if (menu_take_key(KEY_LEFT)) menu_yes_no_choice = 0;
-  if (menu_take_key(KEY_RIGHT)) menu_yes_no_choice = 1;
-  return menu_take_key(KEY_ENTER);
+  if (menu_take_key(DIK_LEFT)) menu_yes_no_choice = 0;
+  if (menu_take_key(DIK_RIGHT)) menu_yes_no_choice = 1;
+  return menu_take_key(DIK_RETURN);
 }
 
 void menu_draw_key_panel() {

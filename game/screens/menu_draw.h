@@ -26,5 +26,3 @@ bool menu_ask_yes_no(const char* question, float spacing);
 void menu_draw_key_panel();
 // The text page's lines on their panel.
 void menu_draw_text_lines();
-
-constexpr int KEY_UP = 200, KEY_DOWN = 208, KEY_LEFT = 203, KEY_RIGHT = 205, KEY_ENTER = 28;

@@ -174,7 +174,7 @@ const char* menu_bindable_key_name(int code) {
 }
 
 bool menu_key_reserved(int code) {
-  return code == DIK_ESCAPE_CODE || (code >= 59 && code <= 68) || code == 87 || code == 88;
+  return code == DIK_ESCAPE || (code >= 59 && code <= 68) || code == 87 || code == 88;
 }
 
 int menu_read_key() {

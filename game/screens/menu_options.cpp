@@ -182,12 +182,12 @@ void menu_options(int in_game) {
   if (menu_cursor < first || menu_cursor > OPTION_BACK) menu_cursor = first;
   menu_draw_options(in_game);
   menu_move_cursor(first, OPTION_BACK);
-  const bool enter = game_key_state[KEY_ENTER] == 1;
-  const bool left = game_key_state[KEY_LEFT] == 1, right = game_key_state[KEY_RIGHT] == 1;
+  const bool enter = game_key_state[DIK_RETURN] == 1;
+  const bool left = game_key_state[DIK_LEFT] == 1, right = game_key_state[DIK_RIGHT] == 1;
   if (!enter && !left && !right) return;
   game_play_menu_click();
   menu_apply_option(left, right, enter);
-  game_key_state[KEY_ENTER] = game_key_state[KEY_LEFT] = game_key_state[KEY_RIGHT] = 0;
+  game_key_state[DIK_RETURN] = game_key_state[DIK_LEFT] = game_key_state[DIK_RIGHT] = 0;
 }
 
 void menu_close_options() { cfg_write_settings(); }
@@ -200,7 +200,7 @@ void menu_redefine_keys() {
     return;
   }
   menu_move_cursor(0, REDEFINE_BACK);
-  if (!menu_take_key(KEY_ENTER)) return;
+  if (!menu_take_key(DIK_RETURN)) return;
   if (menu_cursor == REDEFINE_BACK) {
     menu_cursor = 0;
     game_screen_state = SCREEN_OPTIONS;

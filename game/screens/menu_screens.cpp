@@ -84,7 +84,7 @@ void menu_main() {
   for (int k = 0; k < MAIN_ITEMS; ++k)
     menu_draw_item(cfg_language_text(MAIN_TEXTS[k]), x, menu_item_y(top, k), menu_cursor == k);
   menu_move_cursor(0, MAIN_ITEMS - 1);
-  if (!menu_take_key(KEY_ENTER)) return;
+  if (!menu_take_key(DIK_RETURN)) return;
   if (menu_cursor < 0 || menu_cursor >= MAIN_ITEMS) menu_cursor = 0;
   game_screen_state = MAIN_TARGETS[menu_cursor];
   if (game_screen_state == SCREEN_NEW_GAME) game_restart_timer();
@@ -95,8 +95,8 @@ void menu_main() {
 void menu_new_game() {
   menu_draw_new_game_items();
   menu_move_cursor(0, 5);
-  const bool enter = game_key_state[KEY_ENTER] == 1;
-  const bool left = game_key_state[KEY_LEFT] == 1, right = game_key_state[KEY_RIGHT] == 1;
+  const bool enter = game_key_state[DIK_RETURN] == 1;
+  const bool left = game_key_state[DIK_LEFT] == 1, right = game_key_state[DIK_RIGHT] == 1;
   const bool sideways_item = menu_cursor == NEW_TABLE || menu_cursor == NEW_PLAYERS ||
                              menu_cursor == NEW_MODE || menu_cursor == NEW_BACK;
   if (!enter && !(sideways_item && (left || right))) return;
@@ -117,7 +117,7 @@ void menu_new_game() {
       break;
     default: break;
   }
-  game_key_state[KEY_ENTER] = game_key_state[KEY_LEFT] = game_key_state[KEY_RIGHT] = 0;
+  game_key_state[DIK_RETURN] = game_key_state[DIK_LEFT] = game_key_state[DIK_RIGHT] = 0;
 }
 
 void menu_confirm_quit() {
@@ -137,11 +137,11 @@ int menu_confirm_abort_game() {
 void menu_key_help() {
   menu_draw_key_panel();
   menu_draw_back_below(275.0f);
-  if (menu_take_key(KEY_ENTER)) game_screen_state = SCREEN_NEW_GAME;
+  if (menu_take_key(DIK_RETURN)) game_screen_state = SCREEN_NEW_GAME;
 }
 
 void menu_text_page() {
   menu_draw_text_lines();
   menu_draw_back_below(325.0f);
-  if (menu_take_key(KEY_ENTER)) game_screen_state = SCREEN_MAIN_MENU;
+  if (menu_take_key(DIK_RETURN)) game_screen_state = SCREEN_MAIN_MENU;
 }

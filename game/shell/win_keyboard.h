@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/dinput8.h"  // the DIK_* codes that index game_key_state
+
 constexpr int GAME_KEY_STATE_COUNT = 512;  // entries 0 to 255 are DirectInput scan codes
 
 // 1 while a key is down after its press; a screen consumes a press by writing 0.
@@ -21,8 +23,3 @@ void win_keys_begin_poll();
 void win_keys_apply_event(uint32_t scan_code, bool down);
 // Forgets the taps waiting for their release (with game_key_state cleared).
 void win_keys_forget_taps();
-
-constexpr int DIK_ESCAPE_CODE = 1;
-constexpr int DIK_BACK_CODE = 14;
-constexpr int DIK_RETURN_CODE = 28;
-constexpr int DIK_LEFT_CODE = 203;

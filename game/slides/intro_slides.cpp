@@ -235,8 +235,8 @@ bool intro_hold_for_key(Slide* slide) {
   if (slide->fade_position <= 1.5f || slide->key_done) return false;
   if (win_mouse_left == 1) slide->key_done = 1;
   win_mouse_left = -1;
-  if (game_key_state[DIK_RETURN_CODE] == 1) {
-    game_key_state[DIK_RETURN_CODE] = 0;
+  if (game_key_state[DIK_RETURN] == 1) {
+    game_key_state[DIK_RETURN] = 0;
     slide->key_done = 1;
   }
   return true;
@@ -244,10 +244,10 @@ bool intro_hold_for_key(Slide* slide) {
 
 void intro_advance_timed(Slide* slide) {
   slide->fade_position += slide->fade_step;
-  if (game_key_state[DIK_ESCAPE_CODE] == 1) {
+  if (game_key_state[DIK_ESCAPE] == 1) {
     // Escape mirrors a slide still fading in to the same brightness on its way out, and starts
     // the fade-out of a slide in its hold.
-    game_key_state[DIK_ESCAPE_CODE] = 0;
+    game_key_state[DIK_ESCAPE] = 0;
     slide->fade_position = 3.0f - std::min(slide->fade_position, 1.0f);
   }
   if (slide->fade_position >= 1.0f && slide->fade_position < 2.0f) intro_slide_sleep(5);

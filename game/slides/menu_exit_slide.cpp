@@ -29,8 +29,8 @@ void intro_run_exit_slide() {
     // The main loop took the quit message already; the keyboard is read all the same, so Enter
     // can end the hold. A new quit message means the window is going: nothing more is shown.
     if (!win_pump_message()) return;
-    if (game_key_state[DIK_ESCAPE_CODE] == 1) {
-      game_key_state[DIK_ESCAPE_CODE] = 0;
+    if (game_key_state[DIK_ESCAPE] == 1) {
+      game_key_state[DIK_ESCAPE] = 0;
       slide.key_done = 1;
     }
     const double waited = intro_seconds_now() - start;
