@@ -124,8 +124,6 @@ class MenuRoundTest : public ::testing::Test {
   fs::path folder, previous;
 };
 
-constexpr int KEY_ESC = 1, KEY_F7 = 65;
-
 TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) {
   struct Case {
     int32_t state;
@@ -157,28 +155,28 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
       menu_game_over_phase = 1;
       menu_message_frames = 100000;
       hiscore_entry_started = 0;
-      press(KEY_ESC);
+      press(DIK_ESCAPE);
       EXPECT_EQ(game_screen_state, c.after);
-      EXPECT_EQ(game_key_state[KEY_ESC], c.consumed ? 0 : 1);
+      EXPECT_EQ(game_key_state[DIK_ESCAPE], c.consumed ? 0 : 1);
       if (c.state == SCREEN_REDEFINE_KEYS_IN_GAME) {
         EXPECT_EQ(game_options_open, 1);
       }
-      release(KEY_ESC);
+      release(DIK_ESCAPE);
     }
     menu_message_frames = 0;
     game_options_open = 0;
     game_screen_state = SCREEN_PLAY;
-    press(KEY_ESC);
+    press(DIK_ESCAPE);
     EXPECT_EQ(game_abort_question, 1) << "Escape in play asks whether to leave the game";
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
-    release(KEY_ESC);
-    tap(KEY_ESC);
+    release(DIK_ESCAPE);
+    tap(DIK_ESCAPE);
     EXPECT_EQ(game_abort_question, 1) << "Escape again leaves the question open";
     tap_all({DIK_RIGHT, DIK_RETURN});
     EXPECT_EQ(game_abort_question, 0) << "no: the game goes on";
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
     game_table_choice = 1;
-    tap(KEY_ESC);
+    tap(DIK_ESCAPE);
     tap_all({DIK_LEFT, DIK_RETURN});
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "yes: back to the main menu";
     EXPECT_EQ(game_loaded_table, 2) << "on the table chosen for the game";
@@ -195,32 +193,32 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
 TEST_F(MenuRoundTest, F7OpensAndClosesTheInGameOptionsAndTheirKeyRedefinition) {
   run([&] {
     game_start_game();
-    tap(KEY_F7);
+    tap(DIK_F7);
     EXPECT_EQ(game_options_open, 1);
     EXPECT_EQ(menu_cursor, 2) << "the in-game options start on their first choice";
     // Closing the options saves the settings, by F7 or by back.
     cfg_volume = 10;
     tap_all({DIK_DOWN, DIK_DOWN, DIK_LEFT});
     EXPECT_EQ(saved_file("settings3d.txt").find("VOLUME 9\n"), std::string::npos);
-    tap(KEY_F7);
+    tap(DIK_F7);
     EXPECT_EQ(game_options_open, 0);
     EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 9\n"), std::string::npos);
-    tap(KEY_F7);
+    tap(DIK_F7);
     tap_all({DIK_LEFT, DIK_DOWN, DIK_DOWN, DIK_DOWN, DIK_RETURN});  // volume 8, then back
     EXPECT_EQ(game_options_open, 0) << "back closes the options";
     EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 8\n"), std::string::npos);
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
-    tap(KEY_F7);
+    tap(DIK_F7);
     tap_all({DIK_UP, DIK_RETURN});
     EXPECT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS_IN_GAME);
-    tap(KEY_F7);
+    tap(DIK_F7);
     EXPECT_EQ(game_options_open, 0) << "F7 closes the redefinition; play resumes";
     EXPECT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS_IN_GAME);
-    tap(KEY_F7);
+    tap(DIK_F7);
     tap_all({DIK_UP, DIK_RETURN});  // the redefinition's back
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
     EXPECT_EQ(game_options_open, 1) << "back to the in-game options";
-    tap(KEY_F7);
+    tap(DIK_F7);
     game_quit = 1;
     frames(1);
   });
@@ -245,7 +243,7 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     tap_all({DIK_DOWN, DIK_RETURN});
     ASSERT_EQ(game_screen_state, SCREEN_OPTIONS);
     EXPECT_EQ(saved_file("settings3d.txt").find("VOLUME 7\n"), std::string::npos);
-    tap(KEY_ESC);
+    tap(DIK_ESCAPE);
     ASSERT_EQ(game_screen_state, SCREEN_MAIN_MENU);
     EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 7\n"), std::string::npos)
         << "leaving the options saves the settings";
@@ -279,9 +277,9 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     tap_all({DIK_RIGHT, DIK_RETURN});
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "play again refused";
     EXPECT_EQ(menu_cursor, 0);
-    press(KEY_ESC);
+    press(DIK_ESCAPE);
     EXPECT_EQ(game_screen_state, SCREEN_QUIT_CONFIRM);
-    release(KEY_ESC);
+    release(DIK_ESCAPE);
     tap_all({DIK_LEFT, DIK_RETURN});
     EXPECT_EQ(game_quit, 1);
   });
@@ -370,10 +368,10 @@ TEST_F(MenuRoundTest, TheClosingSlideEndsOnEscapeOrAtOnceOnASecondQuit) {
     game_quit = 1;
     frames(1);
     prepare_closing_slide();
-    plat_script_key(KEY_ESC, true);
+    plat_script_key(DIK_ESCAPE, true);
     intro_run_exit_slide();
     EXPECT_EQ(intro_closing_slide.fade_position, 3.0f) << "faded out after Escape";
-    plat_script_key(KEY_ESC, false);
+    plat_script_key(DIK_ESCAPE, false);
     frames(2);
     prepare_closing_slide();
     PostQuitMessage(0);
