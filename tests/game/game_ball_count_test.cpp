@@ -28,12 +28,12 @@ class BallCountTest : public GameRunTest {
   }
   // From the main menu: new game, table n, start.
   static void start_game_on(int n) {
-    stroke(KEY_ENTER);
+    stroke(DIK_RETURN);
     ASSERT_EQ(game_screen_state, SCREEN_NEW_GAME);
-    stroke(KEY_DOWN);
-    for (int i = 1; i < n; ++i) stroke(KEY_RIGHT);
-    stroke(KEY_UP);
-    stroke(KEY_ENTER);
+    stroke(DIK_DOWN);
+    for (int i = 1; i < n; ++i) stroke(DIK_RIGHT);
+    stroke(DIK_UP);
+    stroke(DIK_RETURN);
     ASSERT_EQ(game_screen_state, SCREEN_PLAY);
     ASSERT_EQ(game_loaded_table, n);
   }

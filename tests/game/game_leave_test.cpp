@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int KEY_ESC = 1, KEY_F7 = 65;
-
 std::vector<SoundEffect*> stopped_effects;
 void record_stop(SoundEffect* effect) {
   stopped_effects.push_back(effect);
@@ -57,12 +55,12 @@ class GameLeaveTest : public GameRunTest {
       ASSERT_EQ(game_screen_state, SCREEN_GAME_OVER);
       ASSERT_EQ(menu_game_over_phase, 1);
       menu_yes_no_choice = 0;
-      tap(KEY_ENTER);
+      tap(DIK_RETURN);
     } else {
       ASSERT_EQ(game_screen_state, SCREEN_MAIN_MENU);
-      tap(KEY_ENTER);
+      tap(DIK_RETURN);
       ASSERT_EQ(game_screen_state, SCREEN_NEW_GAME);
-      tap(KEY_ENTER);
+      tap(DIK_RETURN);
     }
   }
   // The new game (or ball) stands as a fresh one and its ball goes up the lane when launched.
@@ -100,15 +98,15 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
     bool stops_loterie;  // and the draw's looping sound must be stopped by it
   };
   const auto abort_yes = [] {
-    tap(KEY_ESC);
+    tap(DIK_ESCAPE);
     ASSERT_EQ(game_abort_question, 1);
     menu_yes_no_choice = 0;
-    tap(KEY_ENTER);
+    tap(DIK_RETURN);
   };
   const WayOut ways[] = {
       {"abort yes while GAME OVER counts down", [] { rules_game_over_delay = 100; }, abort_yes,
        SCREEN_MAIN_MENU, false, false},
-      {"abort yes under the in-game options", [] { tap(KEY_F7); }, abort_yes, SCREEN_MAIN_MENU,
+      {"abort yes under the in-game options", [] { tap(DIK_F7); }, abort_yes, SCREEN_MAIN_MENU,
        false, false},
       {"abort yes during the match draw", start_match_draw, abort_yes, SCREEN_MAIN_MENU, true,
        true},
@@ -122,19 +120,19 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
       {"game over while the abort question is open",
        [] {
          rules_game_over_delay = 12;
-         plat_script_key(KEY_ESC, true);
+         plat_script_key(DIK_ESCAPE, true);
          frames(4);
          ASSERT_EQ(game_abort_question, 1);
        },
        [] {
          frames(12);
-         plat_script_key(KEY_ESC, false);
+         plat_script_key(DIK_ESCAPE, false);
          frames(1);
        },
        SCREEN_GAME_OVER, false, false},
       {"game over under the in-game options",
        [] {
-         tap(KEY_F7);
+         tap(DIK_F7);
          rules_game_over_delay = 12;
        },
        [] { frames(14); }, SCREEN_GAME_OVER, false, false},
@@ -195,7 +193,7 @@ TEST_F(GameLeaveTest, EveryWayOutOfAGameLeavesTheNextGameFresh) {
     hiscore_set_defaults();  // the lists as the next test's program finds them
     game_quit = 1;
     frames(1);
-    plat_script_key(KEY_ESC, true);  // Escape ends the closing slide's hold at exit
+    plat_script_key(DIK_ESCAPE, true);  // Escape ends the closing slide's hold at exit
   });
 }
 

@@ -31,10 +31,11 @@ void record_life_step(const char* step) {
   const std::string name = step;
   life_steps.push_back(name);
   // Escape ends the logo intro; it is let go before the start-up slides, which it would end too.
-  if (name == "logo intro") plat_script_key(1, true);
-  if (name == "intro slides") plat_script_key(1, false);
+  if (name == "logo intro") plat_script_key(DIK_ESCAPE, true);
+  if (name == "intro slides") plat_script_key(DIK_ESCAPE, false);
   if (quit_at_step == name) PostQuitMessage(0);
-  if (name == "exit slide") plat_script_key(1, true);  // Escape ends the closing slide's hold
+  if (name == "exit slide")
+    plat_script_key(DIK_ESCAPE, true);  // Escape ends the closing slide's hold
   if (name == "game_load_assets") start_slide_frames = slide_frames;
   if (name == "free slides") {
     std::copy(intro_present_slides, intro_present_slides + 2, kept_present);
@@ -169,7 +170,7 @@ TEST_F(GamePicturePageTest, ItHoldsUntilEnterThenReturnsToTheMainMenuRewound) {
     EXPECT_GT(intro_picture_slide.fade_position, 1.5f);
     EXPECT_EQ(intro_picture_slide.tiles_uploaded, 1);
     EXPECT_FLOAT_EQ(intro_slide_alpha, 1.0f);
-    game_key_state[DIK_RETURN_CODE] = 1;
+    game_key_state[DIK_RETURN] = 1;
     int frames = 0;
     while (game_screen_state == SCREEN_PICTURE_PAGE && frames < 200) iteration(), ++frames;
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
@@ -177,7 +178,7 @@ TEST_F(GamePicturePageTest, ItHoldsUntilEnterThenReturnsToTheMainMenuRewound) {
     EXPECT_FLOAT_EQ(intro_picture_slide.fade_position, 0.0f);
     EXPECT_EQ(intro_picture_slide.key_done, 0);
     EXPECT_EQ(intro_picture_slide.tiles_uploaded, 0);
-    plat_script_key(1, true);  // Escape ends the closing slide's hold at exit
+    plat_script_key(DIK_ESCAPE, true);  // Escape ends the closing slide's hold at exit
   });
 }
 

@@ -59,36 +59,37 @@ TEST_F(GameMainTest, WithoutADeviceTheTroubleshootingPageNamesTheAdapterAndNothi
 TEST(GameEscapeTest, EscapeLeadsEachScreenBackAndStaysPressedOnlyOnTheMainMenu) {
   struct Case {
     int32_t state, next;
-    bool consumed;
+    bool held;
   } cases[] = {
-      {SCREEN_MAIN_MENU, SCREEN_QUIT_CONFIRM, false},
-      {SCREEN_QUIT_CONFIRM, SCREEN_QUIT_CONFIRM, false},
-      {SCREEN_NEW_GAME, SCREEN_MAIN_MENU, true},
-      {SCREEN_HIGH_SCORES, SCREEN_MAIN_MENU, true},
-      {SCREEN_OPTIONS, SCREEN_MAIN_MENU, true},
-      {SCREEN_TEXT_PAGE, SCREEN_MAIN_MENU, true},
-      {SCREEN_PICTURE_PAGE, SCREEN_MAIN_MENU, true},
-      {SCREEN_KEY_HELP, SCREEN_NEW_GAME, true},
-      {SCREEN_REDEFINE_KEYS, SCREEN_OPTIONS, true},
-      {SCREEN_REDEFINE_KEYS_IN_GAME, SCREEN_PLAY, true},
-      {SCREEN_PLAY, SCREEN_PLAY, true},
-      {SCREEN_GAME_OVER, SCREEN_GAME_OVER, true},
-      {SCREEN_NAME_ENTRY, SCREEN_NAME_ENTRY, true},
+      {SCREEN_MAIN_MENU, SCREEN_QUIT_CONFIRM, true},
+      {SCREEN_QUIT_CONFIRM, SCREEN_QUIT_CONFIRM, true},
+      {SCREEN_NEW_GAME, SCREEN_MAIN_MENU, false},
+      {SCREEN_HIGH_SCORES, SCREEN_MAIN_MENU, false},
+      {SCREEN_OPTIONS, SCREEN_MAIN_MENU, false},
+      {SCREEN_TEXT_PAGE, SCREEN_MAIN_MENU, false},
+      {SCREEN_PICTURE_PAGE, SCREEN_MAIN_MENU, false},
+      {SCREEN_KEY_HELP, SCREEN_NEW_GAME, false},
+      {SCREEN_REDEFINE_KEYS, SCREEN_OPTIONS, false},
+      {SCREEN_REDEFINE_KEYS_IN_GAME, SCREEN_PLAY, false},
+      {SCREEN_PLAY, SCREEN_PLAY, false},
+      {SCREEN_GAME_OVER, SCREEN_GAME_OVER, false},
+      {SCREEN_NAME_ENTRY, SCREEN_NAME_ENTRY, false},
+      {9, 9, false},  // a code without a screen keeps its state
   };
   for (const Case& c : cases) {
-    bool consumed = !c.consumed;
-    EXPECT_EQ(game_escape_state(c.state, &consumed), c.next) << c.state;
-    EXPECT_EQ(consumed, c.consumed) << c.state;
+    const ScreenProperties screen = game_screen_properties(c.state);
+    EXPECT_EQ(screen.escape_target, c.next) << c.state;
+    EXPECT_EQ(screen.escape_held, c.held) << c.state;
   }
 }
 
 TEST(GameRotationTest, OnlyTheBrowsingMenusRotateTheTables) {
   for (int32_t state : {SCREEN_MAIN_MENU, SCREEN_HIGH_SCORES, SCREEN_OPTIONS, SCREEN_TEXT_PAGE,
                         SCREEN_REDEFINE_KEYS})
-    EXPECT_TRUE(game_state_rotates_tables(state)) << state;
+    EXPECT_TRUE(game_screen_properties(state).rotates_tables) << state;
   for (int32_t state :
        {SCREEN_QUIT_CONFIRM, SCREEN_PICTURE_PAGE, SCREEN_PLAY, SCREEN_NEW_GAME, SCREEN_GAME_OVER})
-    EXPECT_FALSE(game_state_rotates_tables(state)) << state;
+    EXPECT_FALSE(game_screen_properties(state).rotates_tables) << state;
 }
 
 TEST(GameGlowTest, EachDriverBlursAndCompositesItsOwnWay) {

@@ -27,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int KEY_SCREENSHOT = 67;  // F9
-
 // The sounds of a session by name, as they are asked for.
 struct SoundLog {
   std::vector<std::string> played;
@@ -127,7 +125,7 @@ class GameSessionTest : public GameRunTest {
 
   // The game's own screenshot (F9) of the next frame, read back from the capture folder.
   static Picture screenshot_next_frame(Session& session) {
-    game_key_state[KEY_SCREENSHOT] = 1;
+    game_key_state[DIK_F9] = 1;
     frame(session);
     fs::path newest;
     for (const auto& entry : fs::directory_iterator(cfg_capture_path))

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int KEY_ENTER = 28;
-
 std::set<int32_t> used_slots() {
   std::set<int32_t> slots;
   const TextureManager* textures = lib3d_context.textures;
@@ -79,10 +77,10 @@ TEST_F(GameSlidesTest, ThePicturePageOnATallScreenLeavesTheGlowMapAndTheOtherTex
     game_screen_state = SCREEN_PICTURE_PAGE;
     for (int i = 0; i < 80; ++i) ASSERT_TRUE(iteration());
     EXPECT_TRUE(intro_picture_slide.tiles_uploaded);
-    plat_script_key(KEY_ENTER, true);
+    plat_script_key(DIK_RETURN, true);
     for (int i = 0; i < 200 && game_screen_state == SCREEN_PICTURE_PAGE; ++i)
       ASSERT_TRUE(iteration());
-    plat_script_key(KEY_ENTER, false);
+    plat_script_key(DIK_RETURN, false);
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
     EXPECT_EQ(lib3d_context.textures->slots[400], glow_map);
     EXPECT_EQ(used_slots(), before);

@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int KEY_ESC = 1;
-
 std::vector<std::string> diagnostics;
 void record_diagnostic(const char* line) { diagnostics.push_back(line); }
 
@@ -83,9 +81,9 @@ TEST_F(GameTableChangeTest, ARefusedTableIsNeverTheNumberKeptAndTheTableInPlaySt
          game_start_game();
          frames(5);
          game_table_choice = 1;
-         tap(KEY_ESC);
+         tap(DIK_ESCAPE);
          menu_yes_no_choice = 0;
-         tap(KEY_ENTER);
+         tap(DIK_RETURN);
          EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
        },
        1},
@@ -129,7 +127,7 @@ TEST_F(GameTableChangeTest, ARefusedTableIsNeverTheNumberKeptAndTheTableInPlaySt
     table_imports.print = game_print;
     game_quit = 1;
     frames(1);
-    plat_script_key(KEY_ESC, true);  // Escape ends the closing slide's hold at exit
+    plat_script_key(DIK_ESCAPE, true);  // Escape ends the closing slide's hold at exit
   });
 }
 

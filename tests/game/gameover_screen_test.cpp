@@ -81,17 +81,17 @@ class GameOverTest : public GameFolderTest {
         frame();
         win_last_key = 'A', win_last_key_printable = 1;
         frame();
-        frame({KEY_ENTER});
+        frame({DIK_RETURN});
       } else if (menu_upload_pending == 1 && cfg_autocommit_score == 2) {
         frame({answer});
-        frame({KEY_ENTER});
+        frame({DIK_RETURN});
       } else {
         frame();
       }
     }
   }
   const char* names[4] = {"ONE", "TWO", "THREE", "FOUR"};
-  int answer = KEY_LEFT;
+  int answer = DIK_LEFT;
   int most_message_frames = 0;
 };
 
@@ -110,12 +110,12 @@ TEST_F(GameOverTest, AnUnlistedScoreGoesStraightToThePlayAgainQuestion) {
   EXPECT_EQ(menu_upload_pending, 0);
   EXPECT_EQ(net_upload_count, -1);
   EXPECT_EQ(rules_player_count, 1);
-  frame({KEY_RIGHT});
+  frame({DIK_RIGHT});
   EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
-  frame({KEY_ENTER});
+  frame({DIK_RETURN});
   EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "no: back to the main menu";
   EXPECT_EQ(rules_lancer_balle, 1);
-  EXPECT_EQ(game_key_state[KEY_ENTER], 0);
+  EXPECT_EQ(game_key_state[DIK_RETURN], 0);
 }
 
 TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {
@@ -126,8 +126,8 @@ TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {
     bool message;
   };
   const Case cases[] = {
-      {2, KEY_RIGHT, false, false},  // asked, answered no: nothing sent, no message
-      {2, KEY_LEFT, false, true},    // asked, answered yes, the server refuses
+      {2, DIK_RIGHT, false, false},  // asked, answered no: nothing sent, no message
+      {2, DIK_LEFT, false, true},    // asked, answered yes, the server refuses
       {1, 0, false, true},           // sent without asking, refused
       {1, 0, true, false},           // sent and taken
       {0, 0, false, false},          // never sent
@@ -160,11 +160,11 @@ TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {
   EXPECT_EQ(net_upload_count, 0);
   EXPECT_EQ(menu_upload_pending, 1);
   cfg_texts[67] = strdup("NO SERVER");
-  frame({KEY_ENTER});
+  frame({DIK_RETURN});
   frame();  // the upload, which fails
   EXPECT_EQ(menu_message_frames, 300);
   EXPECT_STREQ(menu_message_text, "NO SERVER");
-  for (int i = 0; i < 300; ++i) frame({KEY_ENTER});
+  for (int i = 0; i < 300; ++i) frame({DIK_RETURN});
   EXPECT_EQ(menu_message_frames, 0);
   EXPECT_EQ(net_upload_count, 0) << "Enter does not cut the message short";
   frame();

@@ -41,12 +41,12 @@ TEST_F(NameEntryTest, TypedKeysBecomeTheNameAndEnterStoresAndQueuesIt) {
   EXPECT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
   EXPECT_EQ(hiscore_store[7][3].score, 2000000) << "nothing is stored before Enter";
   EXPECT_FALSE(exists(folder + "/highscores.dat"));
-  frame(0, false, {DIK_RETURN_CODE});
+  frame(0, false, {DIK_RETURN});
   // The file holds the name at once, so that a crash later in the session keeps it.
   const std::string saved = read_file(folder + "/highscores.dat");
   ASSERT_EQ(saved.size(), size_t(HISCORE_FILE_BYTES));
   EXPECT_EQ(saved.substr(7 * 200 + 3 * 20, 5), std::string("ABC1\0", 5));
-  EXPECT_EQ(game_key_state[DIK_RETURN_CODE], 0);
+  EXPECT_EQ(game_key_state[DIK_RETURN], 0);
   EXPECT_EQ(hiscore_entry_done, 1);
   EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
   EXPECT_STREQ(hiscore_store[7][3].name, "ABC1");
@@ -58,25 +58,25 @@ TEST_F(NameEntryTest, TypedKeysBecomeTheNameAndEnterStoresAndQueuesIt) {
 
 TEST_F(NameEntryTest, NamesAreBoundedAndBackspaceOrLeftErase) {
   hiscore_current_score = 9000000;
-  frame(0, false, {DIK_BACK_CODE});  // Backspace on an empty name does nothing
-  EXPECT_EQ(game_key_state[DIK_BACK_CODE], 1) << "not consumed with nothing to erase";
-  game_key_state[DIK_BACK_CODE] = 0;
+  frame(0, false, {DIK_BACK});  // Backspace on an empty name does nothing
+  EXPECT_EQ(game_key_state[DIK_BACK], 1) << "not consumed with nothing to erase";
+  game_key_state[DIK_BACK] = 0;
   type("abcdefghijklmnop");
   EXPECT_STREQ(hiscore_list[0].name, "ABCDEFGHIJKLM") << "a fourteenth character is ignored";
-  frame(0, false, {DIK_BACK_CODE});
+  frame(0, false, {DIK_BACK});
   EXPECT_STREQ(hiscore_list[0].name, "ABCDEFGHIJKL");
-  frame(0, false, {DIK_LEFT_CODE});
+  frame(0, false, {DIK_LEFT});
   EXPECT_STREQ(hiscore_list[0].name, "ABCDEFGHIJK");
-  EXPECT_EQ(game_key_state[DIK_LEFT_CODE], 0);
+  EXPECT_EQ(game_key_state[DIK_LEFT], 0);
   type("9");
-  frame(0, false, {DIK_RETURN_CODE});
+  frame(0, false, {DIK_RETURN});
   EXPECT_STREQ(hiscore_store[7][0].name, "ABCDEFGHIJK9");
 }
 
 TEST_F(NameEntryTest, AnEmptyNameIsAcceptedAndAQueueIndexOutsideTheQueueIsIgnored) {
   hiscore_current_score = 300000;
   net_upload_count = NET_UPLOAD_CAPACITY;  // never written past the queue
-  frame(0, false, {DIK_RETURN_CODE});
+  frame(0, false, {DIK_RETURN});
   EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
   EXPECT_EQ(hiscore_store[7][9].score, 300000);
   EXPECT_STREQ(hiscore_store[7][9].name, "");
@@ -89,9 +89,9 @@ TEST_F(NameEntryTest, TheHighScoreScreenShowsItsTableAndLeavesOnEnter) {
   hiscore_show_table(4);
   EXPECT_EQ(hiscore_list[0].score, 7000000);
   EXPECT_EQ(game_screen_state, SCREEN_HIGH_SCORES);
-  game_key_state[DIK_RETURN_CODE] = 1;
+  game_key_state[DIK_RETURN] = 1;
   hiscore_show_table(4);
-  EXPECT_EQ(game_key_state[DIK_RETURN_CODE], 0);
+  EXPECT_EQ(game_key_state[DIK_RETURN], 0);
   EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
 }
 

@@ -1,7 +1,7 @@
 // The intro's lightning without a device: midpoint displacement reads the random table in a
 // fixed order, the same seed gives the same bolt, a bolt without length stays finite, and the
 // bolts' life (ageing, re-shaping, retiring by moving the last record, one birth a frame).
-#include "game/intro_bolts.h"
+#include "game/intro/intro_bolts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "game/intro_logo.h"
+#include "game/intro/intro_logo.h"
 #include "sim/sim.h"
 
 namespace {

@@ -12,7 +12,7 @@
 // - intro_logo_2.png (frame 280): the whole mark small and nearly face-on in silver, gold and
 //   violet chrome, hardly any glow left, particles drifting;
 // - intro_logo_3.png (frame 360): the same half dimmed by the fade.
-#include "game/intro_logo.h"
+#include "game/intro/intro_logo.h"
 
 #include <gtest/gtest.h>
 
@@ -159,26 +159,26 @@ TEST_F(IntroLogoTest, TheSpinAndTheFadeTakeTheirTimeAndTheLastFrameIsBlack) {
 
 TEST_F(IntroLogoTest, EscapeStartsTheFadeAtOnceAndIsUsedUp) {
   for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
-  game_key_state[1] = 1;
+  game_key_state[DIK_ESCAPE] = 1;
   const int rest = run_to_end();
   EXPECT_GE(rest, 128);
   EXPECT_LE(rest, 128 + 4);
   EXPECT_EQ(intro_skip_requested, 1);
   EXPECT_GT(intro_spin_angle, 0.0f);  // the logo was still turning under the fade
-  EXPECT_EQ(game_key_state[1], 0);
+  EXPECT_EQ(game_key_state[DIK_ESCAPE], 0);
 }
 
 // Other keys and clicks neither end the intro nor are taken from the screens after it.
 TEST_F(IntroLogoTest, OtherKeysAndClicksLetTheLogoSpinToItsEnd) {
   for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
-  game_key_state[57] = 1;  // space
-  game_key_state[28] = 1;  // Enter
+  game_key_state[DIK_SPACE] = 1;
+  game_key_state[DIK_RETURN] = 1;
   win_mouse_left = 1;
   for (int i = 0; i < 50; ++i) ASSERT_FALSE(frame());
   EXPECT_EQ(intro_skip_requested, 0);
   EXPECT_FLOAT_EQ(intro_fade, 256.0f);
-  EXPECT_EQ(game_key_state[57], 1);
-  EXPECT_EQ(game_key_state[28], 1);
+  EXPECT_EQ(game_key_state[DIK_SPACE], 1);
+  EXPECT_EQ(game_key_state[DIK_RETURN], 1);
   EXPECT_EQ(win_mouse_left, 1);
   EXPECT_GE(run_to_end(), 288 + 128 - 60);
 }
@@ -200,7 +200,7 @@ TEST_F(IntroLogoTest, ALostDeviceDoesNotHoldTheCountdown) {
   for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
   EXPECT_NEAR(intro_spin_angle, spin - 10 * 2.5f, 0.05f);
   // The frames while the device was lost did not draw, and the fade still runs to its end.
-  game_key_state[1] = 1;
+  game_key_state[DIK_ESCAPE] = 1;
   const int rest = run_to_end();
   EXPECT_GE(rest, 128);
   EXPECT_LE(rest, 128 + 4);
@@ -244,7 +244,7 @@ TEST_F(IntroLogoPictureTest, MissingOrUnusablePicturesLeaveTheirSlotsEmptyWithOn
   // The intro still runs: tubes, bolts and the fade without their pictures.
   for (int i = 0; i < 60; ++i) ASSERT_FALSE(frame());
   EXPECT_GT(brightest(screen("bare")), 100);
-  game_key_state[1] = 1;
+  game_key_state[DIK_ESCAPE] = 1;
   EXPECT_LE(run_to_end(), 128 + 4);
 }
 

@@ -1,7 +1,7 @@
 // The logo's tube sweep: vertex and face counts per face group for small paths and for the whole
 // mark, every tube a closed surface (each edge used once in each direction), doubled points
 // dropped before the sweep, and the radii of the closed frames.
-#include "game/intro_paths.h"
+#include "game/intro/intro_paths.h"
 
 #include <gtest/gtest.h>
 

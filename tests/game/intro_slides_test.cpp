@@ -2,7 +2,7 @@
 // several screen sizes and block sizes, tile contents at the screen's edge, the fade sequence of
 // timed slides with Escape, waiting slides held until a click or Enter, loading pictures and
 // compositions, and the slide drawn onto the back buffer.
-#include "game/intro_slides.h"
+#include "game/slides/intro_slides.h"
 
 #include <gtest/gtest.h>
 
@@ -183,10 +183,10 @@ TEST_F(SlideTest, ATimedSlideFadesInHoldsAndFadesOutOverAboutThreeHundredFrames)
   for (const Case& k : cases) {
     SCOPED_TRACE(k.before);
     slide.fade_position = k.before;
-    game_key_state[DIK_ESCAPE_CODE] = 1;
+    game_key_state[DIK_ESCAPE] = 1;
     frame();
     EXPECT_NEAR(slide.fade_position, k.after, 1e-5);
-    EXPECT_EQ(game_key_state[DIK_ESCAPE_CODE], 0);
+    EXPECT_EQ(game_key_state[DIK_ESCAPE], 0);
   }
 }
 
@@ -195,22 +195,22 @@ TEST_F(SlideTest, AWaitingSlideHoldsUntilAClickOrEnterAndIgnoresEscape) {
   for (bool by_click : {true, false}) {
     SCOPED_TRACE(by_click);
     make_slide(64, 64, SLIDE_MODE_WAIT, 0.025f);
-    game_key_state[DIK_ESCAPE_CODE] = 1;
+    game_key_state[DIK_ESCAPE] = 1;
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(frame(), 0);
     EXPECT_GT(slide.fade_position, 1.5f);
     EXPECT_LT(slide.fade_position, 1.6f);
     EXPECT_EQ(win_mouse_left, -1);  // a held button is not read again as a new click
-    EXPECT_EQ(game_key_state[DIK_ESCAPE_CODE], 1);
+    EXPECT_EQ(game_key_state[DIK_ESCAPE], 1);
     if (by_click) {
       win_mouse_left = 1;
     } else {
-      game_key_state[DIK_RETURN_CODE] = 1;
+      game_key_state[DIK_RETURN] = 1;
     }
     const float held = slide.fade_position;
     EXPECT_EQ(frame(), 0);
     EXPECT_EQ(slide.key_done, 1);
     EXPECT_FLOAT_EQ(slide.fade_position, held);
-    EXPECT_EQ(game_key_state[DIK_RETURN_CODE], 0);
+    EXPECT_EQ(game_key_state[DIK_RETURN], 0);
     int frames = 0;
     while (frame() == 0 && frames < 1000) ++frames;
     EXPECT_NEAR(frames, 60, 2);  // from about 1.5 to 3 by 0.025
@@ -220,7 +220,7 @@ TEST_F(SlideTest, AWaitingSlideHoldsUntilAClickOrEnterAndIgnoresEscape) {
     frame();
     EXPECT_EQ(slide.tiles_uploaded, 1);
     EXPECT_FALSE(used_slots().empty());
-    game_key_state[DIK_ESCAPE_CODE] = 0;
+    game_key_state[DIK_ESCAPE] = 0;
   }
 }
 

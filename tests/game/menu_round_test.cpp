@@ -34,7 +34,7 @@ class MenuRoundTest : public GameRunTest {
       frames(4);
       body();
       // Escape ends the closing slide's hold.
-      plat_script_key(1, true);
+      plat_script_key(DIK_ESCAPE, true);
     });
   }
   static void tap_all(std::initializer_list<int> codes) {
@@ -47,8 +47,6 @@ class MenuRoundTest : public GameRunTest {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 };
-
-constexpr int KEY_ESC = 1, KEY_F7 = 65;
 
 TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) {
   struct Case {
@@ -81,29 +79,29 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
       menu_game_over_phase = 1;
       menu_message_frames = 100000;
       hiscore_entry_started = 0;
-      press(KEY_ESC);
+      press(DIK_ESCAPE);
       EXPECT_EQ(game_screen_state, c.after);
-      EXPECT_EQ(game_key_state[KEY_ESC], c.consumed ? 0 : 1);
+      EXPECT_EQ(game_key_state[DIK_ESCAPE], c.consumed ? 0 : 1);
       if (c.state == SCREEN_REDEFINE_KEYS_IN_GAME) {
         EXPECT_EQ(game_options_open, 1);
       }
-      release(KEY_ESC);
+      release(DIK_ESCAPE);
     }
     menu_message_frames = 0;
     game_options_open = 0;
     game_screen_state = SCREEN_PLAY;
-    press(KEY_ESC);
+    press(DIK_ESCAPE);
     EXPECT_EQ(game_abort_question, 1) << "Escape in play asks whether to leave the game";
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
-    release(KEY_ESC);
-    tap(KEY_ESC);
+    release(DIK_ESCAPE);
+    tap(DIK_ESCAPE);
     EXPECT_EQ(game_abort_question, 1) << "Escape again leaves the question open";
-    tap_all({KEY_RIGHT, KEY_ENTER});
+    tap_all({DIK_RIGHT, DIK_RETURN});
     EXPECT_EQ(game_abort_question, 0) << "no: the game goes on";
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
     game_table_choice = 1;
-    tap(KEY_ESC);
-    tap_all({KEY_LEFT, KEY_ENTER});
+    tap(DIK_ESCAPE);
+    tap_all({DIK_LEFT, DIK_RETURN});
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "yes: back to the main menu";
     EXPECT_EQ(game_loaded_table, 2) << "on the table chosen for the game";
     // The new ball the main loop asks for is launched at once by the attract frame behind the
@@ -111,7 +109,7 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
     EXPECT_EQ(rules_lancer_balle, 0);
     game_screen_state = SCREEN_QUIT_CONFIRM;
     menu_yes_no_choice = 0;
-    tap(KEY_ENTER);
+    tap(DIK_RETURN);
     EXPECT_EQ(game_quit, 1);
   });
 }
@@ -119,32 +117,32 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
 TEST_F(MenuRoundTest, F7OpensAndClosesTheInGameOptionsAndTheirKeyRedefinition) {
   run([&] {
     game_start_game();
-    tap(KEY_F7);
+    tap(DIK_F7);
     EXPECT_EQ(game_options_open, 1);
     EXPECT_EQ(menu_cursor, 2) << "the in-game options start on their first choice";
     // Closing the options saves the settings, by F7 or by back.
     cfg_volume = 10;
-    tap_all({KEY_DOWN, KEY_DOWN, KEY_LEFT});
+    tap_all({DIK_DOWN, DIK_DOWN, DIK_LEFT});
     EXPECT_EQ(saved_file("settings3d.txt").find("VOLUME 9\n"), std::string::npos);
-    tap(KEY_F7);
+    tap(DIK_F7);
     EXPECT_EQ(game_options_open, 0);
     EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 9\n"), std::string::npos);
-    tap(KEY_F7);
-    tap_all({KEY_LEFT, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});  // volume 8, then back
+    tap(DIK_F7);
+    tap_all({DIK_LEFT, DIK_DOWN, DIK_DOWN, DIK_DOWN, DIK_RETURN});  // volume 8, then back
     EXPECT_EQ(game_options_open, 0) << "back closes the options";
     EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 8\n"), std::string::npos);
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
-    tap(KEY_F7);
-    tap_all({KEY_UP, KEY_ENTER});
+    tap(DIK_F7);
+    tap_all({DIK_UP, DIK_RETURN});
     EXPECT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS_IN_GAME);
-    tap(KEY_F7);
+    tap(DIK_F7);
     EXPECT_EQ(game_options_open, 0) << "F7 closes the redefinition; play resumes";
     EXPECT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS_IN_GAME);
-    tap(KEY_F7);
-    tap_all({KEY_UP, KEY_ENTER});  // the redefinition's back
+    tap(DIK_F7);
+    tap_all({DIK_UP, DIK_RETURN});  // the redefinition's back
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
     EXPECT_EQ(game_options_open, 1) << "back to the in-game options";
-    tap(KEY_F7);
+    tap(DIK_F7);
     game_quit = 1;
     frames(1);
   });
@@ -160,25 +158,25 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     table_number = table_numbers[1];
     // Options: volume down to 7, the second nudge on the main block's 5.
     cfg_volume = 10;
-    tap_all({KEY_DOWN, KEY_DOWN, KEY_ENTER});
+    tap_all({DIK_DOWN, DIK_DOWN, DIK_RETURN});
     ASSERT_EQ(game_screen_state, SCREEN_OPTIONS);
-    tap_all({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_LEFT, KEY_LEFT, KEY_LEFT});
-    tap_all({KEY_DOWN, KEY_DOWN, KEY_ENTER});
+    tap_all({DIK_DOWN, DIK_DOWN, DIK_DOWN, DIK_DOWN, DIK_LEFT, DIK_LEFT, DIK_LEFT});
+    tap_all({DIK_DOWN, DIK_DOWN, DIK_RETURN});
     ASSERT_EQ(game_screen_state, SCREEN_REDEFINE_KEYS);
-    tap_all({KEY_UP, KEY_UP, KEY_ENTER, 6});
-    tap_all({KEY_DOWN, KEY_ENTER});
+    tap_all({DIK_UP, DIK_UP, DIK_RETURN, 6});
+    tap_all({DIK_DOWN, DIK_RETURN});
     ASSERT_EQ(game_screen_state, SCREEN_OPTIONS);
     EXPECT_EQ(saved_file("settings3d.txt").find("VOLUME 7\n"), std::string::npos);
-    tap(KEY_ESC);
+    tap(DIK_ESCAPE);
     ASSERT_EQ(game_screen_state, SCREEN_MAIN_MENU);
     EXPECT_NE(saved_file("settings3d.txt").find("VOLUME 7\n"), std::string::npos)
         << "leaving the options saves the settings";
     // New game on the second table.
-    tap(KEY_ENTER);
+    tap(DIK_RETURN);
     ASSERT_EQ(game_screen_state, SCREEN_NEW_GAME);
-    tap_all({KEY_DOWN, KEY_RIGHT});
+    tap_all({DIK_DOWN, DIK_RIGHT});
     EXPECT_EQ(game_loaded_table, 2) << "the chosen table is loaded at once";
-    tap_all({KEY_UP, KEY_ENTER});
+    tap_all({DIK_UP, DIK_RETURN});
     ASSERT_EQ(game_screen_state, SCREEN_PLAY);
     // Every score is listed on an empty list.
     for (HighScoreEntry& entry : hiscore_store[table_number]) entry.score = 0;
@@ -196,17 +194,17 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     if (plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
     frames(3);
     ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY) << "after " << frame << " frames";
-    tap_all({44, 18, 32, KEY_ENTER});  // Z, E, D
+    tap_all({44, 18, 32, DIK_RETURN});  // Z, E, D
     EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
     EXPECT_EQ(saved_file("highscores.dat").substr(table_number * 200, 4), std::string("ZED\0", 4))
         << "the name is saved as soon as it is entered";
-    tap_all({KEY_RIGHT, KEY_ENTER});
+    tap_all({DIK_RIGHT, DIK_RETURN});
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "play again refused";
     EXPECT_EQ(menu_cursor, 0);
-    press(KEY_ESC);
+    press(DIK_ESCAPE);
     EXPECT_EQ(game_screen_state, SCREEN_QUIT_CONFIRM);
-    release(KEY_ESC);
-    tap_all({KEY_LEFT, KEY_ENTER});
+    release(DIK_ESCAPE);
+    tap_all({DIK_LEFT, DIK_RETURN});
     EXPECT_EQ(game_quit, 1);
   });
   // What the game wrote at its end, read back.
@@ -241,7 +239,7 @@ TEST_F(MenuRoundTest, PlayAgainKeepsTheTableAndTheSoundSwitchFreesAndReloadsTheE
     game_screen_state = SCREEN_GAME_OVER;
     menu_game_over_phase = 1;
     menu_yes_no_choice = 0;
-    tap(KEY_ENTER);
+    tap(DIK_RETURN);
     EXPECT_EQ(game_screen_state, SCREEN_PLAY) << "yes: the same table again";
     EXPECT_EQ(game_loaded_table, 2);
     EXPECT_EQ(table_sounds_loaded, 1) << "its sounds stay";
@@ -254,12 +252,12 @@ TEST_F(MenuRoundTest, PlayAgainKeepsTheTableAndTheSoundSwitchFreesAndReloadsTheE
     game_screen_state = SCREEN_OPTIONS;
     menu_cursor = 0;
     menu_options_visited = 1;
-    tap(KEY_ENTER);
+    tap(DIK_RETURN);
     EXPECT_EQ(cfg_sound_card, 0);
     EXPECT_EQ(mus_running.load(), 0);
     EXPECT_EQ(snd_fx_flips, nullptr);
     EXPECT_EQ(table_sounds_loaded, -1);
-    tap(KEY_ENTER);
+    tap(DIK_RETURN);
     EXPECT_EQ(cfg_sound_card, 1);
     EXPECT_NE(snd_fx_flips, nullptr) << "sound on loads the fixed effects again";
     EXPECT_EQ(mus_running.load(), 1) << "and starts the music again";
@@ -294,10 +292,10 @@ TEST_F(MenuRoundTest, TheClosingSlideEndsOnEscapeOrAtOnceOnASecondQuit) {
     game_quit = 1;
     frames(1);
     prepare_closing_slide();
-    plat_script_key(KEY_ESC, true);
+    plat_script_key(DIK_ESCAPE, true);
     intro_run_exit_slide();
     EXPECT_EQ(intro_closing_slide.fade_position, 3.0f) << "faded out after Escape";
-    plat_script_key(KEY_ESC, false);
+    plat_script_key(DIK_ESCAPE, false);
     frames(2);
     prepare_closing_slide();
     PostQuitMessage(0);

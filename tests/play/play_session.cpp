@@ -23,8 +23,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-constexpr int KEY_SCREENSHOT = 67;  // F9
-constexpr int KEY_LEFT_SHIFT = 42;
 
 double now_seconds() {
   timespec now;
@@ -82,9 +80,9 @@ void PlaySession::run(const std::function<void()>& body) {
     bool reached = false;
     while (!reached && tries++ < 10) {
       run_until_ended(test_key_down("Shift_L"), 30);
-      reached = frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 1; }, 3);
+      reached = frames_until([] { return game_key_state[DIK_LSHIFT] == 1; }, 3);
       run_until_ended(test_key_up("Shift_L"), 30);
-      frames_until([] { return game_key_state[KEY_LEFT_SHIFT] == 0; }, 3);
+      frames_until([] { return game_key_state[DIK_LSHIFT] == 0; }, 3);
     }
     EXPECT_TRUE(reached) << "no key pressed on the window reached the game";
     std::printf("the keyboard reached the game at press %d, %.1f s after start\n", tries,
@@ -169,7 +167,7 @@ Picture PlaySession::screenshot() {
     return found;
   };
   const fs::path before = newest();
-  game_key_state[KEY_SCREENSHOT] = 1;
+  game_key_state[DIK_F9] = 1;
   frame();
   const fs::path after = newest();
   return after.empty() || after == before ? Picture{} : read_picture(after.string());

@@ -1,0 +1,199 @@
+// The attract frame runs the real physics and rules on a single ball: every drained ball is
+// served and launched at once with a fixed plunger strength, the flippers rise when the ball
+// comes down over them, and the table changes only when a ball is served, never in the middle of
+// one. Its sounds are never asked for, and the rules reset at every ball so no game builds up.
+#include "game/frames/game_attract.h"
+
+#include "engine/lib3d.h"
+#include "game/frames/game_passes.h"
+#include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
+#include "game/loop/game_frame.h"
+#include "game/loop/game_main.h"
+#include "game/loop/game_tables.h"
+#include "sim/sim.h"
+#include "table/scene/table.h"
+
+int32_t game_autopilot_left = 0, game_autopilot_right = 0;
+
+namespace {
+
+constexpr float GAME_ATTRACT_TABLE_TIME = 30.0f;  // cycle-timer units before the next table
+constexpr float GAME_ATTRACT_LAUNCH = 27.0f;      // plunger strength of every automatic launch
+
+const TableRecord* game_attract_record(int table) {
+  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
+}
+
+bool game_attract_pushed_body(int table) {
+  const TableRecord* record = game_attract_record(table);
+  return record && record->pushed_body_path >= 0 && record->pushed_body_path < SIM_PATH_COUNT;
+}
+
+bool game_between(float x, float low, float high) { return low < x && x < high; }
+
+// Whether the ball lies over a left-side flipper with its pivot at px (or a right-side one).
+bool game_over_left_flipper(float x, int32_t px) {
+  return game_between(x, static_cast<float>(px) + 25.0f, static_cast<float>(px) + 100.0f);
+}
+bool game_over_right_flipper(float x, int32_t px) {
+  return game_between(x, static_cast<float>(px) - 100.0f, static_cast<float>(px) - 25.0f);
+}
+
+void game_put_ball_at_serve() {
+  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
+  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
+}
+
+void game_attract_serve() {
+  game_put_ball_at_serve();
+  rules_lancer_balle = 1;
+  game_ball_lost_flag = 0;
+  rules_vitesse = 0.0f;
+}
+
+void game_trail_camera() {
+  const BallRecord& b = sim_main_ball;
+  scene_camera_eye.x = 0.7f * scene_camera_eye.x + 0.3f * (b.x - 288.0f - 5.0f * b.vx);
+  scene_camera_eye.y = 0.7f * scene_camera_eye.y + 0.3f * (b.y - 5.0f * b.vy);
+  scene_camera_eye.z = scene_ball_height - 50.0f;
+  scene_camera_target = {b.x - 288.0f, b.y, scene_ball_height - 20.0f};
+  lib3d_context.camera.focal_length = static_cast<float>(lib3d_context.width * 468 / 1920);
+  const Vector3 d = vec_minus(scene_camera_target, scene_camera_eye);
+  mat_identity(scene_view_matrix);
+  mat_look_at(scene_view_matrix, scene_camera_eye.x, scene_camera_eye.y, scene_camera_eye.z, d.x,
+              d.y, d.z, 0.0f);
+}
+
+// A drained ball leaves lock 1 when one is held there, else a new ball is served; so is a ball
+// the rules have declared lost.
+void game_attract_drain() {
+  if (game_ball_drained(sim_main_ball)) {
+    if (rules_balle_bloquee == 1) {
+      sim_main_ball.x = static_cast<float>(sim_lock1.x);
+      sim_main_ball.y = static_cast<float>(sim_lock1.y);
+      sim_main_ball.vx = 1.5f * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
+      sim_main_ball.vy = 1.5f * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
+      rules_balle_bloquee = 0;
+      rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
+    } else {
+      game_attract_serve();
+    }
+  } else if (game_ball_lost_flag != 0) {
+    game_attract_serve();
+  }
+}
+
+int game_attract_next_table(int table) {
+  game_cycle_timer = 0.0f;
+  game_table_unload();
+  const int next = table + 1 > table_count ? 1 : table + 1;
+  // A table that cannot be loaded is skipped: the one that played is loaded again.
+  const int loaded = game_table_load(next) ? next : (game_table_load(table), table);
+  // Loading takes a while; that time must not come back as one long frame of physics.
+  game_restart_timer();
+  return loaded;
+}
+
+// A new ball: the optional table switch, the rules reset and the launch up guide path 0.
+int game_attract_launch(int table) {
+  if (game_attract_pushed_body(table)) {
+    const PathSegment& start = sim_paths[game_attract_record(table)->pushed_body_path][0];
+    sim_pushed_body.x = start.x0, sim_pushed_body.y = start.y0;
+  }
+  sim_main_ball.vx = sim_main_ball.vy = sim_pushed_body.vx = sim_pushed_body.vy = 0.0f;
+  sim_main_ball.z = sim_pushed_body.z = 0;
+  if (game_cycle_timer > GAME_ATTRACT_TABLE_TIME) table = game_attract_next_table(table);
+  rules_reset_game(table);
+  game_put_ball_at_serve();
+  rules_lancer_balle = 0;
+  rules_la_balle_suit_trajec = 0;
+  rules_vitesse = GAME_ATTRACT_LAUNCH;
+  sim_ramp_position = 0.0f;
+  sim_ramp_direction = 1.0f;
+  return table;
+}
+
+void game_attract_draw_balls(int table) {
+  const float k = table_height_scale;
+  const float height = game_ball_height(sim_main_ball.z);
+  game_pass_set_ball_height(height);
+  float lift = 15.0f;
+  if (rules_ball_hold > 0) {
+    game_pass_hold_step();
+    lift = 5.0f;
+  }
+  game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
+  game_pass_draw_shadow(sim_main_ball.x, sim_main_ball.y, k * height - 2.0f);
+  if (game_attract_pushed_body(table)) {
+    game_pass_draw_ball(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
+    game_pass_draw_shadow(sim_pushed_body.x, sim_pushed_body.y, -2.0f);
+  }
+  if (rules_balle_bloquee == 1)
+    game_pass_draw_ball(4, static_cast<float>(sim_lock1.x), static_cast<float>(sim_lock1.y), -5.0f);
+}
+
+}  // namespace
+
+void game_run_autopilot(int32_t c) {
+  game_autopilot_left = game_autopilot_right = 0;
+  const bool pulse = c % 32 < 25 || c < 80;
+  const float x = sim_main_ball.x;
+  if (sim_main_ball.y > 800.0f && pulse) {
+    const PlayfieldElement* f = sim_flipper_records;
+    bool left = game_over_left_flipper(x, f[0].x);
+    bool right = game_over_right_flipper(x, f[1].x);
+    const int32_t sides[2] = {sim_flipper3_side, sim_flipper4_side};
+    for (int extra = 0; extra < 2; ++extra) {
+      const int32_t px = f[2 + extra].x;
+      if (sides[extra] == SIM_SIDE_LEFT) left = left || game_over_left_flipper(x, px);
+      if (sides[extra] == SIM_SIDE_RIGHT) right = right || game_over_right_flipper(x, px);
+    }
+    game_autopilot_left = left ? 1 : 0;
+    game_autopilot_right = right ? 1 : 0;
+  }
+  sim_flipper_left_speed = game_autopilot_left ? 0.1f : -0.1f;
+  sim_flipper_right_speed = game_autopilot_right ? 0.1f : -0.1f;
+}
+
+int game_run_frame_attract(int table) {
+  game_carry_ticks();
+  lib3d_context.camera.near_plane = 1.0f;
+  lib3d_context.camera.far_plane = 12000.0f;
+  game_pass_set_flipper_texture(table);
+  ++game_attract_frame_count;
+  const float s = game_measure_step(false);
+  game_cycle_timer += 0.01f * s;
+  rules_frames = 60.0f;
+  if (game_attract_frame_count > 250) game_attract_frame_count = 0;
+
+  game_run_autopilot(game_attract_frame_count);
+  game_trail_camera();
+  // The pre-pass of this driver turns dithering off around itself.
+  game_pass_glow_prepass(GAME_DRIVER_ATTRACT, table);
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
+  lib3d_clear(lib3d_context);
+  lib3d_set_projection(lib3d_context);
+  if (game_scene.draw_table) game_scene.draw_table(table);
+  game_pass_flippers(false);
+
+  sim_run_ball_frame(&sim_main_ball, table);
+  game_apply_silent_kicks(table);
+  game_attract_drain();
+  const int ticks = game_whole_ticks();
+  for (int t = 0; t < ticks; ++t) rules_run_tick(table);
+  if (rules_lancer_balle == 0)
+    sim_check_ramp_entry(&sim_main_ball, table);
+  else
+    table = game_attract_launch(table);
+
+  game_pass_plunger(false);
+  rules_rampe = 0;
+  game_run_tick_countdowns();
+  game_pass_rubber_walls();
+  game_attract_draw_balls(table);
+  dmd_compose_line();
+  game_pass_glow_composite(GAME_DRIVER_ATTRACT);
+  game_pass_display_rows(false);
+  return table;
+}

@@ -1,0 +1,447 @@
+// The drawing blocks of the frame drivers. Positions are playfield coordinates moved into the
+// scene (x - 288); smaller z is higher, so a ball is lifted by subtracting from its height.
+//
+// Sections:
+//   Shared helpers
+//   The glow plan
+//   Camera and flipper texture
+//   Glow passes
+//   Flippers, plunger, rubber walls and the ball hold
+//   Balls and their shadows
+//   Display rows and gates
+//   Playfield, texts and key panel
+//   The table library's calls
+#include "game/frames/game_passes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/lib3d.h"
+#include "game/config/cfg_language.h"
+#include "game/config/cfg_settings.h"
+#include "game/frames/game_play.h"
+#include "game/screens/menu_draw.h"
+#include "imaging/imaging.h"
+#include "sim/sim.h"
+#include "table/scene/table.h"
+
+GameSceneCalls game_scene = {};
+
+// ---- Shared helpers ----
+namespace {
+
+constexpr float SCENE_X_OFFSET = 288.0f;
+
+bool game_render_textures_on() {
+  return lib3d_context.render_to_texture != 0 && lib3d_context.render_texture_count >= 4;
+}
+
+void game_set_dithering_from_setting() {
+  lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, cfg_dithering == 1 ? LIB3D_ON : LIB3D_OFF);
+}
+
+int32_t game_render_texture_slot(int32_t index) { return -1 - index; }
+
+void game_place(MeshObject& mesh, float x, float y, float z) {
+  mesh.position.x = x - SCENE_X_OFFSET;
+  mesh.position.y = y;
+  mesh.position.z = z;
+}
+
+void game_blur(const GameGlowPlan& plan) {
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
+                  LIB3D_TARGET_RENDER_TEXTURE + plan.blur_target);
+  lib3d_clear(lib3d_context);
+  lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.balls_target));
+  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
+  const float s = static_cast<float>(plan.blur_size);
+  for (int i = 0; i < 5; ++i) {
+    const float c = 0.6f * (1.0f - static_cast<float>(i) / 5.0f);
+    const float d = static_cast<float>(i) / 96.0f;
+    lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, d, d, 1, 1, c, c, c, 1);
+    lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, 0, d, 1 - d, 1, c, c, c, 1);
+    lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, d, 0, 1, 1 - d, c, c, c, 1);
+    lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, 0, 0, 1 - d, 1 - d, c, c, c, 1);
+  }
+}
+
+// The menu and attract frames add a straight copy and a half-turned purple copy of the blur.
+void game_glow_second_stage(const GameGlowPlan& plan) {
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + 3);
+  lib3d_clear(lib3d_context);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  lib3d_bind_texture(lib3d_context, game_render_texture_slot(2));
+  const float s = static_cast<float>(plan.blur_size);
+  const float t = plan.composite_extent;
+  lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, 0, 0, t, t, 1, 1, 1, 1);
+  lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, t, t, 0, 0, 0.8f, 0, 0.8f, 0.8f);
+}
+
+float game_left_angle(float swing, float rest) { return swing * sim_flipper_left_position - rest; }
+float game_right_angle(float swing, float rest) {
+  return -(swing * sim_flipper_right_position - rest);
+}
+
+void game_draw_ball_at(int texture, float x, float y, float z) {
+  game_place(scene_ball_mesh, x, y, z);
+  if (game_scene.update_ball_texture)
+    game_scene.update_ball_texture(texture, static_cast<int>(x), static_cast<int>(y));
+  if (game_scene.draw_ball) game_scene.draw_ball(texture);
+}
+
+void game_draw_shadow_at(float x, float y, float z) {
+  game_place(scene_square_mesh, x, y, z);
+  if (game_scene.draw_blob_shadow) game_scene.draw_blob_shadow(&scene_square_mesh);
+}
+
+bool game_single_ball_shown() {
+  return rules_lancer_multibilles == 0 && rules_game_over_delay == 0 && game_ball_lost_flag == 0;
+}
+
+float game_table_height_scale() { return table_height_scale; }
+
+}  // namespace
+
+float game_ball_height(int32_t z) {
+  return static_cast<float>(z) * table_wall_height * (1.0f / 128.0f);
+}
+
+// ---- The glow plan ----
+GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_textures) {
+  GameGlowPlan plan = {};
+  const int32_t g = glow > 0 ? glow : 1;
+  switch (driver) {
+    case GAME_DRIVER_PLAY:
+      plan.prepass = plan.composite = render_textures && glow != 0;
+      plan.balls_target = glow == 1 ? 1 : 0;
+      plan.blur_target = 2;
+      plan.blur_size = 256 / g;
+      plan.composite_from = 2;
+      plan.composite_extent = 1.0f / static_cast<float>(g);
+      break;
+    case GAME_DRIVER_PAUSED:
+      plan.prepass = plan.composite = render_textures && glow != 0;
+      plan.balls_target = 0;
+      plan.blur_target = 1;
+      plan.blur_size = 256;
+      plan.composite_from = 1;
+      plan.composite_extent = 1.0f;
+      break;
+    case GAME_DRIVER_MENU:
+    case GAME_DRIVER_ATTRACT:
+      plan.prepass = render_textures && (glow == 1 || glow == 2);
+      plan.composite = render_textures && glow != 0;
+      plan.balls_target = glow == 1 ? 1 : 0;
+      plan.blur_target = 2;
+      plan.blur_size = 256 / g;
+      plan.second_stage = true;
+      plan.composite_from = 3;
+      plan.composite_extent = 1.0f / static_cast<float>(g);
+      break;
+  }
+  return plan;
+}
+
+// ---- Camera and flipper texture ----
+void game_pass_set_flipper_texture(int table) {
+  if (game_scene.set_flipper_texture_slot)
+    game_scene.set_flipper_texture_slot(LIB3D_SLOT_TABLE_FLIPPER + table - 1);
+}
+
+void game_pass_place_camera() {
+  if (game_scene.set_camera) game_scene.set_camera();
+}
+
+void game_pass_start_camera_transition() {
+  if (game_scene.start_camera_transition) game_scene.start_camera_transition();
+}
+
+// ---- Glow passes ----
+void game_pass_glow_prepass(GameDriver driver, int table) {
+  const GameGlowPlan plan = game_glow_plan(driver, cfg_glow, game_render_textures_on());
+  const bool menu_like = driver == GAME_DRIVER_MENU || driver == GAME_DRIVER_ATTRACT;
+  if (driver == GAME_DRIVER_PLAY || menu_like)
+    lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, LIB3D_OFF);
+  if (plan.prepass) {
+    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
+                    LIB3D_TARGET_RENDER_TEXTURE + plan.balls_target);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+    lib3d_clear(lib3d_context);
+    if (game_scene.draw_balls) game_scene.draw_balls(table);
+    game_blur(plan);
+    if (plan.second_stage) game_glow_second_stage(plan);
+    lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  }
+  if (driver == GAME_DRIVER_PLAY) {
+    if (plan.prepass) {
+      lib3d_flush_sprites(lib3d_context);
+      lib3d_set_state(LIB3D_STATE_STAGE1, lib3d_context, LIB3D_STAGE_OFF);
+    }
+    game_set_dithering_from_setting();
+  } else if (menu_like) {
+    game_set_dithering_from_setting();
+  }
+}
+
+void game_pass_glow_composite(GameDriver driver) {
+  const GameGlowPlan plan = game_glow_plan(driver, cfg_glow, game_render_textures_on());
+  if (!plan.composite) return;
+  lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
+  lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.composite_from));
+  const float t = plan.composite_extent;
+  lib3d_add_sprite_rgba(lib3d_context, 0, 0, static_cast<float>(lib3d_context.width),
+                        static_cast<float>(lib3d_context.height), 0, 0, t, t, 0.6f, 0.6f, 0.6f,
+                        0.6f);
+  lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
+  lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
+  if (driver == GAME_DRIVER_PLAY || driver == GAME_DRIVER_MENU) game_set_dithering_from_setting();
+}
+
+void game_pass_begin_main(int table) {
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
+  lib3d_clear(lib3d_context);
+  if (game_scene.draw_table) game_scene.draw_table(table);
+}
+
+// ---- Flippers, plunger, rubber walls and the ball hold ----
+void game_pass_flippers(bool bitonio) {
+  const float cl = game_left_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
+  const float cr = game_right_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
+  const float al = game_left_angle(sim_flipper_a_swing_angle, sim_flipper_a_rest_angle);
+  const float ar = game_right_angle(sim_flipper_a_swing_angle, sim_flipper_a_rest_angle);
+  const float bl = game_left_angle(sim_flipper_b_swing_angle, sim_flipper_b_rest_angle);
+  const float br = game_right_angle(sim_flipper_b_swing_angle, sim_flipper_b_rest_angle);
+  // Holders: C left, C right, A left, A right, B left, B right.
+  MeshObject* holders = scene_flipper_holders;
+  if (game_scene.draw_flipper_shadow) {
+    if (game_scene.set_flipper_matrix)
+      game_scene.set_flipper_matrix(sim_flipper_c_length, sim_flipper_c_width);
+    game_scene.draw_flipper_shadow(&holders[0], cl, 1);
+    game_scene.draw_flipper_shadow(&holders[1], cr, -1);
+    if (game_scene.set_flipper_matrix)
+      game_scene.set_flipper_matrix(sim_flipper_length, sim_flipper_width);
+    if (sim_flipper3_side == TABLE_SIDE_LEFT) game_scene.draw_flipper_shadow(&holders[2], al, 1);
+    if (sim_flipper3_side == TABLE_SIDE_RIGHT) game_scene.draw_flipper_shadow(&holders[3], ar, -1);
+    if (sim_flipper4_side == TABLE_SIDE_LEFT) game_scene.draw_flipper_shadow(&holders[4], bl, 1);
+    if (sim_flipper4_side == TABLE_SIDE_RIGHT) game_scene.draw_flipper_shadow(&holders[5], br, -1);
+  }
+  if (bitonio && rules_bitonio > 0 && game_scene.draw_oriented_mesh) {
+    game_place(scene_bitonio_mesh, static_cast<float>(sim_lock3.x),
+               static_cast<float>(sim_lock3.y) + 10.0f, 0.0f);
+    game_scene.draw_oriented_mesh(&scene_bitonio_mesh, 90, 0, 0);
+  }
+  if (!game_scene.draw_element) return;
+  // Buffers: flipper 1, flipper 2, 3 right, 4 right, 3 left, 4 left.
+  RenderBuffer* buffers = scene_flipper_buffers;
+  if (game_scene.set_flipper_matrix)
+    game_scene.set_flipper_matrix(sim_flipper_c_length, sim_flipper_c_width);
+  game_scene.draw_element(&buffers[0], &scene_flipper1_mesh, cl);
+  game_scene.draw_element(&buffers[1], &scene_flipper2_mesh, cr);
+  if (game_scene.set_flipper_matrix)
+    game_scene.set_flipper_matrix(sim_flipper_length, sim_flipper_width);
+  if (sim_flipper3_side == TABLE_SIDE_LEFT)
+    game_scene.draw_element(&buffers[4], &scene_flipper3_left_mesh, al);
+  if (sim_flipper3_side == TABLE_SIDE_RIGHT)
+    game_scene.draw_element(&buffers[2], &scene_flipper3_right_mesh, ar);
+  if (sim_flipper4_side == TABLE_SIDE_LEFT)
+    game_scene.draw_element(&buffers[5], &scene_flipper4_left_mesh, bl);
+  if (sim_flipper4_side == TABLE_SIDE_RIGHT)
+    game_scene.draw_element(&buffers[3], &scene_flipper4_right_mesh, br);
+}
+
+void game_pass_plunger(bool charged) {
+  float y = sim_paths[0][0].y0 + 19.0f;
+  if (charged && rules_lancer_balle != 0) y += rules_vitesse / 3.0f;
+  game_place(scene_stepped_cylinder_mesh, sim_paths[0][0].x0, y, 0.0f);
+  if (game_scene.draw_shaded_mesh) game_scene.draw_shaded_mesh(&scene_stepped_cylinder_mesh);
+}
+
+void game_pass_rubber_walls() {
+  if (!game_scene.draw_turned_mesh) return;
+  // Each kick's countdown shows its wall: point B wall 3, first rectangle wall 1, second
+  // rectangle wall 0, point A wall 2.
+  const struct {
+    int kick;
+    int wall;
+  } walls[] = {
+      {GAME_KICK_POINT_B, 3}, {GAME_KICK_RECT1, 1}, {GAME_KICK_RECT2, 0}, {GAME_KICK_POINT_A, 2}};
+  for (const auto& w : walls)
+    if (game_kick_delays[w.kick] > 0) game_scene.draw_turned_mesh(&scene_rubber_meshes[w.wall], 0);
+}
+
+void game_pass_hold_step() {
+  if (rules_ball_hold <= 0) return;
+  --rules_ball_hold;
+  sim_main_ball.x = rules_ball_hold_x, sim_main_ball.y = rules_ball_hold_y;
+  if (rules_ball_hold != 0) return;
+  sim_main_ball.vx = 1.5f * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
+  sim_main_ball.vy = 1.5f * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
+  rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
+}
+
+// ---- Balls and their shadows ----
+void game_pass_balls(int table, bool captured_shadows) {
+  const float k = game_table_height_scale();
+  if (game_single_ball_shown()) {
+    const float height = game_ball_height(sim_main_ball.z);
+    if (game_scene.set_ball_height) game_scene.set_ball_height(height);
+    float lift = rules_translation != 0 ? 5.0f : 15.0f;
+    if (rules_ball_hold > 0) {
+      game_pass_hold_step();
+      lift = 5.0f;
+    }
+    game_draw_ball_at(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
+  }
+  const int in_play = rules_lancer_multibilles != 0 ? rules_balls_in_play() : 0;
+  for (int i = 0; i < in_play; ++i) {
+    const BallRecord& ball = sim_multiball_balls[i];
+    const float height = game_ball_height(ball.z);
+    if (game_scene.set_ball_height) game_scene.set_ball_height(height);
+    game_draw_ball_at(i, ball.x, ball.y, k * height - (rules_translation != 0 ? 5.0f : 15.0f));
+  }
+  if (table >= 1 && table <= table_count && table_records[table - 1].pushed_body_path != -1) {
+    game_draw_ball_at(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
+    game_draw_shadow_at(sim_pushed_body.x, sim_pushed_body.y, -2.0f);
+  }
+  const int captured =
+      std::min<int32_t>(std::max<int32_t>(rules_lock_count, 0), RULES_LOCK_LIST_SIZE);
+  for (int j = 1; j <= captured; ++j) {
+    int light = rules_lock_list[j - 1];
+    if (light < 0 || light >= RULES_LIGHT_COUNT) continue;
+    const PlayfieldElement& element = sim_light_records[light];
+    game_draw_ball_at(j, static_cast<float>(element.x), static_cast<float>(element.y), -15.0f);
+    if (captured_shadows)
+      game_draw_shadow_at(static_cast<float>(element.x), static_cast<float>(element.y), -2.0f);
+  }
+  if (rules_balle_bloquee != 0)
+    game_draw_ball_at(4, static_cast<float>(sim_lock1.x), static_cast<float>(sim_lock1.y), -5.0f);
+  if (game_scene.draw_overlay) game_scene.draw_overlay(table);
+  if (game_single_ball_shown()) {
+    game_pass_hold_step();
+    game_draw_shadow_at(sim_main_ball.x, sim_main_ball.y,
+                        k * game_ball_height(sim_main_ball.z) - 2.0f);
+  }
+  for (int i = 0; i < in_play; ++i) {
+    const BallRecord& ball = sim_multiball_balls[i];
+    game_draw_shadow_at(ball.x, ball.y, k * game_ball_height(ball.z) - 2.0f);
+  }
+}
+
+void game_pass_draw_ball(int texture, float x, float y, float z) {
+  game_draw_ball_at(texture, x, y, z);
+}
+
+void game_pass_draw_shadow(float x, float y, float z) { game_draw_shadow_at(x, y, z); }
+
+void game_pass_set_ball_height(float height) {
+  if (game_scene.set_ball_height) game_scene.set_ball_height(height);
+}
+
+// ---- Display rows and gates ----
+void game_pass_display_rows(bool match_row) {
+  const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
+  const char* name = rules_players[p].name ? rules_players[p].name : "";
+  dmd_draw_text(name, 0, 1);
+  char text[300];
+  std::snprintf(text, sizeof text, "%s %d", cfg_language_text(17), rules_balls_used);
+  dmd_draw_text(text, 245 - dmd_measure_text(text), 1);
+  if (!match_row) return;
+  bool write = game_match_shown == 1;
+  if (game_match_blink > 0) {
+    const int v = --game_match_blink;
+    write = write || v < 20 || (v >= 41 && v <= 59) || v >= 81;
+  }
+  if (!write) return;
+  const char* label = cfg_language_text(41);
+  dmd_draw_text(label, 123 - dmd_measure_text(label) / 2, 37);
+  std::snprintf(text, sizeof text, "%d", game_match_number);
+  dmd_draw_text(text, 40 - dmd_measure_text(text), 37);
+  std::snprintf(text, sizeof text, "%d", game_match_wheel[game_match_index & 3]);
+  dmd_draw_text(text, 206, 37);
+}
+
+void game_pass_update_gates() {
+  if (!game_scene.segment_angles) return;
+  for (int i = 0; i < TABLE_SEGMENT_COUNT; ++i) {
+    const MeshObject& mesh = table_segment_meshes[i];
+    if (mesh.vertex_count < 2 || !mesh.vertices) continue;
+    const float pivot_x = mesh.position.x + SCENE_X_OFFSET, pivot_y = mesh.position.y;
+    const float d = std::hypot(sim_main_ball.x - pivot_x, sim_main_ball.y - pivot_y);
+    const Vector3& a = mesh.vertices[0].position;
+    const Vector3& b = mesh.vertices[1].position;
+    float nx = b.x - a.x, ny = b.y - a.y;
+    const float length = std::sqrt(nx * nx + ny * ny + (b.z - a.z) * (b.z - a.z));
+    if (length != 0.0f) nx /= length, ny /= length;
+    const float s = ny * (sim_main_ball.x - pivot_x) - nx * (sim_main_ball.y - pivot_y);
+    float& angle = game_scene.segment_angles[i];
+    if (d < 25.0f && s < 10.0f)
+      angle = -80.0f;
+    else if (angle < 0.0f)
+      angle += 10.0f;
+  }
+}
+
+// ---- Playfield, texts and key panel ----
+void game_pass_playfield(int table) {
+  if (game_scene.draw_playfield) game_scene.draw_playfield(table);
+}
+
+void game_pass_game_over_text() {
+  const char* text = cfg_language_text(22);
+  const float width = font_measure_text(&font_font0, text);
+  font_draw_text(&font_font0, static_cast<float>(lib3d_context.width) * 0.5f - width * 0.5f,
+                 static_cast<float>(lib3d_context.height) * 0.5f, text, 1, 1, 1);
+}
+
+void game_pass_key_panel() {
+  if (game_scene.draw_key_panel) game_scene.draw_key_panel();
+}
+
+// ---- The table library's calls ----
+void game_scene_use_table_library() {
+  game_scene = {};
+  game_scene.set_camera = [] {
+    scene_camera_inputs = {game_camera_view, game_camera_follow, game_camera_distance,
+                           game_inclination, game_nudge_delay};
+    scene_set_camera();
+  };
+  game_scene.start_camera_transition = [] { scene_camera_transition = 0.0f; };
+  game_scene.set_flipper_texture_slot = [](int32_t slot) { scene_flipper_texture_slot = slot; };
+  // mat_scale multiplies onto the matrix it is given: each flipper set starts from the identity,
+  // or the scales of every set and frame before it pile up.
+  game_scene.set_flipper_matrix = [](float length, float width) {
+    mat_identity(scene_flipper_matrix);
+    mat_scale(scene_flipper_matrix, length, width, 1.0f);
+  };
+  game_scene.set_ball_height = [](float height) { scene_ball_height = height; };
+  game_scene.draw_table = scene_draw_table;
+  game_scene.draw_key_panel = menu_draw_key_panel;
+  game_scene.draw_overlay = scene_draw_overlay;
+  game_scene.draw_balls = scene_draw_balls;
+  game_scene.draw_playfield = scene_draw_playfield;
+  game_scene.draw_flipper_shadow = [](MeshObject* holder, float angle, float side) {
+    scene_draw_flipper_shadow(*holder, angle, side);
+  };
+  game_scene.draw_element = [](RenderBuffer* buffer, MeshObject* mesh, float angle) {
+    scene_draw_element(*buffer, *mesh, angle);
+  };
+  game_scene.draw_oriented_mesh = [](MeshObject* mesh, float a, float b, float c) {
+    scene_draw_oriented_mesh(*mesh, a, b, c);
+  };
+  game_scene.draw_turned_mesh = [](MeshObject* mesh, float angle) {
+    scene_draw_turned_mesh(*mesh, angle);
+  };
+  game_scene.draw_shaded_mesh = [](MeshObject* mesh) { scene_draw_shaded_mesh(*mesh); };
+  game_scene.draw_ball = scene_draw_ball;
+  game_scene.draw_blob_shadow = [](MeshObject* square) { scene_draw_blob_shadow(*square); };
+  game_scene.update_ball_texture = scene_update_ball_texture;
+  game_scene.segment_angles = table_segment_angles;
+}

@@ -1,0 +1,64 @@
+// The play frame: one call advances a game by one displayed frame. It reads the flipper, nudge,
+// plunger and camera keys, runs the ball physics, turns the game's events and the rules' jingle
+// flags into sounds, applies the rubber and bumper kicks, handles drained balls, locks and
+// multiball, the end of a ball and the match draw, runs the rules ticks, serves and launches the
+// ball, and draws the scene through the passes of game_passes.
+#pragma once
+
+#include <cstdint>
+
+struct BallRecord;
+struct SoundEffect;
+
+extern int32_t game_flip_sound_delay;  // frames before a flipper press may sound again
+extern int32_t game_tilt_counter;      // nudge load; the ball is tilted above 600
+extern int32_t game_nudge_delay;       // frames before the next nudge is accepted
+// Rubber kicks in rules ticks: first and second flipper-element rectangle, kick points A and B.
+extern int32_t game_kick_delays[4];
+extern int32_t game_match_number;    // 10, 30, 60 or 90
+extern int32_t game_match_wheel[4];  // 10, 30, 60, 90
+extern int32_t game_match_index, game_match_ticks, game_match_running;
+extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
+extern int32_t game_match_shown, game_match_blink;
+extern int32_t rules_ball_released;  // 1 after a lock released a ball until the physics runs
+
+// The table inclination (0.2 .. 1.2) and the camera's keys.
+extern float game_inclination;
+extern float game_camera_distance;
+extern int32_t game_camera_follow, game_camera_view;
+extern int32_t game_show_key_panel, game_menu_delay;
+
+// The fixed effects loaded with the sounds (the menu click is game_screens' snd_fx_flips).
+extern SoundEffect* snd_fx_lancer;
+extern SoundEffect* snd_fx_bumper;
+extern SoundEffect* snd_fx_elastic;
+extern SoundEffect* snd_fx_flipper;
+
+// Kick-point and rectangle indices of game_kick_delays.
+enum GameKick {
+  GAME_KICK_RECT1 = 0,
+  GAME_KICK_RECT2 = 1,
+  GAME_KICK_POINT_A = 2,
+  GAME_KICK_POINT_B = 3
+};
+
+// `table` is the 1-based number of the loaded table.
+void game_run_frame_play(int table);
+
+// The frame's steps, each for the table loaded (also used by the other frame drivers and tests).
+void game_read_flippers();
+// F1 to F4: the key panel and the three camera choices.
+void game_read_camera_keys();
+void game_play_jingles(int table);
+// Lowers the kick and bumper countdowns once per whole rules tick of the frame.
+void game_run_tick_countdowns();
+
+// Plays an effect once when SOUNDCARD is 1.
+void game_play_effect(SoundEffect* effect);
+// Where the frame's effects go (the sound library; tests record them).
+extern void (*game_effect_player)(SoundEffect* effect, int loop);
+extern void (*game_effect_stopper)(SoundEffect* effect);
+// The play frame's state back to its start-up values (a new process).
+void game_reset_play_state();
+// A ball is drained past the flippers, left of the launch lane.
+bool game_ball_drained(const BallRecord& ball);

@@ -1,0 +1,13 @@
+// The play frame's ball steps, each for the loaded table (1-based): drained balls and locks, the
+// rubber and bumper kicks, the nudges and tilt, the end of a ball with its match draw, and the
+// serve with the plunger.
+#pragma once
+
+void game_drain_balls(int table);
+void game_apply_kicks(int table);
+// The table playing itself: the single ball's rubber kicks and lit bumper zones, without sound,
+// random kick or bumper countdown test.
+void game_apply_silent_kicks(int table);
+void game_read_nudges();
+void game_end_ball(int table);
+void game_serve_and_plunger(int table, float step);

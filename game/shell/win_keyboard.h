@@ -1,0 +1,25 @@
+// The keyboard state the window procedure and the keyboard poll keep for the screens: the
+// DirectInput key entries and the last key typed (for the name entry).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dinput8.h"  // the DIK_* codes that index game_key_state
+
+constexpr int GAME_KEY_STATE_COUNT = 512;  // entries 0 to 255 are DirectInput scan codes
+
+// 1 while a key is down after its press; a screen consumes a press by writing 0.
+extern int32_t game_key_state[GAME_KEY_STATE_COUNT];
+// Virtual-key code of the last key-down (keypad digits stored as '0' to '9'), and 1 when that
+// key may be typed into a name.
+extern int32_t win_last_key;
+extern uint8_t win_last_key_printable;
+
+// A poll of the keyboard applies its buffered events in three steps: the taps the previous poll
+// held are let go, then each event in order, then nothing more. A key pressed and released
+// within one poll's events stays held until the next poll, so the frame after the poll sees the
+// press however short it was (a flipper tap is never lost).
+void win_keys_begin_poll();
+void win_keys_apply_event(uint32_t scan_code, bool down);
+// Forgets the taps waiting for their release (with game_key_state cleared).
+void win_keys_forget_taps();
