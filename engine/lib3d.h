@@ -26,9 +26,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/geometry.h"
 #include "engine/lib3d_lists.h"
 #include "engine/lib3d_slots.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 struct EngineContext;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_imports.h"
 #include "engine/lib3d_lists.h"
 #include "geometry/geometry.h"
-#include "engine/internal/lib3d_imports.h"
 
 namespace {
 

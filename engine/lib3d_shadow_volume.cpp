@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "geometry/geometry.h"
 #include "engine/internal/lib3d_imports.h"
+#include "geometry/geometry.h"
 
 MeshObject* intro_logo_mesh = nullptr;
 RenderBuffer intro_edge_buffer;

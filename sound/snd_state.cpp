@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "platform/library_state.h"
+#include "sound/internal/music_period.h"
 #include "sound/internal/music_player_internal.h"
 #include "sound/sound.h"
 

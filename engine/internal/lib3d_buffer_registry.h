@@ -5,8 +5,8 @@
 // walk leaves the cursor on the node after the last one visited (null after a full walk).
 #pragma once
 
-#include "geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 struct RegistryNode {

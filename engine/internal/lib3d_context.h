@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "geometry/geometry.h"
 #include "engine/internal/lib3d_rbuf.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 // Vertices and indices of the built-in shadow buffer that every projected shadow is drawn from.

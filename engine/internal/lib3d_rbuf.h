@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 // The vertex type a flags word gives: colours 2, texture coordinates add 1, normals 5, three

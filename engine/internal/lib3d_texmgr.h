@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9.h"
 
 // Record formats: 16-bit ones count up from 0, 32-bit ones down from -1.

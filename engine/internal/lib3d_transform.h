@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "geometry/geometry.h"
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 
 void lib3d_set_directional_light(EngineContext& context, int32_t slot, float x, float y, float z,
                                  float red, float green, float blue);

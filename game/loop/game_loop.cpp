@@ -31,7 +31,6 @@
 
 namespace {
 
-
 bool game_key_pressed(int code) { return game_key_state[code] == 1; }
 
 void game_handle_audio_keys() {

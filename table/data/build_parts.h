@@ -8,7 +8,6 @@
 #include "table/data/layout.h"
 #include "table/data/table_data.h"
 
-
 // Where the part being built starts in the vertex and texture-coordinate arrays; the quads of
 // table_add_quad count from there.
 extern int table_part_vertex_base;

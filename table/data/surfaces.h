@@ -8,7 +8,6 @@
 #include "table/data/build.h"
 #include "table/data/table_data.h"
 
-
 extern TriangleRecord table_outline_triangles[TABLE_TRIANGLE_CAPACITY];
 extern int table_outline_triangle_count;
 

@@ -10,11 +10,9 @@
 #include "engine/lib3d.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
-#include "table/data/catalogue.h"
 #include "table/data/table_data.h"
 #include "table/scene/lamp_records.h"
 #include "table/scene/lamp_tiles.h"
-#include "table/data/layout.h"
 #include "table/scene/table_textures.h"
 
 uint8_t* lamp_unlit_layer = nullptr;

@@ -6,8 +6,6 @@
 #pragma once
 
 #include "engine/lib3d.h"
-#include "table/data/catalogue.h"
-#include "table/data/layout.h"
 #include "geometry/geometry.h"
 #include "table/data/table_data.h"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "geometry/geometry.h"
-#include "table/data/layout.h"
 #include "table/data/table_data.h"
 
 namespace {

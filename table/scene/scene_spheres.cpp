@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "table/scene/scene_objects.h"
 #include "table/scene/scene_parts.h"
-#include "geometry/geometry.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <initializer_list>
 
 #include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "table/scene/scene_flippers.h"
 #include "table/scene/scene_objects.h"
 #include "table/scene/scene_parts.h"
 #include "table/scene/scene_spheres.h"
 #include "table/scene/table_load.h"
 #include "table/scene/table_tiles.h"
-#include "geometry/geometry.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/lib3d.h"
 #include "engine/internal/lib3d_buffer_registry.h"
-#include "geometry/geometry.h"
 #include "engine/internal/lib3d_device.h"
+#include "engine/lib3d.h"
+#include "geometry/geometry.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/support/engine_rebuild.h"
 

@@ -23,7 +23,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-
 double now_seconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -24,12 +24,8 @@ class SimTest : public ::testing::Test {
   TempFolder temp{"sim"};
   const std::filesystem::path folder = temp.path();
 
-  void SetUp() override {
-    restart_simulation();
-  }
-  void TearDown() override {
-    sim_reset_state();
-  }
+  void SetUp() override { restart_simulation(); }
+  void TearDown() override { sim_reset_state(); }
   // Every global of the simulation at its start value again, on this fixture's maps.
   void restart_simulation() {
     sim_reset_state();
