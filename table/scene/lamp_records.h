@@ -7,34 +7,12 @@
 
 #include <cstdint>
 
-constexpr int LAMP_LIGHT_COUNT = 128;
-constexpr int LAMP_TARGET_COUNT = 64;
-constexpr int LAMP_ZONE_COUNT = 4;
+#include "table/scene/table.h"
+
 constexpr int LAMP_MIN_SIDE = 6;    // a lamp narrower or lower has no pixels
 constexpr int LAMP_MAX_SIDE = 500;  // nor one this wide or high
 constexpr int LAMP_TARGET_BLOCKS = 20;
-constexpr int LAMP_GLOW_SIZE = 256;
-constexpr int LAMP_GLOW_ROW_BYTES = LAMP_GLOW_SIZE * 3;
-constexpr int LAMP_GLOW_BYTES = LAMP_GLOW_SIZE * LAMP_GLOW_ROW_BYTES;  // 196,608
 constexpr int LAMP_SPAN_ROWS = 1050;
-
-struct LampRecord {
-  int32_t x;  // bounding rectangle in playfield pixels
-  int32_t y;
-  int32_t width;
-  int32_t height;
-  uint8_t* unlit_pixels;  // width x height RGB of the unlit layer, or null: no pixels
-  uint8_t* lit_pixels;    // the same rectangle of the lit layer; null with unlit_pixels
-  int32_t previous_state;
-  int32_t state;          // 0 unlit, any other value lit
-  int32_t object_index;   // drop target: its target object; -1 otherwise
-  int32_t corners[4][2];  // rotated element corners: top-left, top-right, bottom-right, bottom-left
-  int32_t angle;          // degrees
-};
-
-extern LampRecord* lamp_lights[LAMP_LIGHT_COUNT];
-extern LampRecord* lamp_targets[LAMP_TARGET_COUNT];
-extern LampRecord* lamp_zones[LAMP_ZONE_COUNT];
 
 // The loaded table's glow map and "lights" picture (256 x 256 RGB each), pointed at its pair of
 // table_light_maps by table loading; null while none is set (the glow map is then never drawn).
@@ -51,7 +29,6 @@ extern int32_t lamp_span_bottom;
 
 extern int32_t lamp_target_object_states[LAMP_TARGET_COUNT];
 extern int32_t lamp_target_object_count;
-extern int32_t lamp_target_changed;  // set when a target's state changes; the play frame clears it
 
 // True while the glow map is kept: render textures on and GLOW not 0.
 bool lamp_glow_active();
@@ -65,18 +42,12 @@ LampRecord* lamp_cut_record(int x1, int y1, int width, int height, int rotation,
 // the right, 16.16 fixed point advanced before each row, rows outside 0 .. 1049 not written.
 void lamp_scan_edge(int xa, int ya, int xb, int yb);
 
-// Draws the lamp lit (lit not 0) or unlit into the working playfield, the glow map while it is
-// kept, and the playfield tiles. Nothing for a record without pixels.
-void lamp_draw(const LampRecord* record, int lit);
+// lamp_draw's part in the glow map.
 void lamp_blend_glow(const LampRecord* record, int lit);
 
 // Copies the unlit layer into the working playfield, clears the glow map, cuts every light,
 // target and zone lamp of the loaded elements and draws each one unlit.
 void lamp_build_all(const uint8_t* unlit_layer, const uint8_t* lit_layer, int row_width);
-
-// Redraws the lamps whose rules state changed since the last call; targets only in a frame in
-// which at most one light changed. Uploads the changed glow-map rows.
-void lamp_update_frame();
 
 // Drop-target block j of the layout into the collision map: fill 1 wall, 0 free. Only blocks 0
 // to 19 of type drop target are drawn.

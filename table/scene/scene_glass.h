@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/lib3d.h"
+#include "table/scene/table.h"
 
 // The display's reflection (a vertical quad hanging from the glass's far edge) and the glass, a
 // hexagon notched where that reflection shows; both made once, on first use, and kept until the
@@ -24,9 +24,5 @@ Vector3 scene_glass_point(const Vector3& eye, const Vector3& corner);
 // The glass's texture coordinates for one of its corners seen from the eye.
 void scene_glass_texcoords(const Vector3& eye, const Vector3& corner, float* uv);
 
-// The display reflection and the glass of table number t; nothing unless TEXTURING is 1.
-void scene_draw_playfield(int t);
-// The glass alone, with the glow source's picture.
+// The glass alone, with the glow source's picture (scene_draw_balls' last step).
 void scene_draw_playfield_for_balls();
-// The glow-source pass of table number t.
-void scene_draw_balls(int t);

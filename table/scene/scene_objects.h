@@ -5,16 +5,12 @@
 // draws nothing and may be destroyed harmlessly.
 #pragma once
 
-#include "engine/lib3d.h"
-#include "geometry/geometry.h"
-#include "table/data/table_data.h"
+#include "table/scene/table.h"
 
 constexpr int TABLE_OBJECTS_PER_TABLE = 20;  // of which the 15 tiles use the first 15
 constexpr int TABLE_TILE_COUNT = 15;
 constexpr int TABLE_TILE_GROUP_SETS = 6;  // groups 0, 1, 2, 5, 666, 667 in that order
 constexpr int TABLE_BUMPERS_PER_TABLE = 4;
-constexpr int SCENE_FLIPPER_MESH_COUNT = 6;
-constexpr int SCENE_RUBBER_WALL_COUNT = 4;
 constexpr int SCENE_TABLE_BOX_PIECES = 3;
 constexpr int SCENE_DOME_BUFFER_COUNT = 2;
 
@@ -28,21 +24,9 @@ extern RenderBuffer table_bumper_buffers[TABLE_SLOT_COUNT * TABLE_BUMPERS_PER_TA
 extern RenderBuffer table_bumper_rim_buffers[TABLE_SLOT_COUNT * TABLE_BUMPERS_PER_TABLE];
 extern RenderBuffer table_glow_buffers[TABLE_SLOT_COUNT];
 
-// Procedural parts and the room's meshes.
-extern MeshObject scene_ball_mesh;
-extern MeshObject scene_square_mesh;
+// Procedural parts and the room's meshes (the ball, the square, the flippers with their holders,
+// the prism, the rubber walls and the plunger are in the face).
 extern MeshObject scene_dome_mesh;
-extern MeshObject scene_flipper1_mesh;
-extern MeshObject scene_flipper2_mesh;
-extern MeshObject scene_flipper3_right_mesh;
-extern MeshObject scene_flipper4_right_mesh;
-extern MeshObject scene_flipper3_left_mesh;
-extern MeshObject scene_flipper4_left_mesh;
-extern MeshObject scene_flipper_holders[SCENE_FLIPPER_MESH_COUNT];
-extern MeshObject scene_bitonio_mesh;
-// Rubber walls 1, 0, 2, 3 are built in that order; entry k is wall k.
-extern MeshObject scene_rubber_meshes[SCENE_RUBBER_WALL_COUNT];
-extern MeshObject scene_stepped_cylinder_mesh;
 extern MeshObject scene_base_box_mesh;
 extern MeshObject scene_table_box_mesh;
 extern MeshObject scene_table_box_pieces[SCENE_TABLE_BOX_PIECES];  // emptied after use
@@ -53,8 +37,6 @@ extern MeshObject scene_room_shiny_mesh;
 // The part buffers, filled on the first table load.
 extern RenderBuffer scene_dome_buffers[SCENE_DOME_BUFFER_COUNT];
 extern RenderBuffer scene_ball_buffer;
-// Flippers 1, 2, 3 right, 4 right, 3 left, 4 left.
-extern RenderBuffer scene_flipper_buffers[SCENE_FLIPPER_MESH_COUNT];
 extern RenderBuffer scene_backbox_buffer;
 extern RenderBuffer scene_table_box_piece_buffers[SCENE_TABLE_BOX_PIECES];
 extern RenderBuffer scene_table_box_buffer;

@@ -6,8 +6,7 @@
 // only the cabinet's boxes); the game goes on.
 #pragma once
 
-#include "engine/lib3d.h"
-#include "geometry/geometry.h"
+#include "table/scene/table.h"
 
 constexpr int SCENE_ROOM_MATERIAL_COUNT = 11;  // numbers 0 to 10
 constexpr float SCENE_ROOM_SCALE = 8.5f;
@@ -29,5 +28,5 @@ void scene_build_shadow_meshes();
 // The nine material pictures into slots 201 to 210, with the room's material values.
 void scene_load_room_materials();
 
-void scene_load_room();
+// scene_load_room is all of them with the engine's textures and buffer; this frees them at exit.
 void scene_free_room();

@@ -7,14 +7,11 @@
 
 #include <cstdint>
 
-#include "engine/lib3d.h"
+#include "table/scene/table.h"
 
-// Table number t (1-based).
-void scene_draw_table(int t);
 // The drop-target faces of tile `tile` of catalogue row `row` raised or lowered by the target
 // states, then the tile's object buffer drawn.
 void scene_draw_object_mesh(int row, int tile);
-void scene_draw_overlay(int t);
 
 // Sets the buffer's own effect's "WORLD" (the device's current world), "VIEWPROJ", "color"
 // (r, g, b, 0), "alpha" (1, 1, 1, 0) and "tex" (a texture slot); nothing without an effect.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "table/scene/table.h"
+
 constexpr int SCENE_SHADOW_SIZE = 128;
 constexpr int SCENE_LENS_SIZE = 64;
 constexpr int SCENE_LENS_CELLS = SCENE_LENS_SIZE * SCENE_LENS_SIZE;
@@ -22,21 +24,12 @@ struct SceneLensCell {
 
 // Reflection texture slots of balls 0 to 4.
 extern const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT];
-// The environment picture's 256 x 256 RGBA pixels, kept by the asset loader.
-extern uint8_t* scene_environment_pixels;
 // The lens table, made by scene_make_lens_textures and freed at table unload; null between.
 extern SceneLensCell* scene_lens_table;
 
-// The shadow spot into slot 36 (once, at start-up).
-void scene_make_shadow_texture();
 // Recomputes the lens table and makes ball i's reflection texture and the plunger's texture,
 // both 64 x 64 black (mip levels when option X, clamped when option Y, no larger than option D).
 void scene_make_lens_textures(int ball);
-// Rewrites ball i's reflection texture for the ball at the playfield point (x, y) from the
-// environment picture and the lamps' working playfield; nothing happens before the lens table,
-// the environment and the playfield exist. A ball index beyond the reflection slots uses the
-// last one.
-void scene_update_ball_texture(int ball, int x, int y);
 void scene_free_lens_table();
 
 // 128 x 128 RGBA: black, alpha 255 x sqrt(1 - r) at r = distance / 64 from the centre, capped.

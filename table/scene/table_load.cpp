@@ -25,7 +25,6 @@
 #include "table/scene/scene_room.h"
 #include "table/scene/scene_shading.h"
 #include "table/scene/scene_textures.h"
-#include "table/scene/table_sounds.h"
 #include "table/scene/table_textures.h"
 #include "table/scene/table_tiles.h"
 

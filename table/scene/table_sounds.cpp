@@ -1,4 +1,4 @@
-#include "table/scene/table_sounds.h"
+#include "table/scene/table.h"
 
 #include <cstdio>
 

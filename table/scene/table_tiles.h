@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/lib3d.h"
-#include "table/data/table_data.h"
+#include "table/scene/table.h"
 
 constexpr int TABLE_TILE_COLUMNS = 3;
 constexpr int TABLE_TILE_ROWS = 5;
@@ -30,13 +29,11 @@ constexpr uint32_t TABLE_FLAGS_TEXTURED = 7;     // colours and face texture coo
 constexpr uint32_t TABLE_FLAGS_REFLECTING = 13;  // normals and texture coordinates (effects)
 constexpr uint32_t TABLE_FLAGS_GLOW = 0x87;      // colours and vertex texture coordinates
 
-// Paths of each row's layout and element file, "data/tables/<folder>/gfx/table.dat" and
-// ".../config.dat".
-extern char table_layout_paths[TABLE_SLOT_COUNT][TABLE_NAME_SIZE];
+// Path of each row's element file, "data/tables/<folder>/gfx/config.dat" (the layout's is in the
+// face).
 extern char table_config_paths[TABLE_SLOT_COUNT][TABLE_NAME_SIZE];
 
-// Each row's height mask and wall mask (576 x 1050), null while the row has no geometry.
-extern uint8_t* table_height_masks[TABLE_SLOT_COUNT];
+// Each row's wall mask (576 x 1050), null while the row has no geometry.
 extern uint8_t* table_geometry_masks[TABLE_SLOT_COUNT];
 
 extern int32_t table_geometry_built;  // 1 once every row has been built
@@ -44,18 +41,8 @@ extern int32_t table_geometry_built;  // 1 once every row has been built
 // Tile k of row i (k = 5 x column + row) is table_object_meshes[20 i + k].
 inline int table_tile_index(int row, int tile) { return 20 * row + tile; }
 
-// Builds every row of the catalogue; a rebuild first frees what the last build made. The height
-// mask the simulation reads stays alive, through any number of rebuilds, until the next
-// table_load, and a loaded table's layout and scene values are put back afterwards, so play goes
-// on unchanged.
-void table_load_all_geometry();
-
 // Builds one row from its layout; false (the row then has no geometry) when the layout is refused.
 bool table_build_tiles(int row, const char* layout_path);
-
-// A new mask with every one-cell gap closed (from the left neighbour across a row, else from the
-// cell above down a column), read from the old mask only; the old mask is freed.
-uint8_t* table_close_mask_gaps(uint8_t* mask);
 
 // Destroys a buffer and returns its record to the freshly initialised state, so that it is made
 // again on whatever device is current then.

@@ -1,6 +1,6 @@
 // The table's nine sound effects: loaded from the generated table (WAVE and Ogg files), freed,
 // loaded again without leaking, and a missing file left silent.
-#include "table/scene/table_sounds.h"
+#include "table/scene/table.h"
 
 #include <gtest/gtest.h>
 
