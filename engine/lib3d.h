@@ -184,11 +184,18 @@ struct EngineContext {
   float ambient[3];
 };
 
+// Unbuilt until lib3d_construct_context, the engine's start-up call, fills it with the start
+// values of its options, texture managers, sizes and camera.
 extern EngineContext lib3d_context;
 EngineContext* lib3d_construct_context();
 
-// Frees the option list and the texture managers (the release at program exit).
+// Frees the option list and the texture managers.
 void lib3d_release_context(EngineContext& context);
+
+// Puts every global of the engine back to its start value, the context unbuilt (the game and the
+// tests build it with lib3d_construct_context): what the context, the render-buffer registry and
+// the edge buffer hold is freed, but the device is the shutdown's to release, before this.
+void lib3d_reset_state();
 int32_t lib3d_get_option(EngineContext& context, const char* name);
 
 // The option's value, created with value 0 when missing; the reference stays valid as long as

@@ -6,8 +6,6 @@
 #include "engine/internal/lib3d_rbuf.h"
 #include "platform/d3dx9_effect.h"
 
-ListHeader<RegistryNode> lib3d_buffer_registry;
-
 namespace {
 
 ListHeader<RegistryNode>& registry() { return lib3d_buffer_registry; }

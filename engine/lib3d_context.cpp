@@ -1,13 +1,10 @@
 #include "engine/internal/lib3d_context.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/internal/lib3d_effect_bind.h"
 #include "engine/internal/lib3d_imports.h"
 #include "engine/internal/lib3d_texmgr.h"
-
-EngineContext lib3d_context;
 
 namespace {
 
@@ -28,16 +25,6 @@ void copy_name(char (&buffer)[64], const char* name) {
   std::strncpy(buffer, name, sizeof buffer - 1);
   buffer[sizeof buffer - 1] = '\0';
 }
-
-void release_at_exit() { lib3d_release_context(lib3d_context); }
-
-// Built before main, released at exit, so the game may read and write fields at any time.
-struct ContextConstruction {
-  ContextConstruction() {
-    lib3d_construct_context();
-    std::atexit(release_at_exit);
-  }
-} context_construction;
 
 }  // namespace
 
@@ -95,6 +82,9 @@ void lib3d_free_options() { list_free_nodes(lib3d_context.options); }
 
 EngineContext* lib3d_construct_context() {
   EngineContext& c = lib3d_context;
+  // A context built before, by an earlier start of the game in this process, gives back what it
+  // holds first.
+  lib3d_release_context(c);
   list_init(c.options);
   list_init(c.atlas_entries);
   for (LightRecord& light : c.lights) light.enabled = 0;
@@ -137,8 +127,8 @@ EngineContext* lib3d_construct_context() {
 }
 
 void lib3d_release_context(EngineContext& context) {
-  lib3d_texmgr_destroy(context.textures);
-  lib3d_texmgr_destroy(context.textures_second);
+  if (context.textures) lib3d_texmgr_destroy(context.textures);
+  if (context.textures_second) lib3d_texmgr_destroy(context.textures_second);
   context.textures = context.textures_second = nullptr;
   list_free_nodes(context.options);
 }

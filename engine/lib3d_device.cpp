@@ -13,16 +13,6 @@
 #include "platform/d3dx9_effect.h"
 #include "platform/win32_time.h"
 
-uint8_t lib3d_cap_multitexture = 0;
-uint8_t lib3d_cap_dot3 = 0;
-uint8_t lib3d_cap_ps14 = 0;
-uint8_t lib3d_cap_ps20 = 0;
-uint8_t lib3d_hw_vertex_processing = 0;
-IDirect3DDevice9* lib3d_default_device = nullptr;
-EngineContext* lib3d_default_context = nullptr;
-int64_t lib3d_perf_frequency = 0;
-int64_t lib3d_frame_counter = 0;
-
 namespace {
 
 template <typename T>

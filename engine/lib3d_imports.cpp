@@ -58,12 +58,6 @@ void lib3d_fill_imaging_imports() {
   img_imports.add_sprite_rgba = add_sprite_rgba;
 }
 
-static const Lib3dImports lib3d_default_imports = {nullptr, plat_print};
-
-Lib3dImports lib3d_imports = lib3d_default_imports;
-
-void lib3d_reset_imports() { lib3d_imports = lib3d_default_imports; }
-
 void lib3d_print(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -162,10 +162,8 @@ std::string make_text(int n) {
 }  // namespace
 
 const std::string& lib3d_shadow_effect_text(int32_t n) {
-  static const std::string none;
-  static const std::string texts[LIB3D_SHADOW_EFFECTS] = {
-      make_text(1), make_text(2), make_text(3), make_text(4), make_text(5),
-      make_text(6), make_text(7), make_text(8), make_text(9), make_text(10)};
-  if (n < 1 || n > LIB3D_SHADOW_EFFECTS) return none;
-  return texts[n - 1];
+  const int32_t index = n >= 1 && n <= LIB3D_SHADOW_EFFECTS ? n : 0;
+  std::string*& text = lib3d_shadow_effect_texts[index];
+  if (!text) text = new std::string(index ? make_text(index) : std::string());
+  return *text;
 }

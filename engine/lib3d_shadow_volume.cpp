@@ -7,9 +7,6 @@
 #include "engine/internal/lib3d_imports.h"
 #include "geometry/geometry.h"
 
-MeshObject* intro_logo_mesh = nullptr;
-RenderBuffer intro_edge_buffer;
-
 namespace {
 
 constexpr float WELD_DISTANCE = 0.00001f;

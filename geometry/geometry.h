@@ -16,3 +16,7 @@
 #include "geometry/mesh_transform.h"
 #include "geometry/tri.h"
 #include "geometry/vector.h"
+
+// Puts the library's globals (the current mesh, the world's up direction) back to their start
+// values.
+void geometry_reset_state();

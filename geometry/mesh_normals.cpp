@@ -539,7 +539,8 @@ void weld_take_all_shared(WeldGrid& grid, MeshObject& mesh) {
 // ---- Welded normals of a mesh ----
 
 void mesh_compute_normals_welded(MeshObject& mesh) {
-  static const float squared_limit = weld_squared_limit();
+  // A few roots a mesh: cheaper than a cached value that every reset would have to forget.
+  const float squared_limit = weld_squared_limit();
   mesh_clear_vertex_normals(mesh);
   for (int32_t v = 0; v < mesh.vertex_count; ++v) mesh.vertices[v].weld_flag = 1;
   WeldGrid& grid = weld_grid(mesh);

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-MeshObject* mesh_current = nullptr;
-
 namespace {
 
 // Coordinates are taken to lie within this range, as the bounds start from it.

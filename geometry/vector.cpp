@@ -5,8 +5,6 @@
 
 #include "geometry/matrix.h"
 
-Vector3 vec_world_up = {0.0f, -1.0f, 0.0f};
-
 namespace {
 constexpr float PI_SINGLE = 3.1415927f;
 constexpr float PARALLEL_LIMIT = 0.99999f;

@@ -26,3 +26,6 @@ constexpr int32_t LIB3D_SHADOW_EFFECTS = 10;
 
 // The text of effect n (1 to 10); empty for any other number.
 const std::string& lib3d_shadow_effect_text(int32_t n);
+// The texts by effect number, each put together when first asked for ([0] the empty one); a held
+// string rather than a string in place, so that the reset gives back exactly the start bytes.
+extern std::string* lib3d_shadow_effect_texts[LIB3D_SHADOW_EFFECTS + 1];

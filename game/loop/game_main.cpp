@@ -112,6 +112,7 @@ void game_present_cleared_frame() {
 }  // namespace
 
 bool game_start_up() {
+  lib3d_construct_context();
   trace("table_clear_slots");
   table_clear_slots();
   trace("allocate maps");

@@ -1,14 +1,12 @@
 #include "tests/support/engine_rebuild.h"
 
 EngineContext& test_engine_rebuild(D3D9BackendKind backend) {
-  // The device and what it holds go first: releasing the context frees only its texture managers.
+  // The device and what it holds go first: the reset frees memory, never a device.
   lib3d_shutdown(lib3d_context);
   d3d9_hooks_reset();
   d3d9_hook_select_backend(backend);
-  lib3d_release_context(lib3d_context);
+  lib3d_reset_state();
   lib3d_construct_context();
-  lib3d_default_context = nullptr;
-  lib3d_default_device = nullptr;
   return lib3d_context;
 }
 

@@ -7,8 +7,8 @@
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
 
-// The Direct3D layer's hooks reset and `backend` chosen, the engine's device shut down, its context
-// released and constructed again, and no default context or device; returns the context.
+// The Direct3D layer's hooks reset and `backend` chosen, the engine's device shut down, its state
+// reset and its context constructed again; returns the context.
 EngineContext& test_engine_rebuild(D3D9BackendKind backend);
 // The same, with the back buffer size that device creation will take.
 EngineContext& test_engine_rebuild(D3D9BackendKind backend, int32_t width, int32_t height);
