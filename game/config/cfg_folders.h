@@ -3,13 +3,12 @@
 // Paths are texts of at most CFG_PATH_SIZE - 1 characters ending with a slash.
 #pragma once
 
-constexpr int CFG_PATH_SIZE = 512;
+#include "game/game.h"
+
 constexpr int CFG_UPLOAD_KEY_LENGTH = 7;
 
 extern char cfg_start_folder[CFG_PATH_SIZE];  // the working folder when the game starts
-extern char cfg_save_path[CFG_PATH_SIZE];     // settings3d.txt, highscores.dat
 extern char cfg_cache_path[CFG_PATH_SIZE];    // the picture cache, one folder per table
-extern char cfg_capture_path[CFG_PATH_SIZE];  // screenshots
 
 // What a Windows drive root ("C:\", or a leading separator) stands for here: the one drive is
 // the root file system. Tests point it at a folder of their own.

@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
+#include "game/game.h"
+
 constexpr int CFG_TEXT_SIZE = 512;
-constexpr int CFG_TEXT_SLOTS = 79;
 constexpr int CFG_LANGUAGE_FILE_TEXTS = 132;
 constexpr int CFG_LANGUAGE_COUNT = 5;
 
@@ -22,15 +23,8 @@ extern char* cfg_page_lines[20];  // the file fills the first 18
 // Reads "data/txt/language%d.txt" of cfg_language into the slots, freeing the previous texts;
 // a LANGUAGE outside 0 to 4 leaves every text empty.
 void cfg_load_language();
-// Reads the 132 texts of one file in the table's order; a file with fewer fills what it can.
-// False when the file does not open.
-bool cfg_read_language_file(const char* path);
 // The next quoted text as a new 512-byte buffer (text longer than 511 bytes keeps its first 511
 // and the rest up to the closing quote is skipped), or null at the end of the file.
 char* cfg_read_quoted(FILE* file);
 
 void cfg_clear_texts();
-void cfg_free_texts();
-
-// Language text N, never null ("" for an empty or unknown slot).
-const char* cfg_language_text(int n);

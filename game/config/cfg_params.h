@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/game.h"
+
 constexpr int CFG_WORD_SIZE = 512;        // words of at most 511 characters
 constexpr int CFG_PRESENT_CAPACITY = 16;  // start-up slides
 
@@ -17,10 +19,3 @@ extern char cfg_closing_slide_name[CFG_WORD_SIZE];
 
 extern int32_t intro_present_count;
 extern char cfg_present_names[CFG_PRESENT_CAPACITY][CFG_WORD_SIZE];
-
-// Reads "data/txt/params.txt"; a missing file or missing values leave the rest as they were
-// (the physics values start with their built-in values), with one diagnostic.
-void cfg_read_params();
-// Reads "data/txt/present.txt"; a count above 16 keeps 16 (one diagnostic), and the count
-// becomes the number of names actually read.
-void cfg_read_present_list();

@@ -5,31 +5,20 @@
 
 #include <cstdint>
 
-constexpr int CFG_KEY_COUNT = 6;  // left flipper, right flipper, launch, three nudges
+#include "game/game.h"
 
-extern int32_t cfg_language;             // language file 0 to 4; another value shows no texts
-extern int32_t cfg_autocommit_score;     // score upload: 0 never, 1 always, 2 ask
-extern int32_t cfg_resolution;           // kept in the file only
-extern int32_t cfg_sound_card;           // 1 sound and music on
-extern int32_t cfg_details;              // 0 or 1
-extern int32_t cfg_texturing;            // 0 or 1
-extern int32_t cfg_dithering;            // 0 or 1
-extern int32_t cfg_volume;               // 0 to 10
-extern float cfg_inclinaison;            // table inclination carried from play to play
-extern int32_t cfg_glow;                 // 0, 1 or 2 glow passes
-extern int32_t cfg_shift;                // 1: the Shift keys work the flippers too
-extern int32_t cfg_keys[CFG_KEY_COUNT];  // DirectInput scan codes
+extern int32_t cfg_language;          // language file 0 to 4; another value shows no texts
+extern int32_t cfg_autocommit_score;  // score upload: 0 never, 1 always, 2 ask
+extern int32_t cfg_resolution;        // kept in the file only
+extern int32_t cfg_sound_card;        // 1 sound and music on
+extern int32_t cfg_details;           // 0 or 1
+extern int32_t cfg_dithering;         // 0 or 1
+extern int32_t cfg_volume;            // 0 to 10
+extern float cfg_inclinaison;         // table inclination carried from play to play
+extern int32_t cfg_shift;             // 1: the Shift keys work the flippers too
 
-// The values before any file is read.
-void cfg_set_builtin_settings();
 // The values written when settings3d.txt is missing (DITHERING, GLOW, SHIFT and KEYS unchanged).
 void cfg_set_first_run_settings();
 
-// Reads "%ssettings3d.txt" of cfg_save_path by position; missing values leave the rest as they
-// were.
-void cfg_read_settings();
 // Writes the file whole (through a temporary file); false when it could not be written.
 bool cfg_write_settings();
-
-// The file's text for the current values, as cfg_write_settings writes it.
-int cfg_format_settings(char* text, int size);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "game/game.h"
+
 struct BallRecord;
 struct SoundEffect;
 
@@ -19,7 +21,7 @@ extern int32_t game_match_number;    // 10, 30, 60 or 90
 extern int32_t game_match_wheel[4];  // 10, 30, 60, 90
 extern int32_t game_match_index, game_match_ticks, game_match_running;
 extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
-extern int32_t game_match_shown, game_match_blink;
+extern int32_t game_match_blink;
 extern int32_t rules_ball_released;  // 1 after a lock released a ball until the physics runs
 
 // The table inclination (0.2 .. 1.2) and the camera's keys.
@@ -58,7 +60,5 @@ void game_play_effect(SoundEffect* effect);
 // Where the frame's effects go (the sound library; tests record them).
 extern void (*game_effect_player)(SoundEffect* effect, int loop);
 extern void (*game_effect_stopper)(SoundEffect* effect);
-// The play frame's state back to its start-up values (a new process).
-void game_reset_play_state();
 // A ball is drained past the flippers, left of the launch lane.
 bool game_ball_drained(const BallRecord& ball);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/game.h"
 #include "platform/win32_types.h"
 
 extern int64_t game_timer_frequency, game_timer_start;
@@ -14,14 +15,8 @@ extern int64_t game_timer_frequency, game_timer_start;
 // balls further per sub-step, where a fast ball would jump over a thin wall of the collision map;
 // a stall (a screenshot, a window moved or covered) counts as one such frame.
 constexpr float GAME_MAX_FRAME_STEP = 3.0f;
-extern float game_frame_step;        // smoothed step in 17 ms units
-extern float game_tick_accumulator;  // smoothed steps not yet turned into rules ticks
-extern float game_cycle_timer;       // menu and attract timer
-extern float sim_speed_multiplier;   // the physics' step factor is the step times this (1.0)
-
-// The performance counter the timing reads; tests put a scripted clock here.
-extern BOOL (*game_read_counter)(LARGE_INTEGER* count);
-extern BOOL (*game_read_frequency)(LARGE_INTEGER* frequency);
+extern float game_cycle_timer;      // menu and attract timer
+extern float sim_speed_multiplier;  // the physics' step factor is the step times this (1.0)
 
 // The next frame measures from now.
 void game_restart_timer();

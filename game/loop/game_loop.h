@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-// One main-loop iteration; false once the loop ends.
-bool game_run_iteration();
+#include "game/game.h"
 
 // The four players' records as a game starts: first ball, no score, three balls, own names.
 void game_reset_player_records();
-// A new game on the table chosen (game_table_choice), as the new-game screen starts one.
-void game_start_game();
 
 // The state the main loop starts in: the main menu, with the first table chosen for a game.
 void game_loop_enter_first_screen();

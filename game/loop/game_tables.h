@@ -2,9 +2,8 @@
 // geometry built once at start-up, and everything released at exit.
 #pragma once
 
-// Loads table number n (1-based); false, with a diagnostic, when it cannot be played.
-bool game_table_load(int n);
-void game_table_unload();
+#include "game/game.h"
+
 // Puts table n in play in place of the table in play, and returns the number of the table in play
 // afterwards: n, or when n is refused the table that stayed in play (`current` when none is). The
 // main loop keeps this number for drawing, scoring and sound, so it never names a table whose load

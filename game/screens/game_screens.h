@@ -1,23 +1,12 @@
-// The screen state machine's states and the values every screen shares.
+// The properties of the screen state machine's states (the states are in game/game.h) and the
+// values every screen shares.
 #pragma once
 
 #include <cstdint>
 
-struct SoundEffect;
+#include "game/game.h"
 
-constexpr int32_t SCREEN_MAIN_MENU = 0;
-constexpr int32_t SCREEN_NEW_GAME = 1;
-constexpr int32_t SCREEN_PLAY = 2;
-constexpr int32_t SCREEN_HIGH_SCORES = 3;
-constexpr int32_t SCREEN_GAME_OVER = 4;
-constexpr int32_t SCREEN_NAME_ENTRY = 5;
-constexpr int32_t SCREEN_OPTIONS = 6;
-constexpr int32_t SCREEN_QUIT_CONFIRM = 7;
-constexpr int32_t SCREEN_KEY_HELP = 8;
-constexpr int32_t SCREEN_TEXT_PAGE = 17;
-constexpr int32_t SCREEN_PICTURE_PAGE = 24;
-constexpr int32_t SCREEN_REDEFINE_KEYS = 666;
-constexpr int32_t SCREEN_REDEFINE_KEYS_IN_GAME = 6666;
+struct SoundEffect;
 
 // What the main loop draws behind a screen before the screen itself.
 enum class ScreenBackground {
@@ -41,7 +30,6 @@ struct ScreenProperties {
 // nothing.
 ScreenProperties game_screen_properties(int32_t state);
 
-extern int32_t game_screen_state;
 extern float game_ui_scale;  // screen width / 1920, once the device exists
 
 // The menu click, loaded with the fixed sounds; null until then.

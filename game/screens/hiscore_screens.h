@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game/game.h"
 #include "game/screens/hiscore_store.h"
 
 constexpr int NET_UPLOAD_CAPACITY = 4;  // one queued score per player
@@ -11,9 +12,7 @@ constexpr int NET_UPLOAD_NAME_SIZE = 512;
 
 extern char hiscore_player_name[512];  // whose score is entered
 extern char hiscore_typed_name[HISCORE_NAME_LENGTH + 1];
-extern int32_t hiscore_typed_length;
-extern int32_t hiscore_entry_started;  // 0 until the entry is prepared
-extern int32_t hiscore_entry_done;     // 1 once Enter stored the name
+extern int32_t hiscore_entry_done;  // 1 once Enter stored the name
 
 extern int32_t net_upload_count;  // index of the last queued entry, -1 when empty
 extern char net_upload_names[NET_UPLOAD_CAPACITY][NET_UPLOAD_NAME_SIZE];

@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int HISCORE_SLOT_COUNT = 64;   // one slot per table number 0 to 63
-constexpr int HISCORE_ENTRY_COUNT = 10;  // entries per slot, highest first
+#include "game/game.h"
+
 constexpr int HISCORE_NAME_SIZE = 16;    // name bytes of an entry
 constexpr int HISCORE_NAME_LENGTH = 13;  // characters a player may type
-constexpr int HISCORE_ENTRY_BYTES = 20;  // 16 name bytes and a 32-bit little-endian score
-constexpr int HISCORE_FILE_BYTES = HISCORE_SLOT_COUNT * HISCORE_ENTRY_COUNT * HISCORE_ENTRY_BYTES;
 
 struct HighScoreEntry {
   char name[HISCORE_NAME_SIZE];  // NUL-terminated
@@ -20,8 +18,7 @@ static_assert(sizeof(HighScoreEntry) == HISCORE_ENTRY_BYTES, "an entry is its 20
 
 extern HighScoreEntry hiscore_store[HISCORE_SLOT_COUNT][HISCORE_ENTRY_COUNT];
 extern HighScoreEntry hiscore_list[HISCORE_ENTRY_COUNT];
-extern int32_t hiscore_current_score;  // the score being placed
-extern int32_t hiscore_new_rank;       // where the name entry puts it
+extern int32_t hiscore_new_rank;  // where the name entry puts it
 
 void hiscore_set_defaults();
 
@@ -39,22 +36,6 @@ void hiscore_insert_blank();
 
 // The file image: 64 slots of 10 entries, each 16 name bytes and the score, no header.
 void hiscore_encode_store(uint8_t* bytes);
-// Reads the whole records of an image of size bytes into the store, slot after slot (a short
-// image fills only its first records). A name without its end is cut to 15 characters and a slot
-// out of rank order is put in order. Returns what was wrong with the image, or null when it is
-// sound.
-const char* hiscore_decode_store(const uint8_t* bytes, size_t size);
 
-enum HiscoreFileState {
-  HISCORE_FILE_READ,        // read, or damaged and mended (the damaged copy kept as path.bad)
-  HISCORE_FILE_MISSING,     // no such file: it may be created
-  HISCORE_FILE_LEFT_ALONE,  // there but unreadable, or damaged and not set aside: never write it
-};
-
-// Reads highscores.dat into the store. A file of the wrong size or damaged is kept beside it as
-// path + ".bad", its whole records read over the defaults, and the mended store written in its
-// place. A file that cannot be read is left as it is and the store keeps its values. One
-// diagnostic for either.
-HiscoreFileState hiscore_load_file(const char* path);
 // Writes the store whole (through a temporary file); false when it could not be written.
 bool hiscore_save_file(const char* path);

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
+#include "game/game.h"
+
 extern int32_t menu_main_fresh;       // -1: the next main-menu frame selects the first item
-extern int32_t menu_yes_no_choice;    // 0 the left answer (yes), 1 the right one (no)
 extern int32_t menu_waiting_for_key;  // 1 while the key redefinition waits for a key
 
 void menu_main();

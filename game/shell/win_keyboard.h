@@ -4,12 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/dinput8.h"  // the DIK_* codes that index game_key_state
+#include "game/game.h"
 
-constexpr int GAME_KEY_STATE_COUNT = 512;  // entries 0 to 255 are DirectInput scan codes
-
-// 1 while a key is down after its press; a screen consumes a press by writing 0.
-extern int32_t game_key_state[GAME_KEY_STATE_COUNT];
 // Virtual-key code of the last key-down (keypad digits stored as '0' to '9'), and 1 when that
 // key may be typed into a name.
 extern int32_t win_last_key;

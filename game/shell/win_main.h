@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "game/game.h"
 #include "platform/dinput8.h"
 #include "platform/win32.h"
 
-extern HWND win_window;
 extern int32_t win_width, win_height;  // 1024 x 768 until the window exists
 extern char win_title[64];
 extern int32_t win_mouse_left, win_mouse_right;
@@ -22,8 +22,6 @@ extern uint8_t game_audio_active;  // 1 while the window is active and the music
 // last one taken ends every loop that later finds no message waiting.
 extern MSG win_last_message;
 
-// The program's entry; returns 0.
-int win_main(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show_command);
 LRESULT win_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // 1 when the keyboard is ready, 0 at the first step that fails.
 int win_init_keyboard();
@@ -43,7 +41,3 @@ const char* win_get_adapter_name();
 void win_release_keyboard();
 // Clears all 512 entries of game_key_state.
 void win_clear_keys();
-
-// The game's life after the window exists, called once by win_main; replaceable by tests that
-// drive the shell alone.
-extern void (*win_game_main)();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/lib3d.h"
+#include "game/game.h"
 #include "game/title/title_glyphs.h"
 
 constexpr const char* INTRO_TITLE_TEXT = "Velloran";
@@ -34,10 +35,5 @@ void intro_layout_title_text(TitleFont& font, const char* text);
 // Destroys the text mesh and the text's drawables.
 void intro_free_title_text(TitleFont& font);
 
-// Builds the title mesh, its buffers and pictures. Without the title font the main menu has no
-// 3D title (one diagnostic).
-void intro_build_title();
 // One main-menu frame of the title, over the background already drawn; advances the wobble.
 void intro_draw_title();
-// Safe when the title was never built or is already released.
-void intro_free_title();

@@ -33,8 +33,8 @@ const fs::path source_root = VELLORAN_SOURCE_DIR;
 // Libraries whose faces still include their own internals: the face rule holds every other
 // library. A library leaves this list when its face is written by hand.
 const std::set<std::string> faces_not_yet_held = {
-    "velloran_geometry",  "velloran_game",    "velloran_writers",
-    "velloran_demo_data", "velloran_imaging", "velloran_sim",
+    "velloran_geometry", "velloran_writers", "velloran_demo_data",
+    "velloran_imaging",  "velloran_sim",
 };
 
 std::vector<Target> read_targets() {
@@ -129,10 +129,12 @@ struct Project {
     return nullptr;
   }
 
-  // The files of a target: its sources and the headers in their folders and those folders'
-  // internal/ folders that belong to it.
+  // The files of a target: its sources, its face (which may stand in a folder of no source of its
+  // own) and the headers in the sources' folders and those folders' internal/ folders that belong
+  // to it.
   std::vector<std::string> files_of(const Target& target) const {
     std::set<std::string> files(target.sources.begin(), target.sources.end());
+    files.insert(target.public_headers.begin(), target.public_headers.end());
     std::set<std::string> folders;
     for (const std::string& source : target.sources) {
       folders.insert(folder_of(source));

@@ -1,5 +1,9 @@
 // The game folder of repertoire.ini: drive roots, relative folders, backslashes and mixed case,
 // the folders made inside it, and the files of the first run.
+#include "game/config/cfg_folders.h"
+#include "game/config/cfg_settings.h"
+#include "game/game.h"
+#include "game/screens/hiscore_store.h"
 #include "game_fixture.h"
 #include "platform/diagnostics_capture.h"
 

@@ -1,5 +1,8 @@
 // Language files: the generated five fill every slot, texts go where the fixed table says,
 // and short, unterminated, over-long or absent files fill what they can.
+#include "game/config/cfg_language.h"
+#include "game/config/cfg_settings.h"
+#include "game/game.h"
 #include "game_fixture.h"
 #include "platform/diagnostics_capture.h"
 

@@ -1,5 +1,8 @@
 // params.txt and present.txt: values by position into the simulation and the upload, the
 // generated files, short files and an over-long slide list.
+#include "game/config/cfg_params.h"
+#include "game/config/cfg_settings.h"
+#include "game/game.h"
 #include "game_fixture.h"
 #include "platform/diagnostics_capture.h"
 #include "platform/win32.h"

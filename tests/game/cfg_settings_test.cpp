@@ -1,5 +1,8 @@
 // settings3d.txt: first-run text, a round trip of every line, values out of range, reading by
 // position, and a write stopped before its rename.
+#include "game/config/cfg_settings.h"
+#include "game/config/game_files.h"
+#include "game/game.h"
 #include "game_fixture.h"
 #include "platform/diagnostics_capture.h"
 

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "game/config/cfg_settings.h"
+#include "game/frames/game_play.h"
 #include "game/game.h"
+#include "game/loop/game_assets.h"
+#include "game/screens/game_screens.h"
 #include "platform/audio_output.h"
 #include "platform/input_script.h"
 #include "sound/sound.h"

@@ -16,6 +16,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 #include <set>
 
+#include "game/config/cfg_settings.h"
+#include "game/frames/game_attract.h"
+#include "game/frames/game_play.h"
 #include "game/game.h"
 #include "sim/sim.h"
 #include "sound/sound.h"

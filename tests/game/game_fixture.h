@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "game/config/cfg_folders.h"
+#include "game/config/game_files.h"
 #include "game/game.h"
+#include "game/screens/hiscore_store.h"
 #include "table/scene/table.h"
 #include "tests/support/temp_folder.h"
 

@@ -5,7 +5,10 @@
 
 #include <cmath>
 
+#include "game/frames/game_frame_menu.h"
+#include "game/frames/game_play.h"
 #include "game/game.h"
+#include "game/loop/game_frame.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/loop/game_frame.h"
 #include "sim/sim.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/loop/game_frame.h"
+#include "game/loop/game_main.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"

@@ -9,7 +9,15 @@
 #include <functional>
 #include <vector>
 
+#include "game/frames/game_play.h"
 #include "game/game.h"
+#include "game/loop/game_loop.h"
+#include "game/loop/game_main.h"
+#include "game/screens/game_screens.h"
+#include "game/screens/hiscore_store.h"
+#include "game/screens/menu_options.h"
+#include "game/screens/menu_screens.h"
+#include "game/shell/win_main.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "sound/sound.h"

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "game/frames/game_overlay.h"
 #include "game/game.h"
+#include "game/loop/game_main.h"
+#include "game/slides/game_slides.h"
+#include "game/slides/intro_slides.h"
+#include "game/slides/menu_exit_slide.h"
 #include "imaging/imaging.h"
 #include "platform/input_script.h"
 #include "tests/support/game_run.h"

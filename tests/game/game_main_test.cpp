@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "game/frames/game_passes.h"
 #include "game/game.h"
+#include "game/loop/game_main.h"
+#include "game/screens/game_screens.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
 #include "tests/game/game_fixture.h"

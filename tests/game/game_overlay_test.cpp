@@ -2,6 +2,7 @@
 // alpha fades, also across the wrap of the 32-bit millisecond count.
 #include <gtest/gtest.h>
 
+#include "game/frames/game_overlay.h"
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "tests/support/game_run.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "game/frames/game_passes.h"
 #include "game/game.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game/config/cfg_settings.h"
+#include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
 #include "game/game.h"
+#include "game/screens/game_screens.h"
+#include "game/shell/win_main.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
 

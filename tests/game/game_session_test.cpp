@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "game/frames/game_overlay.h"
+#include "game/frames/game_play.h"
 #include "game/game.h"
+#include "game/screens/game_screens.h"
 #include "imaging/imaging.h"
 #include "platform/audio_output.h"
 #include "platform/d3d9_hooks.h"

@@ -8,6 +8,8 @@
 
 #include "engine/lib3d.h"
 #include "game/game.h"
+#include "game/slides/game_slides.h"
+#include "game/slides/intro_slides.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
 #include "table/scene/table.h"

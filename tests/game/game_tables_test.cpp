@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/loop/game_frame.h"
+#include "game/loop/game_main.h"
+#include "game/screens/menu_screens.h"
 #include "platform/input_script.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"

@@ -6,6 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "game/config/cfg_language.h"
+#include "game/config/cfg_params.h"
+#include "game/config/cfg_settings.h"
+#include "game/game.h"
+#include "game/net/net_upload.h"
+#include "game/screens/gameover_screen.h"
+#include "game/screens/hiscore_screens.h"
+#include "game/screens/hiscore_store.h"
+#include "game/shell/win_keyboard.h"
 #include "game_fixture.h"
 #include "sim/sim.h"
 

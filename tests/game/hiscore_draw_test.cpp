@@ -1,6 +1,12 @@
 // The high-score screens' layout, read from the sprites the fonts queue: a title or heading
 // centred, names from the left quarter, scores ending at the right quarter, rows 25 apart.
 #include "engine/lib3d.h"
+#include "game/config/cfg_language.h"
+#include "game/game.h"
+#include "game/screens/game_screens.h"
+#include "game/screens/hiscore_screens.h"
+#include "game/screens/hiscore_store.h"
+#include "game/shell/win_keyboard.h"
 #include "game_fixture.h"
 #include "imaging/imaging.h"
 #include "tests/imaging/recording_engine.h"

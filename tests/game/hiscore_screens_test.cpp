@@ -1,4 +1,8 @@
 // The name entry driven by scripted keys, and the high-score screen's Enter.
+#include "game/screens/hiscore_screens.h"
+#include "game/game.h"
+#include "game/screens/hiscore_store.h"
+#include "game/shell/win_keyboard.h"
 #include "game_fixture.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // High scores: ranking and insertion, the store's slots by table number, the file image, and
 // damaged files kept aside and replaced.
+#include "game/screens/hiscore_store.h"
+#include "game/game.h"
 #include "game_fixture.h"
 #include "platform/diagnostics_capture.h"
 

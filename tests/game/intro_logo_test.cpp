@@ -24,6 +24,9 @@
 
 #include "engine/lib3d.h"
 #include "game/game.h"
+#include "game/intro/intro_bolts.h"
+#include "game/intro/intro_logo.h"
+#include "game/shell/win_main.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/diagnostics_capture.h"

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "game/frames/game_overlay.h"
 #include "game/game.h"
+#include "game/shell/win_main.h"
+#include "game/slides/intro_slides.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/diagnostics_capture.h"

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "game/game.h"
+#include "game/title/intro_title.h"
 #include "game_fixture.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"

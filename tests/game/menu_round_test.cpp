@@ -10,7 +10,18 @@
 #include <iterator>
 #include <string>
 
+#include "game/config/cfg_language.h"
+#include "game/config/cfg_settings.h"
 #include "game/game.h"
+#include "game/loop/game_frame.h"
+#include "game/loop/game_main.h"
+#include "game/screens/game_screens.h"
+#include "game/screens/gameover_screen.h"
+#include "game/screens/hiscore_store.h"
+#include "game/screens/menu_options.h"
+#include "game/screens/menu_screens.h"
+#include "game/slides/intro_slides.h"
+#include "game/slides/menu_exit_slide.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"

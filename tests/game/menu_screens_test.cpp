@@ -5,6 +5,14 @@
 #include <map>
 #include <string>
 
+#include "game/config/cfg_language.h"
+#include "game/config/cfg_settings.h"
+#include "game/game.h"
+#include "game/loop/game_main.h"
+#include "game/screens/hiscore_screens.h"
+#include "game/screens/menu_keys.h"
+#include "game/screens/menu_options.h"
+#include "game/screens/menu_screens.h"
 #include "game_fixture.h"
 #include "platform/input_script.h"
 

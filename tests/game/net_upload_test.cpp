@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "game/game.h"
+#include "game/config/cfg_folders.h"
+#include "game/config/cfg_params.h"
+#include "game/frames/game_overlay.h"
+#include "game/net/net_upload.h"
 #include "platform/diagnostics_capture.h"
 
 namespace {

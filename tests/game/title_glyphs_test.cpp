@@ -12,7 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "game/game.h"
+#include "game/title/intro_title.h"
+#include "game/title/title_glyphs.h"
 
 namespace {
 

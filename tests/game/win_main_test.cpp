@@ -7,7 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "game/config/cfg_settings.h"
 #include "game/game.h"
+#include "game/loop/game_frame.h"
+#include "game/shell/win_keyboard.h"
+#include "game/shell/win_main.h"
 #include "platform/audio_output.h"
 #include "platform/input_script.h"
 #include "sound/sound.h"

@@ -121,7 +121,7 @@ TEST_F(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
   intro_build_title();
   EXPECT_EQ(plat_diagnostics_capture_take(), "");
   EXPECT_NE(mesh_current, nullptr);
-  for (int32_t slot : {TITLE_TEXTURE_SLOT, TITLE_CHROME_SLOT})
+  for (int32_t slot : {LIB3D_SLOT_TITLE, LIB3D_SLOT_TITLE_CHROME})
     EXPECT_NE(lib3d_texmgr_slot_used(lib3d_context.textures, slot), nullptr) << slot;
   intro_free_title();
   lib3d_shutdown(lib3d_context);
