@@ -34,7 +34,7 @@ const fs::path source_root = VELLORAN_SOURCE_DIR;
 // library. A library leaves this list when its face is written by hand.
 const std::set<std::string> faces_not_yet_held = {
     "velloran_geometry", "velloran_table",     "velloran_game",
-    "velloran_writers",  "velloran_demo_data", "velloran_imaging",
+    "velloran_writers",  "velloran_demo_data",
 };
 
 std::vector<Target> read_targets() {
