@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imaging/comp_reader.h"
+#include "imaging/internal/comp_reader.h"
 
 namespace {
 

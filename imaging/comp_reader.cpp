@@ -5,7 +5,7 @@
 //
 // Sections: globals and diagnostics; the file; fonts; bitmaps; quoted texts; operations; the
 // script.
-#include "imaging/comp_reader.h"
+#include "imaging/internal/comp_reader.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/comp_text.h"
-#include "imaging/image.h"
 #include "imaging/img_imports.h"
-#include "imaging/jpeg2000.h"
-#include "imaging/png.h"
+#include "imaging/internal/comp_text.h"
+#include "imaging/internal/image.h"
+#include "imaging/internal/jpeg2000.h"
+#include "imaging/internal/png.h"
 #include "platform/files.h"
 #include "platform/numeric.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/comp_render_internal.h"
+#include "imaging/internal/comp_render_internal.h"
 #include "platform/numeric.h"
 
 int32_t comp_ref_width = 1280, comp_ref_height = 1024;

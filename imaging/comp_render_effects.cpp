@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/comp_render_internal.h"
+#include "imaging/internal/comp_render_internal.h"
 #include "platform/numeric.h"
 
 float comp_ripple_height(int32_t row, int32_t column, int32_t width, int32_t height,

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imaging/comp_render_internal.h"
-#include "imaging/font_raster.h"
+#include "imaging/internal/comp_render_internal.h"
+#include "imaging/internal/font_raster.h"
 #include "platform/numeric.h"
 
 namespace {

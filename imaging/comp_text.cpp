@@ -1,9 +1,9 @@
 // Tokens, lines, searches and number scans on the UTF-16 text of a composition script.
-#include "imaging/comp_text.h"
+#include "imaging/internal/comp_text.h"
 
 #include <cstdint>
 
-#include "imaging/comp_reader.h"
+#include "imaging/internal/comp_reader.h"
 
 bool comp_next_token(CompCursor* cursor, std::u16string* out) {
   while (cursor->position < cursor->count && comp_is_blank(cursor->units[cursor->position])) {

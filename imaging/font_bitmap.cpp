@@ -1,7 +1,7 @@
 // Building bitmap fonts: cutting a strip into glyphs, packing runs of glyphs into rows of 256 x 256
 // pages and making each page a texture of the engine. Every copy stays within the strip and its
 // pages: glyphs wider than a page row are cut to it, and glyphs that find no room draw nothing.
-#include "imaging/font_bitmap.h"
+#include "imaging/internal/font_bitmap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/image.h"
 #include "imaging/img_imports.h"
-#include "imaging/png.h"
+#include "imaging/internal/image.h"
+#include "imaging/internal/png.h"
 
 BitmapFont font_font0;
 BitmapFont font_font1;

@@ -1,7 +1,7 @@
 // Measuring and drawing bitmap-font text: one sprite of the glyph's page per character. A space
 // advances 10 units, a glyph its width plus 3, a character missing from the font 3 when drawn and
 // nothing when measured; every amount is times the font's scale over its divisor.
-#include "imaging/font_bitmap.h"
+#include "imaging/internal/font_bitmap.h"
 
 #include "imaging/img_imports.h"
 #include "platform/numeric.h"

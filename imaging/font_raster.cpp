@@ -3,7 +3,7 @@
 // into a map is clipped to it, and maps never grow past FONT_MAX_MAP_SIDE.
 //
 // Sections: style attributes; the face; glyph metrics; rasterising; outline; glyph strip.
-#include "imaging/font_raster.h"
+#include "imaging/internal/font_raster.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,12 +1,12 @@
 // Loading a picture by base name: the extension is cut and the three known ones are tried in order.
-#include "imaging/image.h"
+#include "imaging/internal/image.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "imaging/jpeg2000.h"
-#include "imaging/png.h"
+#include "imaging/internal/jpeg2000.h"
+#include "imaging/internal/png.h"
 #include "platform/files.h"
 
 bool img_size_is_acceptable(int64_t width, int64_t height) {

@@ -1,10 +1,10 @@
 // JPEG 2000 through OpenJPEG's codestream decoder, fed from memory. The decoder's messages are
 // silenced: a picture it rejects simply leaves the record untouched.
-#include "imaging/jpeg2000.h"
+#include "imaging/internal/jpeg2000.h"
 
 #include <openjpeg.h>
 
-#include "imaging/png.h"
+#include "imaging/internal/png.h"
 
 #include <cstdlib>
 #include <cstring>

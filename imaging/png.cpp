@@ -3,7 +3,7 @@
 // rows, undoes each row's filter in place and converts the rows into the record's pixel layout.
 //
 // Sections: checksums, reading, writing.
-#include "imaging/png.h"
+#include "imaging/internal/png.h"
 
 #include <algorithm>
 #include <cstdio>

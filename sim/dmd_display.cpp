@@ -1,4 +1,4 @@
-#include "sim/dmd_display.h"
+#include "sim/internal/dmd_display.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -6,8 +6,8 @@
 
 #include "platform/files.h"
 #include "platform/numeric.h"
-#include "sim/rules_reset.h"
-#include "sim/rules_state.h"
+#include "sim/internal/rules_reset.h"
+#include "sim/internal/rules_state.h"
 #include "sim/sim_imports.h"
 
 namespace {

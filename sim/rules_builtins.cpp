@@ -1,11 +1,11 @@
-#include "sim/rules_builtins.h"
+#include "sim/internal/rules_builtins.h"
 
 #include <cstring>
 
 #include "platform/numeric.h"
-#include "sim/rules_state.h"
-#include "sim/sim_config.h"
-#include "sim/sim_map.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/sim_config.h"
+#include "sim/internal/sim_map.h"
 
 // ---- Random source -------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 #include "sim/rules_host.h"
 
-#include "sim/rules_builtins.h"
-#include "sim/rules_state.h"
-#include "sim/sim_config.h"
+#include "sim/internal/rules_builtins.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/sim_config.h"
 
 #define HOST_INT(name, var) \
   { SCR_HOST_INT, name, &(var), nullptr, nullptr, nullptr, 0 }

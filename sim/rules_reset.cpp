@@ -1,14 +1,14 @@
-#include "sim/rules_reset.h"
+#include "sim/internal/rules_reset.h"
 
 #include <algorithm>
 
 #include "platform/numeric.h"
 #include "script/script.h"
-#include "sim/rules_state.h"
-#include "sim/rules_tick.h"
-#include "sim/sim_ball.h"
-#include "sim/sim_config.h"
-#include "sim/sim_frame.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/rules_tick.h"
+#include "sim/internal/sim_ball.h"
+#include "sim/internal/sim_config.h"
+#include "sim/internal/sim_frame.h"
 #include "sim/sim_imports.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "platform/numeric.h"
 #include "script/script.h"
-#include "sim/rules_tables.h"
-#include "sim/sim_ball.h"
-#include "sim/sim_map.h"
+#include "sim/internal/rules_tables.h"
+#include "sim/internal/sim_ball.h"
+#include "sim/internal/sim_map.h"
 
 constexpr int32_t RULES_RELEASE_TICKS = 150;
 constexpr float RULES_LOCK_OCTAGON_RADIUS = 10.0f;

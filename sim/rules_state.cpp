@@ -1,4 +1,4 @@
-#include "sim/rules_state.h"
+#include "sim/internal/rules_state.h"
 
 int rules_balls_in_play() {
   if (rules_nbredebillesenjeu < 0) return 0;

@@ -1,7 +1,7 @@
 // The built-in rules of table 1: lock 1 capture, two drop-target banks, bonus targets lighting
 // the way to the million, the jackpot and super jackpot on the ramps, the lane blinks, the ramp-2
 // double, the shoot-again lights, the ramp-3 multiplier ladder and the ramp-4 extra ball.
-#include "sim/rules_tables.h"
+#include "sim/internal/rules_tables.h"
 
 #include "platform/library_state.h"
 

@@ -1,7 +1,7 @@
 // The built-in rules of table 2: the lock-3 kicker, eight drop targets, the ramp-3 multiplier
 // ladder, the bumper frenzy started by lights 1 to 3, the ramp -5 ladder to an extra ball, the
 // lock-1 ladder, and the special mode entered through the pushed body's target.
-#include "sim/rules_tables.h"
+#include "sim/internal/rules_tables.h"
 
 #include "platform/library_state.h"
 

@@ -2,8 +2,8 @@
 // entered through the pushed body's target and ending on the wheel (a lamp that runs back and
 // forth and pays where it stops, up to the jackpot window), lock 1, the lane blinks, the ramp-2
 // ladder with its window, and the target-5 ladder to an extra ball.
-#include "sim/rules_builtins.h"
-#include "sim/rules_tables.h"
+#include "sim/internal/rules_builtins.h"
+#include "sim/internal/rules_tables.h"
 
 #include "platform/library_state.h"
 

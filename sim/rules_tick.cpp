@@ -1,12 +1,12 @@
 // The common part of every rules tick (blink phases, the score roll-up, the best-score flag), the
 // built-in tables' hit tests and the small helpers their rules are written with.
-#include "sim/rules_tick.h"
+#include "sim/internal/rules_tick.h"
 
 #include <cmath>
 
 #include "platform/numeric.h"
 #include "script/script.h"
-#include "sim/rules_tables.h"
+#include "sim/internal/rules_tables.h"
 #include "sim/sim_imports.h"
 
 // ---- Helpers of the built-in tables --------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "sim/sim_ball.h"
+#include "sim/internal/sim_ball.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,9 +8,9 @@
 #endif
 
 #include "platform/numeric.h"
-#include "sim/sim_config.h"
-#include "sim/sim_map.h"
-#include "sim/sim_trig.h"
+#include "sim/internal/sim_config.h"
+#include "sim/internal/sim_map.h"
+#include "sim/internal/sim_trig.h"
 
 void sim_ball_reset() {
   sim_flipper_left_position = sim_flipper_right_position = 0.0f;

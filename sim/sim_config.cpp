@@ -1,5 +1,5 @@
 // Reading config.dat and resampling its guide paths into ramps.
-#include "sim/sim_config.h"
+#include "sim/internal/sim_config.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "sim/sim_frame.h"
+#include "sim/internal/sim_frame.h"
+#include "sim/internal/sim_trig.h"
 #include "sim/sim_imports.h"
-#include "sim/sim_trig.h"
 
 // ---- Little-endian reading ----------------------------------------------------------------
 

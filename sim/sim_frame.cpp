@@ -1,16 +1,16 @@
 // The ball frame: one ball's view of its ramp state (the main ball's globals or a multiball
 // ball's own record) drives the sensors, the entry test and the ramp following, so the single
 // and the multiball frame share one implementation.
-#include "sim/sim_frame.h"
+#include "sim/internal/sim_frame.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "platform/numeric.h"
-#include "sim/sim_ball.h"
-#include "sim/sim_config.h"
+#include "sim/internal/sim_ball.h"
+#include "sim/internal/sim_config.h"
+#include "sim/internal/sim_map.h"
 #include "sim/sim_imports.h"
-#include "sim/sim_map.h"
 
 void sim_frame_reset() {
   std::memset(sim_passage_states, 0, sizeof sim_passage_states);

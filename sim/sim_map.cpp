@@ -1,4 +1,4 @@
-#include "sim/sim_map.h"
+#include "sim/internal/sim_map.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 
 #include "imaging/imaging.h"
 #include "platform/numeric.h"
+#include "sim/internal/sim_trig.h"
 #include "sim/sim_imports.h"
-#include "sim/sim_trig.h"
 
 void sim_init_direction_tables() {
   for (int i = 0; i < SIM_PROBE_COUNT; ++i) {

@@ -2,16 +2,16 @@
 // each back to it. The records private to the built-in tables' rules stay in their own files (in
 // the same section), and sim_reset_state clears them through their resets.
 #include "platform/library_state.h"
-#include "sim/dmd_display.h"
-#include "sim/rules_reset.h"
-#include "sim/rules_state.h"
-#include "sim/rules_tables.h"
+#include "sim/internal/dmd_display.h"
+#include "sim/internal/rules_reset.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/rules_tables.h"
+#include "sim/internal/sim_ball.h"
+#include "sim/internal/sim_config.h"
+#include "sim/internal/sim_frame.h"
+#include "sim/internal/sim_map.h"
 #include "sim/sim.h"
-#include "sim/sim_ball.h"
-#include "sim/sim_config.h"
-#include "sim/sim_frame.h"
 #include "sim/sim_imports.h"
-#include "sim/sim_map.h"
 
 // ---- The score display and its font (dmd_display.h) ---------------------------------------------
 VELLORAN_STATE(sim) uint8_t dmd_buffer[DMD_BUFFER_BYTES];

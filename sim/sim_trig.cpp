@@ -1,4 +1,4 @@
-#include "sim/sim_trig.h"
+#include "sim/internal/sim_trig.h"
 
 #include <cmath>
 #include <cstdint>

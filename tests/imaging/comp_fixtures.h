@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/comp_reader.h"
+#include "imaging/internal/comp_reader.h"
 #include "picture_fixtures.h"
 
 namespace fixtures {

@@ -1,7 +1,7 @@
 // The composition script reader: a script with every entry keyword and operation kind reads into
 // the expected record, in every UTF-16 form; quoted texts; bitmaps from files and clouds; and
 // hostile scripts cut or refused within the record's tables.
-#include "imaging/comp_reader.h"
+#include "imaging/internal/comp_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "comp_fixtures.h"
-#include "imaging/comp_text.h"
+#include "imaging/internal/comp_text.h"
 #include "platform/diagnostics_capture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The composition renderer: each operation kind drawn into a small picture gives the coverage and
 // colours it should (structural checks where FreeType draws), a composite scales with the target,
 // and positions and sizes far outside the target stay within it.
-#include "imaging/comp_render.h"
+#include "imaging/internal/comp_render.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "comp_fixtures.h"
-#include "imaging/comp_render_internal.h"
-#include "imaging/comp_text.h"
+#include "imaging/internal/comp_render_internal.h"
+#include "imaging/internal/comp_text.h"
 
 namespace {
 

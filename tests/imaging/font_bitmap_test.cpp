@@ -1,14 +1,14 @@
 // Bitmap fonts against a recording engine: cutting PNG and rendered strips made here, page
 // packing and the page textures' pixels and flags, and the metrics and sprites of every drawing
 // form.
-#include "imaging/font_bitmap.h"
+#include "imaging/internal/font_bitmap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "imaging/png.h"
+#include "imaging/internal/png.h"
 #include "picture_fixtures.h"
 #include "platform/diagnostics_capture.h"
 #include "recording_engine.h"

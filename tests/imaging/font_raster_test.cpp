@@ -2,7 +2,7 @@
 // the test): style attributes, face metrics and pen advances against FreeType's own figures,
 // outline growth on a hand-made map, and the glyph strip's outline, shadow, gradient and pattern,
 // checked by structure since FreeType versions differ, then cut by the bitmap-font reader.
-#include "imaging/font_raster.h"
+#include "imaging/internal/font_raster.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "imaging/font_bitmap.h"
+#include "imaging/internal/font_bitmap.h"
 #include "platform/diagnostics_capture.h"
 #include "recording_engine.h"
 #include "tests/support/temp_folder.h"

@@ -1,11 +1,11 @@
 // Loading a picture by base name: which file wins, how the extension is cut, and what is left
 // alone when nothing is found.
-#include "imaging/image.h"
+#include "imaging/internal/image.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "imaging/png.h"
+#include "imaging/internal/png.h"
 #include "picture_fixtures.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The JPEG 2000 loader on codestreams and .jp2 files written by OpenJPEG's encoder: component
 // layouts, low 8 bits of deeper samples, and the files it must refuse.
-#include "imaging/jpeg2000.h"
+#include "imaging/internal/jpeg2000.h"
 
 #include <gtest/gtest.h>
 
-#include "imaging/png.h"
+#include "imaging/internal/png.h"
 
 #include <chrono>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image.h"
+#include "imaging/internal/image.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/jpeg2000_writer.h"
 #include "tools/writers/png_writer.h"

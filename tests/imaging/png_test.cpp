@@ -1,6 +1,6 @@
 // The PNG reader on files assembled with zlib and written by libpng, its refusals and hostile
 // files, and the screenshot writer checked by libpng, zlib and our own reader.
-#include "imaging/png.h"
+#include "imaging/internal/png.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/dmd_display.h"
-#include "sim/rules_reset.h"
-#include "sim/rules_state.h"
+#include "sim/internal/dmd_display.h"
+#include "sim/internal/rules_reset.h"
+#include "sim/internal/rules_state.h"
 #include "tests/sim/sim_fixture.h"
 #include "tools/writers/panel_font_writer.h"
 

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "script/script.h"
-#include "sim/dmd_display.h"
-#include "sim/rules_builtins.h"
+#include "sim/internal/dmd_display.h"
+#include "sim/internal/rules_builtins.h"
+#include "sim/internal/rules_reset.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/rules_tick.h"
 #include "sim/rules_host.h"
-#include "sim/rules_reset.h"
-#include "sim/rules_tick.h"
 #include "tests/sim/physics_fixture.h"
 #include "tools/writers/panel_font_writer.h"
 

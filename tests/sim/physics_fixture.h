@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/sim_ball.h"
-#include "sim/sim_frame.h"
-#include "sim/sim_trig.h"
+#include "sim/internal/sim_ball.h"
+#include "sim/internal/sim_frame.h"
+#include "sim/internal/sim_trig.h"
 #include "tests/sim/sim_fixture.h"
 #include "tools/writers/sim_fixture_table.h"
 

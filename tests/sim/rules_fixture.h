@@ -5,10 +5,10 @@
 #include <string>
 
 #include "script/script.h"
-#include "sim/rules_builtins.h"
+#include "sim/internal/rules_builtins.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/rules_tick.h"
 #include "sim/rules_host.h"
-#include "sim/rules_state.h"
-#include "sim/rules_tick.h"
 #include "sim_fixture.h"
 
 class RulesTest : public SimTest {

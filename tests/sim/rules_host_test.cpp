@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "sim/internal/rules_state.h"
+#include "sim/internal/sim_config.h"
 #include "sim/rules_host.h"
-#include "sim/rules_state.h"
-#include "sim/sim_config.h"
 
 TEST(RulesHostTable, VariableRowsInOrderWithKindsAndAddresses) {
   struct Row {

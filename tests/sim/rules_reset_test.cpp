@@ -2,11 +2,11 @@
 #include <string>
 
 #include "script/script.h"
+#include "sim/internal/rules_reset.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/sim_ball.h"
+#include "sim/internal/sim_frame.h"
 #include "sim/rules_host.h"
-#include "sim/rules_reset.h"
-#include "sim/rules_state.h"
-#include "sim/sim_ball.h"
-#include "sim/sim_frame.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "rules_fixture.h"
-#include "sim/sim_ball.h"
+#include "sim/internal/sim_ball.h"
 
 namespace {
 

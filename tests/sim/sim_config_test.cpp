@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "sim/sim_frame.h"
+#include "sim/internal/sim_frame.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace {

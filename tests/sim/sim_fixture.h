@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/internal/sim_config.h"
+#include "sim/internal/sim_map.h"
 #include "sim/sim.h"
-#include "sim/sim_config.h"
 #include "sim/sim_imports.h"
-#include "sim/sim_map.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/sim_fixture_writers.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sim/sim_trig.h"
+#include "sim/internal/sim_trig.h"
 
 namespace {
 

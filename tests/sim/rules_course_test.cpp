@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "script/script.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/rules_tick.h"
 #include "sim/sim.h"
 #include "tools/demo_data/tables/demo_tables.h"
 

@@ -1,14 +1,14 @@
-// Shared by the rules tick and the built-in rules of tables 1, 2 and 3 (not for other modules):
-// what one tick hands every built-in table, and the small vocabulary the tables are written in:
-// awarding and showing scores, lamp blinks with their own countdowns, holding the ball.
+// Shared by the rules tick and the built-in rules of tables 1, 2 and 3: what one tick hands every
+// built-in table, and the small vocabulary the tables are written in: awarding and showing
+// scores, lamp blinks with their own countdowns, holding the ball.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
-#include "sim/rules_state.h"
-#include "sim/rules_tick.h"
-#include "sim/sim_config.h"
+#include "sim/internal/rules_state.h"
+#include "sim/internal/rules_tick.h"
+#include "sim/internal/sim_config.h"
 
 struct RulesTickView {
   int32_t slow;            // slow blink phase of the tick, 0 or 1

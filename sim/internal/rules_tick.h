@@ -1,12 +1,10 @@
-// The rules tick: every 17 ms of game time the blink phases advance, the table's rules run (the
-// built-in rules of tables 1 to 3, or a scripted table's LOOP once per ball in play, with the
-// multiball start and release around it), and part of INCSCORE rolls into the score.
+// The rules tick's own: the built-in tables' hit tests and the clearing of their private
+// counters. The tick itself is in the face.
 #pragma once
 
 #include <cstdint>
 
-// One tick of the table in catalogue row `row` (1-based).
-void rules_run_tick(int row);
+#include "sim/sim.h"
 
 // The built-in tables' hit tests at the ball's integer position: 1 when target i is knocked down
 // (or light i lit) by this call. Numbers outside the arrays give 0.

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "imaging/comp_reader.h"
-#include "imaging/comp_render.h"
+#include "imaging/internal/comp_reader.h"
+#include "imaging/internal/comp_render.h"
 
 struct CompTarget {
   uint8_t* pixels;  // RGBA, rows top to bottom

@@ -3,10 +3,11 @@
 // it picks for the processor; these use only additions, multiplications and exact roundings, so
 // every compiler, optimisation level and machine computes the same bits, and the pinned course of
 // a seeded game holds everywhere. Within about one unit in the last place of double; NaN and
-// infinities give NaN.
+// infinities give NaN. sim_sin is in the face.
 #pragma once
 
-double sim_sin(double x);
+#include "sim/sim.h"
+
 double sim_cos(double x);
 // The double result rounded once to float.
 float sim_sinf(float x);
