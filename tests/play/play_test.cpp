@@ -112,6 +112,9 @@ bool flip_falling_ball_back_up(PlaySession& session) {
   float last_x = sim_main_ball.x, last_y = sim_main_ball.y;
   session.frames_until(
       [&] {
+        // No ball save while the flippers play the ball: a lane lit for a shoot-again would
+        // give the ball back and the count would not move on.
+        rules_shootagain = 0;
         const BallRecord& ball = sim_main_ball;
         const float dx = ball.x - last_x, dy = ball.y - last_y;
         last_x = ball.x, last_y = ball.y;
@@ -230,7 +233,12 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
                                 << game_state_text();
     rules_shootagain = 0;
     bool sent_back_up = flip_falling_ball_back_up(session);
-    ASSERT_TRUE(session.frames_until(waiting_at_plunger, STATE_TIMEOUT));
+    ASSERT_TRUE(session.frames_until(
+        [] {
+          rules_shootagain = 0;
+          return waiting_at_plunger();
+        },
+        STATE_TIMEOUT));
     session.frames_for(0.3);
     EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(17)) + " 2"))
         << "the display does not read BALL 2 after the first ball; rules_balls_used "
