@@ -17,10 +17,13 @@
 template <class T, class... Args>
 requires(!std::is_array_v<T>) void state_restore(T& value, Args&&... args) {
   std::destroy_at(&value);
-  // A record's padding is zero in static storage; a copy may have left other bytes there, and not
-  // every build clears padding when it builds a record afresh.
-  if constexpr (std::is_trivially_copyable_v<T>)
-    std::memset(static_cast<void*>(&value), 0, sizeof value);
+  // Static storage starts zeroed and a constructor writes only the bytes it needs: a record's
+  // padding, or the unused tail of a string's inline buffer, would otherwise keep what the last
+  // use left there.
+  std::memset(static_cast<void*>(&value), 0, sizeof value);
+  // A constructor may be compiled as if the bytes under it were undefined, which makes the clearing
+  // a dead store; the empty statement that may read all memory keeps it.
+  asm volatile("" : : "r"(&value) : "memory");
   std::construct_at(&value, std::forward<Args>(args)...);
 }
 
