@@ -13,25 +13,10 @@
 #include "table/data/surfaces.h"
 #include "table/data/table_data.h"
 
-BuildVertex* table_build_vertices = nullptr;
-BuildFace* table_build_faces = nullptr;
-BuildTexcoord* table_build_texcoords = nullptr;
-int table_build_vertex_count = 0;
-int table_build_face_count = 0;
-int table_build_texcoord_count = 0;
-bool table_build_overflow = false;
-
-int table_build_group = 0;
-int table_wall_style = 0;
-float table_wall_height = -35.0f;
-float table_height_factor = 1.0f;
-float table_height_scale = 1.4f;
-float table_softening_radius = 75.0f;
-int table_texcoord_mode = 1;
-int table_detail = 1;
-int table_object_tag = 0;
-float table_peg_drop = 6.0f;
-int table_translucent_ramps = 0;
+// The work arrays start small and double as they fill, up to TABLE_BUILD_CAPACITY, and are kept
+// for the next build until table_free_build_arrays: a table needs a few thousand entries, and
+// zeroing the whole capacity of each array was most of the time a small layout took to build.
+extern int table_vertex_capacity, table_face_capacity, table_texcoord_capacity;
 
 // The masks built here become the simulation's height map and collision walls cell for cell.
 static_assert(TABLE_PLAYFIELD_WIDTH == SIM_MAP_WIDTH && TABLE_PLAYFIELD_HEIGHT == SIM_MAP_HEIGHT);
@@ -39,14 +24,7 @@ static_assert(TABLE_PLAYFIELD_WIDTH == SIM_MAP_WIDTH && TABLE_PLAYFIELD_HEIGHT =
 namespace {
 
 constexpr float TABLE_SOFTENING_RADIUS = 75.0f;
-
-// The work arrays start small and double as they fill, up to TABLE_BUILD_CAPACITY, and are kept
-// for the next build until table_free_build_arrays: a table needs a few thousand entries, and
-// zeroing the whole capacity of each array was most of the time a small layout took to build.
 constexpr int TABLE_BUILD_FIRST_CAPACITY = 1024;
-int table_vertex_capacity = 0;
-int table_face_capacity = 0;
-int table_texcoord_capacity = 0;
 
 // Room in a work array for the entry at `count`, grown if need be; sets the overflow flag when
 // the array is at TABLE_BUILD_CAPACITY (or cannot grow).

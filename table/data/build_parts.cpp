@@ -9,21 +9,7 @@
 #include "table/data/build.h"
 #include "table/data/layout.h"
 
-int table_part_vertex_base = 0;
-int table_part_texcoord_base = 0;
-MeshObject table_segment_meshes[TABLE_SEGMENT_COUNT];
-
 namespace {
-
-// Constructed empty before the game starts, as the scene's meshes are: a gate that was never
-// built has its identity placement.
-struct SegmentMeshConstruction {
-  SegmentMeshConstruction() {
-    for (MeshObject& mesh : table_segment_meshes) mesh_construct(mesh);
-  }
-};
-
-const SegmentMeshConstruction segment_mesh_construction;
 
 constexpr float TABLE_PART_PI = 3.14159f;
 constexpr float TABLE_GATE_PI = 3.1415927f;

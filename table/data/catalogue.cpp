@@ -20,14 +20,8 @@
 
 static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");
 
-int table_count = 0;
-char* table_names[TABLE_FOLDER_CAPACITY];
-int table_numbers[TABLE_FOLDER_CAPACITY];
-TableRecord table_records[TABLE_FOLDER_CAPACITY];
-int table_path_flags[TABLE_FOLDER_CAPACITY][TABLE_PATH_COUNT];
-TableLayerSlot table_layer_slots[TABLE_SLOT_COUNT];
-TableLightMap table_light_maps[TABLE_SLOT_COUNT];
-char table_cache_path[1024] = "";
+// Why the record checked last was refused.
+extern char table_record_problem[128];
 
 // The catalogue's per-table words are handed to the simulation row by row, so their counts are
 // the simulation's.
@@ -68,7 +62,7 @@ void table_swap_rows(int a, int b) {
 // The values that later index fixed arrays: numbers the script programs and every per-table
 // array, the target count the lamps' target records, the pushed-body path the guide paths.
 const char* table_check_record(const TableRecord& record) {
-  static char reason[128];
+  char(&reason)[128] = table_record_problem;
   if (record.number < 1 || record.number > TABLE_SLOT_COUNT) {
     std::snprintf(reason, sizeof(reason), "table number %d is outside 1 to %d", record.number,
                   TABLE_SLOT_COUNT);

@@ -10,23 +10,15 @@
 #include "platform/files.h"
 #include "table/data/table_data.h"
 
-LayoutShape table_layout_shapes[TABLE_SHAPE_CAPACITY];
-int table_layout_shape_count = 0;
-LayoutPost table_layout_posts[TABLE_POST_COUNT];
-LayoutPost table_zone_post_list[TABLE_POST_COUNT];
-LayoutPeg table_layout_pegs[TABLE_PEG_CAPACITY];
-int table_layout_peg_count = 0;
-LayoutBlock table_layout_blocks[TABLE_BLOCK_COUNT];
-RubberWallLine table_rubber_walls[TABLE_RUBBER_WALL_COUNT];
-LayoutSegment table_layout_segments[TABLE_SEGMENT_COUNT];
+// The file as read last. Kept between reads rather than allocated and zeroed for each: a layout
+// is about 100 KB and is only ever read whole, on the game thread.
+extern uint8_t table_file_bytes[TABLE_V2_FILE_SIZE];
+// Why the file checked last was refused.
+extern char table_layout_reason[96];
 
 namespace {
 
 enum LayoutSections { SECTIONS_ALL, SECTIONS_SHAPES_AND_POSTS };
-
-// The file as read last. Kept between reads rather than allocated and zeroed for each: a layout
-// is about 100 KB and is only ever read whole, on the game thread.
-uint8_t table_file_bytes[TABLE_V2_FILE_SIZE];
 
 struct LayoutFile {
   const uint8_t* bytes;
@@ -70,7 +62,7 @@ int32_t table_word_at(const uint8_t* bytes, size_t offset) {
 }
 
 const char* table_check_file(LayoutFile* file) {
-  static char reason[96];
+  char(&reason)[96] = table_layout_reason;
   const uint8_t* bytes = file->bytes;
   file->version2 = file->size >= 4 && std::memcmp(bytes, TABLE_LAYOUT_MARKER, 4) == 0;
   file->shape_count = file->version2 ? TABLE_V2_SHAPE_COUNT : TABLE_V1_SHAPE_COUNT;

@@ -10,13 +10,24 @@
 #include "table/data/build.h"
 #include "table/data/spline.h"
 
-RowCrossing table_row_crossings[TABLE_CROSSING_CAPACITY];
-int table_row_crossing_count = 0;
+// The rows written since table_reset_mask_rows.
+extern int table_first_written_row, table_last_written_row;
+
+// The row scan's edge lists: every edge that meets a row, by the row it first meets, and the
+// edges meeting the row being filled, in outline order (the order of the crossings before their
+// sort, which decides between crossings at the same cell). The first rows and the fill positions
+// are the bucketing's own.
+extern int table_edge_first_row[TABLE_SPLINE_POINT_CAPACITY];
+extern int table_edge_last_row[TABLE_SPLINE_POINT_CAPACITY];
+extern int table_edges_by_first_row[TABLE_SPLINE_POINT_CAPACITY];
+extern int table_first_row_start[TABLE_PLAYFIELD_HEIGHT + 1];
+extern int table_row_fill_position[TABLE_PLAYFIELD_HEIGHT];
+extern int table_active_edges[2][TABLE_SPLINE_POINT_CAPACITY];
+
+// A soft span's squared distances, cell by cell.
+extern float table_span_squared_distances[TABLE_PLAYFIELD_WIDTH];
 
 namespace {
-
-int table_first_written_row = TABLE_PLAYFIELD_HEIGHT;
-int table_last_written_row = -1;
 
 // Softening found near a point with the edge's start index, or failing that its end index.
 bool table_crossing_flagged(const LayoutShape& shape, const SofteningPoints& near,
@@ -56,17 +67,9 @@ bool table_edge_rows(int k, int* first, int* last) {
   return *first <= *last;
 }
 
-// The row scan's edge lists: every edge that meets a row, by the row it first meets, and the
-// edges meeting the row being filled, in outline order (the order of the crossings before their
-// sort, which decides between crossings at the same cell).
-int table_edge_last_row[TABLE_SPLINE_POINT_CAPACITY];
-int table_edges_by_first_row[TABLE_SPLINE_POINT_CAPACITY];
-int table_first_row_start[TABLE_PLAYFIELD_HEIGHT + 1];
-int table_active_edges[2][TABLE_SPLINE_POINT_CAPACITY];
-
 // Buckets the edges by first row; returns the range of rows any edge meets (first > last: none).
 void table_bucket_edges(int* first_row, int* last_row) {
-  static int edge_first_row[TABLE_SPLINE_POINT_CAPACITY];
+  int* edge_first_row = table_edge_first_row;
   int* start = table_first_row_start;
   std::fill(start, start + TABLE_PLAYFIELD_HEIGHT + 1, 0);
   *first_row = TABLE_PLAYFIELD_HEIGHT;
@@ -84,7 +87,7 @@ void table_bucket_edges(int* first_row, int* last_row) {
     *last_row = std::max(*last_row, last);
   }
   for (int y = 0; y < TABLE_PLAYFIELD_HEIGHT; y++) start[y + 1] += start[y];
-  static int filled[TABLE_PLAYFIELD_HEIGHT];
+  int* filled = table_row_fill_position;
   std::copy(start, start + TABLE_PLAYFIELD_HEIGHT, filled);
   for (int k = 0; k < table_spline_point_count; k++) {
     if (edge_first_row[k] >= 0) table_edges_by_first_row[filled[edge_first_row[k]]++] = k;
@@ -148,7 +151,7 @@ void table_nearest_squared_distances(float* squared, const LayoutShape& shape,
 // (the nearest point's distance over the radius, at most 1), found for the whole span at once.
 void table_fill_soft_span(uint8_t* height_row, uint8_t* wall_row, const LayoutShape& shape,
                           const SofteningPoints& near, bool raised, int from, int to, float y) {
-  static float squared[TABLE_PLAYFIELD_WIDTH];
+  float* squared = table_span_squared_distances;
   const float radius = table_softening_radius;
   const float limit = radius * radius;
   table_nearest_squared_distances(squared, shape, near, from, to, y, limit);

@@ -6,9 +6,6 @@
 
 #include "table/data/build.h"
 
-SplinePoint table_spline_points[TABLE_SPLINE_POINT_CAPACITY];
-int table_spline_point_count = 0;
-
 namespace {
 
 struct Vec2 {

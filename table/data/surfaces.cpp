@@ -7,10 +7,8 @@
 #include "table/data/build.h"
 #include "table/data/spline.h"
 
-Vector3 table_outline[TABLE_OUTLINE_CAPACITY];
-int table_outline_count = 0;
-TriangleRecord table_outline_triangles[TABLE_TRIANGLE_CAPACITY];
-int table_outline_triangle_count = 0;
+// The outline's points as mesh vertices, for the simplification and the ear clipping.
+extern MeshVertex table_outline_vertices[TABLE_OUTLINE_CAPACITY];
 
 namespace {
 
@@ -144,7 +142,7 @@ void table_triangulate_polygon_points() {
 }  // namespace
 
 void table_triangulate_polygon(Vector3 normal) {
-  static MeshVertex vertices[TABLE_OUTLINE_CAPACITY];
+  MeshVertex* vertices = table_outline_vertices;
   IntList outline;
   for (int i = 0; i < table_outline_count; i++) {
     vertices[i] = MeshVertex{};

@@ -4,7 +4,7 @@
 // the library's headers are its own (and its tests').
 //
 // Sections: the catalogue; one catalogue entry; the layout file; the geometry builder; the spline
-// and the triangulation; the .3d mesh files; the imports.
+// and the triangulation; the .3d mesh files; the imports; the library's state.
 #pragma once
 
 #include <cstddef>
@@ -355,3 +355,10 @@ int32_t table_details_setting();
 int32_t table_best_score(int number);
 // Formats one diagnostic line and hands it to table_imports.print.
 void table_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- The library's state ----
+
+// Puts every global of the table data library back to its start value (table_data_state.cpp):
+// frees the catalogue's names and titles, the light maps, the build's work arrays and the gate
+// meshes, and leaves the imports at their defaults.
+void table_data_reset_state();

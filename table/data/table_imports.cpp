@@ -5,21 +5,6 @@
 
 #include "platform/diagnostics.h"
 
-static int32_t table_default_glow_setting() { return 0; }
-static int32_t table_default_table_choice() { return 0; }
-static int32_t table_default_texturing_setting() { return 0; }
-static int32_t table_default_details_setting() { return 1; }
-
-TableImports table_imports = {
-    table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
-    table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
-
-void table_reset_imports() {
-  table_imports = {
-      table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
-      table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
-}
-
 int32_t table_glow_setting() {
   return table_imports.glow_setting ? table_imports.glow_setting() : 0;
 }

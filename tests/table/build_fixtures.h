@@ -61,16 +61,12 @@ inline int count_group(const MeshObject& mesh, int group) {
   return count;
 }
 
-// The build state every geometry test starts from: a build's wall height and full detail.
+// The build state every geometry test starts from: the start values (full detail, opaque ramps)
+// with a build's wall height.
 struct GeometryTest : ::testing::Test {
   GeometryTest() {
+    table_data_reset_state();
     table_wall_height = -40;
-    table_detail = 1;
-    table_height_scale = 1.4f;
-    table_translucent_ramps = 0;
   }
-  ~GeometryTest() override {
-    table_wall_height = -35;
-    table_detail = 1;
-  }
+  ~GeometryTest() override { table_data_reset_state(); }
 };

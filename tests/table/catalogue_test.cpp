@@ -65,7 +65,7 @@ std::vector<std::string> groups_numbered(int number, const std::string& title) {
 
 struct CatalogueTest : ::testing::Test {
   TempFolder folder{TempFolder::WORKING};
-  ~CatalogueTest() override { table_free_catalogue(); }
+  ~CatalogueTest() override { table_data_reset_state(); }
 };
 
 TEST_F(CatalogueTest, GeneratedTablesReadInNumberOrderWithTheirModelsValues) {

@@ -35,7 +35,7 @@ std::vector<Point> circle(int count, float radius, int flags) {
 }
 
 struct SplineTest : ::testing::Test {
-  ~SplineTest() override { table_detail = 1; }
+  ~SplineTest() override { table_data_reset_state(); }
 };
 
 TEST_F(SplineTest, SquareOfFourCornersGivesNinePoints) {
