@@ -14,7 +14,7 @@
 // ---- What the compiler needs from above (effects.h) ---------------------------------------------
 VELLORAN_STATE(fxc) FxcImports fxc_imports = {nullptr};
 
-void fxc_reset_imports() { state_restore(fxc_imports, nullptr); }
+void fxc_reset_imports() { state_restore(fxc_imports); }
 
 // ---- The error-line routines' line (compile.h) --------------------------------------------------
 VELLORAN_STATE(fxc) char fxc_line_buffer[FXC_LINE_BUFFER_SIZE];
