@@ -1,8 +1,7 @@
 // The composition reader's own: the script's remaining capacities, the colourings and operation
 // codes, the FreeType library of compositions, the spare pixels and record kept between scripts,
-// bitmap lookup, narrowing of UTF-16 texts and the
-// procedural cloud bitmaps. The records and the reading calls are in the face; the reader never
-// writes past a capacity.
+// bitmap lookup, narrowing of UTF-16 texts and the procedural cloud bitmaps. The records and the
+// reading calls are in the face; the reader never writes past a capacity.
 #pragma once
 
 #include <atomic>
