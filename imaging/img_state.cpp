@@ -66,11 +66,8 @@ void img_reset_state() {
 
   comp_ref_width = 1280;
   comp_ref_height = 1024;
-  comp_target_width = 1280;
-  comp_target_height = 1024;
-  comp_scale_x = comp_scale_y = 1.0f;
-  comp_scale_x640 = 2.0f;
-  comp_scale_y480 = 1024.0f / 480.0f;
+  // A target of the reference size gives the start scales.
+  comp_set_target_size(1280, 1024);
   comp_text_map_width = comp_text_map_height = 0;
 
   state_restore(font_font0);
