@@ -14,10 +14,6 @@
 #include "effects/internal/translate.h"
 #include "text/text.h"
 
-FxcImports fxc_imports = {nullptr};
-
-void fxc_reset_imports() { fxc_imports = {nullptr}; }
-
 namespace {
 
 constexpr uint32_t FXC_COMPILE_OPTIONS = FXC_TARGET_D3D9 | FXC_DECL_IN_ASM;
@@ -182,14 +178,13 @@ char* fxc_recompile_effect(FxcEffectTarget* target, const char* description) {
 }
 
 char* fxc_read_line(const char* text, int* position) {
-  static char line[1024];
   if (!text[*position]) return nullptr;
   const char* start = text + *position;
   const char* end = std::strchr(start, '\n');
   size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
-  fxc_copy_text(line, sizeof line, std::string(start, length).c_str());
+  fxc_copy_text(fxc_line_buffer, sizeof fxc_line_buffer, std::string(start, length).c_str());
   *position += static_cast<int>(length) + (end ? 1 : 0);
-  return line;
+  return fxc_line_buffer;
 }
 
 char* fxc_number_lines(const char* text, bool numbering) {

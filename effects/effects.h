@@ -37,6 +37,11 @@ struct FxcImports {
 extern FxcImports fxc_imports;
 void fxc_reset_imports();
 
+// Puts every global of the effect compiler back to its start value, as after start-up: the
+// imports, the working render states, the reserved registers and the scratch texts, and frees the
+// fixed constants' texts, which the next translation formats again.
+void fxc_reset_state();
+
 // Null on success, else a new text (released with free) describing the failure.
 char* fxc_compile_effect(FxcEffectTarget* target, const char* description);
 

@@ -8,10 +8,6 @@
 #include <string>
 #include <string_view>
 
-const char* fxc_mask_register = "r11";
-const char* fxc_blend_register_a = "r10";
-const char* fxc_blend_register_b = "r9";
-
 namespace {
 
 // The stages work on views of their input and append to one output text each: a statement

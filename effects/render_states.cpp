@@ -124,9 +124,7 @@ const RenderStateValue fxc_state_values[FXC_STATE_VALUE_ROW_COUNT] = {
     {"POINT", 572, "Point"},
 };
 
-RenderStateSet fxc_state_slots;
 const char** const fxc_texture_bindings = fxc_state_slots.textures;
-char fxc_render_state_error[FXC_RENDER_STATE_ERROR_LENGTH];
 
 namespace {
 
@@ -302,10 +300,9 @@ int fxc_parse_state_value(const char* value) {
 }
 
 const char* fxc_format_state_value(int code) {
-  static char hex[5];
   if (code >= 0 && code <= 255) {
-    std::snprintf(hex, sizeof hex, "0x%02X", code);
-    return hex;
+    std::snprintf(fxc_state_value_hex, sizeof fxc_state_value_hex, "0x%02X", code);
+    return fxc_state_value_hex;
   }
   if (code > 255) {
     const RenderStateValue* value = find_value_by_code(code);

@@ -13,9 +13,6 @@
 
 namespace {
 
-char scratch_strings[FXC_SCRATCH_COUNT][FXC_SCRATCH_LENGTH];
-int scratch_next = 0;
-
 const char loop_letters[FXC_MAX_LOOP_DEPTH] = {'a', 'b', 'c', 'd'};
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -145,14 +142,14 @@ int first_free(const EffectCompileContext* context, bool for_variable) {
 
 }  // namespace
 
-void fxc_restart_scratch() { scratch_next = 0; }
+void fxc_restart_scratch() { fxc_scratch_next = 0; }
 
 char* fxc_scratch(EffectCompileContext* context) {
-  if (scratch_next >= FXC_SCRATCH_COUNT) {
+  if (fxc_scratch_next >= FXC_SCRATCH_COUNT) {
     fxc_refuse(context, "statement too complex");
-    scratch_next = 0;
+    fxc_scratch_next = 0;
   }
-  char* text = scratch_strings[scratch_next++];
+  char* text = fxc_scratch_strings[fxc_scratch_next++];
   text[0] = 0;
   return text;
 }

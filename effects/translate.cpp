@@ -370,22 +370,18 @@ const struct {
 };
 
 constexpr int FIXED_CONSTANT_COUNT = sizeof fixed_constants / sizeof fixed_constants[0];
-
-using FixedConstantTexts = std::array<std::string, FIXED_CONSTANT_COUNT>;
-
-FixedConstantTexts format_fixed_constants(bool direct3d) {
-  FixedConstantTexts texts;
-  for (int i = 0; i < FIXED_CONSTANT_COUNT; i++)
-    texts[i] = format_values(fixed_constants[i].values, 4, direct3d);
-  return texts;
-}
+static_assert(FIXED_CONSTANT_COUNT == FXC_FIXED_CONSTANT_COUNT);
 
 // The fixed constants read the same in every translation: their texts are formatted once for
 // each target spelling and kept, instead of twenty numbers through printf a compile.
 const std::string& fixed_constant_text(int index, bool direct3d) {
-  static const FixedConstantTexts d3d_texts = format_fixed_constants(true);
-  static const FixedConstantTexts gl_texts = format_fixed_constants(false);
-  return (direct3d ? d3d_texts : gl_texts)[index];
+  FxcFixedConstantTexts*& texts = fxc_fixed_constant_texts[direct3d ? 1 : 0];
+  if (!texts) {
+    texts = new FxcFixedConstantTexts;
+    for (int i = 0; i < FIXED_CONSTANT_COUNT; i++)
+      (*texts)[i] = format_values(fixed_constants[i].values, 4, direct3d);
+  }
+  return (*texts)[index];
 }
 
 void declare_fixed_constants(Translation& t) {

@@ -3,7 +3,7 @@
 // operations beyond the record's tables, and a file that ends inside a section, are dropped with
 // one diagnostic each; nothing is written past a table or a buffer.
 //
-// Sections: globals and diagnostics; the file; fonts; bitmaps; quoted texts; operations; the
+// Sections: diagnostics; the file; fonts; bitmaps; quoted texts; operations; the
 // script.
 #include "imaging/internal/comp_reader.h"
 
@@ -27,11 +27,7 @@
 #include "platform/files.h"
 #include "platform/numeric.h"
 
-// ---- Globals and diagnostics ------------------------------------------------------------------
-
-char comp_folder[512] = ".";
-char comp_title[64] = "Velloran";
-FT_LibraryRec_* comp_ft_library = nullptr;
+// ---- Diagnostics ------------------------------------------------------------------------------
 
 namespace {
 
@@ -297,18 +293,7 @@ void comp_load_bitmap_file(CompReader* reader, CompositionBitmap* bitmap) {
   bitmap->pixels = picture.pixels;
 }
 
-// The largest bitmap pixels freed with a script, kept for the next cloud they can hold: a
-// cloud's pixels are its one large block, and a fresh block costs a page fault for every 4 KB
-// written and a TLB flush when it is unmapped, more than the shading. Blocks larger than the
-// largest cloud are freed at once.
-struct CompSparePixels {
-  std::mutex lock;
-  uint8_t* block = nullptr;
-  size_t bytes = 0;
-  ~CompSparePixels() { std::free(block); }
-};
-
-CompSparePixels comp_spare_pixels;
+// Blocks larger than the largest cloud are not kept as spare pixels.
 constexpr size_t COMP_MAX_CLOUD_BYTES = size_t{COMP_MAX_CLOUD_SIDE} * COMP_MAX_CLOUD_SIDE * 4;
 
 // At least `bytes` bytes, their contents left as they were.
@@ -597,16 +582,6 @@ void comp_read_ops(CompReader* reader) {
 // ---- The script -------------------------------------------------------------------------------
 
 namespace {
-
-// A record is about 700 KB, mostly names and tables that a script leaves empty. One freed record
-// is kept for the next script, cleared where it was used, so that reading a script costs neither
-// a fresh mapping of that size nor its release.
-struct CompSpareRecord {
-  std::atomic<CompositionScript*> record{nullptr};
-  ~CompSpareRecord() { std::free(record.exchange(nullptr)); }
-};
-
-CompSpareRecord comp_spare_record;
 
 CompositionScript* comp_take_record() {
   CompositionScript* script = comp_spare_record.record.exchange(nullptr);

@@ -9,12 +9,6 @@
 #include "imaging/internal/comp_render_internal.h"
 #include "platform/numeric.h"
 
-int32_t comp_ref_width = 1280, comp_ref_height = 1024;
-int32_t comp_target_width = 1280, comp_target_height = 1024;
-float comp_scale_x = 1.0f, comp_scale_y = 1.0f;
-float comp_scale_x640 = 2.0f, comp_scale_y480 = 1024.0f / 480.0f;
-int32_t comp_text_map_width = 0, comp_text_map_height = 0;
-
 void comp_set_target_size(int32_t width, int32_t height) {
   comp_target_width = std::clamp(width, 1, COMP_MAX_TARGET_SIDE);
   comp_target_height = std::clamp(height, 1, COMP_MAX_TARGET_SIDE);

@@ -4,6 +4,7 @@
 #include "imaging/internal/font_bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,6 @@
 #include "imaging/img_imports.h"
 #include "imaging/internal/image.h"
 #include "imaging/internal/png.h"
-
-BitmapFont font_font0;
-BitmapFont font_font1;
-BitmapFont font_score;
-BitmapFont font_help;
-BitmapFont font_overlay;
 
 namespace {
 
@@ -32,14 +27,15 @@ constexpr int32_t FONT_TEXTURE_CLAMP = 4;
 
 constexpr size_t FONT_PAGE_BYTES = size_t{FONT_PAGE_SIZE} * FONT_PAGE_SIZE * 4;
 
-// The characters 33 to 255 of a rendered strip, in order.
-const char* font_strip_characters() {
-  static char list[FONT_STRIP_GLYPHS + 1] = {};
+// The characters 33 to 255 of a rendered strip, in order; a rendered font keeps the list by
+// pointer.
+constexpr std::array<char, FONT_STRIP_GLYPHS + 1> FONT_STRIP_CHARACTERS = [] {
+  std::array<char, FONT_STRIP_GLYPHS + 1> list = {};
   for (int i = 0; i < FONT_STRIP_GLYPHS; ++i) {
     list[i] = static_cast<char>(FONT_STRIP_FIRST_CHARACTER + i);
   }
   return list;
-}
+}();
 
 int font_character_count(const char* characters) {
   if (!characters) return 0;
@@ -457,7 +453,7 @@ bool font_load_png_strip_bytes_kept(int32_t slot, BitmapFont* font, const char* 
 bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int32_t height) {
   font->widest = 1.0f;
   font->first_slot = FONT_STRIP_FIRST_SLOT;
-  font->characters = font_strip_characters();
+  font->characters = FONT_STRIP_CHARACTERS.data();
   font->strip_pixels = strip;
   font->strip_channels = 4;
   font->strip_kept = false;

@@ -73,8 +73,6 @@ void font_tell_watcher(const BitmapFont& font, const char* text, float x, float 
 
 }  // namespace
 
-void (*font_text_watcher)(const FontTextBox& box) = nullptr;
-
 float font_measure_text(const BitmapFont* font, const char* text) {
   return font_measure_at_scale(*font, text, font->scale);
 }

@@ -14,6 +14,13 @@ struct EngineContext;
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
+// Puts every global of the picture library back to its start value: the fonts' records, the
+// composition folder, title, target and scales, the imports, and the spare pixels and record kept
+// between scripts, which it frees. It also closes the FreeType library that compositions open, so
+// every composition script is freed before it. The fonts' page textures are the engine's, released
+// (font_free_pages) before this.
+void img_reset_state();
+
 // ---- Pictures -----------------------------------------------------------------------------------
 
 struct ImageRecord {

@@ -4,14 +4,6 @@
 
 #include "platform/diagnostics.h"
 
-// No engine until one fills the table.
-static const ImgImports img_default_imports = {nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, plat_print};
-
-ImgImports img_imports = img_default_imports;
-
-void img_reset_imports() { img_imports = img_default_imports; }
-
 int32_t img_engine_set_state(int32_t category, EngineContext* engine, int32_t value) {
   return img_imports.set_state ? img_imports.set_state(category, engine, value) : 0;
 }

@@ -21,15 +21,6 @@
 
 // ---- Checksums ---------------------------------------------------------------------------------
 
-namespace {
-
-// img_crc_table[0] is the classic byte table; the other seven advance the register over a byte
-// followed by 1 to 7 zero bytes, so eight bytes are folded in per step.
-uint32_t img_crc_table[8][256];
-bool img_crc_table_ready = false;
-
-}  // namespace
-
 void img_make_crc_table() {
   if (img_crc_table_ready) return;
   for (uint32_t n = 0; n < 256; ++n) {

@@ -6,6 +6,9 @@
 #include "effects/internal/compile_context.h"
 
 // Error-line routines.
+// The line fxc_read_line returns, overwritten by the next call.
+constexpr int FXC_LINE_BUFFER_SIZE = 1024;
+extern char fxc_line_buffer[FXC_LINE_BUFFER_SIZE];
 char* fxc_read_line(const char* text, int* position);
 char* fxc_number_lines(const char* text, bool numbering);
 void fxc_normalize_increment(const char* statement, char* output, int capacity);

@@ -6,7 +6,8 @@
 
 #include "effects/internal/effect_lists.h"
 
-// Reserved registers of the branch flattening: the mask M and the blend scratch A and B.
+// Reserved registers of the branch flattening: the mask M and the blend scratch A and B, those of
+// shader assembly ("r11", "r10", "r9") until fxc_set_reserved_registers chooses.
 extern const char* fxc_mask_register;
 extern const char* fxc_blend_register_a;
 extern const char* fxc_blend_register_b;

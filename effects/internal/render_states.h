@@ -60,6 +60,8 @@ const char* fxc_find_state_entry(const char* keyword);
 const char* fxc_find_value_effect_name(const char* word);
 int fxc_hex_digit_value(char c);
 int fxc_parse_state_value(const char* value);
+// A code of 0 to 255 is written as "0xNN" into fxc_state_value_hex, overwritten by the next call.
+extern char fxc_state_value_hex[5];
 const char* fxc_format_state_value(int code);
 void fxc_reset_state_values(RenderStateSet* slots);
 void fxc_write_pass_states(EffectLineList* list, const EffectCompileContext* context);

@@ -7,6 +7,9 @@
 
 constexpr int FXC_SCRATCH_COUNT = 2048;
 constexpr int FXC_SCRATCH_LENGTH = 512;
+// The scratch strings, handed out in turn from fxc_scratch_next.
+extern char fxc_scratch_strings[FXC_SCRATCH_COUNT][FXC_SCRATCH_LENGTH];
+extern int fxc_scratch_next;
 
 void fxc_restart_scratch();
 char* fxc_scratch(EffectCompileContext* context);

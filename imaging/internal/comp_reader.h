@@ -1,11 +1,14 @@
 // The composition reader's own: the script's remaining capacities, the colourings and operation
-// codes, the FreeType library of compositions, bitmap lookup, narrowing of UTF-16 texts and the
-// procedural cloud bitmaps. The records and the reading calls are in the face; the reader never
-// writes past a capacity.
+// codes, the FreeType library of compositions, the spare pixels and record kept between scripts,
+// bitmap lookup, narrowing of UTF-16 texts and the procedural cloud bitmaps. The records and the
+// reading calls are in the face; the reader never writes past a capacity.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
 
 #include "imaging/imaging.h"
 
@@ -39,6 +42,26 @@ enum CompositionOpCode : int32_t {
 
 // The FreeType library of compositions, made by the first comp_read_script.
 extern FT_LibraryRec_* comp_ft_library;
+
+// The largest bitmap pixels freed with a script, kept for the next cloud they can hold: a
+// cloud's pixels are its one large block, and a fresh block costs a page fault for every 4 KB
+// written and a TLB flush when it is unmapped, more than the shading.
+struct CompSparePixels {
+  std::mutex lock;
+  uint8_t* block = nullptr;
+  size_t bytes = 0;
+  ~CompSparePixels() { std::free(block); }
+};
+extern CompSparePixels comp_spare_pixels;
+
+// A record is about 700 KB, mostly names and tables that a script leaves empty. One freed record
+// is kept for the next script, cleared where it was used, so that reading a script costs neither
+// a fresh mapping of that size nor its release.
+struct CompSpareRecord {
+  std::atomic<CompositionScript*> record{nullptr};
+  ~CompSpareRecord() { std::free(record.exchange(nullptr)); }
+};
+extern CompSpareRecord comp_spare_record;
 
 // The first bitmap entry of that name, or -1.
 int32_t comp_find_bitmap(const CompositionScript* script, const char16_t* name);

@@ -133,7 +133,7 @@ class Compile : public ::testing::Test {
     factory = Factory{};
     fxc_imports.create_effect = record_creation;
   }
-  void TearDown() override { fxc_reset_imports(); }
+  void TearDown() override { fxc_reset_state(); }
 };
 
 const char* const builtin_descriptions[] = {"table_translucent", "table_chrome", "intro_tube",

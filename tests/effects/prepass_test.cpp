@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "effects/effects.h"
 #include "effects/internal/prepass.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(BraceBranches, UnbracedBodiesGetBraces) {
 class Flatten : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { fxc_set_reserved_registers(GetParam()); }
-  void TearDown() override { fxc_set_reserved_registers(false); }
+  void TearDown() override { fxc_reset_state(); }
   std::string m() const { return GetParam() ? "r31" : "r11"; }
   std::string a() const { return GetParam() ? "r30" : "r10"; }
   std::string b() const { return GetParam() ? "r29" : "r9"; }

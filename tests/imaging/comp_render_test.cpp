@@ -83,10 +83,8 @@ Picture render(const CompositionScript* script, int width, int height) {
   return picture;
 }
 
-class CompRender : public ::testing::Test {
- protected:
-  void TearDown() override { comp_set_target_size(1280, 1024); }
-};
+// The target size a test sets is put back by img_reset_state, which follows every test.
+class CompRender : public ::testing::Test {};
 
 TEST_F(CompRender, TargetSizeSetsTheFourScales) {
   comp_set_target_size(1920, 1536);

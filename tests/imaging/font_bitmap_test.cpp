@@ -647,7 +647,6 @@ TEST(FontDraw, ScoreDigitsTakeEqualCellsRightAligned) {
     EXPECT_FLOAT_EQ(engine.sprites[i].x + engine.sprites[i].width, i * cell + 10.0f) << i;
   }
   EXPECT_FLOAT_EQ(engine.sprites[0].x, 7.0f);
-  font_score = BitmapFont{};
 }
 
 TEST(FontDraw, PartialTextRevealsFromTheLeft) {
@@ -677,7 +676,6 @@ TEST(FontDraw, PartialTextRevealsFromTheLeft) {
     EXPECT_FLOAT_EQ(engine.sprites.back().u1, c.last_u1);
     EXPECT_FLOAT_EQ(engine.sprites.back().x, (c.sprites - 1) * 23.0f * c.scale / c.divisor);
   }
-  font_font1 = BitmapFont{};
 }
 
 TEST(FontDraw, ScaledTextUsesItsOwnScaleAndTheFontsAlpha) {
@@ -700,7 +698,6 @@ TEST(FontDraw, ScaledTextUsesItsOwnScaleAndTheFontsAlpha) {
 
   font_help = hand_made_font(1, 2);
   EXPECT_FLOAT_EQ(font_measure_help_text("A A", 3.0f), 3 * 28.0f);
-  font_help = BitmapFont{};
 }
 
 TEST(FontMenuFonts, GeneratedStripsLoadWithoutADiagnostic) {

@@ -1,0 +1,84 @@
+// Every mutable global of the picture library, with its start value, and img_reset_state, which
+// puts each back to it.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <iterator>
+
+#include "imaging/imaging.h"
+#include "imaging/img_imports.h"
+#include "imaging/internal/comp_reader.h"
+#include "imaging/internal/comp_render.h"
+#include "imaging/internal/png.h"
+#include "platform/diagnostics.h"
+#include "platform/library_state.h"
+
+namespace {
+// No engine until one fills the table.
+const ImgImports img_default_imports = {nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, plat_print};
+}  // namespace
+
+// ---- The composition reader (imaging.h, comp_reader.h) ------------------------------------------
+VELLORAN_STATE(img) char comp_folder[512] = ".";
+VELLORAN_STATE(img) char comp_title[64] = "Velloran";
+VELLORAN_STATE(img) FT_LibraryRec_* comp_ft_library = nullptr;
+VELLORAN_STATE(img) CompSparePixels comp_spare_pixels;
+VELLORAN_STATE(img) CompSpareRecord comp_spare_record;
+
+// ---- The composition renderer's target and scales (imaging.h, comp_render.h) --------------------
+VELLORAN_STATE(img) int32_t comp_ref_width = 1280, comp_ref_height = 1024;
+VELLORAN_STATE(img) int32_t comp_target_width = 1280, comp_target_height = 1024;
+VELLORAN_STATE(img) float comp_scale_x = 1.0f, comp_scale_y = 1.0f;
+VELLORAN_STATE(img) float comp_scale_x640 = 2.0f, comp_scale_y480 = 1024.0f / 480.0f;
+VELLORAN_STATE(img) int32_t comp_text_map_width = 0, comp_text_map_height = 0;
+
+// ---- The game's bitmap fonts and the text watcher (imaging.h) -----------------------------------
+VELLORAN_STATE(img) BitmapFont font_font0;
+VELLORAN_STATE(img) BitmapFont font_font1;
+VELLORAN_STATE(img) BitmapFont font_score;
+VELLORAN_STATE(img) BitmapFont font_help;
+VELLORAN_STATE(img) BitmapFont font_overlay;
+VELLORAN_STATE(img) void (*font_text_watcher)(const FontTextBox& box) = nullptr;
+
+// ---- The PNG checksum tables (png.h) ------------------------------------------------------------
+VELLORAN_STATE(img) uint32_t img_crc_table[8][256];
+VELLORAN_STATE(img) bool img_crc_table_ready = false;
+
+// ---- What the fonts need from above (img_imports.h) ---------------------------------------------
+VELLORAN_STATE(img) ImgImports img_imports = img_default_imports;
+
+void img_reset_imports() { state_restore(img_imports, img_default_imports); }
+
+void img_reset_state() {
+  std::fill(std::begin(comp_folder), std::end(comp_folder), '\0');
+  comp_folder[0] = '.';
+  std::fill(std::begin(comp_title), std::end(comp_title), '\0');
+  std::copy_n("Velloran", sizeof "Velloran", comp_title);
+  // The library has no shutdown of its own: the handle is opened by the first script read and
+  // lives until the program ends, so the reset, which a restart and the tests call after every
+  // script is freed, is the one place that closes it; the next script read opens a new one.
+  if (comp_ft_library) FT_Done_FreeType(comp_ft_library);
+  comp_ft_library = nullptr;
+  state_restore(comp_spare_pixels);
+  state_restore(comp_spare_record);
+
+  comp_ref_width = 1280;
+  comp_ref_height = 1024;
+  // A target of the reference size gives the start scales.
+  comp_set_target_size(1280, 1024);
+  comp_text_map_width = comp_text_map_height = 0;
+
+  state_restore(font_font0);
+  state_restore(font_font1);
+  state_restore(font_score);
+  state_restore(font_help);
+  state_restore(font_overlay);
+  font_text_watcher = nullptr;
+
+  std::fill(&img_crc_table[0][0], &img_crc_table[0][0] + 8 * 256, 0u);
+  img_crc_table_ready = false;
+
+  img_reset_imports();
+}
