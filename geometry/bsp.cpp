@@ -1,5 +1,5 @@
 // Outline BSP: building from segment lists, point classification and release.
-#include "geometry/bsp.h"
+#include "geometry/internal/bsp.h"
 
 #include <cmath>
 

@@ -1,8 +1,11 @@
 // Shadow volumes of receiver triangles: building, plane collection, caster splitting, the centre
 // test and release.
-#include "geometry/bsp_shadow.h"
+#include "geometry/geometry.h"
 
 #include <cmath>
+
+#include "geometry/internal/list.h"
+#include "geometry/internal/vector.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Node operations of the geometry library's list kinds.
-#include "geometry/list.h"
+#include "geometry/internal/list.h"
 
 namespace {
 

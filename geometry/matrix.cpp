@@ -1,5 +1,5 @@
 // Matrix construction and post-multiplied transforms.
-#include "geometry/matrix.h"
+#include "geometry/internal/matrix.h"
 
 #include <cmath>
 

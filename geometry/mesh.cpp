@@ -1,5 +1,5 @@
 // Mesh records: construction, allocation, linking, copy and release.
-#include "geometry/mesh.h"
+#include "geometry/internal/mesh.h"
 
 #include <cstdlib>
 #include <cstring>

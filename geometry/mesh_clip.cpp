@@ -1,9 +1,11 @@
 // Plane and rectangle cuts. A counting pass sizes the output, an emission pass writes it; both
 // classify each face the same way through mesh_clip_classify.
-#include "geometry/mesh_clip.h"
+#include "geometry/internal/mesh_clip.h"
 
 #include <cmath>
 #include <vector>
+
+#include "geometry/internal/vector.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Merge accumulator and group extraction. Each copy takes its own list of fields: the merge
 // variants differ in what they carry, and what they do not carry stays unset.
-#include "geometry/mesh_merge.h"
+#include "geometry/geometry.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,12 +8,14 @@
 //   Distance tests: the squared weld limit, how much of a cell's box is near, the near points
 //   Adding face normals: point by point, and whole cells through their shared lists
 //   Welded normals of a mesh
-#include "geometry/mesh_normals.h"
+#include "geometry/internal/mesh_normals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "geometry/internal/vector.h"
 
 // ---- Plain normals ----
 

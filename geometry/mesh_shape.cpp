@@ -1,9 +1,10 @@
 // Box, hexagonal prism and quad builders.
-#include "geometry/mesh_shape.h"
+#include "geometry/geometry.h"
 
 #include <cmath>
 
-#include "geometry/mesh_normals.h"
+#include "geometry/internal/mesh.h"
+#include "geometry/internal/mesh_normals.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // Mesh placement, centring and measuring.
-#include "geometry/mesh_transform.h"
+#include "geometry/internal/mesh_transform.h"
 
 #include <cmath>
+
+#include "geometry/internal/vector.h"
 
 namespace {
 

@@ -2,10 +2,13 @@
 // map, outline simplification and the geometric predicates they share.
 //
 // Sections: helpers; predicates; outline editing; ear clipping; hole bridging and the driver.
-#include "geometry/tri.h"
+#include "geometry/internal/tri.h"
 
 #include <cmath>
 #include <vector>
+
+#include "geometry/internal/list.h"
+#include "geometry/internal/vector.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Vector and plane arithmetic of the geometry layer.
-#include "geometry/vector.h"
+#include "geometry/internal/vector.h"
 
 #include <cmath>
 
-#include "geometry/matrix.h"
+#include "geometry/internal/matrix.h"
 
 namespace {
 constexpr float PI_SINGLE = 3.1415927f;

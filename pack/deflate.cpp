@@ -8,9 +8,6 @@
 #include "pack/deflate.h"
 #include "pack/inflate.h"
 
-int32_t pack_deflate_size = 0;
-uint8_t pack_fixed_codes_only = 0;
-
 // ---- Packed blocks -----------------------------------------------------------------------------
 
 namespace {

@@ -70,3 +70,6 @@ uint8_t* pack_deflate(const uint8_t* input, size_t size);
 // the block.
 uint64_t pack_write_block(const int* items, int count, uint8_t* output, uint64_t bit_position,
                           bool final_block);
+
+// Puts every global of the codec back to its start value, the fixed codes' tables unbuilt.
+void pack_reset_state();

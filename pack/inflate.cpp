@@ -19,31 +19,20 @@
 
 #include "pack/deflate.h"
 #include "pack/inflate.h"
+#include "pack/internal/inflate_tables.h"
 
 // ---- Tables and globals ------------------------------------------------------------------------
 
-uint32_t pack_inflate_size = 0;
-int32_t pack_node_count = 0;
+// The codes, trees, node pool and tables are defined in pack_state.cpp (inflate_tables.h).
 
 namespace {
 
-constexpr int CODE_LENGTH_SYMBOLS = 19;
 constexpr int MAX_CODE_LENGTH = 15;
 constexpr int LAST_LENGTH_SYMBOL = 285;
 constexpr int LAST_DISTANCE_SYMBOL = 29;
 
 constexpr uint8_t CODE_LENGTH_ORDER[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                             11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-struct PackCode {
-  uint8_t length;  // 0: symbol unused
-  uint16_t code;
-  uint16_t reversed;  // the code as it appears in the stream, first bit lowest
-};
-
-PackCode pack_literal_codes[PACK_LITERAL_SYMBOLS];
-PackCode pack_distance_codes[PACK_DISTANCE_SYMBOLS];
-PackCode pack_length_codes[CODE_LENGTH_SYMBOLS];
 
 // A decoding entry in 32 bits: the bits its item takes from the stream (the code, and for a length
 // or a distance its extra bits) in bits 0 to 7, the code's length in bits 8 to 11, the kind in bits
@@ -94,36 +83,6 @@ constexpr PackSymbolMeanings pack_make_symbol_meanings() {
 }
 
 constexpr PackSymbolMeanings pack_symbol_meanings = pack_make_symbol_meanings();
-
-struct PackTreeNode {
-  int16_t symbol;  // -1 on inner nodes
-  uint16_t reversed_code;
-  uint8_t length;
-  int32_t child[2];  // pool indices, -1 when absent
-  uint32_t entry;    // on a leaf, the entry its code decodes to
-};
-
-PackTreeNode pack_node_pool[PACK_NODE_POOL_SIZE];
-
-constexpr int LITERAL_TABLE_BITS = 11;
-constexpr int DISTANCE_TABLE_BITS = 9;
-
-struct PackTree {
-  int table_bits;
-  uint32_t table[1 << LITERAL_TABLE_BITS];  // the distance trees use the first 1 << 9
-};
-
-PackTree pack_literal_tree = {LITERAL_TABLE_BITS, {}};
-PackTree pack_distance_tree = {DISTANCE_TABLE_BITS, {}};
-// The fixed codes' tables, built once: every fixed code fits its table, so they use no nodes.
-PackTree pack_fixed_literal_tree = {LITERAL_TABLE_BITS, {}};
-PackTree pack_fixed_distance_tree = {DISTANCE_TABLE_BITS, {}};
-bool pack_fixed_trees_ready = false;
-
-// The code-length code by direct lookup over its longest code (7 bits): the symbol in bits 0 to 7
-// and the code's length in bits 8 to 15, or 0 where no code starts.
-constexpr int CODE_LENGTH_TABLE_BITS = 7;
-uint16_t pack_length_table[1 << CODE_LENGTH_TABLE_BITS];
 
 // ---- Canonical codes ---------------------------------------------------------------------------
 

@@ -8,30 +8,6 @@
 #include "script/internal/parser.h"
 #include "script/internal/strings.h"
 
-namespace {
-
-struct ScriptBlock {
-  uint8_t closing_kind;
-  char* saved_text;
-  uint8_t single;
-};
-
-// The state of one body parse.
-struct ScriptBodyParse {
-  TextStream* stream;
-  ScriptFunction* function;
-  ScriptBlock blocks[SCR_MAX_BLOCK_DEPTH];
-  int depth;
-  int statements_read;
-  char carried[SCR_TEXT_SIZE];
-  bool has_carried;
-  char previous[SCR_TEXT_SIZE];
-  bool result;
-  bool failed;  // a refusal that ends the parse at once
-};
-
-}  // namespace
-
 // ---- statement reading ----
 
 void scr_read_statement(TextStream* stream, char* destination) {
@@ -525,10 +501,7 @@ bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
     return false;
   }
   function->statement_count = 0;
-  // One parse state for every body (the parser is not re-entered): a fresh 7 KB block per
-  // function was most of what reading a small body cost.
-  static ScriptBodyParse body_parse;
-  ScriptBodyParse* parse = &body_parse;
+  ScriptBodyParse* parse = &scr_body_parse;
   memset(parse, 0, sizeof *parse);
   parse->stream = stream;
   parse->function = function;

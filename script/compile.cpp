@@ -304,6 +304,7 @@ static void scr_add_builtins(ScriptProgram* program) {
 }
 
 bool scr_link_program(ScriptProgram* program) {
+  scr_construct_programs();
   if (program->linked) return true;
   scr_add_builtins(program);
   scr_bind_host_tables(program);

@@ -8,10 +8,6 @@
 
 #include "script/internal/strings.h"
 
-char scr_parse_error_log[SCR_LOG_SIZE];
-int32_t scr_parse_error_position = 0;
-static char scr_log_function[SCR_TEXT_SIZE];
-
 constexpr int SCR_LINE_LIMIT = 256;
 constexpr int SCR_DECLARATION_LIMIT = 512;
 

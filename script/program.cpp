@@ -11,31 +11,31 @@
 #include "script/internal/scr_imports.h"
 #include "script/internal/stream.h"
 
-ScriptProgram scr_programs[SCR_PROGRAM_COUNT];
-ScriptProgram* scr_current_program = nullptr;
-
 static const char scr_vector_text[] = "{\nfloat x;\nfloat y;\nfloat z;\n}\n";
 static const char scr_matrix_text[] =
     "{\nfloat a11;\nfloat a12;\nfloat a13;\nfloat a14;\nfloat a21;\nfloat a22;\nfloat a23;\n"
     "float a24;\nfloat a31;\nfloat a32;\nfloat a33;\nfloat a34;\nfloat a41;\nfloat a42;\n"
     "float a43;\nfloat a44;\n}\n";
 
-// The programs exist before main runs and are released at exit.
-static struct ScriptProgramsLifetime {
-  ScriptProgramsLifetime() { scr_construct_programs(); }
-} scr_programs_lifetime;
-
+// The programs start unbuilt, so that nothing allocates before main: the first call that loads,
+// links or frees a program builds all twelve. They are released by scr_destroy_programs, which
+// the reset calls; until then their blocks stay held by the programs.
 void scr_construct_programs() {
+  if (scr_programs_built) return;
   for (ScriptProgram& program : scr_programs) scr_init_program(&program);
-  atexit(scr_destroy_programs);
+  scr_programs_built = true;
 }
 
+static void scr_empty_program(ScriptProgram* program);
 static void scr_free_spare_functions();
 
 void scr_destroy_programs() {
-  for (int i = SCR_PROGRAM_COUNT - 1; i >= 0; --i) {
-    scr_free_program(&scr_programs[i]);
-    scr_destroy_program(&scr_programs[i]);
+  if (scr_programs_built) {
+    for (int i = SCR_PROGRAM_COUNT - 1; i >= 0; --i) {
+      scr_empty_program(&scr_programs[i]);
+      scr_destroy_program(&scr_programs[i]);
+    }
+    scr_programs_built = false;
   }
   scr_free_spare_functions();
 }
@@ -66,6 +66,11 @@ void scr_destroy_program(ScriptProgram* program) {
 }
 
 void scr_free_program(ScriptProgram* program) {
+  scr_construct_programs();
+  scr_empty_program(program);
+}
+
+static void scr_empty_program(ScriptProgram* program) {
   ScriptFunction* function = program->function_list;
   while (function) {
     ScriptFunction* next = function->next;
@@ -106,11 +111,7 @@ void scr_init_function(ScriptFunction* function) {
 // and freeing the program drops them all again: a table reload (or a fuzzer, thousands of times a
 // second) would otherwise take a fresh 11 KB block for each, and with a sanitizer's quarantine
 // that is fresh memory and page faults every time. A few freed records wait here for reuse, kept
-// poisoned while spare so that a use after free is still caught.
-constexpr int SCR_SPARE_FUNCTION_COUNT = 32;
-static ScriptFunction* scr_spare_functions[SCR_SPARE_FUNCTION_COUNT];
-static int scr_spare_function_count = 0;
-
+// poisoned while spare so that a use after free is still caught (the pool is in program.h).
 static ScriptFunction* scr_take_function_record() {
   if (scr_spare_function_count == 0)
     return static_cast<ScriptFunction*>(calloc(1, sizeof(ScriptFunction)));

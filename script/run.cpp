@@ -19,9 +19,8 @@
 // ---- run-wide limits ----
 
 // Calls nest up to SCR_MAX_CALL_DEPTH; a deeper call, or a loop nested past the run stacks, ends
-// every run in progress (a runaway recursion would otherwise never finish) with one diagnostic.
-static int scr_call_depth = 0;
-static bool scr_runs_aborted = false;
+// every run in progress (a runaway recursion would otherwise never finish) with one diagnostic
+// (scr_call_depth and scr_runs_aborted, run.h).
 
 static void scr_abort_runs(const char* why, const ScriptFunction* function) {
   if (!scr_runs_aborted)
@@ -29,8 +28,6 @@ static void scr_abort_runs(const char* why, const ScriptFunction* function) {
               function->name ? function->name : "?");
   scr_runs_aborted = true;
 }
-
-static char scr_empty_text[1];
 
 // snprintf(out, size, "%.*s", count, text) without the formatter: at most count characters, cut
 // to size - 1, always terminated. The rules tick copies texts like this on every method call.

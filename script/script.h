@@ -137,3 +137,8 @@ int32_t scr_run_function(ScriptFunction* function, void* host_record);
 // The statements of a compiled function, 0 for none.
 int32_t scr_statement_count(const ScriptFunction* function);
 void scr_free_program(ScriptProgram* program);
+
+// Puts every global of the language back to its start value: frees the programs (leaving them
+// unbuilt until the next call that takes one), the spare records and the work strings, and
+// restores the default imports. Tests and a restart call it after the programs' last use.
+void scr_reset_state();

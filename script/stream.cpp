@@ -258,6 +258,7 @@ static void scr_read_source(TextStream* stream) {
 
 void scr_load_source(const char* path) {
   if (!scr_current_program) return;
+  scr_construct_programs();
   TextStream stream;
   scr_open_text_file(&stream, path);
   scr_read_source(&stream);
@@ -265,6 +266,7 @@ void scr_load_source(const char* path) {
 
 void scr_load_source_memory(const void* bytes, size_t size, const char* name) {
   if (!scr_current_program) return;
+  scr_construct_programs();
   TextStream stream;
   scr_open_text_memory(&stream, name, bytes, size);
   scr_read_source(&stream);

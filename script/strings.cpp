@@ -7,11 +7,6 @@
 
 #include "script/internal/program.h"
 
-static char scr_enclosed[SCR_ENCLOSED_SIZE];
-static char scr_literal[SCR_EDIT_SIZE];  // shared by scr_parens_text and scr_string_literal_text
-static char scr_comma_item[SCR_EDIT_SIZE];
-static float scr_vector_result[3];
-
 static bool scr_is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Rewrites text through the work buffer, keeping the characters keep() accepts.

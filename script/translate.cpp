@@ -12,22 +12,15 @@
 #include "script/internal/parser.h"
 #include "script/internal/strings.h"
 
-bool scr_translation_failed = false;
-
 // ---- work-string pool ----
 
-static char (*scr_work_strings)[SCR_WORK_STRING_SIZE] = nullptr;
 // Strings are taken in order and all given back at once, so the busy ones are always the first
-// scr_work_used; a call binding a char * argument takes one every time.
-static int scr_work_used = 0;
-static char scr_empty_piece[1];  // what a failed translation hands back
-
+// scr_work_used; a call binding a char * argument takes one every time. The block is taken on
+// first use and freed by the reset.
 void scr_init_string_pool() {
-  if (!scr_work_strings) {
+  if (!scr_work_strings)
     scr_work_strings = static_cast<char(*)[SCR_WORK_STRING_SIZE]>(
         calloc(SCR_WORK_STRING_COUNT, SCR_WORK_STRING_SIZE));
-    atexit([] { free(scr_work_strings); });
-  }
   scr_work_used = 0;
 }
 
@@ -413,8 +406,6 @@ char* scr_translate_condition(ScriptFunction* function, const char* text) {
   return nullptr;
 }
 
-static char scr_argument_result[SCR_EDIT_SIZE];
-
 char* scr_translate_argument_list(const char* text, ScriptFunction* function) {
   char result[SCR_EDIT_SIZE] = "";
   if (text && *text) {
@@ -440,8 +431,6 @@ char* scr_translate_argument_list(const char* text, ScriptFunction* function) {
 }
 
 // ---- methods, character literals and value targets ----
-
-static char scr_method_result[SCR_WORK_STRING_SIZE];
 
 char* scr_translate_method(ScriptFunction* function, const char* text) {
   const char* dot = strchr(text, '.');

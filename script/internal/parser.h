@@ -20,6 +20,8 @@ bool scr_define_local(ScriptFunction* function, TextStream* stream);
 int scr_parse_parameters(ScriptFunction* function, const char* text);
 bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program, const char* line);
 void scr_add_parse_error(const char* message);
+// The function that the log's lines name (scr_set_log_function).
+extern char scr_log_function[SCR_TEXT_SIZE];
 void scr_set_log_function(const char* name);
 void scr_report_error(const char* statement, const char* note);
 void scr_free_struct_type(ScriptStructType* type);
@@ -38,6 +40,31 @@ ScriptVariable* scr_add_struct_global(ScriptProgram* program, char* name, const 
                                       int32_t count);
 
 // Function bodies.
+
+struct ScriptBlock {
+  uint8_t closing_kind;
+  char* saved_text;
+  uint8_t single;
+};
+
+// The state of one body parse.
+struct ScriptBodyParse {
+  TextStream* stream;
+  ScriptFunction* function;
+  ScriptBlock blocks[SCR_MAX_BLOCK_DEPTH];
+  int depth;
+  int statements_read;
+  char carried[SCR_TEXT_SIZE];
+  bool has_carried;
+  char previous[SCR_TEXT_SIZE];
+  bool result;
+  bool failed;  // a refusal that ends the parse at once
+};
+
+// One parse state for every body (the parser is not re-entered): a fresh 7 KB block per function
+// was most of what reading a small body cost.
+extern ScriptBodyParse scr_body_parse;
+
 bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
                              ScriptFunction* function);
 void scr_read_statement(TextStream* stream, char* destination);

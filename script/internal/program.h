@@ -94,7 +94,19 @@ struct ScriptFunction {
   ScriptFunction* function_table[SCR_FUNCTION_TABLE_SIZE];
 };
 
+// Whether scr_programs are built (scr_construct_programs; scr_destroy_programs clears it).
+extern bool scr_programs_built;
+
+// Freed function records kept for reuse, poisoned while spare; the first
+// scr_spare_function_count are held.
+constexpr int SCR_SPARE_FUNCTION_COUNT = 32;
+extern ScriptFunction* scr_spare_functions[SCR_SPARE_FUNCTION_COUNT];
+extern int scr_spare_function_count;
+
+// Builds the twelve programs unless they are built; the script's calls that take a program do it
+// first, so a caller never sees an unbuilt one through them.
 void scr_construct_programs();
+// Releases every program and the spare records, leaving the programs unbuilt.
 void scr_destroy_programs();
 void scr_init_program(ScriptProgram* program);
 void scr_destroy_program(ScriptProgram* program);

@@ -11,6 +11,12 @@ constexpr int SCR_FOR_STACK_SIZE = 16;
 constexpr int SCR_WHILE_STACK_SIZE = 17;
 constexpr int SCR_MAX_LIST_VALUES = 16;
 
+// The calls in progress, and whether a call too deep has ended every run in progress.
+extern int scr_call_depth;
+extern bool scr_runs_aborted;
+// The text an unbound string parameter reads.
+extern char scr_empty_text[1];
+
 float scr_run_function_float(ScriptFunction* function, void* host_record);
 void scr_bind_arguments(ScriptExprNode* arguments, ScriptFunction* callee, ScriptFunction* caller);
 void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text, ScriptFunction* callee);

@@ -6,6 +6,12 @@
 constexpr int SCR_EDIT_SIZE = 512;
 constexpr int SCR_ENCLOSED_SIZE = 1024;
 
+// The static buffers that the extractors return.
+extern char scr_enclosed[SCR_ENCLOSED_SIZE];
+extern char scr_literal[SCR_EDIT_SIZE];  // shared by scr_parens_text and scr_string_literal_text
+extern char scr_comma_item[SCR_EDIT_SIZE];
+extern float scr_vector_result[3];
+
 void scr_strip_blanks(char* text);
 void scr_strip_blanks_outside_quotes(char* text);
 void scr_tabs_to_spaces(char* text);

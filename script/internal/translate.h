@@ -6,6 +6,7 @@
 #pragma once
 
 #include "script/internal/program.h"
+#include "script/internal/strings.h"
 
 constexpr int SCR_WORK_STRING_COUNT = 1024;
 constexpr int SCR_WORK_STRING_SIZE = 128;
@@ -18,13 +19,18 @@ constexpr char SCR_OP_HOST = 'T', SCR_OP_CONTEXT = 'C', SCR_OP_LOCAL = 'V', SCR_
 
 extern bool scr_translation_failed;
 
-// Work-string pool.
+// Work-string pool: SCR_WORK_STRING_COUNT strings, the first scr_work_used of them busy.
+extern char (*scr_work_strings)[SCR_WORK_STRING_SIZE];
+extern int scr_work_used;
+extern char scr_empty_piece[1];  // what a failed translation hands back
 void scr_init_string_pool();
 char* scr_take_string();
 char* scr_take_string_recycling();
 char* scr_concat(const char* left, const char* right);
 
 // Translation (results in work strings or static buffers; copy what you keep).
+extern char scr_argument_result[SCR_EDIT_SIZE];
+extern char scr_method_result[SCR_WORK_STRING_SIZE];
 char* scr_translate_expression(ScriptFunction* function, const char* text);
 char* scr_translate_condition(ScriptFunction* function, const char* text);
 char* scr_translate_argument_list(const char* text, ScriptFunction* function);

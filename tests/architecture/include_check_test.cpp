@@ -33,7 +33,6 @@ const fs::path source_root = VELLORAN_SOURCE_DIR;
 // Libraries whose faces still include their own internals: the face rule holds every other
 // library. A library leaves this list when its face is written by hand.
 const std::set<std::string> faces_not_yet_held = {
-    "velloran_geometry",
     "velloran_writers",
     "velloran_demo_data",
 };

@@ -1,14 +1,14 @@
 // Shadow volumes of receiver triangles: the three planes through the light, the distinct planes
 // collected from a tree, the splitting of caster triangles (whole, cut, grazed, cut near an end,
 // a vertex at the tolerance, full arrays) and the centre test.
-#include "geometry/bsp_shadow.h"
+#include "geometry/geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "geometry/geometry.h"
+#include "geometry/internal/list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "geometry/bsp.h"
+#include "geometry/internal/bsp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/list.h"
+#include "geometry/internal/list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/matrix.h"
+#include "geometry/internal/matrix.h"
 
 #include <gtest/gtest.h>
 

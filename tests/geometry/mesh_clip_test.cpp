@@ -1,4 +1,4 @@
-#include "geometry/mesh_clip.h"
+#include "geometry/internal/mesh_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "geometry/mesh_shape.h"
+#include "geometry/geometry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "geometry/mesh_merge.h"
+#include "geometry/geometry.h"
 
 #include <gtest/gtest.h>
 

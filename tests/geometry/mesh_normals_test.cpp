@@ -1,4 +1,4 @@
-#include "geometry/mesh_normals.h"
+#include "geometry/internal/mesh_normals.h"
 
 #include <gtest/gtest.h>
 

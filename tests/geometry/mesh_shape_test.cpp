@@ -1,4 +1,4 @@
-#include "geometry/mesh_shape.h"
+#include "geometry/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/mesh.h"
+#include "geometry/internal/mesh.h"
 
 #include <gtest/gtest.h>
 

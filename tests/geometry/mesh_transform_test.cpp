@@ -1,4 +1,4 @@
-#include "geometry/mesh_transform.h"
+#include "geometry/internal/mesh_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/tri.h"
+#include "geometry/internal/tri.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "geometry/vector.h"
+#include "geometry/internal/vector.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "geometry/matrix.h"
+#include "geometry/internal/matrix.h"
 
 namespace {
 

@@ -93,7 +93,7 @@ class HeadlessGameTest : public PhysicsTest {
     ASSERT_TRUE(dmd_load_font_file(file("panel.raw").c_str()));
   }
   void TearDown() override {
-    scr_free_program(&scr_programs[PROGRAM_SLOT]);
+    scr_reset_state();
     PhysicsTest::TearDown();
   }
 

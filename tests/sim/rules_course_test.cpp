@@ -90,7 +90,7 @@ class RulesCourseTest : public ::testing::Test {
     rules_install_host_tables();
   }
   void TearDown() override {
-    for (int slot = 4; slot < SCR_PROGRAM_COUNT; ++slot) scr_free_program(&scr_programs[slot]);
+    scr_reset_state();
     sim_reset_state();
   }
 

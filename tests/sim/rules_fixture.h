@@ -18,7 +18,7 @@ class RulesTest : public SimTest {
     rules_clear_state_for_test();
   }
   void TearDown() override {
-    for (int slot = 4; slot < SCR_PROGRAM_COUNT; ++slot) scr_free_program(&scr_programs[slot]);
+    scr_reset_state();
     SimTest::TearDown();
   }
 

@@ -38,7 +38,7 @@ class RulesResetTest : public SimTest {
     rules_var1 = 0;
   }
   void TearDown() override {
-    for (int p : {4, 5}) scr_free_program(&scr_programs[p]);
+    scr_reset_state();
     SimTest::TearDown();
   }
 

@@ -1,14 +1,12 @@
-// Point-in-outline tests for closed planar outlines seen along an extrusion direction: the
-// outline's edges, each extended along the direction into a plane, form a space-partitioning
-// tree. An outline traversed so that direction x edge points away from its area encloses
-// the points that end in an inside leaf. The 3D title uses it to find which glyph contours
-// are holes of which others.
+// The outline tree behind the face's bsp_test_outline_outside: the outline's edges, each extended
+// along the extrusion direction into a plane, form a space-partitioning tree, and a point inside
+// the outline ends in an inside leaf.
 #pragma once
 
 #include <cstdint>
 
-#include "geometry/list.h"
-#include "geometry/mesh.h"
+#include "geometry/geometry.h"
+#include "geometry/internal/list.h"
 
 enum : uint8_t {
   BSP_NODE_SPLIT = 1,
@@ -37,6 +35,3 @@ OutlineBspNode* bsp_build_outline_node(OutlineBsp& bsp, ListHeader<SegmentNode>&
 // True when the point ends in an inside leaf; a null tree holds no point.
 bool bsp_point_inside(const OutlineBspNode* node, float x, float y, float z);
 void bsp_free_outline(OutlineBspNode* node);
-// True when no vertex of outline A lies inside outline B (true as well for an empty B).
-bool bsp_test_outline_outside(IntList& a, IntList& b, const MeshVertex* vertices, float dx,
-                              float dy, float dz);
