@@ -127,7 +127,7 @@ class ScenePictureTest : public ::testing::Test {
     table_free_catalogue();
     lib3d_rbuf_destroy(scene_panel_buffer);
     lib3d_rbuf_destroy(scene_glass_buffer);
-    scene_quads_built = 0;
+    table_reset_state();
     table_cache_path[0] = 0;
     std::free(sim_collision_map);
     std::free(sim_base_map);
