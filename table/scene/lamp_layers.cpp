@@ -15,11 +15,6 @@
 #include "table/scene/lamp_tiles.h"
 #include "table/scene/table_textures.h"
 
-uint8_t* lamp_unlit_layer = nullptr;
-uint8_t* lamp_lit_layer = nullptr;
-uint8_t* lamp_ramp_layer = nullptr;
-uint8_t* lamp_playfield_pixels = nullptr;
-
 namespace {
 
 constexpr int LAMP_PATH_SIZE = 1024;

@@ -14,21 +14,6 @@
 #include "table/scene/lamp_layers.h"
 #include "table/scene/lamp_tiles.h"
 
-LampRecord* lamp_lights[LAMP_LIGHT_COUNT];
-LampRecord* lamp_targets[LAMP_TARGET_COUNT];
-LampRecord* lamp_zones[LAMP_ZONE_COUNT];
-uint8_t* lamp_glow_map = nullptr;
-uint8_t* lamp_lights_picture = nullptr;
-int32_t lamp_glow_dirty_top = LAMP_GLOW_SIZE;
-int32_t lamp_glow_dirty_bottom = 0;
-int32_t lamp_span_left[LAMP_SPAN_ROWS];
-int32_t lamp_span_right[LAMP_SPAN_ROWS];
-int32_t lamp_span_top = LAMP_SPAN_ROWS;
-int32_t lamp_span_bottom = 0;
-int32_t lamp_target_object_states[LAMP_TARGET_COUNT];
-int32_t lamp_target_object_count = 0;
-int32_t lamp_target_changed = 0;
-
 namespace {
 
 constexpr float LAMP_PI = 3.1415927f;

@@ -7,9 +7,6 @@
 #include "engine/lib3d.h"
 #include "table/scene/lamp_records.h"
 
-uint8_t lamp_rect_scratch[499 * 499 * 3];
-uint8_t lamp_tile_scratch[LAMP_TILE_SIZE * LAMP_TILE_SIZE * 3];
-
 namespace {
 
 TextureRecord* lamp_slot_record(int slot) {

@@ -3,13 +3,6 @@
 #include "engine/lib3d.h"
 #include "sim/sim.h"
 
-SceneCameraInputs scene_camera_inputs = {0, 1, 600.0f, 0.2f, 0};
-
-Vector3 scene_camera_eye = {0.0f, 0.0f, 0.0f};
-Vector3 scene_camera_target = {0.0f, 0.0f, 0.0f};
-Matrix4x4 scene_view_matrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-float scene_camera_transition = 0.0f;
-
 namespace {
 
 constexpr int MULTIBALL_CAMERA_BALLS = 3;

@@ -7,11 +7,6 @@
 #include "table/scene/scene_camera.h"
 #include "table/scene/scene_draw.h"
 
-Matrix4x4 scene_flipper_matrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-int32_t scene_flipper_texture_slot = 64;
-float scene_ball_height = 0.0f;
-void (*scene_buffer_draw_hook)(const RenderBuffer& buffer) = nullptr;
-
 namespace {
 
 Vector3 turn(const Vector3& v, const Matrix4x4& rotation) {

@@ -11,9 +11,6 @@ const float scene_flipper_profile[SCENE_FLIPPER_PROFILE_POINTS][2] = {
     {8.5f, 0.5f},   {7.0f, 1.3f},   {0.0f, 2.5f},  {-0.5f, 2.1f}, {-1.2f, 0.8f},
     {-1.2f, -0.8f}, {-0.5f, -2.1f}, {0.0f, -2.5f}, {7.0f, -1.3f}, {8.5f, -0.5f}};
 
-float scene_flipper_shadow_alpha = 0.5f;
-MeshObject* scene_flipper_shadow_mesh = nullptr;
-
 namespace {
 
 constexpr int P = SCENE_FLIPPER_PROFILE_POINTS;

@@ -4,10 +4,6 @@
 #include "table/scene/scene_camera.h"
 #include "table/scene/scene_draw.h"
 
-RenderBuffer scene_panel_buffer;
-RenderBuffer scene_glass_buffer;
-int32_t scene_quads_built = 0;
-
 namespace {
 
 constexpr uint32_t QUAD_FLAGS = 135;

@@ -17,10 +17,6 @@ static_assert(SCENE_MATERIAL_FIRST_SLOT == LIB3D_SLOT_MATERIALS);
 const char* const scene_room_material_names[SCENE_ROOM_MATERIAL_COUNT] = {
     nullptr, "MUR", "MUR2", "SOL", "PLAFON", "PORTE", nullptr, "CHROME2", "CUIR", "BOIS", "TOILE"};
 
-MeshObject* scene_room_mesh = nullptr;
-RenderBuffer* scene_room_buffer = nullptr;
-MeshObject* scene_room_proj_mesh = nullptr;
-
 namespace {
 
 constexpr int16_t ROOM_CLOTH = LIB3D_SLOT_MATERIALS + 10;
@@ -90,14 +86,14 @@ void scene_build_caster() {
   mesh_merge_free(merge);
 }
 
+}  // namespace
+
 void scene_delete_mesh(MeshObject*& mesh) {
   if (!mesh) return;
   mesh_destroy(*mesh);
   delete mesh;
   mesh = nullptr;
 }
-
-}  // namespace
 
 void scene_read_room() {
   scene_delete_mesh(scene_room_mesh);

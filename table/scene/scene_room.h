@@ -30,3 +30,6 @@ void scene_load_room_materials();
 
 // scene_load_room is all of them with the engine's textures and buffer; this frees them at exit.
 void scene_free_room();
+
+// Destroys a heap mesh and its arrays; the pointer ends null.
+void scene_delete_mesh(MeshObject*& mesh);

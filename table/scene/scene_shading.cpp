@@ -3,10 +3,6 @@
 
 #include <cmath>
 
-float scene_table_colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-float scene_light_x = 0.0f;
-float scene_light_y = 0.0f;
-
 namespace {
 
 void scene_set_colour(float* colour, float r, float g, float b, float a) {

@@ -12,8 +12,9 @@
 const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {
     LIB3D_SLOT_BALL_REFLECTIONS, LIB3D_SLOT_BALL_REFLECTIONS + 1, LIB3D_SLOT_BALL_REFLECTIONS + 2,
     LIB3D_SLOT_BALL_REFLECTIONS + 3, LIB3D_SLOT_BALL_REFLECTIONS + 4};
-uint8_t* scene_environment_pixels = nullptr;
-SceneLensCell* scene_lens_table = nullptr;
+
+// The reflection scene_update_ball_texture computes for the texture (table_state.cpp).
+extern uint8_t scene_reflection_block[SCENE_LENS_CELLS * 3];
 
 namespace {
 
@@ -113,16 +114,15 @@ void scene_make_lens_textures(int ball) {
 }
 
 void scene_update_ball_texture(int ball, int x, int y) {
-  static uint8_t block[SCENE_LENS_CELLS * 3];
   TextureManager* textures = lib3d_context.textures;
   if (!scene_lens_table || !scene_environment_pixels || !lamp_playfield_pixels || !textures ||
       !textures->slots) {
     return;
   }
   scene_compute_ball_reflection(scene_lens_table, scene_environment_pixels, lamp_playfield_pixels,
-                                x, y, block);
+                                x, y, scene_reflection_block);
   lib3d_texmgr_update_rect(0, 0, textures->slots[scene_ball_texture_slot(ball)], SCENE_LENS_SIZE,
-                           SCENE_LENS_SIZE, block);
+                           SCENE_LENS_SIZE, scene_reflection_block);
 }
 
 void scene_free_lens_table() {

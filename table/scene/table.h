@@ -57,6 +57,12 @@ void table_free_part_meshes();
 // buffers and every texture.
 void table_release_all();
 
+// Every global of the table scene back to its start value, as after start-up: what they hold on
+// the heap is freed, but buffers, textures and sounds are the device's and the sound library's,
+// released before this by table_unload, table_release_all and table_free_part_meshes; the reset
+// only forgets them.
+void table_reset_state();
+
 // What the simulation asks of the catalogue through its imports (the game fills them): the table
 // number of a 1-based catalogue row (0 outside the catalogue) and the row's 16 path-flag words
 // (null outside it).

@@ -28,26 +28,20 @@
 #include "table/scene/table_textures.h"
 #include "table/scene/table_tiles.h"
 
-int32_t table_loaded_row = -1;
-int32_t table_previous_row = -1;
-uint8_t table_parts_built = 0;
-int32_t table_zone_posts[4];
-float table_segment_angles[TABLE_SEGMENT_COUNT];
-int32_t scene_shadow_prepared = 0;
+// What the checks decoded, handed on to the load so that no picture is decoded twice: the
+// collision mask for the collision map and the pictures for the textures (table_state.cpp).
+extern ImageRecord table_checked_mask;
+extern TablePictures table_checked_pictures;
+// The playfield layers: the layer cache the lamps read, made from the picture where the check
+// found no whole cache (null pixels where it did). Written only once every file passed, so a
+// refused table leaves no cache behind.
+extern ImageRecord table_checked_layers[3];
 
 namespace {
 
 constexpr int TABLE_PATH_SIZE = 1024;
 
-// What the checks decoded, handed on to the load so that no picture is decoded twice: the
-// collision mask for the collision map and the pictures for the textures.
-ImageRecord table_checked_mask;
-TablePictures table_checked_pictures;
-// The playfield layers: the layer cache the lamps read, made from the picture where the check
-// found no whole cache (null pixels where it did). Written only once every file passed, so a
-// refused table leaves no cache behind.
 const char* const TABLE_LAYERS[3] = {"eteint", "allume", "rampe"};
-ImageRecord table_checked_layers[3];
 
 void table_free_checked() {
   std::free(table_checked_mask.pixels);

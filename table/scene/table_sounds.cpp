@@ -5,17 +5,6 @@
 #include "sound/sound.h"
 #include "table/data/table_data.h"
 
-SoundEffect* table_sound_loterie[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_cible[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_jinglerampe1[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_jinglerampe2[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_jingleperdu[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_jingleextraball[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_passagecave[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_passageflip[TABLE_SLOT_COUNT];
-SoundEffect* table_sound_special[TABLE_SLOT_COUNT];
-int32_t table_sounds_loaded = -1;
-
 const TableSoundEntry table_sound_entries[TABLE_SOUND_COUNT] = {
     {table_sound_loterie, "loterie"},           {table_sound_cible, "cible"},
     {table_sound_jinglerampe1, "jinglerampe1"}, {table_sound_jinglerampe2, "jinglerampe2"},

@@ -11,12 +11,10 @@
 #include "imaging/imaging.h"
 #include "table/data/table_data.h"
 
-int32_t table_textures_loaded = -1;
+// The scratch tile table_upload_tile builds each piece in (table_state.cpp).
+extern uint8_t table_tile_buffer[TABLE_TILE_EDGE * TABLE_TILE_EDGE * 4];
 
 namespace {
-
-// The scratch tile table_upload_tile builds each piece in.
-uint8_t table_tile_buffer[TABLE_TILE_EDGE * TABLE_TILE_EDGE * 4];
 
 enum TableTextureSize { SIZE_128 = 128, SIZE_256 = 256, SIZE_OF_WIDTH = 0 };
 

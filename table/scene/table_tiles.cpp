@@ -19,18 +19,12 @@ const int table_tile_set_groups[6] = {TABLE_GROUP_SURFACE, TABLE_GROUP_UNTEXTURE
                                       TABLE_GROUP_FLOOR,   TABLE_GROUP_RAMP,
                                       TABLE_GROUP_CHROME,  TABLE_GROUP_PEG};
 
-char table_layout_paths[TABLE_SLOT_COUNT][TABLE_NAME_SIZE];
-char table_config_paths[TABLE_SLOT_COUNT][TABLE_NAME_SIZE];
-uint8_t* table_height_masks[TABLE_SLOT_COUNT];
-uint8_t* table_geometry_masks[TABLE_SLOT_COUNT];
-int32_t table_geometry_built = 0;
-
-namespace {
-
 // The height mask the simulation reads that a rebuild replaced: the ball rolls on it until the
 // next table_load points the simulation at its row's new mask. The wall mask is read only while
-// a table loads, so a rebuild frees it at once.
-uint8_t* table_retired_height_mask;
+// a table loads, so a rebuild frees it at once (table_state.cpp).
+extern uint8_t* table_retired_height_mask;
+
+namespace {
 
 void table_write_paths(int row) {
   std::snprintf(table_layout_paths[row], TABLE_NAME_SIZE, "data/tables/%s/gfx/table.dat",

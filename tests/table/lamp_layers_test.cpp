@@ -48,7 +48,7 @@ struct LampLayersTest : ::testing::Test {
     std::filesystem::create_directories("cache/table");
   }
   void TearDown() override {
-    lamp_free_layers();
+    table_reset_state();
     std::free(table_names[0]);
     table_names[0] = nullptr;
     table_count = 0;

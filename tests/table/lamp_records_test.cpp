@@ -74,9 +74,7 @@ struct LampTest : ::testing::Test {
     lamp_target_changed = 0;
   }
   void TearDown() override {
-    lamp_free_all();
-    lamp_free_layers();
-    lamp_glow_map = lamp_lights_picture = nullptr;
+    table_reset_state();
     sim_collision_map = nullptr;
     table_reset_imports();
     lib3d_context.render_to_texture = 0;

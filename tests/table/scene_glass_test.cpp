@@ -57,16 +57,10 @@ class SceneGlassTest : public NullDeviceTest {
     mat_identity(scene_view_matrix);
   }
   void TearDown() override {
-    scene_buffer_draw_hook = nullptr;
     lib3d_rbuf_destroy(scene_panel_buffer);
-    lib3d_init_render_buffer(scene_panel_buffer);
     lib3d_rbuf_destroy(scene_glass_buffer);
-    lib3d_init_render_buffer(scene_glass_buffer);
-    scene_quads_built = 0;
-    for (RenderBuffer* buffer : owned) {
-      lib3d_rbuf_destroy(*buffer);
-      lib3d_init_render_buffer(*buffer);
-    }
+    for (RenderBuffer* buffer : owned) lib3d_rbuf_destroy(*buffer);
+    table_reset_state();
     table_reset_imports();
     table_count = 0;
     NullDeviceTest::TearDown();
@@ -194,9 +188,7 @@ class SceneGlowSourceTest : public SceneGlassTest {
     sim_main_ball = BallRecord{};
   }
   void TearDown() override {
-    mesh_destroy(scene_ball_mesh);
     lib3d_rbuf_destroy(scene_ball_buffer);
-    lib3d_init_render_buffer(scene_ball_buffer);
     SceneGlassTest::TearDown();
   }
   std::vector<std::string> balls_drawn() {

@@ -49,6 +49,12 @@
 #error TABLE_TEST_DATA names the folder of the table test data
 #endif
 
+// The headless GL driver keeps a thread-local block on the heap. When that block happens to start
+// 16 bytes into a page, the address sanitizer takes it for a glibc TLS header and records a
+// nonsense range, and the leak check at exit crashes reading it: the dynamic thread-local blocks
+// are left untracked in this program (an ASan build reads this; others never call it).
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 
 constexpr int32_t WIDTH = 160, HEIGHT = 128;
@@ -121,7 +127,7 @@ class ScenePictureTest : public ::testing::Test {
     table_free_catalogue();
     lib3d_rbuf_destroy(scene_panel_buffer);
     lib3d_rbuf_destroy(scene_glass_buffer);
-    scene_quads_built = 0;
+    table_reset_state();
     table_cache_path[0] = 0;
     std::free(sim_collision_map);
     std::free(sim_base_map);

@@ -67,16 +67,11 @@ class SceneTableDrawTest : public NullDeviceTest {
     scene_shadow_prepared = 1;  // the projected shadow has its own tests
   }
   void TearDown() override {
-    scene_buffer_draw_hook = nullptr;
-    scene_room_buffer = nullptr;
     for (auto& entry : names) {
       if (entry.first == lib3d_context.shadow_buffer) continue;
-      RenderBuffer& buffer = *const_cast<RenderBuffer*>(entry.first);
-      lib3d_rbuf_destroy(buffer);
-      lib3d_init_render_buffer(buffer);
+      lib3d_rbuf_destroy(*const_cast<RenderBuffer*>(entry.first));
     }
-    mesh_destroy(table_object_meshes[0]);
-    mesh_construct(table_object_meshes[0]);
+    table_reset_state();
     table_count = 0;
     NullDeviceTest::TearDown();
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "null_device.h"
@@ -138,10 +140,11 @@ TEST(SceneTexturesTest, BallTextureSlotsAreBoundedToTheFiveThatExist) {
 
 namespace {
 
-// With a device: the slots the textures take, their sizes and flags, and the frame's rewrite.
+// With a device: the slots the textures take, their sizes and flags, and the frame's rewrite. The
+// reset frees the lens table and the pictures a test hands the scene.
 struct SceneTextureSlotsTest : NullDeviceTest {
   void TearDown() override {
-    scene_free_lens_table();
+    table_reset_state();
     NullDeviceTest::TearDown();
   }
 };
@@ -182,12 +185,12 @@ TEST_F(SceneTextureSlotsTest, LensTexturesAreBlackWithTheOptionsFlagsAndSize) {
 }
 
 TEST_F(SceneTextureSlotsTest, BallTextureIsRewrittenFromTheEnvironmentAndPlayfield) {
-  std::vector<uint8_t> environment(256 * 256 * 4, 100);
-  std::vector<uint8_t> playfield(576 * 1050 * 4, 60);
   // Nothing to read yet: the call leaves everything alone.
   scene_update_ball_texture(0, 288, 525);
-  scene_environment_pixels = environment.data();
-  lamp_playfield_pixels = playfield.data();
+  scene_environment_pixels = static_cast<uint8_t*>(std::malloc(256 * 256 * 4));
+  std::memset(scene_environment_pixels, 100, 256 * 256 * 4);
+  lamp_allocate_layers();
+  std::memset(lamp_playfield_pixels, 60, LAMP_LAYER_BYTES);
   for (int ball = 0; ball < SCENE_BALL_TEXTURE_COUNT; ball++) scene_make_lens_textures(ball);
   // Multiball's eighth ball shares the last reflection slot.
   scene_update_ball_texture(7, 288, 525);
@@ -196,8 +199,6 @@ TEST_F(SceneTextureSlotsTest, BallTextureIsRewrittenFromTheEnvironmentAndPlayfie
   EXPECT_EQ(texel(*reflection, 32, 32) & 0xFFFFFF, 0x767676u);  // 100 + 18
   EXPECT_EQ(texel(*reflection, 60, 32) & 0xFFFFFF, 0x1E1E1Eu);  // 60 halved
   EXPECT_EQ(texel(*record(900), 32, 32) & 0xFFFFFF, 0u);
-  scene_environment_pixels = nullptr;
-  lamp_playfield_pixels = nullptr;
 }
 
 }  // namespace

@@ -57,9 +57,7 @@ class TableDeviceTest : public ::testing::Test {
                           LAMP_LAYER_HEIGHT, 256 * tx, 256 * ty);
   }
   void TearDown() override {
-    lamp_free_all();
-    lamp_free_layers();
-    lamp_glow_map = lamp_lights_picture = nullptr;
+    table_reset_state();
     table_reset_imports();
     lib3d_shutdown(c);
     d3d9_hooks_reset();

@@ -247,6 +247,29 @@ TEST_F(TableLoadTest, SwitchingThroughEveryTableAndBackRestoresTheFirstExactly) 
   EXPECT_EQ(loaded_state_hash(), first);
 }
 
+// The game's exit releases the scene and the reset returns it to start-up, as a restart in the
+// same process finds it: the next load builds its parts again and gives the same table.
+TEST_F(TableLoadTest, AfterTheReleaseAndTheResetATableLoadsAsItDidFirst) {
+  TempFolder cache_folder{TempFolder::WORKING};
+  std::filesystem::current_path(demo_build_folder());
+  const std::string cache = (cache_folder.path() / "").string();
+  start(cache);
+  ASSERT_TRUE(table_load(2));
+  const uint64_t first = loaded_state_hash();
+  table_unload();
+  table_release_all();
+  table_free_part_meshes();
+  table_free_catalogue();
+  table_reset_state();
+  EXPECT_EQ(table_parts_built, 0);
+  EXPECT_EQ(scene_dome_mesh.vertices, nullptr);
+  EXPECT_EQ(scene_flipper1_mesh.position_matrix.m[0], 1.0f);  // constructed again
+  start(cache);
+  ASSERT_TRUE(table_load(2));
+  EXPECT_EQ(loaded_state_hash(), first);
+  EXPECT_GT(scene_dome_mesh.face_count, 0);
+}
+
 // The ball rolls a few frames from the plunger lane, reading the height mask under it at every
 // sub-step.
 void run_ball_frames(int n) {
