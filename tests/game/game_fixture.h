@@ -1,5 +1,5 @@
 // A fresh folder for each test, made the working folder while the test runs, with small file
-// helpers; the game's globals go back to their built-in values around each test.
+// helpers; the game's globals start from their built-in values and end at their start values.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,9 +29,7 @@ class GameFolderTest : public ::testing::Test {
     std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "%s/root/", folder.c_str());
   }
   void TearDown() override {
-    std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "/");
-    cfg_free_texts();
-    game_file_rename = std::rename;
+    game_reset_state();
     table_count = 0;
   }
 

@@ -68,9 +68,6 @@ class GameOverTest : public GameFolderTest {
   }
   void TearDown() override {
     plat_socket_set_timeout_ms(5000);
-    net_server_port = 4242;
-    cfg_server_primary[0] = '\0';
-    game_screen_state = SCREEN_MAIN_MENU;
     GameFolderTest::TearDown();
   }
   void frame(std::initializer_list<int> pressed = {}) {

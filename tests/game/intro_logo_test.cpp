@@ -91,9 +91,6 @@ class IntroLogoTest : public GameFolderTest {
   }
   void TearDown() override {
     intro_free_logo();
-    intro_skip_requested = 0;
-    game_read_counter = QueryPerformanceCounter;
-    game_read_frequency = QueryPerformanceFrequency;
     lib3d_shutdown(c);
     EXPECT_EQ(d3d9_live_object_count(), 0);
     d3d9_hooks_reset();

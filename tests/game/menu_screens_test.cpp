@@ -34,11 +34,6 @@ class MenuTest : public GameFolderTest {
     game_quit = 0;
     cfg_sound_card = 0;
   }
-  void TearDown() override {
-    game_screen_state = SCREEN_MAIN_MENU;
-    game_quit = 0;
-    GameFolderTest::TearDown();
-  }
   // One frame of the screen with the given keys pressed.
   template <typename Screen>
   void frame(Screen screen, std::initializer_list<int> pressed = {}) {
