@@ -1,5 +1,6 @@
 // A fresh folder for each test, made the working folder while the test runs, with small file
-// helpers; the game's globals start from their built-in values and end at their start values.
+// helpers; the game's globals start as a fresh program has them, with the built-in settings and
+// high scores, and are reset after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 class GameFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game_reset_state();
     cfg_set_builtin_settings();
     hiscore_set_defaults();
     std::snprintf(cfg_save_path, sizeof cfg_save_path, "%s/", folder.c_str());

@@ -82,10 +82,6 @@ class IntroLogoTest : public GameFolderTest {
     game_read_counter = intro_counter;
     game_read_frequency = intro_frequency;
     intro_clock = 5000000;
-    game_frame_step = 1.0f;
-    intro_skip_requested = 0;
-    std::memset(game_key_state, 0, sizeof game_key_state);
-    win_mouse_left = 0;
     rules_seed_random(1);
     intro_setup_logo();
   }

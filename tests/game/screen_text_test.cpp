@@ -107,7 +107,6 @@ class ScreenTextTest : public GameFolderTest {
     table_clear_slots();
     table_load_catalogue();
     ASSERT_GE(table_count, 1);
-    std::memset(game_key_state, 0, sizeof game_key_state);
     font_text_watcher = record_text;
   }
   void TearDown() override {
