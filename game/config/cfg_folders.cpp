@@ -18,15 +18,6 @@
 #include "platform/files.h"
 #include "platform/win32.h"
 
-char cfg_start_folder[CFG_PATH_SIZE] = "";
-char cfg_save_path[CFG_PATH_SIZE] = "";
-char cfg_cache_path[CFG_PATH_SIZE] = "";
-char cfg_capture_path[CFG_PATH_SIZE] = "";
-char cfg_root_folder[CFG_PATH_SIZE] = "/";
-char cfg_login_name[64] = "zavtcp";
-char cfg_login_password[64] = "";
-char cfg_upload_key[CFG_UPLOAD_KEY_LENGTH + 1] = "0000000";
-
 namespace {
 
 constexpr const char* cfg_installation_file = ".\\repertoire.ini";
@@ -83,10 +74,6 @@ void cfg_set_path(char (&path)[CFG_PATH_SIZE], const char* folder, const char* s
 void cfg_high_scores_path(char* path, int size) {
   std::snprintf(path, size, "%shighscores.dat", cfg_save_path);
 }
-
-// Set when highscores.dat is there but could not be read: the session plays on the scores in
-// memory and never writes them over the file, which may still hold every score of earlier runs.
-bool cfg_high_scores_left_alone = false;
 
 void cfg_load_or_create_high_scores() {
   char path[CFG_PATH_SIZE + 32];

@@ -31,6 +31,9 @@ void cfg_init_folders();
 // when it could not, and without writing when the folders are not set up or the file was there
 // at start-up but could not be read (it is never written over then).
 bool cfg_write_high_scores();
+// Set when highscores.dat is there but could not be read: the session plays on the scores in
+// memory and never writes them over the file, which may still hold every score of earlier runs.
+extern bool cfg_high_scores_left_alone;
 
 // The game folder for a GamePath text: slashes for backslashes, drive roots through
 // cfg_root_folder, a final slash added when missing. False (and the text untouched) when the

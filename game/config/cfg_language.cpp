@@ -8,18 +8,7 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 
-char* cfg_texts[CFG_TEXT_SLOTS];
-char* cfg_player_names[4];
-char* cfg_mode_names[3];
-char* cfg_sound_words[2];
-char* cfg_upload_words[3];
-char* cfg_key_names[32];
-char* cfg_message_lines[7];
-char* cfg_page_lines[20];
-
 namespace {
-
-bool cfg_texts_cleared = false;
 
 struct TextGroup {
   char** texts;

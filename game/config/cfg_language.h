@@ -28,3 +28,4 @@ void cfg_load_language();
 char* cfg_read_quoted(FILE* file);
 
 void cfg_clear_texts();
+extern bool cfg_texts_cleared;  // the slots were cleared once; later loads free what they hold

@@ -10,16 +10,6 @@
 #include "platform/files.h"
 #include "sim/sim.h"
 
-char cfg_server_primary[CFG_WORD_SIZE] = "";
-char cfg_server_secondary[CFG_WORD_SIZE] = "";
-char cfg_upload_tag[CFG_WORD_SIZE] = "";
-char cfg_font_folder[CFG_WORD_SIZE] = "";
-char cfg_picture_slide_name[CFG_WORD_SIZE] = "";
-char cfg_closing_slide_name[CFG_WORD_SIZE] = "";
-
-int32_t intro_present_count = 0;
-char cfg_present_names[CFG_PRESENT_CAPACITY][CFG_WORD_SIZE];
-
 namespace {
 
 constexpr const char* cfg_params_file = "data/txt/params.txt";

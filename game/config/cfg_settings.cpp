@@ -14,22 +14,8 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 
-int32_t cfg_language = 0;
-int32_t cfg_autocommit_score = 0;
-int32_t cfg_resolution = 0;
-int32_t cfg_sound_card = 1;
-int32_t cfg_details = 0;
-int32_t cfg_texturing = 0;
-int32_t cfg_dithering = 0;
-int32_t cfg_volume = 10;
-float cfg_inclinaison = 0.0f;
-int32_t cfg_glow = 0;
-int32_t cfg_shift = 0;
-int32_t cfg_keys[CFG_KEY_COUNT] = {31, 38, 208, 29, 157, 57};
-
 namespace {
 
-constexpr int32_t cfg_builtin_keys[CFG_KEY_COUNT] = {31, 38, 208, 29, 157, 57};
 constexpr float cfg_inclinaison_limit = 1.2f;  // the play frame's own upper clamp
 
 struct IntSetting {

@@ -17,6 +17,9 @@ extern int32_t cfg_volume;            // 0 to 10
 extern float cfg_inclinaison;         // table inclination carried from play to play
 extern int32_t cfg_shift;             // 1: the Shift keys work the flippers too
 
+// The keys before any file is read, and for a KEYS value out of range.
+inline constexpr int32_t cfg_builtin_keys[CFG_KEY_COUNT] = {31, 38, 208, 29, 157, 57};
+
 // The values written when settings3d.txt is missing (DITHERING, GLOW, SHIFT and KEYS unchanged).
 void cfg_set_first_run_settings();
 

@@ -9,8 +9,6 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 
-int (*game_file_rename)(const char* from, const char* to) = std::rename;
-
 bool game_write_file_atomically(const char* path, const void* bytes, size_t size) {
   std::string target = plat_resolve_path(path);
   std::string temporary = target + ".tmp";

@@ -14,8 +14,6 @@
 #include "sim/sim.h"
 #include "table/scene/table.h"
 
-int32_t game_autopilot_left = 0, game_autopilot_right = 0;
-
 namespace {
 
 constexpr float GAME_ATTRACT_TABLE_TIME = 30.0f;  // cycle-timer units before the next table

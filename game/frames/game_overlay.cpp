@@ -16,8 +16,6 @@
 #include "imaging/imaging.h"
 #include "platform/diagnostics.h"
 
-GameOverlayTimer game_overlay_timer;
-
 namespace {
 
 constexpr uint32_t GAME_OVERLAY_PAUSE_MS = 120001;  // from the end of a showing to the next
@@ -28,14 +26,6 @@ constexpr float GAME_OVERLAY_FADE_OUT_MS = 18000.0f;
 // than its em (accents above the capitals, descenders, the outline and the shadow; DejaVu Sans
 // makes 32 rows), so the lines stand one glyph height apart where the glyphs are taller.
 constexpr float GAME_OVERLAY_LINE_PITCH = 20.0f;
-
-bool game_overlay_font_built = false;
-
-uint32_t game_calendar_milliseconds() {
-  timeval now = {};
-  gettimeofday(&now, nullptr);
-  return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_usec / 1000);
-}
 
 // White text with a black one-pixel outline and a soft shadow three pixels right and down.
 void game_build_overlay_font() {
@@ -65,7 +55,11 @@ void game_build_overlay_font() {
 
 }  // namespace
 
-uint32_t (*game_overlay_clock)() = game_calendar_milliseconds;
+uint32_t game_calendar_milliseconds() {
+  timeval now = {};
+  gettimeofday(&now, nullptr);
+  return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_usec / 1000);
+}
 
 float game_overlay_step(uint32_t now) {
   GameOverlayTimer& t = game_overlay_timer;

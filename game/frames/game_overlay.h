@@ -16,6 +16,10 @@ extern GameOverlayTimer game_overlay_timer;
 // Milliseconds of the calendar clock (seconds since the epoch x 1000 plus the milliseconds of
 // the second), wrapped to 32 bits; tests put a scripted clock here.
 extern uint32_t (*game_overlay_clock)();
+uint32_t game_calendar_milliseconds();  // the clock's start value
+
+// Set once the first frame of play has rasterised the font (whether or not it could be opened).
+extern bool game_overlay_font_built;
 
 // Advances the timer to `now`; the alpha to draw the lines with, or a negative value while the
 // overlay is not showing.

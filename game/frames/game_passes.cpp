@@ -26,8 +26,6 @@
 #include "sim/sim.h"
 #include "table/scene/table.h"
 
-GameSceneCalls game_scene = {};
-
 // ---- Shared helpers ----
 namespace {
 

@@ -17,24 +17,7 @@
 #include "sound/sound.h"
 #include "table/scene/table.h"
 
-int32_t game_flip_sound_delay = 0;
-int32_t game_tilt_counter = 0;
-int32_t game_nudge_delay = 0;
-int32_t game_kick_delays[4] = {};
-int32_t game_match_number = 0;
-int32_t game_match_wheel[4] = {10, 30, 60, 90};
-int32_t game_match_index = 0, game_match_ticks = 0, game_match_running = 0;
-int32_t game_match_steps = -1;
-int32_t game_match_shown = 0, game_match_blink = 0;
-int32_t rules_ball_released = 0;
-float game_inclination = 0.0f;
-float game_camera_distance = 600.0f;
-int32_t game_camera_follow = 0, game_camera_view = 0;
-int32_t game_show_key_panel = 0, game_menu_delay = 0;
-SoundEffect* snd_fx_lancer = nullptr;
-SoundEffect* snd_fx_bumper = nullptr;
-SoundEffect* snd_fx_elastic = nullptr;
-SoundEffect* snd_fx_flipper = nullptr;
+const int32_t game_match_wheel[4] = {10, 30, 60, 90};
 
 namespace {
 
@@ -83,9 +66,6 @@ void game_update_counters(int table) {
 }
 
 }  // namespace
-
-void (*game_effect_player)(SoundEffect* effect, int loop) = snd_play_effect;
-void (*game_effect_stopper)(SoundEffect* effect) = snd_stop_effect;
 
 void game_play_effect(SoundEffect* effect) {
   if (cfg_sound_card == 1 && effect) game_effect_player(effect, 0);

@@ -17,8 +17,8 @@ extern int32_t game_tilt_counter;      // nudge load; the ball is tilted above 6
 extern int32_t game_nudge_delay;       // frames before the next nudge is accepted
 // Rubber kicks in rules ticks: first and second flipper-element rectangle, kick points A and B.
 extern int32_t game_kick_delays[4];
-extern int32_t game_match_number;    // 10, 30, 60 or 90
-extern int32_t game_match_wheel[4];  // 10, 30, 60, 90
+extern int32_t game_match_number;          // 10, 30, 60 or 90
+extern const int32_t game_match_wheel[4];  // 10, 30, 60, 90
 extern int32_t game_match_index, game_match_ticks, game_match_running;
 extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
 extern int32_t game_match_blink;

@@ -9,15 +9,6 @@
 #include "game/intro/intro_logo.h"
 #include "sim/sim.h"
 
-RenderBuffer intro_flash_disc;
-Vector3 intro_particles[INTRO_PARTICLE_COUNT];
-int32_t intro_random_table[INTRO_RANDOM_TABLE_SIZE];
-int32_t intro_random_cursor = 0;
-Vector3 intro_bolt_points[INTRO_BOLT_POINTS];
-MeshObject intro_bolt_strip;
-BoltRecord intro_bolts[INTRO_BOLT_LIMIT];
-int32_t intro_bolt_count = 0;
-
 namespace {
 
 constexpr int32_t DISC_RIM = INTRO_DISC_VERTICES - 1;

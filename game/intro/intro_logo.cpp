@@ -23,27 +23,13 @@ const char* const INTRO_TUBE_EFFECT = LIB3D_EFFECT_INTRO_TUBE;
 
 const char* const INTRO_LIGHT_SHAFT_EFFECT = LIB3D_EFFECT_INTRO_LIGHT_SHAFT;
 
-MeshObject* intro_tube_mesh = nullptr;
-MeshObject* intro_tube_parts[INTRO_TUBE_GROUPS] = {};
-RenderBuffer intro_tube_buffers[INTRO_TUBE_GROUPS];
 RenderBuffer& intro_light_shaft_buffer = intro_edge_buffer;
-int32_t intro_env_texture = LIB3D_NO_SLOT, intro_env1_texture = LIB3D_NO_SLOT,
-        intro_env2_texture = LIB3D_NO_SLOT;
-int32_t intro_light_texture = LIB3D_NO_SLOT, intro_thunder_texture = LIB3D_NO_SLOT;
-float intro_spin_angle = 720.0f;
-float intro_brightness = 1.0f;
-float intro_fade = 256.0f;
-uint8_t intro_skip_requested = 0;
-Vector3 intro_eye = {0.0f, 0.0f, -0.1f};
 
 namespace {
 
 constexpr uint32_t TUBE_BUFFER_FLAGS = 141;  // positions, normals, the vertices' coordinates
 // Where the light shafts' light stands: far behind the logo, towards the viewer's side.
 constexpr float SHAFT_LIGHT_Z = 25.0f;
-
-// The camera of the screens after the intro, given back when it is freed.
-CameraParams intro_saved_camera;
 
 struct EffectVector {
   float x, y, z, w;

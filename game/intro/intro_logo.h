@@ -27,6 +27,8 @@ extern float intro_brightness;  // 1 at set-up, 0 once the spin has ended
 extern float intro_fade;        // 256 down to 0
 extern uint8_t intro_skip_requested;
 extern Vector3 intro_eye;
+// The camera of the screens after the intro, given back when it is freed.
+extern CameraParams intro_saved_camera;
 
 void intro_setup_logo();
 // One displayed frame; non-zero once the intro has finished (that frame is still drawn).

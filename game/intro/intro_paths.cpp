@@ -18,8 +18,6 @@
 
 // ---- The mark's table ----
 
-ListHeader<LogoPath> intro_logo_paths;
-
 #define LOGO_END \
   { 0.0f, 0.0f, -1.0f }
 

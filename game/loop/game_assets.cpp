@@ -22,9 +22,6 @@
 #include "sound/sound.h"
 #include "table/scene/table.h"
 
-int32_t mus_menu_song = -1;
-int32_t mus_table_songs[GAME_MAX_TABLE_SONGS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
 namespace {
 
 constexpr int LIGHT_MAP_BYTES = 256 * 256 * 3;

@@ -9,14 +9,6 @@
 #include "platform/win32.h"
 #include "sim/sim.h"
 
-int64_t game_timer_frequency = 1, game_timer_start = 0;
-float game_frame_step = 1.0f;
-float game_tick_accumulator = 0.0f;
-float game_cycle_timer = 0.0f;
-float sim_speed_multiplier = 1.0f;
-BOOL (*game_read_counter)(LARGE_INTEGER* count) = QueryPerformanceCounter;
-BOOL (*game_read_frequency)(LARGE_INTEGER* frequency) = QueryPerformanceFrequency;
-
 namespace {
 
 constexpr float GAME_STEP_MS = 17.0f;

@@ -34,20 +34,6 @@
 #include "sound/sound.h"
 #include "table/scene/table.h"
 
-int32_t game_loaded_table = 1;
-int32_t game_quit = 0;
-int32_t game_abort_question = 0;
-int32_t game_reload_table = 0;
-int32_t game_table_choice = 0;
-int32_t game_options_open = 0;
-int32_t game_music_enabled = 1;
-float game_music_fade_step = 0.05f;
-int32_t menu_cursor = 0;
-int32_t menu_game_over_phase = 0;
-int32_t game_attract_frame_count = 0;
-int32_t game_exit_status = 0;
-void (*game_trace)(const char* step) = nullptr;
-
 namespace {
 
 void trace(const char* step) {

@@ -11,8 +11,6 @@
 #include "game/config/cfg_params.h"
 #include "platform/win32.h"
 
-u_short net_server_port = 4242;
-
 namespace {
 
 constexpr const char* net_table_codes[NET_TABLE_CODE_COUNT] = {

@@ -20,10 +20,6 @@
 #include "sound/sound.h"
 #include "table/scene/table.h"
 
-int32_t menu_upload_pending = 0;
-int32_t menu_message_frames = 0;
-const char* menu_message_text = "";
-
 namespace {
 
 constexpr int32_t FAILURE_MESSAGE_FRAMES = 300;

@@ -9,16 +9,6 @@
 #include "game/screens/hiscore_draw.h"
 #include "game/shell/win_keyboard.h"
 
-char hiscore_player_name[512] = "";
-char hiscore_typed_name[HISCORE_NAME_LENGTH + 1] = "";
-int32_t hiscore_typed_length = 0;
-int32_t hiscore_entry_started = 0;
-int32_t hiscore_entry_done = 0;
-
-int32_t net_upload_count = -1;
-char net_upload_names[NET_UPLOAD_CAPACITY][NET_UPLOAD_NAME_SIZE];
-int32_t net_upload_scores[NET_UPLOAD_CAPACITY];
-
 namespace {
 
 bool hiscore_key_pressed(int code) { return game_key_state[code] == 1; }

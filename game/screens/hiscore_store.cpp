@@ -14,11 +14,6 @@
 #include "platform/files.h"
 #include "table/scene/table.h"
 
-HighScoreEntry hiscore_store[HISCORE_SLOT_COUNT][HISCORE_ENTRY_COUNT];
-HighScoreEntry hiscore_list[HISCORE_ENTRY_COUNT];
-int32_t hiscore_current_score = 0;
-int32_t hiscore_new_rank = 0;
-
 namespace {
 
 constexpr int32_t hiscore_default_scores[HISCORE_ENTRY_COUNT] = {

@@ -12,10 +12,6 @@ const uint8_t menu_layout_keys[MENU_LAYOUT_KEY_COUNT] = {
     42, 54, 29, 157, 56, 184, 28, 203, 205, 200, 208, 57,  40,  26,  27,  43,
     16, 17, 30, 44,  50, 51,  39, 52,  53,  41,  210, 211, 199, 207, 201, 209};
 
-int32_t menu_refused_key = -1;
-int32_t menu_refused_action = -1;
-int32_t menu_refused_frames = 0;
-
 namespace {
 
 struct BuiltInKeyName {
@@ -102,8 +98,6 @@ const KeyRow menu_key_rows[] = {
     {2, "1234567890"}, {16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
 
 constexpr int menu_tab_key = 15;
-
-char menu_key_name_text[16];
 
 int menu_layout_key_index(int code) {
   for (int i = 0; i < MENU_LAYOUT_KEY_COUNT; ++i)

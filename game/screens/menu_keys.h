@@ -19,6 +19,8 @@ constexpr int32_t MENU_REFUSED_MESSAGE_FRAMES = 180;
 
 // The key's name, or null when it has none. A built-in name stays valid until the next call.
 const char* menu_key_name(int code);
+constexpr int MENU_KEY_NAME_SIZE = 16;
+extern char menu_key_name_text[MENU_KEY_NAME_SIZE];  // the built-in name last made
 // The name that lets a key be bound: a layout key's language name when it is not empty, or the
 // built-in name of a digit, a letter of the rows or Tab; null for every other key. The other
 // built-in names only show keys already bound (by the settings file, or in another language).

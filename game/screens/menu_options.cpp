@@ -18,8 +18,6 @@
 #include "sound/sound.h"
 #include "table/scene/table.h"
 
-int32_t menu_options_visited = 0;
-
 namespace {
 
 enum OptionItem {

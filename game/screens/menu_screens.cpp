@@ -14,10 +14,6 @@
 #include "imaging/imaging.h"
 #include "table/scene/table.h"
 
-int32_t menu_main_fresh = -1;
-int32_t menu_yes_no_choice = 0;
-int32_t menu_waiting_for_key = 0;
-
 namespace {
 
 constexpr int MAIN_ITEMS = 6;

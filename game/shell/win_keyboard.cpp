@@ -2,23 +2,8 @@
 
 #include <cstring>
 
-int32_t game_key_state[GAME_KEY_STATE_COUNT];
-int32_t win_last_key = 0;
-uint8_t win_last_key_printable = 0;
-
-namespace {
-
-constexpr uint32_t SCAN_CODE_COUNT = 256;
-
-// Keys pressed among the events of the poll under way, and keys whose release the next poll
-// applies (their press and release came in the same poll).
-bool win_pressed_this_poll[SCAN_CODE_COUNT];
-bool win_release_pending[SCAN_CODE_COUNT];
-
-}  // namespace
-
 void win_keys_begin_poll() {
-  for (uint32_t code = 0; code < SCAN_CODE_COUNT; ++code) {
+  for (uint32_t code = 0; code < WIN_SCAN_CODE_COUNT; ++code) {
     if (win_release_pending[code]) game_key_state[code] = 0;
     win_release_pending[code] = false;
     win_pressed_this_poll[code] = false;
@@ -26,7 +11,7 @@ void win_keys_begin_poll() {
 }
 
 void win_keys_apply_event(uint32_t scan_code, bool down) {
-  if (scan_code >= SCAN_CODE_COUNT) return;
+  if (scan_code >= WIN_SCAN_CODE_COUNT) return;
   if (down) {
     game_key_state[scan_code] = 1;
     win_pressed_this_poll[scan_code] = true;

@@ -16,6 +16,11 @@ extern uint8_t win_last_key_printable;
 // within one poll's events stays held until the next poll, so the frame after the poll sees the
 // press however short it was (a flipper tap is never lost).
 void win_keys_begin_poll();
+constexpr uint32_t WIN_SCAN_CODE_COUNT = 256;
+// Keys pressed among the events of the poll under way, and keys whose release the next poll
+// applies (their press and release came in the same poll).
+extern bool win_pressed_this_poll[WIN_SCAN_CODE_COUNT];
+extern bool win_release_pending[WIN_SCAN_CODE_COUNT];
 void win_keys_apply_event(uint32_t scan_code, bool down);
 // Forgets the taps waiting for their release (with game_key_state cleared).
 void win_keys_forget_taps();

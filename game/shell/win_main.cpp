@@ -11,17 +11,6 @@
 #include "game/shell/win_keyboard.h"
 #include "sound/sound.h"
 
-HWND win_window = nullptr;
-int32_t win_width = 1024, win_height = 768;
-char win_title[64] = "";
-int32_t win_mouse_left = 0, win_mouse_right = 0;
-int32_t win_active_state = 0;
-IDirectInput8* win_input = nullptr;
-IDirectInputDevice8* win_keyboard = nullptr;
-uint8_t game_audio_active = 1;
-MSG win_last_message = {};
-void (*win_game_main)() = game_main;
-
 namespace {
 
 constexpr int KEYBOARD_BUFFER_EVENTS = 256;
@@ -214,19 +203,18 @@ void game_on_activate() {
 }
 
 const char* win_get_adapter_name() {
-  static char name[128];
-  name[0] = '\0';
+  win_adapter_name[0] = '\0';
   DISPLAY_DEVICEA device;
   std::memset(&device, 0, sizeof device);
   device.cb = sizeof device;
   HMODULE library = LoadLibraryA("User32.DLL");
-  if (!library) return name;
+  if (!library) return win_adapter_name;
   auto enumerate =
       reinterpret_cast<PFN_EnumDisplayDevicesA>(GetProcAddress(library, "EnumDisplayDevicesA"));
   if (enumerate) enumerate(nullptr, 0, &device, 0);
   FreeLibrary(library);
-  if (!enumerate) return name;
-  std::memcpy(name, device.DeviceString, sizeof name);
-  name[sizeof name - 1] = '\0';
-  return name;
+  if (!enumerate) return win_adapter_name;
+  std::memcpy(win_adapter_name, device.DeviceString, sizeof win_adapter_name);
+  win_adapter_name[sizeof win_adapter_name - 1] = '\0';
+  return win_adapter_name;
 }

@@ -37,6 +37,8 @@ void win_handle_input(bool* quit);
 void game_on_activate();
 // The name of display adapter 0, empty when it cannot be found; valid until the next call.
 const char* win_get_adapter_name();
+constexpr int WIN_ADAPTER_NAME_SIZE = 128;
+extern char win_adapter_name[WIN_ADAPTER_NAME_SIZE];  // what win_get_adapter_name returns
 // Releases the keyboard and the DirectInput object (the end of win_main).
 void win_release_keyboard();
 // Clears all 512 entries of game_key_state.

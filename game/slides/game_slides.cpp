@@ -10,9 +10,6 @@
 #include "game/slides/menu_exit_slide.h"
 #include "imaging/imaging.h"
 
-Slide intro_present_slides[CFG_PRESENT_CAPACITY] = {};
-Slide intro_picture_slide = {};
-
 namespace {
 
 // The slide tiles take the top 800 texture slots, above every slot the game and the tables fill

@@ -14,20 +14,7 @@
 #include "platform/diagnostics.h"
 #include "platform/win32.h"
 
-EngineContext* intro_slide_context = nullptr;
-int32_t intro_slide_first_slot = 300;
-int32_t intro_slide_last_slot = LIB3D_TEXTURE_SLOTS - 1;
-int32_t intro_slide_tile = INTRO_SLIDE_TILE;
-float intro_slide_alpha = 1.0f;
-int32_t intro_slide_columns = 0, intro_slide_rows = 0;
-
-namespace {
-
 void intro_sleep(uint32_t milliseconds) { Sleep(milliseconds); }
-
-}  // namespace
-
-void (*intro_slide_sleep)(uint32_t milliseconds) = intro_sleep;
 
 // ---- Loading ----------------------------------------------------------------------------------
 

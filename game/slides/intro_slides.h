@@ -46,6 +46,7 @@ extern float intro_slide_alpha;
 extern int32_t intro_slide_columns, intro_slide_rows;
 // The pause of each slide frame; the platform's Sleep, replaced by tests.
 extern void (*intro_slide_sleep)(uint32_t milliseconds);
+void intro_sleep(uint32_t milliseconds);  // the pause's start value
 
 // The tile grid of a width x height screen: tile edge, columns and rows (one more of each than
 // the screen's whole tiles, so an exact multiple gets an empty column and row).

@@ -8,8 +8,6 @@
 #include "game/shell/win_keyboard.h"
 #include "game/shell/win_main.h"
 
-Slide intro_closing_slide = {};
-
 namespace {
 
 // Wall-clock seconds: the limit holds whatever clock the frame timing is given.

@@ -20,10 +20,6 @@ const char* const INTRO_TITLE_TINT_EFFECT = LIB3D_EFFECT_INTRO_TITLE_TINT;
 
 const char* const INTRO_TITLE_SHAFT_EFFECT = LIB3D_EFFECT_INTRO_TITLE_SHAFT;
 
-RenderBuffer intro_title_buffers[3];
-float intro_title_radius = 0.0f;
-float intro_title_clock = 0.0f;
-
 namespace {
 
 constexpr uint32_t TITLE_BUFFER_FLAGS = 141;  // position, normal, vertex texture coordinates

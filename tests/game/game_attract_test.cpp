@@ -90,13 +90,7 @@ struct StuckWatch {
 int effects_played = 0;
 void count_effect(SoundEffect*, int) { ++effects_played; }
 
-class AttractRunTest : public GameRunTest {
- protected:
-  void TearDown() override {
-    game_effect_player = snd_play_effect;
-    GameRunTest::TearDown();
-  }
-};
+class AttractRunTest : public GameRunTest {};
 
 TEST_F(AttractRunTest, AnHourOfAttractModeCyclesEveryTableWithoutAStuckBallOrGrowingMemory) {
   constexpr int FRAMES_PER_SECOND = 1000000 / FRAME_MICROSECONDS;  // 58.8 frames of 17 ms

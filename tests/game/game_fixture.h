@@ -1,5 +1,6 @@
 // A fresh folder for each test, made the working folder while the test runs, with small file
-// helpers; the game's globals go back to their built-in values around each test.
+// helpers; the game's globals start as a fresh program has them, with the built-in settings and
+// high scores, and are reset after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,15 +24,14 @@
 class GameFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game_reset_state();
     cfg_set_builtin_settings();
     hiscore_set_defaults();
     std::snprintf(cfg_save_path, sizeof cfg_save_path, "%s/", folder.c_str());
     std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "%s/root/", folder.c_str());
   }
   void TearDown() override {
-    std::snprintf(cfg_root_folder, sizeof cfg_root_folder, "/");
-    cfg_free_texts();
-    game_file_rename = std::rename;
+    game_reset_state();
     table_count = 0;
   }
 

@@ -28,10 +28,7 @@ class FrameTimingTest : public ::testing::Test {
     game_tick_accumulator = 0.5f;
     game_restart_timer();
   }
-  void TearDown() override {
-    game_read_counter = QueryPerformanceCounter;
-    game_read_frequency = QueryPerformanceFrequency;
-  }
+  void TearDown() override { game_reset_state(); }
   static float frame(int64_t microseconds, bool flippers = true) {
     game_carry_ticks();
     scripted_count += microseconds;

@@ -36,15 +36,8 @@ class GameLeaveTest : public GameRunTest {
  protected:
   void SetUp() override {
     GameRunTest::SetUp();
-    menu_options_visited = menu_waiting_for_key = menu_yes_no_choice = 0;
-    menu_main_fresh = -1;
-    game_options_open = game_abort_question = 0;
     stopped_effects.clear();
     game_effect_stopper = record_stop;
-  }
-  void TearDown() override {
-    game_effect_stopper = snd_stop_effect;
-    GameRunTest::TearDown();
   }
 
   // The player's last ball is lost: the match draw starts and runs over the next frames.

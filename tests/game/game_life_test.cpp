@@ -77,9 +77,7 @@ class GameLifeTest : public GameRunTest {
     intro_slide_sleep = count_slide_frame;
   }
   void TearDown() override {
-    game_trace = nullptr;
     quit_at_step.clear();
-    intro_slide_sleep = [](uint32_t milliseconds) { Sleep(milliseconds); };
     GameRunTest::TearDown();
   }
   void live(const std::string& quit_step) {
@@ -159,10 +157,6 @@ class GamePicturePageTest : public GameRunTest {
   void SetUp() override {
     GameRunTest::SetUp();
     intro_slide_sleep = [](uint32_t) {};
-  }
-  void TearDown() override {
-    intro_slide_sleep = [](uint32_t milliseconds) { Sleep(milliseconds); };
-    GameRunTest::TearDown();
   }
 };
 

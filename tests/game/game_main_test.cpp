@@ -32,7 +32,6 @@ class GameMainTest : public GameFolderTest {
     plat_script_set_desktop(320, 240);
   }
   void TearDown() override {
-    game_trace = nullptr;
     d3d9_hooks_reset();
     plat_window_shutdown();
     plat_set_display_adapter_name(nullptr);

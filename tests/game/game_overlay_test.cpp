@@ -11,8 +11,7 @@ namespace {
 
 class OverlayTimerTest : public ::testing::Test {
  protected:
-  void SetUp() override { game_overlay_timer = {}; }
-  void TearDown() override { game_overlay_timer = {}; }
+  void TearDown() override { game_reset_state(); }
 };
 
 TEST_F(OverlayTimerTest, ShowsEveryTwoMinutesForTwentySecondsFadingInAndOut) {
@@ -54,15 +53,7 @@ namespace {
 uint32_t overlay_now = 0;
 uint32_t scripted_overlay_clock() { return overlay_now; }
 
-class OverlayRunTest : public GameRunTest {
- protected:
-  void TearDown() override {
-    game_overlay_clock_restore();
-    GameRunTest::TearDown();
-  }
-  static void game_overlay_clock_restore() { game_overlay_clock = saved_clock; }
-  inline static uint32_t (*saved_clock)() = game_overlay_clock;
-};
+class OverlayRunTest : public GameRunTest {};
 
 TEST_F(OverlayRunTest, PlayDrawsTheLinesInAFontBuiltOnceAtTheFirstFrame) {
   game_overlay_clock = scripted_overlay_clock;

@@ -53,7 +53,7 @@ class FlipperPassTest : public ::testing::Test {
     sim_flipper_c_length = kept[0], sim_flipper_c_width = kept[1];
     sim_flipper_length = kept[2], sim_flipper_width = kept[3];
     sim_flipper3_side = kept_sides[0], sim_flipper4_side = kept_sides[1];
-    game_scene = {};
+    game_reset_state();
   }
   std::vector<float> kept;
   int32_t kept_sides[2] = {};

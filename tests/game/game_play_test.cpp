@@ -34,12 +34,11 @@ int count_played(SoundEffect* effect) {
 class PlayFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game_reset_state();
     game_effect_player = record_play;
     game_effect_stopper = record_stop;
     played.clear();
     stopped.clear();
-    game_reset_play_state();
-    cfg_set_builtin_settings();
     cfg_sound_card = 1;
     snd_fx_flips = &fake_effects[0];
     snd_fx_lancer = &fake_effects[1];
@@ -71,9 +70,7 @@ class PlayFrameTest : public ::testing::Test {
     rules_seed_random(3);
   }
   void TearDown() override {
-    game_effect_player = snd_play_effect;
-    game_effect_stopper = snd_stop_effect;
-    snd_fx_flips = snd_fx_lancer = snd_fx_bumper = snd_fx_elastic = snd_fx_flipper = nullptr;
+    game_reset_state();
     for (SoundEffect** e : {table_sound_loterie, table_sound_jingleperdu, table_sound_jinglerampe1,
                             table_sound_special, table_sound_passageflip, table_sound_cible})
       e[0] = nullptr;

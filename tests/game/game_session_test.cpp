@@ -110,11 +110,6 @@ struct Player {
 
 class GameSessionTest : public GameRunTest {
  protected:
-  void TearDown() override {
-    game_effect_player = snd_play_effect;
-    GameRunTest::TearDown();
-  }
-
   // One main-loop iteration of 17 ms, counting the loud samples of the sound it gave.
   static bool frame(Session& session) {
     clock += FRAME_MICROSECONDS;

@@ -43,9 +43,6 @@ class GameTableChangeTest : public GameRunTest {
     GameRunTest::SetUp();
     fs::remove(folder / "data");
     mirror_folder(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-    menu_main_fresh = -1;
-    menu_yes_no_choice = 0;
-    game_options_open = game_abort_question = 0;
   }
 
   static fs::path picture_of(int number) {

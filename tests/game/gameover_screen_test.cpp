@@ -51,15 +51,9 @@ class GameOverTest : public GameFolderTest {
   void SetUp() override {
     GameFolderTest::SetUp();
     set_catalogue({1, 2, 3});
-    std::memset(game_key_state, 0, sizeof game_key_state);
     std::snprintf(cfg_server_primary, sizeof cfg_server_primary, "127.0.0.1");
-    cfg_server_secondary[0] = '\0';
     plat_socket_set_timeout_ms(300);
     cfg_sound_card = 0;
-    net_upload_count = -1;
-    menu_upload_pending = 0;
-    menu_message_frames = 0;
-    menu_game_over_phase = 0;
     menu_yes_no_choice = 1;
     game_screen_state = SCREEN_GAME_OVER;
     rules_player_count = 1;
@@ -68,9 +62,6 @@ class GameOverTest : public GameFolderTest {
   }
   void TearDown() override {
     plat_socket_set_timeout_ms(5000);
-    net_server_port = 4242;
-    cfg_server_primary[0] = '\0';
-    game_screen_state = SCREEN_MAIN_MENU;
     GameFolderTest::TearDown();
   }
   void frame(std::initializer_list<int> pressed = {}) {

@@ -31,10 +31,8 @@ class HighScoreDrawTest : public GameFolderTest {
     make_test_font(&font_score, 34);
     lib3d_context.width = 1920;
     lib3d_context.height = 1080;
-    game_ui_scale = 1.0f;
     set_catalogue({1, 2});
     table_records[1].title = title;
-    std::memset(game_key_state, 0, sizeof game_key_state);
   }
   void TearDown() override {
     font_font1 = BitmapFont{};

@@ -12,8 +12,6 @@ class NameEntryTest : public GameFolderTest {
   void SetUp() override {
     GameFolderTest::SetUp();
     set_catalogue({1, 2, 3, 7});
-    std::memset(game_key_state, 0, sizeof game_key_state);
-    hiscore_entry_started = 0;
     net_upload_count = 0;
     game_screen_state = SCREEN_NAME_ENTRY;
   }

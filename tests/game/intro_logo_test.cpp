@@ -82,18 +82,11 @@ class IntroLogoTest : public GameFolderTest {
     game_read_counter = intro_counter;
     game_read_frequency = intro_frequency;
     intro_clock = 5000000;
-    game_frame_step = 1.0f;
-    intro_skip_requested = 0;
-    std::memset(game_key_state, 0, sizeof game_key_state);
-    win_mouse_left = 0;
     rules_seed_random(1);
     intro_setup_logo();
   }
   void TearDown() override {
     intro_free_logo();
-    intro_skip_requested = 0;
-    game_read_counter = QueryPerformanceCounter;
-    game_read_frequency = QueryPerformanceFrequency;
     lib3d_shutdown(c);
     EXPECT_EQ(d3d9_live_object_count(), 0);
     d3d9_hooks_reset();

@@ -48,11 +48,10 @@ class SlideTest : public ::testing::Test {
   }
   void TearDown() override {
     intro_free_slide(&slide);
-    intro_slide_context = nullptr;
-    intro_slide_last_slot = LIB3D_TEXTURE_SLOTS - 1;
     lib3d_shutdown(c);
     EXPECT_EQ(d3d9_live_object_count(), 0);
     d3d9_hooks_reset();
+    game_reset_state();
     comp_set_target_size(1280, 1024);
   }
 

@@ -78,7 +78,6 @@ class TitleDrawTest : public GameFolderTest {
     test_engine_rebuild(D3D9_BACKEND_HEADLESS_GL, WIDTH, HEIGHT);
     ASSERT_EQ(lib3d_create_device(lib3d_context), 1) << "no headless OpenGL context";
     lib3d_option_ref(lib3d_context, "W") = 1;
-    intro_title_clock = 0.0f;
   }
   void TearDown() override {
     intro_free_title();

@@ -31,14 +31,6 @@ namespace {
 
 class MenuRoundTest : public GameRunTest {
  protected:
-  void SetUp() override {
-    GameRunTest::SetUp();
-    // The screens' memory as a fresh program has it.
-    menu_options_visited = menu_waiting_for_key = menu_yes_no_choice = 0;
-    menu_main_fresh = -1;
-    game_options_open = game_abort_question = 0;
-  }
-
   // Start-up, `body` driving the main loop, then the shutdown, on the device that draws nothing.
   void run(const std::function<void()>& body) {
     GameRunTest::run(D3D9_BACKEND_NULL, 640, 512, [&] {

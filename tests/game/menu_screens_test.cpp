@@ -23,21 +23,7 @@ class MenuTest : public GameFolderTest {
   void SetUp() override {
     GameFolderTest::SetUp();
     set_catalogue({1, 2, 3});
-    std::memset(game_key_state, 0, sizeof game_key_state);
-    menu_cursor = 0;
-    menu_main_fresh = -1;
-    menu_yes_no_choice = 0;
-    menu_waiting_for_key = 0;
-    menu_options_visited = 0;
-    menu_refused_frames = 0;
-    game_table_choice = 0;
-    game_quit = 0;
     cfg_sound_card = 0;
-  }
-  void TearDown() override {
-    game_screen_state = SCREEN_MAIN_MENU;
-    game_quit = 0;
-    GameFolderTest::TearDown();
   }
   // One frame of the screen with the given keys pressed.
   template <typename Screen>

@@ -95,9 +95,7 @@ class UploadTest : public ::testing::Test {
     EXPECT_EQ(plat_diagnostics_capture_take().find(test_password), std::string::npos)
         << "the password never appears in a diagnostic";
     plat_socket_set_timeout_ms(5000);
-    net_server_port = 4242;
-    std::memcpy(cfg_upload_key, "0000000", 8);
-    cfg_login_password[0] = '\0';
+    game_reset_state();
   }
   void use_servers(const char* primary, const char* secondary, u_short port) {
     std::snprintf(cfg_server_primary, sizeof cfg_server_primary, "%s", primary);

@@ -107,27 +107,15 @@ class ScreenTextTest : public GameFolderTest {
     table_clear_slots();
     table_load_catalogue();
     ASSERT_GE(table_count, 1);
-    std::memset(game_key_state, 0, sizeof game_key_state);
     font_text_watcher = record_text;
   }
   void TearDown() override {
     font_text_watcher = nullptr;
     drawn_texts.clear();
     game_overlay_reset();
-    game_overlay_clock = saved_clock;
     for (BitmapFont* font : {&font_font0, &font_font1, &font_score, &font_help}) *font = {};
     lib3d_context.width = lib3d_context.height = 0;
     table_free_catalogue();
-    // The screens' state back to the program's start.
-    game_ui_scale = 1.0f;
-    game_screen_state = SCREEN_MAIN_MENU;
-    game_table_choice = menu_cursor = menu_yes_no_choice = 0;
-    menu_main_fresh = -1;
-    menu_options_visited = menu_waiting_for_key = menu_refused_frames = 0;
-    menu_game_over_phase = menu_upload_pending = menu_message_frames = 0;
-    hiscore_entry_started = 0;
-    cfg_set_builtin_settings();
-    hiscore_set_defaults();
     GameFolderTest::TearDown();
   }
 
@@ -226,7 +214,6 @@ class ScreenTextTest : public GameFolderTest {
 
   int language = 0;
   std::set<std::string> problems;
-  uint32_t (*saved_clock)() = game_overlay_clock;
 };
 
 TEST_F(ScreenTextTest, MenusAndOptionsFitTheirFonts) {

@@ -60,6 +60,8 @@ fs::path PlaySession::high_scores_file() const {
 double PlaySession::seconds_run() const { return now_seconds() - started_; }
 
 void PlaySession::run(const std::function<void()>& body) {
+  // The game as a fresh program has it, whatever an earlier session in this process left.
+  game_reset_state();
   plat_window_select_backend(PLAT_WINDOW_SDL);
   started_ = now_seconds();
   int escape = -1;

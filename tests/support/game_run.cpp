@@ -46,24 +46,18 @@ BOOL GameRunTest::scripted_frequency(LARGE_INTEGER* frequency) {
 void GameRunTest::SetUp() {
   test_link_demo_data(folder);
   setenv("VELLORAN_SHELL_OPEN", "0", 1);
+  // The game and the engine as a fresh program finds them: an earlier test in this process may
+  // have left another camera view, a frame step smoothed over its last frames (which would move
+  // a pinned course), the mip-level option switched by a table load or a slide, or the Direct3D
+  // object of another backend after a device it could not make.
+  game_reset_state();
   game_read_counter = scripted_counter;
   game_read_frequency = scripted_frequency;
-  // Settings, play state, frame timing and engine as a fresh program finds them: an earlier test
-  // in this process may have left another camera view, the mip-level option switched by a table
-  // load or a slide, or the Direct3D object of another backend after a device it could not make.
-  cfg_set_builtin_settings();
-  game_reset_play_state();
-  // The frame step is smoothed over frames: one carried over from an earlier test's last frames
-  // would move a pinned course.
-  game_frame_step = 1.0f;
-  game_tick_accumulator = 0.0f;
   test_engine_rebuild(D3D9_BACKEND_NULL);
 }
 
 void GameRunTest::TearDown() {
-  game_read_counter = QueryPerformanceCounter;
-  game_read_frequency = QueryPerformanceFrequency;
-  win_game_main = game_main;
+  game_reset_state();  // the real clock and game_main again, and every hook a test put in
   d3d9_hooks_reset();
   plat_window_shutdown();
 }
