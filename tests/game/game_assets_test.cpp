@@ -30,10 +30,7 @@ class DemoDataTest : public ::testing::Test {
     table_load_catalogue();
     ASSERT_GE(table_count, 1);
   }
-  void TearDown() override {
-    table_free_catalogue();
-    table_cache_path[0] = '\0';
-  }
+  void TearDown() override { table_data_reset_state(); }
   TempFolder temp{"assets", TempFolder::WORKING};
   const fs::path folder = temp.path();
 };

@@ -32,7 +32,7 @@ class GameFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     game_reset_state();
-    table_count = 0;
+    table_data_reset_state();
   }
 
   static void write_file(const std::string& path, const std::string& bytes) {

@@ -71,10 +71,8 @@ class PlayFrameTest : public ::testing::Test {
   }
   void TearDown() override {
     game_reset_state();
-    for (SoundEffect** e : {table_sound_loterie, table_sound_jingleperdu, table_sound_jinglerampe1,
-                            table_sound_special, table_sound_passageflip, table_sound_cible})
-      e[0] = nullptr;
-    table_count = 0;
+    table_reset_state();  // forgets the sounds the test lent the table
+    table_data_reset_state();
   }
 };
 

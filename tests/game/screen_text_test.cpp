@@ -115,7 +115,6 @@ class ScreenTextTest : public GameFolderTest {
     game_overlay_reset();
     for (BitmapFont* font : {&font_font0, &font_font1, &font_score, &font_help}) *font = {};
     lib3d_context.width = lib3d_context.height = 0;
-    table_free_catalogue();
     GameFolderTest::TearDown();
   }
 

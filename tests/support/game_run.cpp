@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "script/script.h"
+#include "sim/sim.h"
+#include "table/scene/table.h"
 #include "tests/support/engine_rebuild.h"
 
 namespace {
@@ -58,6 +61,12 @@ void GameRunTest::SetUp() {
 
 void GameRunTest::TearDown() {
   game_reset_state();  // the real clock and game_main again, and every hook a test put in
+  // What the game's shut-down left of the table, its rules and its scripts, so that the next
+  // start in this process meets them as a fresh program does.
+  table_reset_state();
+  table_data_reset_state();
+  sim_reset_state();
+  scr_reset_state();
   d3d9_hooks_reset();
   plat_window_shutdown();
 }
