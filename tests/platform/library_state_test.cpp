@@ -63,9 +63,9 @@ TEST(LibraryStateTest, ARestoredGlobalHasItsStartBytes) {
       int count;
     };
     static Global<Padded> record;
-    record.build(Padded{1, 2});
+    record.build();
     std::memset(record.bytes, 0xAB, sizeof record.bytes);
-    state_restore(record.value(), Padded{1, 2});
+    state_restore(record.value());
     EXPECT_TRUE(record.at_start());
   }
 }
