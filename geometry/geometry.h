@@ -72,6 +72,9 @@ struct Matrix4x4 {
   float m[16];
 };
 
+// The identity, as a start value for a global matrix (mat_identity sets one at run time).
+constexpr Matrix4x4 MAT_IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
 void mat_identity(Matrix4x4& m);
 void mat_set(Matrix4x4& m, float m00, float m01, float m02, float m03, float m10, float m11,
              float m12, float m13, float m20, float m21, float m22, float m23, float m30, float m31,
@@ -340,6 +343,9 @@ struct MeshObject {
 
 // Empty state: no arrays, zero counts, flags 0, identity matrices; the name is left alone.
 void mesh_construct(MeshObject& mesh);
+// A mesh as mesh_construct leaves one, with an empty name: a start value for a global mesh.
+constexpr MeshObject MESH_EMPTY = {{},           0, 0, 0, {}, {}, nullptr, nullptr, MAT_IDENTITY,
+                                   MAT_IDENTITY, {}};
 // New zeroed arrays of the given lengths; arrays already held are not freed (a record copied by
 // value may share them).
 void mesh_allocate(MeshObject& mesh, int32_t vertex_count, int32_t face_count);

@@ -25,11 +25,6 @@ const TableImports table_default_imports = {
     table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
     table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
 
-// A gate that was never built: no arrays and identity placements, as mesh_construct leaves a mesh.
-constexpr Matrix4x4 TABLE_IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-constexpr MeshObject TABLE_UNBUILT_GATE = {
-    {}, 0, 0, 0, {}, {}, nullptr, nullptr, TABLE_IDENTITY, TABLE_IDENTITY, {}};
-
 }  // namespace
 
 // ---- The catalogue (table_data.h) ---------------------------------------------------------------
@@ -88,8 +83,8 @@ VELLORAN_STATE(table_data) int table_part_texcoord_base = 0;
 static_assert(TABLE_SEGMENT_COUNT == 8);
 VELLORAN_STATE(table_data)
 MeshObject table_segment_meshes[TABLE_SEGMENT_COUNT] = {
-    TABLE_UNBUILT_GATE, TABLE_UNBUILT_GATE, TABLE_UNBUILT_GATE, TABLE_UNBUILT_GATE,
-    TABLE_UNBUILT_GATE, TABLE_UNBUILT_GATE, TABLE_UNBUILT_GATE, TABLE_UNBUILT_GATE,
+    // Gates never built.
+    MESH_EMPTY, MESH_EMPTY, MESH_EMPTY, MESH_EMPTY, MESH_EMPTY, MESH_EMPTY, MESH_EMPTY, MESH_EMPTY,
 };
 
 // ---- The spline and the outline with its triangles (table_data.h, surfaces.h) -------------------
@@ -165,7 +160,7 @@ void table_data_reset_state() {
   state_restore(table_part_vertex_base, 0);
   state_restore(table_part_texcoord_base, 0);
   table_free_segment_meshes();
-  state_restore(table_segment_meshes, TABLE_UNBUILT_GATE);
+  state_restore(table_segment_meshes, MESH_EMPTY);
 
   state_restore(table_spline_points);
   state_restore(table_spline_point_count, 0);

@@ -24,7 +24,6 @@
 #include "table/scene/table_tiles.h"
 
 namespace {
-constexpr Matrix4x4 TABLE_IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 constexpr SceneCameraInputs TABLE_CAMERA_INPUTS = {0, 1, 600.0f, 0.2f, 0};
 }  // namespace
 
@@ -59,11 +58,11 @@ VELLORAN_STATE(table) uint8_t lamp_tile_scratch[LAMP_TILE_SIZE * LAMP_TILE_SIZE 
 VELLORAN_STATE(table) SceneCameraInputs scene_camera_inputs = TABLE_CAMERA_INPUTS;
 VELLORAN_STATE(table) Vector3 scene_camera_eye = {0.0f, 0.0f, 0.0f};
 VELLORAN_STATE(table) Vector3 scene_camera_target = {0.0f, 0.0f, 0.0f};
-VELLORAN_STATE(table) Matrix4x4 scene_view_matrix = TABLE_IDENTITY;
+VELLORAN_STATE(table) Matrix4x4 scene_view_matrix = MAT_IDENTITY;
 VELLORAN_STATE(table) float scene_camera_transition = 0.0f;
 
 // ---- What the frame drivers set for drawing (table.h, scene_draw.h) -----------------------------
-VELLORAN_STATE(table) Matrix4x4 scene_flipper_matrix = TABLE_IDENTITY;
+VELLORAN_STATE(table) Matrix4x4 scene_flipper_matrix = MAT_IDENTITY;
 VELLORAN_STATE(table) int32_t scene_flipper_texture_slot = 64;
 VELLORAN_STATE(table) float scene_ball_height = 0.0f;
 VELLORAN_STATE(table) void (*scene_buffer_draw_hook)(const RenderBuffer& buffer) = nullptr;
@@ -222,10 +221,10 @@ void table_reset_state() {
   state_restore(scene_camera_inputs, TABLE_CAMERA_INPUTS);
   state_restore(scene_camera_eye);
   state_restore(scene_camera_target);
-  state_restore(scene_view_matrix, TABLE_IDENTITY);
+  state_restore(scene_view_matrix, MAT_IDENTITY);
   scene_camera_transition = 0.0f;
 
-  state_restore(scene_flipper_matrix, TABLE_IDENTITY);
+  state_restore(scene_flipper_matrix, MAT_IDENTITY);
   scene_flipper_texture_slot = 64;
   scene_ball_height = 0.0f;
   scene_buffer_draw_hook = nullptr;

@@ -50,6 +50,25 @@ TEST(Mesh, ConstructedMeshIsEmptyAndDestroyIsHarmless) {
   EXPECT_EQ(mesh.face_count, 0);
 }
 
+// The start value of global meshes must be the mesh mesh_construct makes, byte for byte: a
+// mesh's reset builds one of either kind.
+TEST(Mesh, TheEmptyMeshConstantIsAConstructedMesh) {
+  MeshObject mesh;
+  std::memset(&mesh, 0, sizeof mesh);  // padding as in static storage; every field written over
+  mesh.flags = 7;
+  mesh.vertex_count = mesh.face_count = 5;
+  mesh.position = mesh.rotation = {1.0f, 2.0f, 3.0f};
+  MeshVertex vertex;
+  MeshFace face;
+  mesh.vertices = &vertex;
+  mesh.faces = &face;
+  mat_set(mesh.position_matrix, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1);
+  mesh.normal_matrix = mesh.position_matrix;
+  mesh.children[0] = mesh.children[1] = &mesh;
+  mesh_construct(mesh);
+  EXPECT_EQ(std::memcmp(&mesh, &MESH_EMPTY, sizeof mesh), 0);
+}
+
 TEST(Mesh, AllocateAndLinkFaces) {
   MeshObject mesh;
   mesh_construct(mesh);
