@@ -150,8 +150,11 @@ bool PlaySession::press_until(const std::string& key, const std::function<bool()
 }
 
 bool PlaySession::hold(const std::string& key, int scan_code) {
+  const double started = now_seconds();
   if (!run_until_ended(test_key_down(key), 30)) return false;
-  return frames_until([&] { return game_key_state[scan_code] == 1; }, 30);
+  if (!frames_until([&] { return game_key_state[scan_code] == 1; }, 30)) return false;
+  key_latency_ = now_seconds() - started;
+  return true;
 }
 
 bool PlaySession::release(const std::string& key, int scan_code) {

@@ -54,6 +54,9 @@ class PlaySession {
   // A key pressed (or let go), frames running until the game's key state shows it.
   bool hold(const std::string& key, int scan_code);
   bool release(const std::string& key, int scan_code);
+  // Seconds from starting xdotool to the frame whose key state showed the last hold: what a
+  // press costs on this machine, from a few milliseconds to a good part of a second when loaded.
+  double key_latency() const { return key_latency_; }
 
   // The game's own screenshot of the next frame, read back.
   Picture screenshot();
@@ -68,6 +71,7 @@ class PlaySession {
   TempFolder folder_{"play", TempFolder::WORKING};
   int frames_ = 0;
   double longest_frame_ = 0, longest_press_frame_ = 0, press_length_ = 0;
+  double key_latency_ = 0;
   bool ended_ = false;
   double started_ = 0;
 };

@@ -97,42 +97,59 @@ bool serve(PlaySession& session) {
   return false;
 }
 
-// Watches the ball in play: whenever it is about to reach the flippers' line (two frames away at
-// the pace it falls, so that the flipper swings up as it arrives), the flipper on its side is
-// pressed as a player does; true once a press sent the ball back up the table, false when the
-// ball was lost first.
-bool flip_falling_ball_back_up(PlaySession& session) {
+// Watches the ball in play: whenever it will reach the flippers within the time a key press takes
+// to reach the game, the flipper on its side is pressed as a player does; true once a press sent
+// the ball back up the table, false when the ball was lost first. The lead (seconds) starts from
+// the latency of a hold and is learnt again from each press, for on a loaded machine a press
+// reaches the game several frames later than on an idle one, and a lead counted in frames
+// pressed too late there.
+bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
   const PlayfieldElement& left = sim_flipper_records[0];
   const PlayfieldElement& right = sim_flipper_records[1];
   const float flipper_y = static_cast<float>(std::min(left.y, right.y));
+  // Where the ball's centre is struck well: just above the pivots' line, on the flippers.
+  const float strike_y = flipper_y - 35.0f;
   const float middle = 0.5f * static_cast<float>(left.x + right.x);
   pid_t pressing = -1;
+  int presses = 0;
   double pressed_at = -100.0;
+  bool press_seen = true;
   bool sent_up = false;
   float last_x = sim_main_ball.x, last_y = sim_main_ball.y;
+  double last_time = session.seconds_run();
   session.frames_until(
       [&] {
         // No ball save while the flippers play the ball: a lane lit for a shoot-again would
         // give the ball back and the count would not move on.
         rules_shootagain = 0;
         const BallRecord& ball = sim_main_ball;
+        const double now = session.seconds_run();
+        const double frame_time = std::max(now - last_time, 1e-3);
         const float dx = ball.x - last_x, dy = ball.y - last_y;
-        last_x = ball.x, last_y = ball.y;
+        last_x = ball.x, last_y = ball.y, last_time = now;
+        if (!press_seen &&
+            (sim_flipper_left_position > 0.0f || sim_flipper_right_position > 0.0f)) {
+          press_seen = true;
+          lead = 0.5 * (lead + (now - pressed_at));
+        }
         // Up a third of the table and rising, within two seconds of a press.
-        if (session.seconds_run() - pressed_at < 2.0 && ball.vy < 0.0f &&
-            ball.y < flipper_y - 300.0f) {
+        if (now - pressed_at < 2.0 && ball.vy < 0.0f && ball.y < flipper_y - 300.0f) {
           sent_up = true;
           return true;
         }
         if (rules_lancer_balle != 0 || rules_game_over_delay != 0) return true;
-        const float soon_x = ball.x + 2.0f * dx, soon_y = ball.y + 2.0f * dy;
-        const bool arriving = dy > 0.0f && ball.y < flipper_y + 10.0f &&
-                              soon_y > flipper_y - 60.0f && soon_x > left.x - 50 &&
-                              soon_x < right.x + 50;
+        // Where the ball will be when a press made now reaches the game; half a frame more,
+        // since the decision is taken once a frame.
+        const float ahead = static_cast<float>((lead + 0.5 * frame_time) / frame_time);
+        const float soon_x = ball.x + ahead * dx, soon_y = ball.y + ahead * dy;
+        const bool arriving = dy > 0.0f && ball.y < flipper_y + 10.0f && soon_y > strike_y &&
+                              soon_x > left.x - 50 && soon_x < right.x + 50;
         int status = 0;
         if (arriving && test_program_ended(pressing, &status)) {
           pressing = test_press_key(soon_x < middle ? "s" : "l", 200);
-          pressed_at = session.seconds_run();
+          pressed_at = now;
+          press_seen = false;
+          ++presses;
         }
         return false;
       },
@@ -143,6 +160,8 @@ bool flip_falling_ball_back_up(PlaySession& session) {
         return test_program_ended(pressing, &status);
       },
       30);
+  std::printf("a ball played with %d flipper presses, %.3f s ahead: %s\n", presses, lead,
+              sent_up ? "sent back up" : "lost");
   return sent_up;
 }
 
@@ -173,6 +192,7 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     const Picture rest = session.screenshot();
     const Picture rest_again = session.screenshot();
     ASSERT_TRUE(session.hold("s", SCAN_LEFT_FLIPPER));
+    double flipper_lead = session.key_latency();
     EXPECT_TRUE(session.frames_until([] { return sim_flipper_left_position >= 1.99f; }, 10))
         << "the left flipper did not swing up: " << sim_flipper_left_position;
     const Picture left = session.screenshot();
@@ -232,7 +252,7 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     EXPECT_TRUE(serve(session)) << "the launch sent no ball onto the playfield: "
                                 << game_state_text();
     rules_shootagain = 0;
-    bool sent_back_up = flip_falling_ball_back_up(session);
+    bool sent_back_up = flip_falling_ball_back_up(session, flipper_lead);
     ASSERT_TRUE(session.frames_until(
         [] {
           rules_shootagain = 0;
@@ -245,12 +265,12 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
         << rules_balls_used;
     // The flippers get more balls until one is sent back up (a ball lost in an outlane or
     // through the middle gives the flippers no chance).
-    rules_players[0].balls_per_game += 6;
+    rules_players[0].balls_per_game += 9;
     session.frames_until([] { return waiting_at_plunger() || game_ending(); }, GAME_OVER_TIMEOUT);
     while (!sent_back_up && waiting_at_plunger()) {
       if (!serve(session)) break;
       rules_shootagain = 0;
-      sent_back_up = flip_falling_ball_back_up(session);
+      sent_back_up = flip_falling_ball_back_up(session, flipper_lead);
       session.frames_until([] { return waiting_at_plunger() || rules_game_over_delay != 0; },
                            STATE_TIMEOUT);
     }
