@@ -114,6 +114,9 @@ template <typename... Args>
 void emit(Call& call, const char* format, Args... args) {
   fxc_emit_format(call.list, call.context, format, args...);
 }
+// A line with nothing to fill in goes through "%s", so that a '%' in it is never read as a
+// conversion.
+void emit(Call& call, const char* line) { fxc_emit_format(call.list, call.context, "%s", line); }
 
 const char* resolved(Call& call, const char* name) {
   return fxc_resolve_operand(call.context, name, 0);

@@ -99,6 +99,7 @@ int mus_parse_mod(MusicSong* song, const uint8_t* bytes, size_t size, const char
   mus_reader_text(&reader, song->name, 20);
   mus_reader_seek(&reader, MOD_SAMPLE_HEADERS);
   for (int s = 1; s <= MUS_MOD_SAMPLE_COUNT; s++) read_sample_header(&reader, &song->samples[s]);
+  mus_reader_seek(&reader, MOD_SONG_LENGTH);
   song->song_length = mus_reader_u8(&reader);
   if (song->song_length == 0) return refuse(source, "song length is 0");
 
