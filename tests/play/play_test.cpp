@@ -111,6 +111,7 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
   const float strike_y = flipper_y - 35.0f;
   const float middle = 0.5f * static_cast<float>(left.x + right.x);
   pid_t pressing = -1;
+  int pressed_scan = SCAN_LEFT_FLIPPER;
   int presses = 0;
   double pressed_at = -100.0;
   bool press_seen = true;
@@ -127,8 +128,8 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
         const double frame_time = std::max(now - last_time, 1e-3);
         const float dx = ball.x - last_x, dy = ball.y - last_y;
         last_x = ball.x, last_y = ball.y, last_time = now;
-        if (!press_seen &&
-            (sim_flipper_left_position > 0.0f || sim_flipper_right_position > 0.0f)) {
+        // Measured as the hold measures it: up to the frame whose key state shows the press.
+        if (!press_seen && game_key_state[pressed_scan] == 1) {
           press_seen = true;
           lead = 0.5 * (lead + (now - pressed_at));
         }
@@ -144,9 +145,15 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
         const float soon_x = ball.x + ahead * dx, soon_y = ball.y + ahead * dy;
         const bool arriving = dy > 0.0f && ball.y < flipper_y + 10.0f && soon_y > strike_y &&
                               soon_x > left.x - 50 && soon_x < right.x + 50;
+        // A new press only once the game has seen the last one let go, or its key state would
+        // show the old press and the lead would be learnt from it.
+        const bool keys_up =
+            game_key_state[SCAN_LEFT_FLIPPER] == 0 && game_key_state[SCAN_RIGHT_FLIPPER] == 0;
         int status = 0;
-        if (arriving && test_program_ended(pressing, &status)) {
-          pressing = test_press_key(soon_x < middle ? "s" : "l", 200);
+        if (arriving && keys_up && test_program_ended(pressing, &status)) {
+          const bool left_side = soon_x < middle;
+          pressing = test_press_key(left_side ? "s" : "l", 200);
+          pressed_scan = left_side ? SCAN_LEFT_FLIPPER : SCAN_RIGHT_FLIPPER;
           pressed_at = now;
           press_seen = false;
           ++presses;
@@ -163,6 +170,26 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
   std::printf("a ball played with %d flipper presses, %.3f s ahead: %s\n", presses, lead,
               sent_up ? "sent back up" : "lost");
   return sent_up;
+}
+
+// Plays on, flippers down, until ball `number` waits at the plunger. A ball sent up the table can
+// come back to the plunger without being lost (up the serve lane, or held in a lock while a new
+// ball is served), and is served again. False when the count did not reach `number`.
+bool play_until_ball_waits(PlaySession& session, int32_t number) {
+  for (int serves = 0; serves < 4; ++serves) {
+    if (!session.frames_until(
+            [] {
+              rules_shootagain = 0;
+              return waiting_at_plunger();
+            },
+            STATE_TIMEOUT))
+      return false;
+    if (rules_balls_used >= number) return rules_balls_used == number;
+    std::printf("ball %d came back to the plunger without being lost; served again\n",
+                rules_balls_used);
+    if (!serve(session)) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -253,19 +280,15 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
                                 << game_state_text();
     rules_shootagain = 0;
     bool sent_back_up = flip_falling_ball_back_up(session, flipper_lead);
-    ASSERT_TRUE(session.frames_until(
-        [] {
-          rules_shootagain = 0;
-          return waiting_at_plunger();
-        },
-        STATE_TIMEOUT));
+    ASSERT_TRUE(play_until_ball_waits(session, 2)) << game_state_text();
     session.frames_for(0.3);
     EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(17)) + " 2"))
         << "the display does not read BALL 2 after the first ball; rules_balls_used "
         << rules_balls_used;
-    // The flippers get more balls until one is sent back up (a ball lost in an outlane or
-    // through the middle gives the flippers no chance).
-    rules_players[0].balls_per_game += 9;
+    // The flippers get more balls until one is sent back up. A ball lost in an outlane gives
+    // them no chance, and on this table most serves end there (ten in a row were seen), so a
+    // handful of balls is not enough.
+    rules_players[0].balls_per_game += 19;
     session.frames_until([] { return waiting_at_plunger() || game_ending(); }, GAME_OVER_TIMEOUT);
     while (!sent_back_up && waiting_at_plunger()) {
       if (!serve(session)) break;
