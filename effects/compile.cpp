@@ -62,6 +62,13 @@ void search_forms(const char* statement, std::string* plain, std::string* compac
 }
 
 char* translation_failure(EffectCompileContext* context, const char* description) {
+  // A statement that failed names its own line; a render-state section that failed alone has
+  // no failing statement, so it is reported with its own line and text.
+  if (!context->syntax_error && !context->modifier_error && context->render_state_error_text[0]) {
+    context->error_line = context->render_state_error_line;
+    return heap_text(format_text("Syntax error in line : %d : \"%s\"", context->error_line,
+                                 context->render_state_error_text));
+  }
   context->error_line = fxc_find_script_line(context->failing_statement, description);
   const char* format = context->syntax_error ? "Syntax error in line : %d : \"%s\""
                                              : "Syntax error on modifiers in line : %d : \"%s\"";
@@ -211,7 +218,11 @@ void fxc_normalize_increment(const char* statement, char* output, int capacity) 
   std::string target = text.substr(0, equals);
   if (text.compare(equals + 1, op - equals - 1, target) != 0 || op - equals - 1 != target.size())
     return;
-  std::string compact = target + text[op] + "=" + text.substr(op + 1);
+  std::string operand = text.substr(op + 1);
+  // The pre-pass groups the right side of a -= it spells out; the description has it bare.
+  if (text[op] == '-' && operand.size() > 2 && operand.front() == '(' && operand.back() == ')')
+    operand = operand.substr(1, operand.size() - 2);
+  std::string compact = target + text[op] + "=" + operand;
   fxc_copy_text(output, capacity, compact.c_str());
 }
 

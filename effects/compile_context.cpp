@@ -115,6 +115,7 @@ void fxc_reset_context(EffectCompileContext* context) {
   fxc_free_cpu_programs(context);
   context->failing_statement[0] = 0;
   context->render_state_error_text[0] = 0;
+  context->render_state_error_line = -1;
   context->error_line = 0;
 }
 

@@ -27,6 +27,7 @@ VELLORAN_STATE(fxc) const char* fxc_blend_register_b = "r9";
 // ---- The working render states (render_states.h) ------------------------------------------------
 VELLORAN_STATE(fxc) RenderStateSet fxc_state_slots;
 VELLORAN_STATE(fxc) char fxc_render_state_error[FXC_RENDER_STATE_ERROR_LENGTH];
+VELLORAN_STATE(fxc) int fxc_render_state_error_line = -1;
 VELLORAN_STATE(fxc) char fxc_state_value_hex[5];
 
 // ---- The operands' scratch texts (statements.h) -------------------------------------------------
@@ -45,6 +46,7 @@ void fxc_reset_state() {
   fxc_blend_register_b = "r9";
   state_restore(fxc_state_slots);
   std::fill(std::begin(fxc_render_state_error), std::end(fxc_render_state_error), '\0');
+  fxc_render_state_error_line = -1;
   std::fill(std::begin(fxc_state_value_hex), std::end(fxc_state_value_hex), '\0');
   std::fill(&fxc_scratch_strings[0][0], &fxc_scratch_strings[0][0] + sizeof fxc_scratch_strings,
             '\0');

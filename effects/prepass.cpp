@@ -233,7 +233,12 @@ void expand_increments(std::string_view gathered, std::string* out) {
       *out += '=';
       *out += target;
       *out += op;
-      *out += compact.substr(compound + 2);
+      // a-=b+c is a-(b+c): the whole right side is taken away, not only its first term.
+      std::string_view operand = compact.substr(compound + 2);
+      bool grouped = op == '-' && operand.find_first_of("+-") != std::string_view::npos;
+      if (grouped) *out += '(';
+      *out += operand;
+      if (grouped) *out += ')';
       *out += ';';
     } else {
       *out += raw;

@@ -2,6 +2,7 @@
 // writer. The slot order of fxc_state_table is the order in which states are written.
 #include "effects/internal/render_states.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -208,8 +209,10 @@ void write_group(EffectLineList* list, const StateGroup (&groups)[N], int code) 
   }
 }
 
-void set_render_state_error(const char* word) {
+// The failing word's text, and the line of the statement it belongs to for the error report.
+void set_render_state_error(const char* word, const char* text, int statement_start) {
   fxc_format(fxc_render_state_error, FXC_RENDER_STATE_ERROR_LENGTH, "Error: RS:'%s'", word);
+  fxc_render_state_error_line = static_cast<int>(std::count(text, text + statement_start, '\n'));
 }
 
 // Reads the next token into a local buffer, blanks removed; false at the end of the text.
@@ -226,7 +229,7 @@ int token_start(const char* text, int position) {
   return position;
 }
 
-bool bind_texture_stage(const char* stage_token, const char* text, int* position,
+bool bind_texture_stage(const char* stage_token, const char* text, int* position, int start,
                         EffectCompileContext* context) {
   int stage = -1;
   for (int n = 0; n < FXC_STAGE_COUNT; n++) {
@@ -238,7 +241,7 @@ bool bind_texture_stage(const char* stage_token, const char* text, int* position
     }
   }
   if (stage < 0) {
-    set_render_state_error(stage_token);
+    set_render_state_error(stage_token, text, start);
     return false;
   }
   char name[1024] = "";
@@ -250,7 +253,7 @@ bool bind_texture_stage(const char* stage_token, const char* text, int* position
     }
   }
   if (!bound) {
-    set_render_state_error(name);
+    set_render_state_error(name, text, start);
     return false;
   }
   fxc_texture_bindings[stage] = bound;
@@ -351,7 +354,7 @@ bool fxc_parse_render_states(const char* text, int* position, EffectCompileConte
       break;
     }
     if (txt_contains("TEXTURE[", token)) {
-      if (!bind_texture_stage(token, text, position, context)) ok = false;
+      if (!bind_texture_stage(token, text, position, start, context)) ok = false;
       continue;
     }
     int32_t* slot = fxc_find_state_slot(token);
@@ -361,7 +364,7 @@ bool fxc_parse_render_states(const char* text, int* position, EffectCompileConte
     txt_to_upper(value);
     int code = fxc_parse_state_value(value);
     if (code < 0) {
-      set_render_state_error(value);
+      set_render_state_error(value, text, start);
       ok = false;
       continue;
     }

@@ -297,6 +297,7 @@ void read_render_states(Translation& t, int* position, int block) {
     t.render_states_failed = true;
     fxc_copy_text(context->render_state_error_text, FXC_RENDER_STATE_ERROR_LENGTH,
                   fxc_render_state_error);
+    context->render_state_error_line = fxc_render_state_error_line;
   }
 }
 

@@ -71,15 +71,16 @@ void whiten_vertices(RenderBuffer& buffer) {
   buffer.write_stream = -1;
 }
 
+// The effect is the buffer's only when the compiler attached it; the context is the buffer's
+// whenever it holds one, since a failed compile keeps its context (and its line lists) for the
+// error report without ever setting the own-effect flag.
 void release_own_effect(RenderBuffer& buffer) {
-  if (buffer.flags & RB_FLAG_OWN_EFFECT) {
-    if (buffer.effect) buffer.effect->Release();
-    if (buffer.effect_context) {
-      // The compiler allocates its context with malloc.
-      fxc_free_context(buffer.effect_context);
-      std::free(buffer.effect_context);
-      buffer.effect_context = nullptr;
-    }
+  if ((buffer.flags & RB_FLAG_OWN_EFFECT) && buffer.effect) buffer.effect->Release();
+  if (buffer.effect_context) {
+    // The compiler allocates its context with malloc.
+    fxc_free_context(buffer.effect_context);
+    std::free(buffer.effect_context);
+    buffer.effect_context = nullptr;
   }
   buffer.effect = nullptr;
 }

@@ -108,6 +108,7 @@ struct EffectCompileContext {
   EffectLineList* output_list;
   int32_t selected_technique;
   char render_state_error_text[FXC_RENDER_STATE_ERROR_LENGTH];
+  int32_t render_state_error_line;  // where render_state_error_text was found, from 0
 
   EffectFunctionList macros;  // EffectFunctionNode
   // The user functions, up to FXC_FUNCTION_TABLE_SIZE of each; the tables (malloc'd, owned)

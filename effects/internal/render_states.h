@@ -53,6 +53,8 @@ extern RenderStateSet fxc_state_slots;
 // The texture bound to each stage in the working set (slots 83 to 98 of the state words).
 extern const char** const fxc_texture_bindings;
 extern char fxc_render_state_error[FXC_RENDER_STATE_ERROR_LENGTH];
+// The description line (counted from 0) of the statement that set fxc_render_state_error.
+extern int fxc_render_state_error_line;
 
 int32_t* fxc_find_state_slot(const char* keyword);
 const char* fxc_find_state_name(const char* keyword);

@@ -314,8 +314,15 @@ TEST_F(Compile, TranslationFailuresNameTheDescriptionLine) {
        "Syntax error on modifiers in line : 3 : \"x=x+iPos.x\""},
       {"[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n\tx.x += iPos;\n",
        "Syntax error on modifiers in line : 3 : \"x.x=x.x+iPos\""},
+      // A render-state section names its own line and word.
       {"[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE] Cull Diagonal\n",
-       "Syntax error on modifiers in line : 1 : \"oPos=iPos\""},
+       "Syntax error in line : 2 : \"Error: RS:'DIAGONAL'\""},
+      {"[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE]\n\tZBuffer True\n"
+       "\tTexture[0] missing\n",
+       "Syntax error in line : 4 : \"Error: RS:'missing'\""},
+      // A failing statement is still the one reported when both fail.
+      {"[TECHNIQUE] x\n[RENDER_STATE] Cull Diagonal\n[POSITION]\n\tx=iPos;\n\tbad;\n",
+       "Syntax error in line : 4 : \"bad\""},
       {"[DEFINES] TEXTURE tex;\n",
        "Syntax error in line : -1 : \"no technique the device can run\""},
       {"[TECHNIQUE] MODEL2X\n[POSITION] oPos=iPos;\n",
@@ -330,6 +337,33 @@ TEST_F(Compile, TranslationFailuresNameTheDescriptionLine) {
   Buffer states;
   states.compile("[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE] Cull Diagonal\n");
   EXPECT_STREQ(states.context->render_state_error_text, "Error: RS:'DIAGONAL'");
+}
+
+// x-=a+b takes the whole of a+b away: it gives the effect text that x=x-(a+b) gives.
+TEST_F(Compile, ASubtractingIncrementTakesAwayItsWholeRightSide) {
+  const std::string head = "[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n";
+  const std::string tail = "\toPos=x;\n";
+  Buffer spelled;
+  ASSERT_EQ(spelled.compile(head + "\tx=x-(iPos+x);\n" + tail), "");
+  const std::string expected = factory.text;
+  Buffer increment;
+  ASSERT_EQ(increment.compile(head + "\tx-=iPos+x;\n" + tail), "");
+  EXPECT_EQ(factory.text, expected);
+  Buffer wrong;
+  ASSERT_EQ(wrong.compile(head + "\tx=x-iPos+x;\n" + tail), "");
+  EXPECT_NE(factory.text, expected);
+}
+
+// The flattening's reserved registers follow each description: a shader model 3 description
+// translated first leaves nothing behind for a later assembly one.
+TEST_F(Compile, ReservedRegistersAreChosenForEachDescription) {
+  const std::string branch = "[POSITION]\n\tx=iPos;\n\tif(x.x>x.y){x=iPos.y;}\n\toPos=x;\n";
+  Buffer model3;
+  model3.compile("[TECHNIQUE] MODEL3\n" + branch);
+  Buffer assembly;
+  ASSERT_EQ(assembly.compile("[TECHNIQUE] x\n" + branch), "");
+  EXPECT_NE(factory.text.find("r11"), std::string::npos) << factory.text;
+  EXPECT_EQ(factory.text.find("r31"), std::string::npos) << factory.text;
 }
 
 TEST_F(Compile, CreationFailureListsMessageAndNumberedText) {

@@ -43,7 +43,11 @@ TEST(ExpandIncrements, CompoundAssignmentsAreSpelledOut) {
   } cases[] = {
       {"a.x+=b.y;", "a.x=a.x+b.y;"},
       {"a-=b;", "a=a-b;"},
-      {"a-=b-c;", "a=a-b-c;"},  // as the language defines it: no parentheses are added
+      {"a-=b*c;", "a=a-b*c;"},
+      // The whole right side is taken away.
+      {"a-=b-c;", "a=a-(b-c);"},
+      {"a.xy-=b+c*d;", "a.xy=a.xy-(b+c*d);"},
+      {"a+=b-c;", "a=a+b-c;"},
       {"a = b;c+= d;", "a = b;c=c+d;"},
   };
   for (const Case& c : cases)

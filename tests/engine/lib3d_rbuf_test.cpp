@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -160,6 +161,25 @@ TEST_P(RenderBufferTest, DestroyReleasesItsOwnEffectUnregistersAndIsHarmlessTwic
   lib3d_rbuf_destroy(buffer);
   EXPECT_EQ(own.releases, 1);
   EXPECT_EQ(d3d9_live_object_count(), live_before);
+}
+
+// A description that does not translate leaves its context on the buffer for the error report,
+// and no own effect: destroying the buffer frees that context and leaves a shared effect alone.
+TEST_P(RenderBufferTest, DestroyFreesTheContextOfAFailedCompile) {
+  RecordingEffect shared{"shared"};
+  RenderBuffer buffer;
+  buffer.flags = 0x87;
+  buffer.device = device;
+  lib3d_rbuf_create(buffer, 4, 6);
+  char* message = lib3d_rbuf_compile_effect(buffer, "[TECHNIQUE] x\n[POSITION]\n\tbad;\n");
+  ASSERT_NE(message, nullptr);
+  std::free(message);
+  ASSERT_NE(buffer.effect_context, nullptr);
+  EXPECT_EQ(buffer.flags & RB_FLAG_OWN_EFFECT, 0u);
+  buffer.effect = &shared;
+  lib3d_rbuf_destroy(buffer);
+  EXPECT_EQ(buffer.effect_context, nullptr);
+  EXPECT_EQ(shared.releases, 0);
 }
 
 // Each setter writes its component at the offset of the vertex type and nothing else, into the
