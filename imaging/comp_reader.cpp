@@ -86,16 +86,11 @@ bool comp_read_units(const char* path, std::vector<char16_t>* units) {
   } else if (bytes[0] == 0 || bytes[1] != 0) {
     accepted = false;
   }
-  if (accepted && size % 2 != 0) {
-    img_print("%s: holds an odd number of bytes; cut short", path);
-    std::free(bytes);
-    return false;
-  }
   if (!accepted && size <= COMP_MAX_FILE_BYTES) {
     img_print("%s : Not a Unicode UTF16 File", path);
   }
   if (accepted) {
-    units->resize((size - start) / 2);
+    units->resize((size - start) / 2);  // an odd last byte is no unit and is dropped
     for (size_t i = 0; i < units->size(); ++i) {
       const uint8_t first = bytes[start + 2 * i], second = bytes[start + 2 * i + 1];
       (*units)[i] = big_endian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);

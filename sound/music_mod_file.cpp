@@ -76,15 +76,21 @@ bool read_patterns(MusicByteReader* reader, MusicSong* song, const char* source)
   return true;
 }
 
-bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* source) {
+// A file cut inside its sample data keeps what it holds: the missing bytes stay zero, silence,
+// and *cut_short tells the caller to say so once.
+bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* source,
+                      bool* cut_short) {
   if (sample->length == 0) return true;
-  if (mus_reader_remaining(reader) < static_cast<size_t>(sample->length)) {
-    return refuse(source, "file ends inside its sample data");
+  size_t present = mus_reader_remaining(reader);
+  if (present < static_cast<size_t>(sample->length)) {
+    *cut_short = true;
+  } else {
+    present = static_cast<size_t>(sample->length);
   }
   sample->data =
       static_cast<int16_t*>(calloc(sample->length + MUS_MOD_SAMPLE_PAD, sizeof(int16_t)));
   if (!sample->data) return refuse(source, "out of memory");
-  for (int i = 0; i < sample->length; i++) {
+  for (size_t i = 0; i < present; i++) {
     sample->data[i] = static_cast<int16_t>(static_cast<int8_t>(mus_reader_u8(reader)) * 256);
   }
   return true;
@@ -115,9 +121,12 @@ int mus_parse_mod(MusicSong* song, const uint8_t* bytes, size_t size, const char
     largest = song->orders[k] > largest ? song->orders[k] : largest;
   song->pattern_count = largest + 1;
   if (!read_patterns(&reader, song, source)) return 0;
+  bool cut_short = false;
   for (int s = 1; s <= MUS_MOD_SAMPLE_COUNT; s++) {
-    if (!read_sample_data(&reader, &song->samples[s], source)) return 0;
+    if (!read_sample_data(&reader, &song->samples[s], source, &cut_short)) return 0;
   }
+  if (cut_short)
+    plat_printf("music: %s: file ends inside its sample data; the rest is silence", source);
   mus_build_frame_tables(song);
   return 1;
 }

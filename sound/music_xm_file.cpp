@@ -162,22 +162,30 @@ void read_sample_header(MusicByteReader* reader, MusicSample* sample) {
   sample->loop_type = (type & 3) == 0 ? 0 : (type & 1) ? 1 : 2;
 }
 
-bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* source) {
+// A file cut inside its sample data keeps the whole units it holds; the missing ones stay zero,
+// silence (a delta-coded read of nothing would hold the last value instead), and *cut_short
+// tells the caller.
+bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* source,
+                      bool* cut_short) {
   if (sample->length == 0) return true;
-  size_t bytes = static_cast<size_t>(sample->length) * (sample->sixteen_bit ? 2 : 1);
-  if (mus_reader_remaining(reader) < bytes)
-    return refuse(source, "file ends inside its sample data");
+  const size_t unit = sample->sixteen_bit ? 2 : 1;
+  size_t present = mus_reader_remaining(reader) / unit;
+  if (present < static_cast<size_t>(sample->length)) {
+    *cut_short = true;
+  } else {
+    present = static_cast<size_t>(sample->length);
+  }
   sample->data = static_cast<int16_t*>(calloc(sample->length, sizeof(int16_t)));
   if (!sample->data) return refuse(source, "out of memory");
   if (sample->sixteen_bit) {
     uint16_t value = 0;
-    for (int i = 0; i < sample->length; i++) {
+    for (size_t i = 0; i < present; i++) {
       value = static_cast<uint16_t>(value + mus_reader_u16_le(reader));
       sample->data[i] = static_cast<int16_t>(value);
     }
   } else {
     uint8_t value = 0;
-    for (int i = 0; i < sample->length; i++) {
+    for (size_t i = 0; i < present; i++) {
       value = static_cast<uint8_t>(value + mus_reader_u8(reader));
       sample->data[i] = static_cast<int16_t>(static_cast<int8_t>(value) * 256);
     }
@@ -185,7 +193,8 @@ bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* 
   return true;
 }
 
-bool read_instrument(MusicByteReader* reader, MusicInstrument* instrument, const char* source) {
+bool read_instrument(MusicByteReader* reader, MusicInstrument* instrument, const char* source,
+                     bool* cut_short) {
   uint32_t size = mus_reader_u32_le(reader);
   mus_reader_text(reader, instrument->name, 22);
   mus_reader_u8(reader);  // type
@@ -214,7 +223,7 @@ bool read_instrument(MusicByteReader* reader, MusicInstrument* instrument, const
   }
   if (reader->overrun) return refuse(source, "file ends inside its sample headers");
   for (int s = 0; s < instrument->sample_count; s++) {
-    if (!read_sample_data(reader, &instrument->samples[s], source)) return false;
+    if (!read_sample_data(reader, &instrument->samples[s], source, cut_short)) return false;
   }
   return true;
 }
@@ -239,9 +248,13 @@ int mus_parse_xm(MusicSong* song, const uint8_t* bytes, size_t size, const char*
   for (int p = 0; p < song->pattern_count; p++) {
     if (!read_pattern(&reader, song, &song->patterns[p], source)) return 0;
   }
-  for (int i = 1; i <= song->instrument_count; i++) {
-    if (!read_instrument(&reader, &song->instruments[i], source)) return 0;
+  // Instruments after a cut in sample data lie past the end of the file: they stay empty.
+  bool cut_short = false;
+  for (int i = 1; i <= song->instrument_count && !cut_short; i++) {
+    if (!read_instrument(&reader, &song->instruments[i], source, &cut_short)) return 0;
   }
+  if (cut_short)
+    plat_printf("music: %s: file ends inside its sample data; the rest is silence", source);
   mus_build_frame_tables(song);
   return 1;
 }

@@ -184,11 +184,10 @@ TEST(CompReader, EveryUtf16FormReadsAndOtherTextsAreRefused) {
 
   const std::string path = folder.folder / "bad.txt";
   const fixtures::Bytes refused[] = {
-      {'C', 'O', 'M', 'P', 'O', 'S'},     // 8-bit text
-      {0xFF, 0xFE, 'E', 0, 'N', 0, 'D'},  // odd byte count
-      {0xFF},                             // shorter than a mark
-      {},                                 // empty
-      {0, 0, 'E', 0},                     // no first character to tell by
+      {'C', 'O', 'M', 'P', 'O', 'S'},  // 8-bit text
+      {0xFF},                          // shorter than a mark
+      {},                              // empty
+      {0, 0, 'E', 0},                  // no first character to tell by
   };
   for (const fixtures::Bytes& bytes : refused) {
     SCOPED_TRACE(bytes.size());
@@ -197,6 +196,16 @@ TEST(CompReader, EveryUtf16FormReadsAndOtherTextsAreRefused) {
     EXPECT_FALSE(read(path));
     EXPECT_NE(plat_diagnostics_capture_take().find(path), std::string::npos);
   }
+  // A last byte that makes no whole unit is dropped, and the rest reads.
+  fixtures::Bytes odd = {0xFF, 0xFE};
+  for (char c : std::string("COMPOSITION { ONDE=(1,2) }")) odd.insert(odd.end(), {uint8_t(c), 0});
+  odd.push_back('X');
+  fixtures::write_file(path, odd);
+  ScriptPtr cut = read(path);
+  ASSERT_TRUE(cut);
+  ASSERT_EQ(cut->op_count, 1);
+  EXPECT_EQ(cut->ops[0].param2, 2);
+
   plat_diagnostics_capture_start();
   EXPECT_FALSE(read(folder.folder / "missing.txt"));
   EXPECT_NE(plat_diagnostics_capture_take().find("missing.txt"), std::string::npos);

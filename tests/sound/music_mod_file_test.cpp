@@ -1,4 +1,5 @@
 #include "music_fixtures.h"
+#include "platform/diagnostics_capture.h"
 
 TEST(MusicModFile, TagGivesTheChannelCount) {
   struct Case {
@@ -109,10 +110,29 @@ TEST(MusicModFile, MalformedFilesAreRefused) {
   no_length.song_length = 0;
   EXPECT_FALSE(parse_mod(modw_write_mod(no_length)));
 
-  for (size_t size : {size_t{0}, size_t{1000}, size_t{1084}, size_t{2107}, good.size() - 1}) {
+  for (size_t size : {size_t{0}, size_t{1000}, size_t{1084}, size_t{2107}}) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + size);
     EXPECT_FALSE(parse_mod(cut)) << size;
   }
+}
+
+// A file cut inside its sample data plays what it holds: the patterns and the bytes that are
+// there, the missing bytes as silence, with one line naming the file.
+TEST(MusicModFile, SampleDataCutShortIsSilenceAfterItsEnd) {
+  ModwModule module = small_mod();
+  module.samples[0].data.assign(100, 1);
+  std::vector<uint8_t> whole = modw_write_mod(module);
+  std::vector<uint8_t> cut(whole.begin(), whole.end() - 40);
+  plat_diagnostics_capture_start();
+  SongPtr song = parse_mod(cut);
+  const std::string said = plat_diagnostics_capture_take();
+  ASSERT_TRUE(song);
+  const MusicSample& sample = song->samples[1];
+  ASSERT_EQ(sample.length, 100);
+  EXPECT_EQ(sample.data[59], 256);
+  for (int i = 60; i < 100; i++) EXPECT_EQ(sample.data[i], 0) << i;
+  EXPECT_NE(said.find("test.mod"), std::string::npos) << said;
+  EXPECT_NE(said.find("sample data"), std::string::npos) << said;
 }
 
 // A record cleared after a larger song reads a smaller one as a fresh record does.

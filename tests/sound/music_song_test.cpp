@@ -46,8 +46,9 @@ TEST_F(MusicPlaylist, SongsAreToldApartAndAppendedInOrder) {
   EXPECT_EQ(mus_current_song, nullptr);
 }
 
-TEST_F(MusicPlaylist, FreeingARefusedSongIsClean) {
-  // Refusals part-way through leave partly filled songs; freeing them must not leak or double free.
+TEST_F(MusicPlaylist, FreeingARefusedOrCutSongIsClean) {
+  // Refusals part-way through leave partly filled songs, and a cut inside sample data keeps a
+  // partly read one; freeing them must not leak or double free.
   ModwXmSample sample;
   sample.data.assign(64, 1);
   ModwXmInstrument instrument;
@@ -55,15 +56,23 @@ TEST_F(MusicPlaylist, FreeingARefusedSongIsClean) {
   ModwXm module = small_xm();
   module.instruments = {instrument, instrument};
   std::vector<uint8_t> bytes = modw_write_xm(module);
+  // Each instrument: a 263-byte header, two 40-byte sample headers, then 2 x 64 bytes of data.
+  const size_t data_bytes = 128, instrument_bytes = 263 + 80 + data_bytes;
+  const size_t second_data = bytes.size() - data_bytes;
+  const size_t first_data = bytes.size() - instrument_bytes - data_bytes;
   for (size_t size = 0; size < bytes.size(); size += 7) {
+    const bool in_data =
+        (size >= first_data && size < first_data + data_bytes) || size >= second_data;
     SongPtr song(mus_alloc_song());
-    EXPECT_EQ(mus_parse_xm(song.get(), bytes.data(), size, "cut.xm"), 0) << size;
+    EXPECT_EQ(mus_parse_xm(song.get(), bytes.data(), size, "cut.xm"), in_data ? 1 : 0) << size;
   }
   ModwModule mod = small_mod();
   mod.samples[3].data.assign(40, 2);
   std::vector<uint8_t> mod_bytes = modw_write_mod(mod);
   for (size_t size = 1000; size < mod_bytes.size(); size += 13) {
+    const bool in_data = size >= mod_bytes.size() - 40;
     SongPtr song(mus_alloc_song());
-    EXPECT_EQ(mus_parse_mod(song.get(), mod_bytes.data(), size, "cut.mod"), 0) << size;
+    EXPECT_EQ(mus_parse_mod(song.get(), mod_bytes.data(), size, "cut.mod"), in_data ? 1 : 0)
+        << size;
   }
 }

@@ -1,4 +1,5 @@
 #include "music_fixtures.h"
+#include "platform/diagnostics_capture.h"
 
 namespace {
 
@@ -221,10 +222,37 @@ TEST(MusicXmFile, MalformedFilesAreRefused) {
     EXPECT_FALSE(parse_xm(modw_write_xm(module))) << c.what;
   }
   for (size_t size : {size_t{0}, size_t{70}, size_t{XM_FIRST_PATTERN - 1}, XM_FIRST_PATTERN + 5,
-                      XM_FIRST_PATTERN + 100, XM_FIRST_PATTERN + 265 + 30, good.size() - 1}) {
+                      XM_FIRST_PATTERN + 100, XM_FIRST_PATTERN + 265 + 30}) {
     std::vector<uint8_t> cut(good.begin(), good.begin() + size);
     EXPECT_FALSE(parse_xm(cut)) << size;
   }
+}
+
+// A file cut inside its sample data plays the whole units it holds; the missing ones are silence
+// (not the last delta-coded value held), and instruments after the cut are left empty.
+TEST(MusicXmFile, SampleDataCutShortIsSilenceAfterItsEnd) {
+  ModwXmSample wide;
+  wide.sixteen_bit = true;
+  wide.data.assign(20, 1000);
+  ModwXmSample later;
+  later.data.assign(10, 5);
+  ModwXm module = small_xm();
+  module.instruments = {one_sample_instrument(wide), one_sample_instrument(later)};
+  const std::vector<uint8_t> whole = modw_write_xm(module);
+  ASSERT_TRUE(parse_xm(whole));
+  // Cut the second instrument away with the last 5 words and a half of the first one's data.
+  const size_t second_instrument = 263 + 40 + 10;
+  std::vector<uint8_t> cut(whole.begin(), whole.end() - static_cast<long>(second_instrument + 11));
+  plat_diagnostics_capture_start();
+  SongPtr song = parse_xm(cut);
+  const std::string said = plat_diagnostics_capture_take();
+  ASSERT_TRUE(song);
+  const MusicSample& sample = song->instruments[1].samples[0];
+  ASSERT_EQ(sample.length, 20);
+  EXPECT_EQ(sample.data[13], 1000);
+  for (int i = 14; i < 20; i++) EXPECT_EQ(sample.data[i], 0) << i;
+  EXPECT_EQ(song->instruments[2].sample_count, 0);
+  EXPECT_NE(said.find("test.xm"), std::string::npos) << said;
 }
 
 TEST(MusicXmFile, PatternCountIsHeldToWhatTheFileCanHold) {
