@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "imaging/internal/jpeg2000.h"
 #include "imaging/internal/png.h"
@@ -54,24 +55,54 @@ void img_cut_extension(char* name) {
   }
 }
 
+const char* const img_extensions[] = {".png", ".jp2", ".j2k"};
+
+// The first of the base name's candidates that opens, into candidate; its index in
+// img_extensions, or -1 (none opens, or the name is too long to take an extension).
+int img_find_candidate(const char* path, char (&candidate)[IMG_PATH_CAPACITY]) {
+  char base[IMG_PATH_CAPACITY];
+  const size_t length = std::strlen(path);
+  if (length + 4 >= sizeof base) return -1;  // the name and a 4-character extension must fit
+  std::memcpy(base, path, length + 1);
+  img_cut_extension(base);
+  for (int i = 0; i < static_cast<int>(std::size(img_extensions)); i++) {
+    std::snprintf(candidate, sizeof candidate, "%s%s", base, img_extensions[i]);
+    if (img_file_opens(candidate)) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void img_load_image(ImageRecord* record, const char* path) {
   if (!record || !path) return;
-  char base[IMG_PATH_CAPACITY];
   char candidate[IMG_PATH_CAPACITY];
-  const size_t length = std::strlen(path);
-  if (length + 4 >= sizeof base) return;  // the name and a 4-character extension must fit
-  std::memcpy(base, path, length + 1);
-  img_cut_extension(base);
-  static const char* const extensions[] = {".png", ".jp2", ".j2k"};
-  for (const char* extension : extensions) {
-    std::snprintf(candidate, sizeof candidate, "%s%s", base, extension);
-    if (!img_file_opens(candidate)) continue;
-    if (extension == extensions[0])
-      img_read_png(candidate, record);
-    else
-      img_read_jpeg2000(candidate, record);
+  const int found = img_find_candidate(path, candidate);
+  if (found == 0) img_read_png(candidate, record);
+  if (found > 0) img_read_jpeg2000(candidate, record);
+}
+
+void img_explain_load_failure(const char* path, char* reason, size_t capacity) {
+  char candidate[IMG_PATH_CAPACITY];
+  const int found = img_find_candidate(path, candidate);
+  if (found < 0) {
+    std::snprintf(reason, capacity,
+                  std::strlen(path) + 4 >= IMG_PATH_CAPACITY
+                      ? "%.64s...: the name is too long for a picture"
+                      : "%s: no picture of that name (.png, .jp2 or .j2k)",
+                  path);
     return;
   }
+  size_t size = 0;
+  uint8_t* bytes = img_read_file(candidate, &size);
+  char why[192];
+  if (!bytes) {
+    std::snprintf(why, sizeof why, "cannot be read");
+  } else if (found == 0) {
+    img_png_explain_refusal(bytes, size, why, sizeof why);
+  } else {
+    std::snprintf(why, sizeof why, "is not a JPEG 2000 picture that can be decoded");
+  }
+  std::free(bytes);
+  std::snprintf(reason, capacity, "%s: %s", candidate, why);
 }

@@ -37,6 +37,10 @@ struct ImageRecord {
 // refused. A loader that finds or accepts nothing leaves the record exactly as it was handed in;
 // callers set `pixels` to null first when they need to tell.
 void img_load_image(ImageRecord* record, const char* path);
+// Why img_load_image gives no picture for `path`, as a diagnostic's text: the file it tried and
+// what was wrong with it ("data/a.png: declares 70000 x 70000 pixels, beyond ..."), or that no
+// file of the name opens. Writes into reason (capacity bytes).
+void img_explain_load_failure(const char* path, char* reason, size_t capacity);
 
 // The whole file in a new malloc'd buffer (the caller frees it), its size in `size`; null when the
 // file cannot be opened or read. Opens through the platform's path resolver.

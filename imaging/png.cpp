@@ -530,6 +530,29 @@ bool img_png_declared_size(const uint8_t* bytes, size_t size, int32_t* width, in
   return true;
 }
 
+void img_png_explain_refusal(const uint8_t* bytes, size_t size, char* reason, size_t capacity) {
+  const uint8_t* ihdr = bytes + 16;
+  if (size < sizeof PNG_SIGNATURE || std::memcmp(bytes, PNG_SIGNATURE, sizeof PNG_SIGNATURE) != 0) {
+    std::snprintf(reason, capacity, "is not a PNG picture (no PNG signature)");
+  } else if (size < 8 + 8 + IHDR_DATA_SIZE) {
+    std::snprintf(reason, capacity, "ends inside its PNG header");
+  } else if (!img_size_is_acceptable(img_be32(ihdr), img_be32(ihdr + 4))) {
+    std::snprintf(reason, capacity,
+                  "declares %u x %u pixels, beyond the %d a side and %lld in all that a picture "
+                  "may have",
+                  img_be32(ihdr), img_be32(ihdr + 4), IMG_MAX_SIDE,
+                  static_cast<long long>(IMG_MAX_PIXELS));
+  } else if (ihdr[8] != 8) {
+    std::snprintf(reason, capacity, "has %d-bit samples; only 8-bit pictures are read", ihdr[8]);
+  } else if (ihdr[12] != 0) {
+    std::snprintf(reason, capacity, "is interlaced; only non-interlaced pictures are read");
+  } else if (img_png_bytes_per_pixel(ihdr[9]) == 0) {
+    std::snprintf(reason, capacity, "has PNG colour type %d, which is not read", ihdr[9]);
+  } else {
+    std::snprintf(reason, capacity, "holds picture data that cannot be decoded");
+  }
+}
+
 void img_read_png(const char* path, ImageRecord* record) {
   if (!record) return;
   size_t size = 0;

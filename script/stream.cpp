@@ -24,6 +24,35 @@ static void scr_stream_take_buffer(TextStream* stream, char* data, int32_t lengt
   stream->line = stream->mark_line = 0;
 }
 
+// Rules files come with CR LF, LF or CR line ends, as the editor that saved them wrote them. Every
+// reader here ends a line at the CR and steps over the LF behind it, so a lone LF or a lone CR
+// becomes CR LF: a text reads the same whatever its line ends. A text that has only CR LF pairs
+// is kept as it is. Takes `data` (`*length` bytes and two spare ones) and returns the buffer that
+// holds the text, with two spare bytes behind it.
+static char* scr_line_ends_to_crlf(char* data, int32_t* length) {
+  int32_t n = *length, lone = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (data[i] == '\r' && (i + 1 == n || data[i + 1] != '\n')) lone++;
+    if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) lone++;
+  }
+  if (lone == 0) return data;
+  char* text = static_cast<char*>(malloc(static_cast<size_t>(n) + lone + 2));
+  int32_t out = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const bool pair = data[i] == '\r' && i + 1 < n && data[i + 1] == '\n';
+    if (data[i] == '\r' || data[i] == '\n') {
+      text[out++] = '\r';
+      text[out++] = '\n';
+      i += pair;
+    } else {
+      text[out++] = data[i];
+    }
+  }
+  free(data);
+  *length = out;
+  return text;
+}
+
 static void scr_stream_make_empty(TextStream* stream) {
   scr_stream_take_buffer(stream, static_cast<char*>(calloc(1, 2)), 0);
 }
@@ -101,8 +130,10 @@ static bool scr_open_packed(TextStream* stream, const char* path, char* file, lo
     pack_node_count = 0;
   }
   free(file);
-  scr_stream_take_buffer(stream, text, static_cast<int32_t>(unpacked));
-  if (filtered) text[unpacked] = 0;
+  int32_t length = static_cast<int32_t>(unpacked);
+  text = scr_line_ends_to_crlf(text, &length);
+  scr_stream_take_buffer(stream, text, length);
+  if (filtered) text[length] = 0;
   return true;
 }
 
@@ -113,7 +144,9 @@ static bool scr_open_file_bytes(TextStream* stream, const char* path, char* data
   bool zzz = size >= 12 && memcmp(data, "zzz", 4) == 0;
   bool zzw = size >= 12 && memcmp(data, "zzw", 4) == 0;
   if (zzz || zzw) return scr_open_packed(stream, path, data, size, zzw);
-  scr_stream_take_buffer(stream, data, static_cast<int32_t>(size));
+  int32_t length = static_cast<int32_t>(size);
+  data = scr_line_ends_to_crlf(data, &length);
+  scr_stream_take_buffer(stream, data, length);
   return true;
 }
 

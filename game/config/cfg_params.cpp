@@ -1,6 +1,7 @@
 // params.txt and present.txt, read word by word.
 #include "game/config/cfg_params.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,24 +25,48 @@ bool cfg_skip_word(CfgWordReader& words) {
   return cfg_next_word(words, word);
 }
 
-// A label word, then a number read as "%f" reads it.
-bool cfg_next_labelled_float(CfgWordReader& words, float* value) {
+// A physics value and the range a table still plays with. Beyond it (a NaN, an infinity, a ball
+// larger than a lane, a kick that throws the ball through the walls) the value is refused and the
+// simulation keeps the one it has.
+struct PhysicsParam {
+  const char* name;
+  float* value;
+  float low, high;
+};
+
+const PhysicsParam cfg_physics_params[] = {
+    {"ball radius", &sim_param_ball_radius, 1.0f, 64.0f},
+    {"gravity", &sim_gravity, 0.0f, 100.0f},
+    {"friction", &sim_param_friction, 0.0f, 0.01f},
+    {"wall bounce", &sim_wall_bounce, 0.0f, 2.0f},
+    {"flipper bounce", &sim_flipper_bounce, 0.0f, 2.0f},
+    {"bumper kick", &sim_bumper_kick, 0.0f, 100.0f},
+};
+
+// A label word, then a number read as "%f" reads it; a number outside its range is refused with
+// a diagnostic naming its line. False where the file ends or the word is no number.
+bool cfg_next_physics_value(CfgWordReader& words, const PhysicsParam& param) {
   char word[CFG_WORD_SIZE];
   if (!cfg_skip_word(words) || !cfg_next_word(words, word)) return false;
   char* end;
   float number = std::strtof(word, &end);
   if (end == word) return false;
-  *value = number;
+  if (std::isfinite(number) && number >= param.low && number <= param.high) {
+    *param.value = number;
+    return true;
+  }
+  char shown[48];
+  plat_printf("%s: line %d: the %s %s is outside %g to %g; %g is kept", words.name, words.word_line,
+              param.name, cfg_printable(word, shown, sizeof shown), static_cast<double>(param.low),
+              static_cast<double>(param.high), static_cast<double>(*param.value));
   return true;
 }
 
 // Every value of params.txt in file order; false where the file ends or a number is missing.
 bool cfg_read_param_values(CfgWordReader& words) {
-  float* physics[] = {&sim_param_ball_radius, &sim_gravity,        &sim_param_friction,
-                      &sim_wall_bounce,       &sim_flipper_bounce, &sim_bumper_kick};
   if (!cfg_skip_word(words)) return false;  // the title
-  for (float* value : physics) {
-    if (!cfg_next_labelled_float(words, value)) return false;
+  for (const PhysicsParam& param : cfg_physics_params) {
+    if (!cfg_next_physics_value(words, param)) return false;
   }
   return cfg_skip_word(words) && cfg_next_word(words, cfg_server_primary) &&
          cfg_next_word(words, cfg_server_secondary) && cfg_next_word(words, cfg_upload_tag) &&

@@ -87,10 +87,11 @@ bool cfg_scan_word(CfgWordReader& words, char (&word)[512]) {
 
 // Reading stops at a value that is no number: every setting after it is in an unknown place.
 void cfg_report_not_a_number(const CfgWordReader& words, const char* key, const char* word) {
+  char shown[48];
   plat_printf(
       "%s: line %d: the %s value %s is not a number; it and the settings after it keep "
       "their values",
-      words.name, words.word_line, key, word);
+      words.name, words.word_line, key, cfg_printable(word, shown, sizeof shown));
 }
 
 // The next word as a number, like "%d" but saturating where a huge number would overflow; false

@@ -2,17 +2,19 @@
 #include "game/config/cfg_words.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/diagnostics.h"
 
-CfgWordReader cfg_word_reader(FILE* file, const char* name) { return {file, name, 1, 1}; }
+CfgWordReader cfg_word_reader(FILE* file, const char* name) { return {file, name, 1, 1, EOF}; }
 
 namespace {
 
-// The next character, counting lines.
+// The next character, counting lines: a CR, or an LF that no CR came before, ends one.
 int cfg_next_char(CfgWordReader& reader) {
   int c = std::getc(reader.file);
-  if (c == '\n') reader.line++;
+  if (c == '\r' || (c == '\n' && reader.previous != '\r')) reader.line++;
+  reader.previous = c;
   return c;
 }
 
@@ -39,4 +41,24 @@ bool cfg_read_word(CfgWordReader& reader, char* word, int size) {
                 reader.word_line, size - 1);
   }
   return true;
+}
+
+const char* cfg_printable(const char* word, char* out, int size) {
+  constexpr int escaped_length = 4;  // \xHH
+  int length = 0;
+  for (const char* p = word; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const bool printable = c >= 0x20 && c < 0x7F;
+    if (length + (printable ? 1 : escaped_length) + 4 > size) {  // room for "..." and the zero
+      std::snprintf(out + length, static_cast<size_t>(size - length), "...");
+      return out;
+    }
+    if (printable) {
+      out[length++] = static_cast<char>(c);
+    } else {
+      length += std::snprintf(out + length, static_cast<size_t>(size - length), "\\x%02X", c);
+    }
+  }
+  out[length] = '\0';
+  return out;
 }

@@ -9,6 +9,7 @@
 #include "game/shell/win_main.h"
 #include "game/slides/menu_exit_slide.h"
 #include "imaging/imaging.h"
+#include "platform/diagnostics.h"
 
 namespace {
 
@@ -49,6 +50,16 @@ bool game_present_slide_frame(Slide* slide) {
   return finished;
 }
 
+// A composition slide by the name params.txt gave it. A params.txt that ended early names none:
+// that is said once, and the slide stays black without a reader looking for a file named "".
+void game_load_composition_slide(Slide* slide, const char* name, const char* what) {
+  if (!name[0]) {
+    plat_printf("data/txt/params.txt names no %s composition; the %s stays black", what, what);
+  }
+  game_load_slide(slide, SLIDE_TYPE_COMPOSITION, SLIDE_MODE_WAIT, COMPOSITION_FADE_STEP,
+                  name[0] ? name : nullptr);
+}
+
 }  // namespace
 
 void game_set_composition_target() {
@@ -69,10 +80,8 @@ void game_prepare_slides() {
                     PRESENT_FADE_STEP, cfg_present_names[i]);
   }
   game_set_composition_target();
-  game_load_slide(&intro_picture_slide, SLIDE_TYPE_COMPOSITION, SLIDE_MODE_WAIT,
-                  COMPOSITION_FADE_STEP, cfg_picture_slide_name);
-  game_load_slide(&intro_closing_slide, SLIDE_TYPE_COMPOSITION, SLIDE_MODE_WAIT,
-                  COMPOSITION_FADE_STEP, cfg_closing_slide_name);
+  game_load_composition_slide(&intro_picture_slide, cfg_picture_slide_name, "picture page");
+  game_load_composition_slide(&intro_closing_slide, cfg_closing_slide_name, "closing slide");
 }
 
 void game_show_present_slides() {

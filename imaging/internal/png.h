@@ -17,3 +17,8 @@ extern bool img_crc_table_ready;
 // one a new block (zeroed when `zeroed`; fresh pages from the system need no clearing). A kept
 // buffer is handed back as it was left: callers clear what they do not write.
 uint8_t* img_pixel_room(ImgKeptPixels* kept, size_t size, bool zeroed);
+
+// Why a PNG file's bytes gave no picture, as a clause a diagnostic puts after the file's name:
+// no signature, a short header, a size beyond the limits, an unread sample format, or damaged
+// picture data. Writes into reason (capacity bytes).
+void img_png_explain_refusal(const uint8_t* bytes, size_t size, char* reason, size_t capacity);

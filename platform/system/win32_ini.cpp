@@ -27,12 +27,17 @@ std::string plat_unquote(const std::string& value) {
   return value;
 }
 
-// Reads one line of any length; false at the end of the file.
+// Reads one line of any length, ended by CR LF, LF or CR alone; false at the end of the file.
 bool plat_read_line(FILE* file, std::string* line) {
   line->clear();
   int c;
   while ((c = std::fgetc(file)) != EOF) {
     if (c == '\n') return true;
+    if (c == '\r') {
+      int next = std::fgetc(file);
+      if (next != '\n' && next != EOF) std::ungetc(next, file);
+      return true;
+    }
     line->push_back(static_cast<char>(c));
   }
   return !line->empty();

@@ -1,6 +1,7 @@
-// Reader of a table's catalogue entry, data/tables/<table>/script/index.txt: blank-separated
-// words, each group of values behind one label word that is never checked. Words and titles are
-// read with bounds, so an over-long or unterminated entry is refused instead of overrunning.
+// Reader of a table's catalogue entry, data/tables/<table>/script/index.txt: one line per group
+// of values, each behind one label word that is never checked. Words and titles are read with
+// bounds, so an over-long or unterminated entry is refused instead of overrunning, and a line
+// holding more or fewer values than its group takes is refused by its number.
 #pragma once
 
 #include "table/data/table_data.h"

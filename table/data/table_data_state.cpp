@@ -37,6 +37,7 @@ VELLORAN_STATE(table_data) TableLayerSlot table_layer_slots[TABLE_SLOT_COUNT];
 VELLORAN_STATE(table_data) TableLightMap table_light_maps[TABLE_SLOT_COUNT];
 VELLORAN_STATE(table_data) char table_cache_path[1024] = "";
 VELLORAN_STATE(table_data) char table_record_problem[128];  // catalogue.cpp
+VELLORAN_STATE(table_data) char table_index_problem[160];   // index_file.cpp
 
 // ---- The layout file read last (table_data.h, layout.h) -----------------------------------------
 VELLORAN_STATE(table_data) LayoutShape table_layout_shapes[TABLE_SHAPE_CAPACITY];
@@ -130,6 +131,7 @@ void table_data_reset_state() {
   state_restore(table_light_maps);
   state_restore(table_cache_path);
   state_restore(table_record_problem);
+  state_restore(table_index_problem);
 
   state_restore(table_layout_shapes);
   state_restore(table_layout_shape_count, 0);

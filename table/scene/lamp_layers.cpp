@@ -113,12 +113,15 @@ bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, 
   std::snprintf(picture_path, sizeof picture_path, "data/tables/%s/gfx/%s", folder, layer);
   if (!picture.pixels || picture.is_grey || picture.width != LAMP_LAYER_WIDTH ||
       picture.height != LAMP_LAYER_HEIGHT) {
-    if (picture.pixels)
+    if (picture.pixels) {
       table_print("%s: the layer picture must be %d x %d in colour (it is %d x %d%s)", picture_path,
                   LAMP_LAYER_WIDTH, LAMP_LAYER_HEIGHT, picture.width, picture.height,
                   picture.is_grey ? ", grey" : "");
-    else
-      table_print("%s: the layer picture is missing or unreadable", picture_path);
+    } else {
+      char reason[LAMP_PATH_SIZE + 192];
+      img_explain_load_failure(picture_path, reason, sizeof reason);
+      table_print("%s; no layer picture for the lamps", reason);
+    }
     return false;
   }
   FILE* file = plat_fopen(cache, "wb");

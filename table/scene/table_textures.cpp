@@ -44,8 +44,13 @@ bool table_picture_usable(int row, const char* name, ImageRecord* picture) {
   if (picture->pixels && !picture->is_grey) return true;
   char path[TABLE_PICTURE_PATH_SIZE];
   table_picture_path(path, sizeof path, row, name);
-  table_print("%s: table picture %s; its texture stays empty", path,
-              picture->pixels ? "is grey, not colour" : "is missing or unreadable");
+  if (picture->pixels) {
+    table_print("%s: table picture is grey, not colour; its texture stays empty", path);
+  } else {
+    char reason[TABLE_PICTURE_PATH_SIZE + 192];
+    img_explain_load_failure(path, reason, sizeof reason);
+    table_print("%s; the table picture's texture stays empty", reason);
+  }
   std::free(picture->pixels);
   picture->pixels = nullptr;
   return false;

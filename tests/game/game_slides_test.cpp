@@ -10,7 +10,9 @@
 #include "game/game.h"
 #include "game/slides/game_slides.h"
 #include "game/slides/intro_slides.h"
+#include "game_fixture.h"
 #include "platform/d3d9_hooks.h"
+#include "platform/diagnostics_capture.h"
 #include "platform/input_script.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
@@ -87,6 +89,26 @@ TEST_F(GameSlidesTest, ThePicturePageOnATallScreenLeavesTheGlowMapAndTheOtherTex
     EXPECT_EQ(lib3d_context.textures->slots[400], glow_map);
     EXPECT_EQ(used_slots(), before);
   });
+}
+
+using DamagedParamsTest = GameFolderTest;
+
+// A params.txt that ends before its slide names: it says so once, and each slide it leaves
+// unnamed says which one stays black, instead of a reader refusing a file named "".
+TEST_F(DamagedParamsTest, SlidesWithoutANameSaySoInsteadOfNamingAnEmptyFile) {
+  write_file("data/txt/params.txt", "T r 14 g 9.81 f 0 w 0.25 fl 0.3 b 5 servers a b TAG\n");
+  plat_diagnostics_capture_start();
+  cfg_read_params();
+  game_prepare_slides();
+  const std::string diagnostics = plat_diagnostics_capture_take();
+  EXPECT_EQ(diagnostics,
+            "data/txt/params.txt: ends before its last value; the rest keep their values\n"
+            "data/txt/params.txt names no picture page composition; the picture page stays "
+            "black\n"
+            "data/txt/params.txt names no closing slide composition; the closing slide stays "
+            "black\n");
+  EXPECT_EQ(diagnostics.find(": cannot be read"), std::string::npos);
+  game_free_slides();
 }
 
 }  // namespace

@@ -103,4 +103,53 @@ TEST(ImageLoad, MissingOrOverlongNamesLeaveTheRecordUntouched) {
   EXPECT_TRUE(is_untouched(record));
 }
 
+// A picture that gives nothing is explained: which file was tried and what was wrong with it.
+TEST(ImageLoad, AFailedLoadSaysWhatWasWrong) {
+  TempFolder folder("why");
+  PngFixture fixture;
+  fixture.width = fixture.height = 2;
+  fixture.samples = Bytes(2 * 2 * 3, 7);
+  const Bytes good = make_png(fixture);
+  // The PNG with one header byte (offset from the file's start) changed.
+  const auto patched = [&good](std::initializer_list<std::pair<size_t, uint8_t>> bytes) {
+    Bytes file = good;
+    for (const auto& [at, value] : bytes) file[at] = value;
+    return file;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {"huge.png",
+       patched(
+           {{16, 0x7F}, {17, 0xFF}, {18, 0}, {19, 0}, {20, 0x7F}, {21, 0xFF}, {22, 0}, {23, 0}}),
+       "declares 2147418112 x 2147418112 pixels, beyond the 16384 a side and 67108864 in all "
+       "that a picture may have"},
+      {"deep.png", patched({{24, 16}}), "has 16-bit samples; only 8-bit pictures are read"},
+      {"grey_alpha.png", patched({{25, 4}}), "has PNG colour type 4, which is not read"},
+      {"interlaced.png", patched({{28, 1}}),
+       "is interlaced; only non-interlaced pictures are read"},
+      {"text.png", Bytes{'h', 'e', 'l', 'l', 'o'}, "is not a PNG picture (no PNG signature)"},
+      {"cut.png", Bytes(good.begin(), good.begin() + 20), "ends inside its PNG header"},
+      {"empty.jp2", Bytes{}, "is not a JPEG 2000 picture that can be decoded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / c.name;
+    write_file(path, c.bytes);
+    ImageRecord record = untouched_record();
+    img_load_image(&record, path.c_str());
+    EXPECT_TRUE(is_untouched(record));
+    char reason[512];
+    img_explain_load_failure(path.c_str(), reason, sizeof reason);
+    EXPECT_EQ(std::string(reason), path + ": " + c.reason);
+    std::remove(path.c_str());
+  }
+  char reason[512];
+  const std::string missing = folder / "nothing";
+  img_explain_load_failure(missing.c_str(), reason, sizeof reason);
+  EXPECT_EQ(std::string(reason), missing + ": no picture of that name (.png, .jp2 or .j2k)");
+}
+
 }  // namespace

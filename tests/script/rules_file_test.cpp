@@ -69,6 +69,19 @@ TEST(RulesFileTests, ZzwRulesFileRunsTheSame) {
   expect_six_ticks(packed_rules(crlf(kRules) + " ", true));  // odd size
 }
 
+// Saved with LF line ends (as editors here write them) or CR alone, plain or packed, the rules
+// read and run as their CR LF form does.
+TEST(RulesFileTests, EveryLineEndRunsTheSame) {
+  std::string cr_only = kRules;
+  for (char& c : cr_only) c = c == '\n' ? '\r' : c;
+  for (const std::string& text : {std::string(kRules), cr_only}) {
+    SCOPED_TRACE(text == kRules ? "LF" : "CR");
+    expect_six_ticks(text);
+    expect_six_ticks(packed_rules(text, false));
+    expect_six_ticks(packed_rules(text, true));
+  }
+}
+
 TEST(RulesFileTests, RelinkingAfterFreeStartsOver) {
   for (int round = 0; round < 3; ++round) expect_six_ticks(crlf(kRules));
   scr_free_program(&scr_programs[7]);

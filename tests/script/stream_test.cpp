@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "packed_fixture.h"
 #include "platform/diagnostics_capture.h"
 #include "script/internal/scr_imports.h"
 #include "script_fixture.h"
@@ -101,14 +102,48 @@ TEST(StreamTests, LineReaderCutsLongLinesAndCountsLines) {
   scr_close_stream(&stream);
 }
 
-TEST(StreamTests, LineFeedOnlyTextIsOneLine) {
-  std::string text = "a\nb\nc";
-  TextStream stream;
-  ASSERT_TRUE(scr_open_text_file(&stream, write_fixture("lf.txt", text).c_str()));
-  char line[256];
-  scr_stream_read_line(&stream, line, 256);
-  EXPECT_EQ(std::string(line), "a\nb\nc") << "the LF behind the end is not read";
-  scr_close_stream(&stream);
+// A rules file saved with LF or CR line ends opens, plain or packed, into the text its CR LF form
+// gives, so every reader (lines, words, statements) and the line count see the same text.
+TEST(StreamTests, EveryKindOfLineEndOpensAsCrLf) {
+  const std::string crlf_text = "a\r\n\r\nb c\r\nd\r\n";
+  const struct {
+    const char* kind;
+    std::string text;
+  } line_ends[] = {
+      {"CR LF", crlf_text},
+      {"LF", "a\n\nb c\nd\n"},
+      {"CR", "a\r\rb c\rd\r"},
+      {"mixed", "a\n\r\nb c\rd\n"},
+  };
+  const struct {
+    const char* form;
+    std::string (*bytes)(const std::string& text);
+  } forms[] = {
+      {"plain", [](const std::string& text) { return text; }},
+      {"zzz", [](const std::string& text) { return packed_rules(text, false); }},
+      {"zzw", [](const std::string& text) { return packed_rules(text, true); }},
+  };
+  for (const auto& form : forms) {
+    for (const auto& line_end : line_ends) {
+      SCOPED_TRACE(std::string(form.form) + ", " + line_end.kind);
+      TextStream stream;
+      ASSERT_TRUE(scr_open_text_file(&stream,
+                                     write_fixture("ends.txt", form.bytes(line_end.text)).c_str()));
+      ASSERT_EQ(std::string(stream.data, stream.end), crlf_text);
+      char line[256];
+      scr_stream_read_line(&stream, line, sizeof line);
+      EXPECT_STREQ(line, "a");
+      scr_stream_read_line(&stream, line, sizeof line);
+      EXPECT_STREQ(line, "");
+      char word[16];
+      scr_read_word(&stream, word, sizeof word);
+      scr_read_word(&stream, word, sizeof word);
+      scr_read_word(&stream, word, sizeof word);
+      EXPECT_STREQ(word, "d");
+      EXPECT_EQ(stream.line, 4);  // "d" ends at the fourth CR
+      scr_close_stream(&stream);
+    }
+  }
 }
 
 TEST(StreamTests, WordAndDelimitedReadersStopAtTheEnd) {
@@ -160,14 +195,15 @@ TEST(StreamTests, ProgramKeywordIsFoundByContainment) {
   }
 }
 
-#include "packed_fixture.h"
-
 TEST(StreamTests, PackedFilesGiveExactlyTheirDeclaredText) {
   for (bool zzw : {false, true}) {
     for (size_t size : {1u, 2u, 999u, 1000u, 5001u}) {
       std::string text;
-      for (size_t i = 0; i < size; ++i)
-        text += static_cast<char>("PROG {x=1;}\r\n"[i % 13] + i % 3);
+      // Lone CRs and LFs are widened to CR LF (see below), so the text holds none.
+      for (size_t i = 0; i < size; ++i) {
+        char c = static_cast<char>("PROG {x=1;}\r\n"[i % 13] + i % 3);
+        text += c == '\r' || c == '\n' ? '.' : c;
+      }
       TextStream stream;
       ASSERT_TRUE(scr_open_text_file(&stream,
                                      write_fixture("packed.txt", packed_rules(text, zzw)).c_str()));

@@ -196,6 +196,81 @@ TEST_F(CatalogueTest, ValueThatDoesNotConvertKeepsTheField) {
   EXPECT_EQ(read_with_group(14, "x").bumper_mode, 4);
 }
 
+// The line ends an editor may save with.
+std::string with_line_ends(std::string text, const std::string& line_end) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? line_end : std::string(1, c);
+  return out;
+}
+
+// Each group is read from its own line whatever the line ends, and a refusal names the same line.
+TEST_F(CatalogueTest, EveryLineEndReadsTheSameEntryAndNamesTheSameLine) {
+  std::vector<std::string> translucent = default_groups();
+  translucent[21] = "1 0.2 0.3 0.4";
+  std::vector<std::string> long_paths = default_groups();
+  long_paths[13] += " 17";
+  for (const char* line_end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(line_end[0] == '\r' ? (line_end[1] ? "CR LF" : "CR") : "LF");
+    write_file("index.txt", with_line_ends(index_text(translucent), line_end));
+    TableRecord record = {};
+    int flags[TABLE_PATH_COUNT] = {};
+    const char* error = nullptr;
+    ASSERT_TRUE(table_read_index("index.txt", &record, flags, &error)) << error;
+    EXPECT_STREQ(record.title, "Test Table");
+    EXPECT_EQ(record.number, 1);
+    EXPECT_FLOAT_EQ(record.table_colour[2], 0.3f);
+    EXPECT_EQ(flags[15], 16);
+    EXPECT_EQ(record.pushed_body_path, -1);
+    EXPECT_FLOAT_EQ(record.height_scale, 1.4f);
+    EXPECT_FLOAT_EQ(record.ramp_tint[2], 0.4f);
+    std::free(record.title);
+
+    write_file("index.txt", with_line_ends("\n" + index_text(long_paths), line_end));
+    record = {};
+    EXPECT_FALSE(table_read_index("index.txt", &record, flags, &error));
+    EXPECT_STREQ(error, "index.txt line 15: LABEL14 holds 17 values, 16 expected");
+    std::free(record.title);
+  }
+}
+
+// A line with more or fewer values than its label takes is refused by its number, not read on
+// into the next group's fields; the other tables load.
+TEST_F(CatalogueTest, ALineOfTooManyOrTooFewValuesIsRefusedByItsNumber) {
+  const struct {
+    const char* folder;
+    int group;
+    std::string values;
+    const char* reason;
+  } cases[] = {
+      {"paths", 13, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",
+       "index.txt line 14: LABEL14 holds 20 values, 16 expected"},
+      {"bumpers", 15, "4 2000000000", "index.txt line 16: LABEL16 holds 2 values, 1 expected"},
+      {"colour", 9, "0.5 0.4", "index.txt line 10: LABEL10 holds 2 values, 3 expected"},
+      {"empty", 4, "", "index.txt line 5: LABEL5 holds 0 values, 1 expected"},
+      {"tint", 21, "1", "index.txt line 22: LABEL22 1 needs the three tint values behind it"},
+      {"halftint", 21, "1 0.2 0.3",
+       "index.txt line 22: LABEL22 holds 3 values, 1 expected, or 4 with the tint"},
+      {"aftertitle", 0, "\"Title\" 2", "index.txt line 1: 1 word follows the title's closing"},
+  };
+  write_table("good", groups_numbered(1, "Good"));
+  for (const auto& c : cases) {
+    std::vector<std::string> groups = default_groups();
+    groups[1] = "2";
+    groups[c.group] = c.values;
+    write_table(c.folder, groups);
+  }
+  plat_diagnostics_capture_start();
+  table_load_catalogue();
+  std::string messages = plat_diagnostics_capture_take();
+  ASSERT_EQ(table_count, 1) << messages;
+  EXPECT_STREQ(table_names[0], "good");
+  for (const auto& c : cases) {
+    std::string expected = std::string("table \"") + c.folder + "\" refused: " + c.reason;
+    EXPECT_NE(messages.find(expected), std::string::npos) << expected << "\n" << messages;
+  }
+  EXPECT_EQ(messages.find("target object count"), std::string::npos) << messages;
+}
+
 // A title read from text, or the refusal message.
 std::string read_title(const std::string& text) {
   FILE* file = std::tmpfile();
