@@ -371,8 +371,7 @@ static void scr_run_action(ScriptFunction* f, ScriptStatement& s, bool float_run
   const char* text = s.text2;
   if (!text) return;
   if (text[0] == SCR_OP_CALL && text[1] && text[2]) {
-    int index = scr_call_index(text[1], text[2]);
-    ScriptFunction* callee = index < SCR_FUNCTION_TABLE_SIZE ? f->function_table[index] : nullptr;
+    ScriptFunction* callee = scr_called_function(f, text[1], text[2]);
     if (!callee) return;
     if (s.tree1 && s.tree1->sub)
       scr_bind_arguments(s.tree1->sub, callee, f);

@@ -199,3 +199,33 @@ TEST(RunTests, OverlongStatementsAreInert) {
       run_loop("int r;", "r = 5;\n" + sum + ";\nif (" + sum.substr(4) + " > 0) r = 9;\n");
   EXPECT_EQ(int_global(p, "r"), 5);
 }
+
+// An unknown name that begins with 'F' reaches the runners as its own text, whose letters make a
+// negative function index: the statement does nothing and the item reads 0. The letters of "F"
+// 0x80 0x7f make index -1, the word in front of the table, which is the first function's address.
+TEST(RunTests, UnknownNamesBeginningWithFDoNothing) {
+  struct Case {
+    const char* body;
+    int32_t r;
+  } cases[] = {
+      {"r = 1;\nF\x80\x7f(3);\nr = r+1;", 2},               // a call statement
+      {"r = 7+flagged();", 7},                              // a return value
+      {"v.Init(F\x80\x7f, 1, 2);\nr = v.x+v.y*10+1;", 11},  // a method argument
+      {"r = 1;\nFLASH(3);\nr = r+1;", 2},
+      {"v.Init(Flag, 1, 2);\nr = v.x+v.y*10+1;", 11},
+  };
+  for (const Case& c : cases) {
+    ScriptProgram* p = run_loop("int r;\nvector v;", c.body,
+                                "int first()\n{\nr = 99;\nreturn 99;\n}\n"
+                                "int flagged()\n{\nreturn F\x80\x7f+Flag;\n}\n");
+    EXPECT_EQ(int_global(p, "r"), c.r) << c.body;
+  }
+}
+
+TEST(RunTests, SubscriptedArgumentsOfCallsInsideExpressionsKeepTheirElements) {
+  ScriptProgram* p = run_loop("int r;\nint s;\nint t[3]={1,2,7};",
+                              "r = PROBE(t[2]);\nLIGHTS[3] = 5;\n"
+                              "if (PROBE(LIGHTS[3])==5) s = PROBE(t[1]+t[2]);");
+  EXPECT_EQ(int_global(p, "r"), 7);
+  EXPECT_EQ(int_global(p, "s"), 9);
+}
