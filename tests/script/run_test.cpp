@@ -72,6 +72,10 @@ TEST(RunTests, StatementKindsRunAsTheirJumpsSay) {
        13},
       {"r=7; r+=2; r-=1; r--; r++; r++;", 9},
       {"r=3;\nreturn 0;\nr=4;", 3},
+      // A keyword right behind a braceless head is that head's body.
+      {"if (a==2) return 0;\nr=4;", 4},
+      {"if (a==1) for(i=0;i<3;i++) r=r+2;\nr=r+1;", 7},
+      {"if (a==2) r=1;\nelse while (r<5) r++;", 5},
   };
   for (const Case& c : cases) {
     ScriptProgram* p = run_loop("int r;\nint a=1;\nint i;\nint j;", c.body);
