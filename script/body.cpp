@@ -215,15 +215,21 @@ static void scr_close_single_blocks(ScriptBodyParse* parse) {
     scr_close_top_block(parse);
 }
 
-static void scr_read_fresh(ScriptBodyParse* parse, char* text) {
+// The source line of the slot about to be filled: the line the statement text starts on.
+static void scr_note_source_line(ScriptBodyParse* parse) {
   ScriptFunction* function = parse->function;
   if (scr_reserve_statements(function, function->statement_count + 1))
     function->source_lines[function->statement_count] = static_cast<int16_t>(parse->stream->line);
+}
+
+static void scr_read_fresh(ScriptBodyParse* parse, char* text) {
+  scr_note_source_line(parse);
   parse->statements_read++;
   scr_read_statement(parse->stream, text);
 }
 
 static void scr_carry_next(ScriptBodyParse* parse) {
+  scr_note_source_line(parse);
   scr_read_statement(parse->stream, parse->carried);
   parse->has_carried = true;
 }

@@ -132,6 +132,11 @@ constexpr int SCR_LOG_SIZE = 5120;
 extern char scr_parse_error_log[SCR_LOG_SIZE];
 extern int32_t scr_parse_error_position;
 
+// Hands the parse log to the diagnostics sink, one line per problem, each naming the table the
+// rules belong to: the loader calls it after linking a table's program, so that a table author
+// sees why a rule does nothing.
+void scr_print_parse_log(const char* table_name);
+
 bool scr_link_program(ScriptProgram* program);
 int32_t scr_run_function(ScriptFunction* function, void* host_record);
 // The statements of a compiled function, 0 for none.

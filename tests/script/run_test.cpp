@@ -196,6 +196,20 @@ TEST(RunTests, UnlinkedProgramsDoNotRun) {
   EXPECT_EQ(scr_run_function(nullptr, nullptr), 0);
 }
 
+TEST(RunTests, InertStatementsAreNamedInTheLog) {
+  std::string sum = "1";
+  for (int i = 0; i < 60; ++i) sum += "+r";
+  run_loop("int r;", "r = 5;\nr = " + sum + ";\nif (" + sum + " > 0) r = 9;\n");
+  const std::string why = "] does nothing: it does not fit its buffers\r\n";
+  EXPECT_EQ(parse_log(),
+            "LOOP::Warning ligne n\xB0"
+            "8 [r=" +
+                sum + why +
+                "LOOP::Warning ligne n\xB0"
+                "9 [if(" +
+                sum + ">0)" + why);
+}
+
 TEST(RunTests, OverlongStatementsAreInert) {
   std::string sum = "r = 1";
   for (int i = 0; i < 60; ++i) sum += "+r";
