@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "script/internal/run.h"
@@ -201,13 +202,10 @@ TEST(RunTests, InertStatementsAreNamedInTheLog) {
   for (int i = 0; i < 60; ++i) sum += "+r";
   run_loop("int r;", "r = 5;\nr = " + sum + ";\nif (" + sum + " > 0) r = 9;\n");
   const std::string why = "] does nothing: it does not fit its buffers\r\n";
-  EXPECT_EQ(parse_log(),
-            "LOOP::Warning ligne n\xB0"
-            "8 [r=" +
-                sum + why +
-                "LOOP::Warning ligne n\xB0"
-                "9 [if(" +
-                sum + ">0)" + why);
+  auto line = [&](const char* number, const std::string& statement) {
+    return "LOOP::Warning ligne n\xB0" + std::string(number) + " [" + statement + why;
+  };
+  EXPECT_EQ(parse_log(), line("8", "r=" + sum) + line("9", "if(" + sum + ">0)"));
 }
 
 TEST(RunTests, OverlongStatementsAreInert) {
@@ -246,4 +244,38 @@ TEST(RunTests, SubscriptedArgumentsOfCallsInsideExpressionsKeepTheirElements) {
                               "if (PROBE(LIGHTS[3])==5) s = PROBE(t[1]+t[2]);");
   EXPECT_EQ(int_global(p, "r"), 7);
   EXPECT_EQ(int_global(p, "s"), 9);
+}
+
+static std::vector<std::string> diagnostics;
+
+// A loop that never ends stops at the loop limit, counted over the run and the calls it makes;
+// the diagnostic names the function, and the next run starts afresh.
+TEST(RunTests, EndlessLoopsEndAtTheLoopLimit) {
+  struct Case {
+    const char* body;
+    int32_t r;  // after each run
+    const char* where;
+  } cases[] = {
+      {"while (1<2) { r++; }", 1001, "LOOP"},
+      {"for(i=0;i>=0;i++) r++;", 1001, "LOOP"},
+      // Nine turns an iteration, eight of them in spin: its second turn of the 112th is too many.
+      {"for(i=0;i<1000;i++) { spin(); r++; }", 111, "spin"},
+  };
+  for (const Case& c : cases) {
+    ScriptProgram* p = linked(std::string("PROG\n{\nint r;\nint i;\nint s;\n") +
+                              "void spin()\n{\ns = 0;\nwhile (s<9) s++;\n}\n" +
+                              "void LOOP()\n{\nr = 0;\n" + c.body + "\n}\n}\n");
+    scr_loop_limit = 1000;
+    scr_imports.print = [](const char* line) { diagnostics.push_back(line); };
+    diagnostics.clear();
+    for (int run = 0; run < 2; ++run) {
+      scr_run_function(p->loop_function, nullptr);
+      EXPECT_EQ(int_global(p, "r"), c.r) << c.body << " run " << run;
+    }
+    ASSERT_EQ(diagnostics.size(), 2u) << c.body;
+    EXPECT_NE(diagnostics[1].find(std::string("past 1000 turns in ") + c.where), std::string::npos)
+        << diagnostics[1];
+  }
+  scr_reset_state();
+  EXPECT_EQ(scr_loop_limit, SCR_DEFAULT_LOOP_LIMIT);
 }
