@@ -215,15 +215,21 @@ static void scr_close_single_blocks(ScriptBodyParse* parse) {
     scr_close_top_block(parse);
 }
 
-static void scr_read_fresh(ScriptBodyParse* parse, char* text) {
+// The source line of the slot about to be filled: the line the statement text starts on.
+static void scr_note_source_line(ScriptBodyParse* parse) {
   ScriptFunction* function = parse->function;
   if (scr_reserve_statements(function, function->statement_count + 1))
     function->source_lines[function->statement_count] = static_cast<int16_t>(parse->stream->line);
+}
+
+static void scr_read_fresh(ScriptBodyParse* parse, char* text) {
+  scr_note_source_line(parse);
   parse->statements_read++;
   scr_read_statement(parse->stream, text);
 }
 
 static void scr_carry_next(ScriptBodyParse* parse) {
+  scr_note_source_line(parse);
   scr_read_statement(parse->stream, parse->carried);
   parse->has_carried = true;
 }
@@ -248,10 +254,26 @@ static void scr_warn_swallowed_head(ScriptBodyParse* parse, bool past_else) {
   scr_stream_to_mark(stream);
 }
 
+// Whether the body behind the head (its parentheses, or else) is a switch. A switch always has
+// braces, and its block is the whole braceless body of the head: its '}' closes both.
+static bool scr_body_is_switch(TextStream* stream, bool past_else) {
+  if (past_else)
+    scr_skip_past_else(stream);
+  else
+    scr_skip_parenthesized(stream);
+  int32_t p = stream->position;
+  while (p < stream->end && (stream->data[p] == ' ' || stream->data[p] == '\t' ||
+                             stream->data[p] == '\r' || stream->data[p] == '\n'))
+    p++;
+  bool is_switch = stream->end - p >= 7 && memcmp(stream->data + p, "switch ", 7) == 0;
+  scr_stream_to_mark(stream);
+  return is_switch;
+}
+
 // The body of if, for, while and else: one statement without braces, or a braced block.
 static void scr_open_body(ScriptBodyParse* parse, uint8_t closing_kind, const char* saved,
                           bool past_else) {
-  if (scr_body_is_single_statement(parse->stream)) {
+  if (scr_body_is_single_statement(parse->stream) || scr_body_is_switch(parse->stream, past_else)) {
     if (past_else)
       scr_skip_past_else(parse->stream);
     else
@@ -397,21 +419,29 @@ static void scr_parse_assignment(ScriptBodyParse* parse, const char* text) {
   if (added) scr_close_single_blocks(parse);
 }
 
+// Whether the statement begins with the word, blanks aside. The keywords tested before "if" and
+// "else" count only there: behind a head ("if (a) return 1;", "else for (...) ...") the keyword
+// starts that head's braceless body, which the head reads as its next statement.
+static bool scr_begins_with(const char* text, const char* word) {
+  return strncmp(text + strspn(text, " \t"), word, strlen(word)) == 0;
+}
+
 static void scr_classify_statement(ScriptBodyParse* parse, const char* text) {
   char bare[SCR_EDIT_SIZE];
   snprintf(bare, sizeof bare, "%s", text);
   scr_drop_quoted_text(bare);
-  if (strstr(bare, "switch ")) return scr_parse_switch(parse, text);
-  if (strstr(bare, "case ")) return scr_parse_case(parse, text);
-  // A break with a head before it ("if (a) break;") is that head's braceless body.
-  if (strstr(bare, "break;") && strncmp(bare + strspn(bare, " \t"), "break", 5) == 0) {
+  if (scr_begins_with(bare, "switch ")) return scr_parse_switch(parse, text);
+  if (scr_begins_with(bare, "case ")) return scr_parse_case(parse, text);
+  if (strstr(bare, "break;") && scr_begins_with(bare, "break")) {
     scr_append(parse, nullptr, TYPE_BREAK, nullptr, nullptr);
     return;
   }
-  if (strstr(bare, "for ") || strstr(bare, "for(")) return scr_parse_for(parse, text);
-  if (strstr(bare, "while")) return scr_parse_conditional(parse, text, TYPE_WHILE, TYPE_ENDWHILE);
+  if (scr_begins_with(bare, "for ") || scr_begins_with(bare, "for("))
+    return scr_parse_for(parse, text);
+  if (scr_begins_with(bare, "while"))
+    return scr_parse_conditional(parse, text, TYPE_WHILE, TYPE_ENDWHILE);
   if (strstr(bare, "else")) return scr_parse_else(parse, text);
-  if (strstr(bare, "return")) return scr_parse_return(parse, text);
+  if (scr_begins_with(bare, "return")) return scr_parse_return(parse, text);
   if (strstr(bare, "if"))
     return scr_parse_conditional(parse, text, TYPE_CONDITION, TYPE_FINCONDITION);
   int assignment = scr_assignment_operator(bare);

@@ -191,9 +191,35 @@ static void scr_compile_action(ScriptFunction* f, ScriptStatement& s) {
   scr_report_error(s.text2, "unknown use of function...");
 }
 
-// A statement that did not fit its buffers does nothing.
-static void scr_make_inert(ScriptStatement& s) {
+// The statement as its texts spell it before translation, for the log.
+static void scr_describe_statement(const ScriptStatement& s, char* out, size_t size) {
+  auto text = [](const char* t) { return t ? t : ""; };
+  switch (s.kind) {
+    case TYPE_OPERATION:
+      snprintf(out, size, "%s%s%s", text(s.text1), text(s.text2), text(s.text3));
+      break;
+    case TYPE_CONDITION: snprintf(out, size, "if(%s)", text(s.text2)); break;
+    case TYPE_RETOUR: snprintf(out, size, "return %s", text(s.text3)); break;
+    case TYPE_FOR:
+      snprintf(out, size, "for(%s=%s;%s;%s%s)", text(s.text2), text(s.text3), text(s.text4),
+               text(s.text2), text(s.text1));
+      break;
+    case TYPE_WHILE: snprintf(out, size, "while(%s)", text(s.text2)); break;
+    case TYPE_SWITCH: snprintf(out, size, "switch(%s)", text(s.text2)); break;
+    case TYPE_CASE: snprintf(out, size, "case %s:", text(s.text2)); break;
+    default: snprintf(out, size, "%s", text(s.text2)); break;
+  }
+}
+
+// A statement that did not fit its buffers does nothing; the log names it (the function is the
+// log line's own prefix) with its line in the rules file.
+static void scr_make_inert(ScriptStatement& s, const char* source, int line) {
   scr_report_error(s.text2 ? s.text2 : "", "syntax error...");
+  char message[2 * SCR_TEXT_SIZE];
+  snprintf(message, sizeof message,
+           "Warning ligne n\xB0%d [%.200s] does nothing: it does not fit its buffers", line,
+           source);
+  scr_add_parse_error(message);
   scr_free_node(s.tree1);
   scr_free_node(s.tree2);
   scr_free_node(s.tree3);
@@ -266,9 +292,12 @@ void scr_compile_function(ScriptFunction* function) {
     scr_translation_failed = false;
     for (char* text : {s.text1, s.text2, s.text3})
       if (text && *text) scr_replace_char_literals(text, SCR_TEXT_SIZE);
+    char source[2 * SCR_TEXT_SIZE];
+    scr_describe_statement(s, source, sizeof source);
     scr_init_string_pool();
     scr_compile_statement(function, i);
-    if (scr_translation_failed) scr_make_inert(s);
+    if (scr_translation_failed)
+      scr_make_inert(s, source, function->source_lines ? function->source_lines[i] + 1 : 0);
     s.operation = scr_operation_of(s.text2);
   }
   function->compiled = true;

@@ -314,8 +314,7 @@ static T scr_sub(T a, T b) {
 template <typename T>
 static T scr_eval_call(ScriptFunction* f, const char* text, int start, int length) {
   if (length < 3) return 0;
-  int index = scr_call_index(text[start + 1], text[start + 2]);
-  ScriptFunction* callee = index < SCR_FUNCTION_TABLE_SIZE ? f->function_table[index] : nullptr;
+  ScriptFunction* callee = scr_called_function(f, text[start + 1], text[start + 2]);
   if (!callee) return 0;
   int open = scr_find_in_range('(', text, start, length);
   char arguments[SCR_TEXT_SIZE * 2] = "";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/internal/scr_imports.h"
 #include "script/internal/strings.h"
 
 constexpr int SCR_LINE_LIMIT = 256;
@@ -21,6 +22,37 @@ void scr_add_parse_error(const char* message) {
   scr_parse_error_position += written < room ? written : room - 1;
 }
 
+void scr_clear_parse_log() {
+  scr_parse_error_position = 0;
+  scr_parse_error_log[0] = 0;
+}
+
+// The log's own bytes are Windows-1252 ("n\xB0"); the sink takes UTF-8, so a degree sign that is
+// not already the tail of a UTF-8 one is written as one.
+static void scr_print_log_line(const char* name, const char* line, size_t length) {
+  char text[2048];  // a longer line is cut
+  size_t kept = 0;
+  for (size_t i = 0; i < length && kept + 3 < sizeof text; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c == 0xB0 && (i == 0 || static_cast<unsigned char>(line[i - 1]) != 0xC2))
+      text[kept++] = '\xC2';
+    text[kept++] = static_cast<char>(c);
+  }
+  text[kept] = 0;
+  scr_print("table \"%s\" rules: %s", name, text);
+}
+
+void scr_print_parse_log(const char* table_name) {
+  const char* line = scr_parse_error_log;
+  const char* end = scr_parse_error_log + scr_parse_error_position;
+  while (line < end) {
+    const char* stop = line;
+    while (stop < end && *stop != '\r' && *stop != '\n') stop++;
+    if (stop > line) scr_print_log_line(table_name ? table_name : "", line, size_t(stop - line));
+    line = stop + 1;
+  }
+}
+
 void scr_set_log_function(const char* name) {
   snprintf(scr_log_function, sizeof scr_log_function, "%s", name ? name : "");
 }
@@ -32,7 +64,7 @@ void scr_report_error(const char* statement, const char* note) {
 }
 
 static void scr_log_refusal(const char* what, const char* subject) {
-  char message[SCR_TEXT_SIZE + 64];
+  char message[2 * SCR_TEXT_SIZE];
   snprintf(message, sizeof message, "Erreur %s [%.200s]", what, subject ? subject : "");
   scr_add_parse_error(message);
 }
@@ -185,14 +217,35 @@ static void scr_add_member(ScriptStructType* type, const char* line, int scalar_
   type->byte_size += 4 * elements;
 }
 
-int scr_define_struct(const char* type_name, ScriptStructType* slot, TextStream* stream) {
+static bool scr_is_blank_line(const char* line) { return line[strspn(line, " \t\r\n")] == 0; }
+
+// The lines a definition passes over on its way to its '{' should be blank: anything else (a
+// function head, say) is swallowed with the definition, and the log names the first of them.
+static bool scr_find_struct_opening(const char* type_name, TextStream* stream) {
+  char line[SCR_LINE_LIMIT] = "";
+  bool named = false;
+  for (;;) {
+    if (!scr_stream_has_text(stream)) {
+      scr_log_refusal("structure without '{'", type_name);
+      return false;
+    }
+    scr_stream_read_line(stream, line, sizeof line);
+    if (strchr(line, '{')) return true;
+    scr_cut_at(line, '#');
+    if (named || scr_is_blank_line(line)) continue;
+    char what[128];
+    snprintf(what, sizeof what, "structure %.100s swallows", type_name);
+    scr_log_refusal(what, line);
+    named = true;
+  }
+}
+
+int scr_define_struct(const char* type_name, ScriptStructType* slot, TextStream* stream,
+                      bool opened) {
   memset(slot, 0, sizeof *slot);
   slot->name = strdup(type_name);
+  if (!opened && !scr_find_struct_opening(type_name, stream)) return 1;
   char line[SCR_LINE_LIMIT] = "";
-  do {
-    if (!scr_stream_has_text(stream)) return 1;
-    scr_stream_read_line(stream, line, sizeof line);
-  } while (!strchr(line, '{'));
   while (scr_stream_has_text(stream)) {
     scr_stream_read_line(stream, line, sizeof line);
     if (strchr(line, '}')) return 1;
@@ -202,6 +255,7 @@ int scr_define_struct(const char* type_name, ScriptStructType* slot, TextStream*
     if (has_float) scr_add_member(slot, line, SCR_KIND_FLOAT, SCR_KIND_FLOAT_ARRAY);
     if (has_int) scr_add_member(slot, line, SCR_KIND_INT, SCR_KIND_INT_ARRAY);
   }
+  scr_log_refusal("structure without '}'", type_name);
   return 1;
 }
 
@@ -508,26 +562,37 @@ static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, c
   return scr_parse_function_body(stream, inside ? parameters : nullptr, function);
 }
 
+// A '{' on the name's line opens the members there ("struct pair {"); with its '}' behind it the
+// type has no members.
 static void scr_define_struct_type(TextStream* stream, ScriptProgram* program, const char* line) {
   char name[SCR_LINE_LIMIT];
   snprintf(name, sizeof name, "%s", line);
+  char* brace = strchr(name, '{');
+  const bool opened = brace != nullptr, closed = opened && strchr(brace, '}');
+  if (brace) *brace = 0;
   scr_strip_blanks(name);
   const char* type_name = strlen(name) > 6 ? name + 6 : "";
-  if (program->struct_type_count >= SCR_MAX_STRUCT_TYPES) {
-    ScriptStructType discarded;  // the definition is read past and dropped
-    scr_define_struct(type_name, &discarded, stream);
-    scr_free_struct_type(&discarded);
-    scr_log_refusal("too many structure types", type_name);
+  scr_set_log_function("");    // a definition outside every function
+  ScriptStructType discarded;  // past the capacity the definition is read past and dropped
+  const bool full = program->struct_type_count >= SCR_MAX_STRUCT_TYPES;
+  ScriptStructType* slot = full ? &discarded : &program->struct_types[program->struct_type_count];
+  if (closed) {
+    memset(slot, 0, sizeof *slot);
+    slot->name = strdup(type_name);
+  } else {
+    scr_define_struct(type_name, slot, stream, opened);
+  }
+  if (!full) {
+    program->struct_type_count++;
     return;
   }
-  scr_define_struct(type_name, &program->struct_types[program->struct_type_count], stream);
-  program->struct_type_count++;
+  scr_free_struct_type(&discarded);
+  scr_log_refusal("too many structure types", type_name);
 }
 
 int scr_parse_program(TextStream* stream) {
   ScriptProgram* program = scr_current_program;
-  scr_parse_error_position = 0;
-  scr_parse_error_log[0] = 0;
+  scr_clear_parse_log();
   scr_set_log_function("");
   char line[SCR_LINE_LIMIT] = "", previous[SCR_LINE_LIMIT];
   do {
@@ -541,9 +606,10 @@ int scr_parse_program(TextStream* stream) {
     scr_cut_at(line, '#');
     snprintf(previous, sizeof previous, "%s", line);
     if (strstr(line, "struct")) {
-      if (!strchr(line, ';'))
+      if (!strchr(line, ';')) {
         scr_define_struct_type(stream, program, line);
-      else
+        previous[0] = 0;  // the type's own braces do not end the block
+      } else
         scr_define_struct_variable(nullptr, program, line);
     } else if (strchr(line, '(')) {
       if (!scr_parse_function_head(stream, program, line)) return 0;

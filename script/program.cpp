@@ -44,7 +44,7 @@ static void scr_define_builtin_type(ScriptProgram* program, int slot, const char
                                     const char* text) {
   TextStream stream;
   scr_open_string_stream(text, &stream);
-  scr_define_struct(name, &program->struct_types[slot], &stream);
+  scr_define_struct(name, &program->struct_types[slot], &stream, false);
   scr_close_stream(&stream);
 }
 

@@ -18,15 +18,25 @@
 
 // ---- run-wide limits ----
 
-// Calls nest up to SCR_MAX_CALL_DEPTH; a deeper call, or a loop nested past the run stacks, ends
-// every run in progress (a runaway recursion would otherwise never finish) with one diagnostic
-// (scr_call_depth and scr_runs_aborted, run.h).
+// Calls nest up to SCR_MAX_CALL_DEPTH; a deeper call, a loop nested past the run stacks, or loops
+// that go round more than scr_loop_limit times, end every run in progress (a runaway recursion or
+// loop would otherwise never finish) with one diagnostic (scr_call_depth, scr_runs_aborted and
+// scr_loop_turns, run.h).
 
 static void scr_abort_runs(const char* why, const ScriptFunction* function) {
   if (!scr_runs_aborted)
     scr_print("script: %s in %s; the rules tick is abandoned", why,
               function->name ? function->name : "?");
   scr_runs_aborted = true;
+}
+
+// One more turn of a loop: false, with every run in progress ended, past the limit.
+static bool scr_turn_loop(const ScriptFunction* function) {
+  if (++scr_loop_turns <= scr_loop_limit) return true;
+  char why[64];
+  snprintf(why, sizeof why, "a loop past %d turns", static_cast<int>(scr_loop_limit));
+  scr_abort_runs(why, function);
+  return false;
 }
 
 // snprintf(out, size, "%.*s", count, text) without the formatter: at most count characters, cut
@@ -371,8 +381,7 @@ static void scr_run_action(ScriptFunction* f, ScriptStatement& s, bool float_run
   const char* text = s.text2;
   if (!text) return;
   if (text[0] == SCR_OP_CALL && text[1] && text[2]) {
-    int index = scr_call_index(text[1], text[2]);
-    ScriptFunction* callee = index < SCR_FUNCTION_TABLE_SIZE ? f->function_table[index] : nullptr;
+    ScriptFunction* callee = scr_called_function(f, text[1], text[2]);
     if (!callee) return;
     if (s.tree1 && s.tree1->sub)
       scr_bind_arguments(s.tree1->sub, callee, f);
@@ -420,7 +429,7 @@ static void scr_run_statement(ScriptFunction* f, ScriptRunState& run, bool float
       int top = run.for_stack[--run.for_depth];
       ScriptStatement& loop = f->statements[top];
       scr_add_tree_float(f, loop.tree1, static_cast<float>(loop.for_step));
-      if (scr_eval_tree_condition(f, loop.tree3) &&
+      if (scr_eval_tree_condition(f, loop.tree3) && scr_turn_loop(f) &&
           scr_push(run.for_stack, &run.for_depth, SCR_FOR_STACK_SIZE, top, f))
         next = top + 1;
       break;
@@ -464,7 +473,7 @@ static void scr_run_statement(ScriptFunction* f, ScriptRunState& run, bool float
     case TYPE_ENDWHILE: {
       if (run.while_depth == 0) break;
       int top = run.while_stack[--run.while_depth];
-      if (scr_eval_tree_condition(f, f->statements[top].tree1) &&
+      if (scr_eval_tree_condition(f, f->statements[top].tree1) && scr_turn_loop(f) &&
           scr_push(run.while_stack, &run.while_depth, SCR_WHILE_STACK_SIZE, top, f))
         next = top + 1;
       break;
@@ -507,6 +516,7 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
     scr_release_parameters(f);
     return 0;
   }
+  if (scr_call_depth == 0) scr_loop_turns = 0;
   scr_call_depth++;
   f->host_record = host_record;
   f->host_ints = static_cast<int32_t*>(host_record);

@@ -56,6 +56,8 @@ VELLORAN_STATE(scr) char scr_method_result[SCR_WORK_STRING_SIZE];
 // ---- The runs in progress (run.h) ---------------------------------------------------------------
 VELLORAN_STATE(scr) int scr_call_depth = 0;
 VELLORAN_STATE(scr) bool scr_runs_aborted = false;
+VELLORAN_STATE(scr) int64_t scr_loop_turns = 0;
+VELLORAN_STATE(scr) int32_t scr_loop_limit = SCR_DEFAULT_LOOP_LIMIT;
 VELLORAN_STATE(scr) char scr_empty_text[1];
 
 // ---- What the language needs from above (script.h) ----------------------------------------------
@@ -90,6 +92,8 @@ void scr_reset_state() {
   scr_clear(scr_method_result);
   scr_call_depth = 0;
   scr_runs_aborted = false;
+  scr_loop_turns = 0;
+  scr_loop_limit = SCR_DEFAULT_LOOP_LIMIT;
   scr_clear(scr_empty_text);
   scr_reset_imports();
 }

@@ -132,8 +132,21 @@ constexpr int SCR_LOG_SIZE = 5120;
 extern char scr_parse_error_log[SCR_LOG_SIZE];
 extern int32_t scr_parse_error_position;
 
+// Hands the parse log to the diagnostics sink, one line per problem, each naming the table the
+// rules belong to: the loader calls it after linking a table's program, so that a table author
+// sees why a rule does nothing.
+void scr_print_parse_log(const char* table_name);
+
 bool scr_link_program(ScriptProgram* program);
 int32_t scr_run_function(ScriptFunction* function, void* host_record);
+
+// The loop turns (a FOR or WHILE going round again) that one run may take, counted over the run
+// and every call it makes. Past them the run ends with one diagnostic naming the function, as a
+// call nested too deep does, and the next run starts afresh: a loop that never ends would hold
+// the rules tick, and the game, for ever. No sane rule comes near the default; tests and the fuzz
+// harness lower it, and scr_reset_state puts it back.
+constexpr int32_t SCR_DEFAULT_LOOP_LIMIT = 1000000;
+extern int32_t scr_loop_limit;
 // The statements of a compiled function, 0 for none.
 int32_t scr_statement_count(const ScriptFunction* function);
 void scr_free_program(ScriptProgram* program);

@@ -269,6 +269,7 @@ static const ScriptKeyword scr_keywords[] = {{13, "PROG"}, {0, nullptr}};
 
 // Scans an opened rules text for its program blocks, then closes it.
 static void scr_read_source(TextStream* stream) {
+  scr_clear_parse_log();  // a file without a program block leaves no older program's problems
   char word[SCR_WORD_SIZE];
   char rest[512];
   for (;;) {

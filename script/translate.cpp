@@ -290,7 +290,9 @@ static char* scr_translate_operand(ScriptFunction* f, const char* text, bool wra
   }
   if (context >= 0) return scr_variable_form(SCR_OP_CONTEXT, context, nullptr, nullptr);
   if (local >= 0) return scr_variable_form(SCR_OP_LOCAL, local, operand.subscript, operand.member);
-  if (function >= 0) return scr_call_form(f, function, operand.base);
+  // The arguments come from the operand's own text: the decomposition took the first subscript
+  // of the whole operand, which belongs to an argument.
+  if (function >= 0) return scr_call_form(f, function, text);
   if (param >= 0) return scr_variable_form(SCR_OP_PARAM, param, operand.subscript, operand.member);
   return scr_variable_form(SCR_OP_GLOBAL, global, operand.subscript, operand.member);
 }

@@ -198,11 +198,7 @@ void game_shut_down() {
   game_free_sounds();
   table_free_sounds();
   trace("free programs");
-  for (int row = 0; row < table_count; ++row) {
-    const int number = table_numbers[row];
-    if (number >= TABLE_FIRST_SCRIPTED && number <= TABLE_SLOT_COUNT)
-      scr_free_program(&scr_programs[number]);
-  }
+  game_free_table_programs();
   trace("table_free_part_meshes");
   game_tables_free_part_meshes();
   trace("free maps");
@@ -216,6 +212,14 @@ void game_shut_down() {
   lib3d_shutdown(lib3d_context);
   trace("closing page");
   game_open_closing_page();
+}
+
+void game_free_table_programs() {
+  for (int row = 0; row < table_count; ++row) {
+    const int number = table_numbers[row];
+    if (number >= TABLE_FIRST_SCRIPTED && number < SCR_PROGRAM_COUNT)
+      scr_free_program(&scr_programs[number]);
+  }
 }
 
 void game_run_logo_intro() {

@@ -23,6 +23,10 @@ void game_run_logo_intro();
 // pictures shown one after another.
 void game_run_start_slides();
 
+// The shutdown's release of the rules programs of the scripted tables the catalogue lists; a
+// number without a program object has none to release.
+void game_free_table_programs();
+
 // Writes troubleshooting.html naming the adapter and hands it to the desktop's opener.
 void game_write_troubleshooting_page(const char* path, const char* adapter);
 // Opens the closing page named by data/txt/html.ini, from inside the html folder.

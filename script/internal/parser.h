@@ -13,13 +13,17 @@ constexpr int SCR_MAX_BLOCK_DEPTH = 256;
 
 // Program and declarations.
 int scr_parse_program(TextStream* stream);
-int scr_define_struct(const char* type_name, ScriptStructType* slot, TextStream* stream);
+// The member lines from the next line holding '{' (or at once when `opened`: the '{' is read) up
+// to the line holding '}'.
+int scr_define_struct(const char* type_name, ScriptStructType* slot, TextStream* stream,
+                      bool opened);
 int scr_find_member(const ScriptStructType* type, const char* name);
 int scr_define_global(TextStream* stream, ScriptProgram* program);
 bool scr_define_local(ScriptFunction* function, TextStream* stream);
 int scr_parse_parameters(ScriptFunction* function, const char* text);
 bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program, const char* line);
 void scr_add_parse_error(const char* message);
+void scr_clear_parse_log();
 // The function that the log's lines name (scr_set_log_function).
 extern char scr_log_function[SCR_TEXT_SIZE];
 void scr_set_log_function(const char* name);

@@ -3,6 +3,8 @@
 // built-ins and the vector and matrix methods.
 #pragma once
 
+#include <cstdint>
+
 #include "script/internal/program.h"
 #include "script/internal/tree.h"
 
@@ -14,6 +16,8 @@ constexpr int SCR_MAX_LIST_VALUES = 16;
 // The calls in progress, and whether a call too deep has ended every run in progress.
 extern int scr_call_depth;
 extern bool scr_runs_aborted;
+// The loop turns taken since the outermost run in progress began (scr_loop_limit, script.h).
+extern int64_t scr_loop_turns;
 // The text an unbound string parameter reads.
 extern char scr_empty_text[1];
 

@@ -53,3 +53,9 @@ inline int scr_index_of(char byte) { return static_cast<unsigned char>(byte) - 1
 inline int scr_call_index(char high, char low) {
   return scr_index_of(high) * 127 + scr_index_of(low);
 }
+// The function a call's index bytes name in the function index table, or null: an unknown name
+// that begins with 'F' reaches the runners as its own text, and its letters make a negative index.
+inline ScriptFunction* scr_called_function(const ScriptFunction* function, char high, char low) {
+  const int index = scr_call_index(high, low);
+  return index >= 0 && index < SCR_FUNCTION_TABLE_SIZE ? function->function_table[index] : nullptr;
+}

@@ -141,13 +141,15 @@ void table_refuse_out_of_sequence() {
 }
 
 // Compiles the rules of a scripted table into the program of its number. The script language
-// collects its own errors; a table whose rules fail to link simply has no rules to run.
+// collects its own errors, printed under the table's name; a table whose rules fail to link
+// simply has no rules to run.
 void table_compile_rules(int row) {
   char path[TABLE_NAME_SIZE + 64];
   std::snprintf(path, sizeof(path), "DATA/TABLES/%s/SCRIPT/code.txt", table_names[row]);
   scr_current_program = &scr_programs[table_numbers[row]];
   scr_load_source(path);
   scr_link_program(scr_current_program);
+  scr_print_parse_log(table_names[row]);
   if (table_imports.clear_rule_arrays) table_imports.clear_rule_arrays();
 }
 

@@ -12,6 +12,9 @@
 #include "game/screens/game_screens.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/input_script.h"
+#include "script/script.h"
+#include "sim/sim.h"
+#include "table/data/table_data.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -56,6 +59,25 @@ TEST_F(GameMainTest, WithoutADeviceTheTroubleshootingPageNamesTheAdapterAndNothi
   EXPECT_NE(page.find(name, first + 1), std::string::npos);
   EXPECT_NE(page.find("<title>TroubleShooting</title>"), std::string::npos);
   EXPECT_NE(page.find("(D3DX9_43.LIB or D3DCompiler_43.LIB missing)"), std::string::npos);
+}
+
+// The programs cover table numbers 0 to 11; a catalogue row numbered past them (the slot count
+// is one more) has no program, and the memory behind the last one is another library's.
+TEST(GameShutdownTest, OnlyTheProgramsThatExistAreFreed) {
+  const int saved_count = table_count;
+  const int saved_numbers[2] = {table_numbers[0], table_numbers[1]};
+  scr_current_program = &scr_programs[SCR_PROGRAM_COUNT - 1];
+  const std::string rules = "PROG\r\n{\r\nvoid LOOP()\r\n{\r\n}\r\n}\r\n";
+  scr_load_source_memory(rules.data(), rules.size(), "code.txt");
+  ASSERT_TRUE(scr_link_program(scr_current_program));
+  table_count = 2;
+  table_numbers[0] = SCR_PROGRAM_COUNT - 1;
+  table_numbers[1] = TABLE_SLOT_COUNT;
+  game_free_table_programs();
+  EXPECT_EQ(scr_programs[SCR_PROGRAM_COUNT - 1].loop_function, nullptr);
+  table_count = saved_count;
+  table_numbers[0] = saved_numbers[0], table_numbers[1] = saved_numbers[1];
+  scr_current_program = nullptr;
 }
 
 TEST(GameEscapeTest, EscapeLeadsEachScreenBackAndStaysPressedOnlyOnTheMainMenu) {

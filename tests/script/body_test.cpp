@@ -51,6 +51,32 @@ TEST(BodyTests, StatementFormsGiveTheirKindSequences) {
   }
 }
 
+// return, for, while, switch and case count only at the start of a statement: behind a braceless
+// if or else they are its body.
+TEST(BodyTests, KeywordsBehindABracelessHeadNestUnderIt) {
+  struct Case {
+    const char* body;
+    const char* kinds;
+  } cases[] = {
+      {"if (x>3) return 1;\ny=1;", "CRfO"},
+      {"if (a) for (i=0;i<3;i++) x=1;\ny=1;", "CLONfO"},
+      {"if (a) while (b) x++;\ny=1;", "CWOXfO"},
+      {"if (a) switch (v) {\ncase 1:\nx=1;\nbreak;\n}\ny=1;", "CSKOBZfO"},
+      {"if (a) lastcase = 1;", "COf"},
+      {"if (a) x=1;\nelse return 2;", "COERf"},
+      {"if (a) x=1;\nelse for (i=0;i<3;i++) x=2;", "COELONf"},
+      {"if (a) x=1;\nelse while (b) x++;", "COEWOXf"},
+      {"if (a) x=1;\nelse switch (v) {\ncase 1:\nx=2;\n}\ny=1;", "COESKOZfO"},
+      {"if (a) x=1;\nelse lastcase = 1;", "COEOf"},
+  };
+  for (const Case& c : cases) {
+    ScriptProgram* program = load_loop(c.body);
+    ASSERT_NE(program->loop_function, nullptr) << c.body;
+    EXPECT_EQ(kinds_of(program->loop_function), c.kinds) << c.body;
+    EXPECT_EQ(parse_log(), "") << c.body;
+  }
+}
+
 TEST(BodyTests, SwallowedHeadsAreNamedInTheLog) {
   load_loop("if (a) {\nx=1;\n}\nelse if (b) {\ny=2;\n}");
   EXPECT_NE(parse_log().find("[if(b)] skipped before its braces"), std::string::npos)

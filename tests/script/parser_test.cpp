@@ -94,6 +94,40 @@ TEST(ParserTests, StructTypeLaysMembersOutInWords) {
   EXPECT_EQ(p->globals[0].element_count, 3);
 }
 
+TEST(ParserTests, BraceOnTheStructNameLineOpensTheMembers) {
+  ScriptProgram* p = load_rules(
+      "PROG\n{\nstruct pair {\nfloat a;\nint b[2];\n}\nstruct none { }\nint g;\n"
+      "void f()\n{\nint x;\n}\nvoid LOOP()\n{\n}\n}\n");
+  ASSERT_EQ(p->struct_type_count, 4);
+  EXPECT_STREQ(p->struct_types[2].name, "pair");
+  EXPECT_EQ(p->struct_types[2].member_count, 2);
+  EXPECT_EQ(p->struct_types[2].byte_size, 12);
+  EXPECT_STREQ(p->struct_types[3].name, "none");
+  EXPECT_EQ(p->struct_types[3].member_count, 0);
+  EXPECT_EQ(p->global_count, 1) << "the one-line type does not end the block";
+  ScriptFunction* f = find_function(p, "f");
+  ASSERT_NE(f, nullptr) << "the next function is read as a function";
+  EXPECT_EQ(f->local_count, 1);
+  EXPECT_NE(p->loop_function, nullptr);
+  EXPECT_EQ(parse_log(), "");
+}
+
+// A definition whose '{' comes only with the next function takes that function for its members.
+TEST(ParserTests, SwallowingStructsAreNamedInTheLog) {
+  struct Case {
+    const char* block;
+    const char* log;
+  } cases[] = {
+      {"struct pair\nvoid f()\n{\nint x;\n}", "::Erreur structure pair swallows [void f()]\r\n"},
+      {"struct pair\n{\nfloat a;", "::Erreur structure without '}' [pair]\r\n"},
+      {"struct pair\n# no brace", "::Erreur structure without '{' [pair]\r\n"},
+  };
+  for (const Case& c : cases) {
+    load_rules("PROG\n{\nvoid LOOP()\n{\n}\n" + std::string(c.block));
+    EXPECT_EQ(parse_log(), c.log) << c.block;
+  }
+}
+
 TEST(ParserTests, FunctionHeadsGiveNamesReturnCodesAndParameters) {
   ScriptProgram* p = load_rules(
       "PROG\n{\nvoid f(int n, float x)\n{\n}\nvoid g(char *p, vector v, matrix m)\n{\n}\n"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "script/internal/run.h"
@@ -72,6 +73,10 @@ TEST(RunTests, StatementKindsRunAsTheirJumpsSay) {
        13},
       {"r=7; r+=2; r-=1; r--; r++; r++;", 9},
       {"r=3;\nreturn 0;\nr=4;", 3},
+      // A keyword right behind a braceless head is that head's body.
+      {"if (a==2) return 0;\nr=4;", 4},
+      {"if (a==1) for(i=0;i<3;i++) r=r+2;\nr=r+1;", 7},
+      {"if (a==2) r=1;\nelse while (r<5) r++;", 5},
   };
   for (const Case& c : cases) {
     ScriptProgram* p = run_loop("int r;\nint a=1;\nint i;\nint j;", c.body);
@@ -192,10 +197,85 @@ TEST(RunTests, UnlinkedProgramsDoNotRun) {
   EXPECT_EQ(scr_run_function(nullptr, nullptr), 0);
 }
 
+TEST(RunTests, InertStatementsAreNamedInTheLog) {
+  std::string sum = "1";
+  for (int i = 0; i < 60; ++i) sum += "+r";
+  run_loop("int r;", "r = 5;\nr = " + sum + ";\nif (" + sum + " > 0) r = 9;\n");
+  const std::string why = "] does nothing: it does not fit its buffers\r\n";
+  auto line = [&](const char* number, const std::string& statement) {
+    return "LOOP::Warning ligne n\xB0" + std::string(number) + " [" + statement + why;
+  };
+  EXPECT_EQ(parse_log(), line("8", "r=" + sum) + line("9", "if(" + sum + ">0)"));
+}
+
 TEST(RunTests, OverlongStatementsAreInert) {
   std::string sum = "r = 1";
   for (int i = 0; i < 60; ++i) sum += "+r";
   ScriptProgram* p =
       run_loop("int r;", "r = 5;\n" + sum + ";\nif (" + sum.substr(4) + " > 0) r = 9;\n");
   EXPECT_EQ(int_global(p, "r"), 5);
+}
+
+// An unknown name that begins with 'F' reaches the runners as its own text, whose letters make a
+// negative function index: the statement does nothing and the item reads 0. The letters of "F"
+// 0x80 0x7f make index -1, the word in front of the table, which is the first function's address.
+TEST(RunTests, UnknownNamesBeginningWithFDoNothing) {
+  struct Case {
+    const char* body;
+    int32_t r;
+  } cases[] = {
+      {"r = 1;\nF\x80\x7f(3);\nr = r+1;", 2},               // a call statement
+      {"r = 7+flagged();", 7},                              // a return value
+      {"v.Init(F\x80\x7f, 1, 2);\nr = v.x+v.y*10+1;", 11},  // a method argument
+      {"r = 1;\nFLASH(3);\nr = r+1;", 2},
+      {"v.Init(Flag, 1, 2);\nr = v.x+v.y*10+1;", 11},
+  };
+  for (const Case& c : cases) {
+    ScriptProgram* p = run_loop("int r;\nvector v;", c.body,
+                                "int first()\n{\nr = 99;\nreturn 99;\n}\n"
+                                "int flagged()\n{\nreturn F\x80\x7f+Flag;\n}\n");
+    EXPECT_EQ(int_global(p, "r"), c.r) << c.body;
+  }
+}
+
+TEST(RunTests, SubscriptedArgumentsOfCallsInsideExpressionsKeepTheirElements) {
+  ScriptProgram* p = run_loop("int r;\nint s;\nint t[3]={1,2,7};",
+                              "r = PROBE(t[2]);\nLIGHTS[3] = 5;\n"
+                              "if (PROBE(LIGHTS[3])==5) s = PROBE(t[1]+t[2]);");
+  EXPECT_EQ(int_global(p, "r"), 7);
+  EXPECT_EQ(int_global(p, "s"), 9);
+}
+
+static std::vector<std::string> diagnostics;
+
+// A loop that never ends stops at the loop limit, counted over the run and the calls it makes;
+// the diagnostic names the function, and the next run starts afresh.
+TEST(RunTests, EndlessLoopsEndAtTheLoopLimit) {
+  struct Case {
+    const char* body;
+    int32_t r;  // after each run
+    const char* where;
+  } cases[] = {
+      {"while (1<2) { r++; }", 1001, "LOOP"},
+      {"for(i=0;i>=0;i++) r++;", 1001, "LOOP"},
+      // Nine turns an iteration, eight of them in spin: its second turn of the 112th is too many.
+      {"for(i=0;i<1000;i++) { spin(); r++; }", 111, "spin"},
+  };
+  for (const Case& c : cases) {
+    ScriptProgram* p = linked(std::string("PROG\n{\nint r;\nint i;\nint s;\n") +
+                              "void spin()\n{\ns = 0;\nwhile (s<9) s++;\n}\n" +
+                              "void LOOP()\n{\nr = 0;\n" + c.body + "\n}\n}\n");
+    scr_loop_limit = 1000;
+    scr_imports.print = [](const char* line) { diagnostics.push_back(line); };
+    diagnostics.clear();
+    for (int run = 0; run < 2; ++run) {
+      scr_run_function(p->loop_function, nullptr);
+      EXPECT_EQ(int_global(p, "r"), c.r) << c.body << " run " << run;
+    }
+    ASSERT_EQ(diagnostics.size(), 2u) << c.body;
+    EXPECT_NE(diagnostics[1].find(std::string("past 1000 turns in ") + c.where), std::string::npos)
+        << diagnostics[1];
+  }
+  scr_reset_state();
+  EXPECT_EQ(scr_loop_limit, SCR_DEFAULT_LOOP_LIMIT);
 }

@@ -405,6 +405,28 @@ TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgram) {
   EXPECT_EQ(rule_array_clears, 1);
 }
 
+// A table author sees why a rule does nothing: each problem of the parse log is printed once,
+// under the name of the table whose rules it is, and a later table does not repeat it.
+TEST_F(CatalogueTest, RuleProblemsArePrintedUnderTheTableName) {
+  for (int number = 1; number <= 5; number++) {
+    std::string folder = "table" + std::to_string(number);
+    write_table(folder, groups_numbered(number, folder));
+  }
+  write_file("data/tables/table4/script/code.txt",
+             "PROG\r\n{\r\nvoid LOOP()\r\n{\r\nswitch v\r\n}\r\n}\r\n");
+  write_file("data/tables/table5/script/code.txt", "no program block here\r\n");
+  plat_diagnostics_capture_start();
+  table_load_catalogue();
+  std::string messages = plat_diagnostics_capture_take();
+  const std::string line =
+      "table \"table4\" rules: LOOP::Warning ligne n\u00b0"
+      "1 [switchv] bad argument";
+  const size_t at = messages.find(line);
+  EXPECT_NE(at, std::string::npos) << messages;
+  EXPECT_EQ(messages.find(line, at + 1), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("table \"table5\" rules:"), std::string::npos) << messages;
+}
+
 TEST_F(CatalogueTest, CacheFolderIsMadeForEveryTable) {
   write_table("alpha", groups_numbered(1, "Alpha"));
   std::filesystem::create_directories("cache");
