@@ -150,7 +150,7 @@ void game_run_tick_countdowns() {
 void game_run_frame_play(int table) {
   game_carry_ticks();
   if (game_flip_sound_delay > 0) --game_flip_sound_delay;
-  lib3d_context.camera.focal_length = static_cast<float>(lib3d_context.width * 900 / 1920);
+  lib3d_context.camera.focal_length = scene_focal_length(900);
   game_pass_set_flipper_texture(table);
   const float step = game_measure_step(true);
   game_read_inclination();
