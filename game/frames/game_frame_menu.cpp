@@ -105,7 +105,7 @@ void game_run_frame_paused(int table) {
   rules_rampe = 0;
   game_paused_countdowns();
   game_pass_rubber_walls();
-  game_pass_balls(table, true);
+  game_pass_balls(table, 1, true);
 
   dmd_compose_line();
   game_pass_display_rows(true);
