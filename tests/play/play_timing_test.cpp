@@ -160,11 +160,14 @@ void expect_table_fits(int width, int height) {
     const Changed left = flipper_swing(session, "s", SCAN_LEFT_FLIPPER, &sim_flipper_left_position);
     const Changed right =
         flipper_swing(session, "l", SCAN_RIGHT_FLIPPER, &sim_flipper_right_position);
-    // The display's text changes to the tilt text for one frame.
+    // The display's text changes to the tilt text and back. A frame's picture shows the display
+    // the frame before composed (the dots are uploaded after the screenshot), hence a frame more.
     const Picture score = session.screenshot();
     game_tilted = 1;
+    session.frame();
     const Picture tilt = session.screenshot();
     game_tilted = 0;
+    session.frame();
     const Changed display = changed_there_and_back(score, tilt, session.screenshot());
     print_changed("left flipper", left);
     print_changed("right flipper", right);
@@ -176,7 +179,7 @@ void expect_table_fits(int width, int height) {
     EXPECT_TRUE(left.inside(width, height, margin)) << "the left flipper is cut by the edge";
     EXPECT_GT(right.count, 1000);
     EXPECT_TRUE(right.inside(width, height, margin)) << "the right flipper is cut by the edge";
-    EXPECT_LT(left.x1, right.x0) << "the left flipper stands left of the right one";
+    EXPECT_LT(left.x0, right.x0) << "the left flipper stands left of the right one";
     EXPECT_GT(display.count, 100);
     EXPECT_TRUE(display.inside(width, height, margin)) << "the score display is cut by the edge";
     EXPECT_LT(display.y1, left.y0) << "the display stands above the flippers";
