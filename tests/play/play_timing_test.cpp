@@ -34,15 +34,21 @@ void start_game(PlaySession& session) {
 
 struct BallSave {
   double seconds = 0;  // from the launch to the end of the save
+  // The same less what frames beyond three 17 ms steps took: a stall (a loaded machine, a
+  // sanitizer build) hands the game only three steps, and the game slows rather than jump.
+  double seconds_given = 0;
   double frames_per_second = 0;
 };
 
 // The plunger pulled and let go; the ball save is timed on the real clock from the frame of the
 // launch to the frame it runs out. A ball lost meanwhile is served again, the save still running.
 BallSave time_ball_save(PlaySession& session) {
-  double started = -1, ended = -1;
+  double started = -1, ended = -1, given = 0, last = session.seconds_run();
   int frames_at_start = 0, frames_at_end = 0;
   session.watch_frames([&] {
+    const double now = session.seconds_run();
+    if (started >= 0 && ended < 0) given += std::min(now - last, 3 * 0.017);
+    last = now;
     if (started < 0 && rules_shootagain > 0) {
       started = session.seconds_run();
       frames_at_start = session.frames_run();
@@ -61,6 +67,7 @@ BallSave time_ball_save(PlaySession& session) {
   BallSave save;
   if (started < 0 || ended < 0) return save;
   save.seconds = ended - started;
+  save.seconds_given = given;
   save.frames_per_second = (frames_at_end - frames_at_start) / save.seconds;
   return save;
 }
@@ -89,14 +96,17 @@ TEST(PlayTimingTest, TheBallSaveLastsAsLongOnASlowedGameLoopAsOnAFastOne) {
     session.set_frame_period(0.040);
     const BallSave slow = time_ball_save(session);
     session.set_frame_period(0);
-    std::printf("ball save: %.2f s at %.1f frames a second, %.2f s at %.1f\n", fast.seconds,
-                fast.frames_per_second, slow.seconds, slow.frames_per_second);
+    std::printf(
+        "ball save: %.2f s (%.2f s less stalls) at %.1f frames a second, %.2f s (%.2f s) "
+        "at %.1f\n",
+        fast.seconds, fast.seconds_given, fast.frames_per_second, slow.seconds, slow.seconds_given,
+        slow.frames_per_second);
     ASSERT_GT(fast.seconds, 0.0) << "no ball save was timed on the fast loop";
     ASSERT_GT(slow.seconds, 0.0) << "no ball save was timed on the slowed loop";
     EXPECT_LT(slow.frames_per_second, 0.8 * fast.frames_per_second)
         << "the slowed loop was not slower";
-    EXPECT_NEAR(slow.seconds, fast.seconds, 0.1 * fast.seconds);
-    EXPECT_NEAR(fast.seconds, 10.2, 1.0);
+    EXPECT_NEAR(slow.seconds_given, fast.seconds_given, 0.1 * fast.seconds_given);
+    EXPECT_NEAR(fast.seconds_given, 10.2, 1.0);
   });
 }
 
