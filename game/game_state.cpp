@@ -63,6 +63,7 @@ VELLORAN_STATE(game) char win_adapter_name[WIN_ADAPTER_NAME_SIZE];
 VELLORAN_STATE(game) int32_t game_key_state[GAME_KEY_STATE_COUNT];
 VELLORAN_STATE(game) int32_t win_last_key = 0;
 VELLORAN_STATE(game) uint8_t win_last_key_printable = 0;
+VELLORAN_STATE(game) bool win_key_held_from_before[WIN_VIRTUAL_KEY_COUNT];
 VELLORAN_STATE(game) bool win_pressed_this_poll[WIN_SCAN_CODE_COUNT];
 VELLORAN_STATE(game) bool win_release_pending[WIN_SCAN_CODE_COUNT];
 
@@ -296,6 +297,7 @@ void game_reset_state() {
   state_restore(game_key_state);
   state_restore(win_last_key);
   state_restore(win_last_key_printable);
+  state_restore(win_key_held_from_before);
   state_restore(win_pressed_this_poll);
   state_restore(win_release_pending);
 

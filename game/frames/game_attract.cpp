@@ -56,7 +56,7 @@ void game_trail_camera() {
   scene_camera_eye.y = 0.7f * scene_camera_eye.y + 0.3f * (b.y - 5.0f * b.vy);
   scene_camera_eye.z = scene_ball_height - 50.0f;
   scene_camera_target = {b.x - 288.0f, b.y, scene_ball_height - 20.0f};
-  lib3d_context.camera.focal_length = static_cast<float>(lib3d_context.width * 468 / 1920);
+  lib3d_context.camera.focal_length = scene_focal_length(468);
   const Vector3 d = vec_minus(scene_camera_target, scene_camera_eye);
   mat_identity(scene_view_matrix);
   mat_look_at(scene_view_matrix, scene_camera_eye.x, scene_camera_eye.y, scene_camera_eye.z, d.x,
@@ -118,7 +118,7 @@ void game_attract_draw_balls(int table) {
   game_pass_set_ball_height(height);
   float lift = 15.0f;
   if (rules_ball_hold > 0) {
-    game_pass_hold_step();
+    game_pass_hold_step(1);
     lift = 5.0f;
   }
   game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);

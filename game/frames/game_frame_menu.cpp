@@ -18,10 +18,6 @@ namespace {
 
 constexpr float GAME_TWO_PI = 6.2831855f;
 
-void game_set_focal_length(int numerator) {
-  lib3d_context.camera.focal_length = static_cast<float>(lib3d_context.width * numerator / 1920);
-}
-
 // Kick and bumper countdowns fall once per paused frame; a bumper that goes dark is redrawn unlit.
 void game_paused_countdowns() {
   for (int k = 0; k < 4; ++k) {
@@ -96,7 +92,7 @@ Vector3 game_menu_orbit_eye(float a) {
 
 void game_run_frame_paused(int table) {
   game_pass_set_flipper_texture(table);
-  game_set_focal_length(900);
+  lib3d_context.camera.focal_length = scene_focal_length(900);
   game_measure_step_paused();
   game_camera_distance = std::clamp(game_camera_distance, 600.0f, 850.0f);
   game_pass_place_camera();
@@ -109,7 +105,7 @@ void game_run_frame_paused(int table) {
   rules_rampe = 0;
   game_paused_countdowns();
   game_pass_rubber_walls();
-  game_pass_balls(table, true);
+  game_pass_balls(table, 1, true);
 
   dmd_compose_line();
   game_pass_display_rows(true);
@@ -128,7 +124,7 @@ void game_run_frame_menu(int table) {
   lib3d_context.camera.far_plane = 10000.0f;
   game_hold_ball_at_plunger(table);
   game_pass_set_flipper_texture(table);
-  game_set_focal_length(900);
+  lib3d_context.camera.focal_length = scene_focal_length(900);
   const float s = game_measure_step(false);
   game_cycle_timer += 0.01f * s;
   if (game_cycle_timer > GAME_TWO_PI) game_cycle_timer -= GAME_TWO_PI;

@@ -21,6 +21,7 @@
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
+#include "game/loop/game_frame.h"
 #include "game/screens/menu_draw.h"
 #include "imaging/imaging.h"
 #include "sim/sim.h"
@@ -275,9 +276,9 @@ void game_pass_rubber_walls() {
     if (game_kick_delays[w.kick] > 0) game_scene.draw_turned_mesh(&scene_rubber_meshes[w.wall], 0);
 }
 
-void game_pass_hold_step() {
+void game_pass_hold_step(int units) {
   if (rules_ball_hold <= 0) return;
-  --rules_ball_hold;
+  game_count_down(rules_ball_hold, units);
   sim_main_ball.x = rules_ball_hold_x, sim_main_ball.y = rules_ball_hold_y;
   if (rules_ball_hold != 0) return;
   sim_main_ball.vx = 1.5f * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
@@ -286,14 +287,14 @@ void game_pass_hold_step() {
 }
 
 // ---- Balls and their shadows ----
-void game_pass_balls(int table, bool captured_shadows) {
+void game_pass_balls(int table, int hold_units, bool captured_shadows) {
   const float k = game_table_height_scale();
   if (game_single_ball_shown()) {
     const float height = game_ball_height(sim_main_ball.z);
     if (game_scene.set_ball_height) game_scene.set_ball_height(height);
     float lift = rules_translation != 0 ? 5.0f : 15.0f;
     if (rules_ball_hold > 0) {
-      game_pass_hold_step();
+      game_pass_hold_step(hold_units);
       lift = 5.0f;
     }
     game_draw_ball_at(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
@@ -323,7 +324,7 @@ void game_pass_balls(int table, bool captured_shadows) {
     game_draw_ball_at(4, static_cast<float>(sim_lock1.x), static_cast<float>(sim_lock1.y), -5.0f);
   if (game_scene.draw_overlay) game_scene.draw_overlay(table);
   if (game_single_ball_shown()) {
-    game_pass_hold_step();
+    game_pass_hold_step(hold_units);
     game_draw_shadow_at(sim_main_ball.x, sim_main_ball.y,
                         k * game_ball_height(sim_main_ball.z) - 2.0f);
   }

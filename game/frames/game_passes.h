@@ -63,14 +63,16 @@ void game_pass_plunger(bool charged);
 void game_pass_rubber_walls();
 // The play frame's balls: main ball or multiball, pushed body, captured balls, the ball in lock 1,
 // the overlay, then the shadow spots; the paused frame also puts a spot under each captured ball.
-void game_pass_balls(int table, bool captured_shadows = false);
+// A ball hold runs two steps of `hold_units` each: the rules ticks of a play frame, 1 when paused.
+void game_pass_balls(int table, int hold_units, bool captured_shadows = false);
 // One ball with reflection texture `texture` at the playfield point (x, y), height z; one shadow
 // spot. The menu and attract frames place their balls with these.
 void game_pass_draw_ball(int texture, float x, float y, float z);
 void game_pass_draw_shadow(float x, float y, float z);
 void game_pass_set_ball_height(float height);
-// Runs one step of a ball hold: the ball sits at the hold position and is let go when it ends.
-void game_pass_hold_step();
+// Runs one step of a ball hold, lowering it by `units`: the ball sits at the hold position and is
+// let go when the hold ends.
+void game_pass_hold_step(int units);
 // Row 1 (player and ball) and, for the play and paused frames, the match row.
 void game_pass_display_rows(bool match_row);
 void game_pass_update_gates();

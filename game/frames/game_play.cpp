@@ -48,20 +48,22 @@ void game_run_physics(int table) {
     sim_step_pushed_body(&sim_pushed_body, &sim_multiball_balls[i]);
 }
 
-void game_update_counters(int table) {
+// The ball save, the nudge delay and the tilt load count rules ticks, so that they last as long
+// at 20 frames a second as at 60.
+void game_update_counters(int table, int ticks) {
   if (lamp_target_changed == 1 && cfg_sound_card == 1 && table >= 1 && table <= TABLE_SLOT_COUNT)
     game_play_effect(table_sound_cible[table - 1]);
   lamp_target_changed = 0;
-  if (rules_shootagain > 0) --rules_shootagain;
+  game_count_down(rules_shootagain, ticks);
   if (rules_extraball == 1) {
     int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
     rules_players[p].balls_per_game += 1;
     rules_extraball_jingle = 1;
     rules_extraball = 0;
   }
-  if (game_nudge_delay > 0) --game_nudge_delay;
+  game_count_down(game_nudge_delay, ticks);
   if (rules_lancer_balle == 0) game_read_nudges();
-  if (game_tilt_counter > 0) --game_tilt_counter;
+  game_count_down(game_tilt_counter, ticks);
   if (game_tilt_counter > 600) game_tilted = 1;
 }
 
@@ -150,9 +152,11 @@ void game_run_tick_countdowns() {
 void game_run_frame_play(int table) {
   game_carry_ticks();
   if (game_flip_sound_delay > 0) --game_flip_sound_delay;
-  lib3d_context.camera.focal_length = static_cast<float>(lib3d_context.width * 900 / 1920);
+  lib3d_context.camera.focal_length = scene_focal_length(900);
   game_pass_set_flipper_texture(table);
   const float step = game_measure_step(true);
+  // The whole units of game time this frame runs: the rules ticks, and the countdowns below.
+  const int ticks = game_whole_ticks();
   game_read_inclination();
   game_camera_distance = std::clamp(game_camera_distance, 600.0f, 850.0f);
   game_read_flippers();
@@ -171,10 +175,9 @@ void game_run_frame_play(int table) {
   game_run_physics(table);
   game_play_jingles(table);
   game_apply_kicks(table);
-  game_update_counters(table);
-  if (game_ball_lost_flag == 1) game_end_ball(table);
+  game_update_counters(table, ticks);
+  if (game_ball_lost_flag == 1) game_end_ball(table, ticks);
   if (rules_ball_hold == 0) {
-    const int ticks = game_whole_ticks();
     for (int t = 0; t < ticks; ++t) rules_run_tick(table);
   }
   if (rules_translation == 1) {
@@ -186,7 +189,7 @@ void game_run_frame_play(int table) {
   rules_rampe = 0;
   game_run_tick_countdowns();
   game_pass_rubber_walls();
-  game_pass_balls(table);
+  game_pass_balls(table, ticks);
   dmd_compose_line();
   game_pass_display_rows(true);
   game_pass_update_gates();
@@ -194,7 +197,9 @@ void game_run_frame_play(int table) {
   game_pass_glow_composite(GAME_DRIVER_PLAY);
   if (rules_game_over_delay > 0) {
     game_pass_game_over_text();
-    --rules_game_over_delay;
+    // The main loop hands over to the game-over screen when it reads 1, so a frame of several
+    // ticks stops there.
+    rules_game_over_delay = std::max(rules_game_over_delay - ticks, 1);
   }
   if (game_show_key_panel == 1) game_pass_key_panel();
 }

@@ -164,7 +164,7 @@ void game_nudge(int which) {
   }
 }
 
-void game_run_match_draw(int table) {
+void game_run_match_draw(int table, int ticks) {
   sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
   sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
   const int32_t m = (rules_score / 10) % 20000;
@@ -177,9 +177,11 @@ void game_run_match_draw(int table) {
     game_match_running = 1;
   }
   game_match_shown = 1;
-  if (++game_match_ticks > 10) {
+  // The wheel steps every 11 ticks; a frame of several ticks may step it more than once.
+  game_match_ticks += ticks;
+  while (game_match_ticks > 10) {
     game_match_index = (game_match_index + 1) % 4;
-    game_match_ticks = 0;
+    game_match_ticks -= 11;
     if (game_match_steps > 0) --game_match_steps;
   }
   if (game_match_steps != 0) return;
@@ -259,7 +261,7 @@ void game_read_nudges() {
   }
 }
 
-void game_end_ball(int table) {
+void game_end_ball(int table, int ticks) {
   if (rules_nbredebillescapturees > 0) {
     rules_set_multibilles = 1;
     game_ball_lost_flag = 0;
@@ -269,7 +271,7 @@ void game_end_ball(int table) {
   rules_tx = sim_main_ball.x, rules_ty = sim_main_ball.y;
   const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
   if (rules_shootagain == 0 && rules_balls_used >= rules_players[p].balls_per_game) {
-    game_run_match_draw(table);
+    game_run_match_draw(table, ticks);
     return;
   }
   rules_end_ball(table);

@@ -9,5 +9,6 @@ void game_apply_kicks(int table);
 // random kick or bumper countdown test.
 void game_apply_silent_kicks(int table);
 void game_read_nudges();
-void game_end_ball(int table);
+// `ticks`: the rules ticks of this frame, which the match draw's wheel counts.
+void game_end_ball(int table, int ticks = 1);
 void game_serve_and_plunger(int table, float step);

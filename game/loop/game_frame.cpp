@@ -76,6 +76,10 @@ int game_whole_ticks() {
   return static_cast<int>(std::min(std::ceil(c - 1.0f), GAME_TICK_LIMIT));
 }
 
+void game_count_down(int32_t& countdown, int units) {
+  if (countdown > 0) countdown = std::max(countdown - units, 0);
+}
+
 void game_measure_frame_rate() {
   int64_t now = game_counter_now();
   int64_t frequency = lib3d_perf_frequency > 0 ? lib3d_perf_frequency : game_timer_frequency;

@@ -67,8 +67,9 @@ void hiscore_prepare_entry(int n) {
   hiscore_write_typed_name();
   hiscore_entry_started = 1;
   hiscore_entry_done = 0;
-  // The last key-down of play (a flipper key, say) is not the first letter of the name.
-  win_last_key_printable = 0;
+  // The keys of play (a flipper key held or tapped as the last ball drained) are no letters of
+  // the name.
+  win_forget_typed_keys();
 }
 
 void hiscore_read_entry_keys(int n) {

@@ -10,6 +10,14 @@
 // key may be typed into a name.
 extern int32_t win_last_key;
 extern uint8_t win_last_key_printable;
+// Virtual keys not pressed afresh since win_forget_typed_keys: an auto-repeat of one of them is a
+// key held from before, not typed.
+constexpr uint32_t WIN_VIRTUAL_KEY_COUNT = 256;
+extern bool win_key_held_from_before[WIN_VIRTUAL_KEY_COUNT];
+// From now on only keys pressed afresh type: the key-downs still waiting in the message queue
+// are handled without typing, the last key typed is forgotten, and the auto-repeats of keys held
+// down now type nothing (a flipper key held as the last ball drained is no letter of a name).
+void win_forget_typed_keys();
 
 // A poll of the keyboard applies its buffered events in three steps: the taps the previous poll
 // held are let go, then each event in order, then nothing more. A key pressed and released

@@ -24,9 +24,13 @@ bool win_key_is_printable(WPARAM vk) {
   return true;
 }
 
-void win_note_key_down(WPARAM vk) {
+void win_note_key_down(WPARAM vk, LPARAM lparam) {
+  // Bit 30: the key was already down, an auto-repeat.
+  const bool repeat = (static_cast<uint32_t>(lparam) >> 30 & 1) != 0;
+  const bool held_from_before = vk < WIN_VIRTUAL_KEY_COUNT && win_key_held_from_before[vk];
+  if (!repeat && vk < WIN_VIRTUAL_KEY_COUNT) win_key_held_from_before[vk] = false;
   win_last_key = static_cast<int32_t>(vk);
-  win_last_key_printable = win_key_is_printable(vk) ? 1 : 0;
+  win_last_key_printable = win_key_is_printable(vk) && !(repeat && held_from_before) ? 1 : 0;
   if (vk >= 96 && vk <= 105) win_last_key = static_cast<int32_t>(vk - 96 + '0');
 }
 
@@ -50,6 +54,14 @@ void win_dispatch_waiting_messages() {
 }
 
 }  // namespace
+
+void win_forget_typed_keys() {
+  // Handled through the window procedure all the same, so that F12 still quits.
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) DispatchMessageA(&msg);
+  for (bool& held : win_key_held_from_before) held = true;
+  win_last_key_printable = 0;
+}
 
 void win_clear_keys() {
   std::memset(game_key_state, 0, sizeof game_key_state);
@@ -136,7 +148,7 @@ LRESULT win_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_SETCURSOR: SetCursor(nullptr); return 1;
     case WM_KEYDOWN:
       if (wparam == VK_F12_CODE) PostMessageA(window, WM_QUIT, 0, 0);
-      win_note_key_down(wparam);
+      win_note_key_down(wparam, lparam);
       SetCursor(nullptr);
       return 1;
     case WM_LBUTTONDOWN: win_mouse_left = 1; break;

@@ -8,15 +8,14 @@ namespace {
 constexpr int MULTIBALL_CAMERA_BALLS = 3;
 
 void place_eye() {
-  const int32_t width = lib3d_context.width;
   const SceneCameraInputs& in = scene_camera_inputs;
   if (in.view == 0) {
-    lib3d_context.camera.focal_length = static_cast<float>(width * 900 / 1920);
+    lib3d_context.camera.focal_length = scene_focal_length(900);
     const float d = in.distance;
     scene_camera_eye = {0.0f, 0.9f * d + 625.0f, -220.0f - d * in.inclination / 1.3f};
     return;
   }
-  lib3d_context.camera.focal_length = static_cast<float>(width * 384 / 1920);
+  lib3d_context.camera.focal_length = scene_focal_length(384);
   scene_camera_eye =
       in.view == 1 ? Vector3{0.0f, 1050.0f, -700.0f} : Vector3{0.0f, 950.0f, -500.0f};
 }
@@ -71,6 +70,16 @@ Vector3 place_target() {
 }
 
 }  // namespace
+
+int32_t scene_focal_width(int32_t width, int32_t height) {
+  const int64_t four_by_three = static_cast<int64_t>(height) * 4 / 3;
+  return height > 0 && four_by_three < width ? static_cast<int32_t>(four_by_three) : width;
+}
+
+float scene_focal_length(int32_t numerator) {
+  const int64_t width = scene_focal_width(lib3d_context.width, lib3d_context.height);
+  return static_cast<float>(width * numerator / 1920);
+}
 
 Vector3 scene_camera_look_point(float x, float y) {
   return {(x - 288.0f) * 0.5f, y * 0.5f + 200.0f, 0.0f};

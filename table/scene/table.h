@@ -234,8 +234,16 @@ extern Matrix4x4 scene_view_matrix;
 extern float scene_camera_transition;
 
 // Places the camera for this frame: eye, target, scene_view_matrix and the engine's focal
-// length (from its window width). May end the script's camera move (TRANSLATION to 0).
+// length (from its window, scene_focal_length). May end the script's camera move (TRANSLATION
+// to 0).
 void scene_set_camera();
+// The width a camera's focal length is taken from: the window's own up to 4:3, and that of a
+// 4:3 window of the same height beyond, so a wider screen shows the same table length and more
+// of the room at its sides (the vertical field of view follows the focal length and the height).
+int32_t scene_focal_width(int32_t width, int32_t height);
+// The engine's focal length for a view designed as `numerator` pixels on a 1920-pixel-wide
+// screen: scene_focal_width of the engine's back buffer x numerator / 1920, in whole pixels.
+float scene_focal_length(int32_t numerator);
 
 // ---- Drawing ----
 // Every draw starts from the scene's render preset; callers rely on no state a draw leaves

@@ -4,6 +4,8 @@
 #include "game/screens/hiscore_store.h"
 #include "game/shell/win_keyboard.h"
 #include "game_fixture.h"
+#include "platform/input_script.h"
+#include "tests/support/game_run.h"
 
 namespace {
 
@@ -95,6 +97,43 @@ TEST_F(NameEntryTest, TheHighScoreScreenShowsItsTableAndLeavesOnEnter) {
   hiscore_show_table(4);
   EXPECT_EQ(game_key_state[DIK_RETURN], 0);
   EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
+}
+
+// The name entry on the main loop with scripted keys, one message a frame as the window delivers
+// them: S held from play (its auto-repeats still coming) and L tapped as the last ball drained,
+// both waiting in the message queue when the entry opens, type nothing; A pressed afterwards types
+// (and so does its auto-repeat), and S let go and pressed afresh types.
+using NameEntryKeysTest = GameRunTest;
+
+TEST_F(NameEntryKeysTest, KeysDownOrTappedWhenTheEntryOpensTypeNothingAndKeysTypedAfterDo) {
+  run(D3D9_BACKEND_NULL, 320, 256, [&] {
+    ASSERT_TRUE(iteration());
+    hiscore_current_score = 999999999;  // listed first
+    net_upload_count = 0;
+    hiscore_entry_started = 0;
+    const auto repeat = [](uint8_t dik, UINT vk, int times) {
+      for (int i = 0; i < times; ++i) plat_script_key_vk(dik, vk, true, true);
+    };
+    plat_script_key(DIK_S, true);
+    repeat(DIK_S, 'S', 3);
+    plat_script_key(DIK_L, true);
+    plat_script_key(DIK_L, false);
+    game_screen_state = SCREEN_NAME_ENTRY;
+    ASSERT_TRUE(frames(8));
+    ASSERT_EQ(hiscore_entry_started, 1);
+    EXPECT_EQ(hiscore_typed_length, 0) << "typed: " << hiscore_typed_name;
+    repeat(DIK_S, 'S', 3);  // S still held
+    ASSERT_TRUE(frames(8));
+    EXPECT_EQ(hiscore_typed_length, 0) << "typed: " << hiscore_typed_name;
+    plat_script_key(DIK_A, true);
+    repeat(DIK_A, 'A', 1);
+    plat_script_key(DIK_A, false);
+    plat_script_key(DIK_S, false);
+    plat_script_key(DIK_S, true);
+    ASSERT_TRUE(frames(8));
+    EXPECT_STREQ(hiscore_typed_name, "AAS");
+    EXPECT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
+  });
 }
 
 }  // namespace

@@ -106,6 +106,12 @@ bool PlaySession::frame() {
   int16_t mixed[2 * 1024];
   plat_audio_capture_pull(mixed, 1024);
   ++frames_;
+  const double rest = start + frame_period_ - now_seconds();
+  if (rest > 0) {
+    const timespec pause = {0, static_cast<long>(rest * 1e9)};
+    nanosleep(&pause, nullptr);
+  }
+  if (after_frame_) after_frame_();
   return !ended_;
 }
 

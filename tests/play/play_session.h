@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/reference_picture.h"
@@ -39,6 +40,12 @@ class PlaySession {
   bool frames_until(const std::function<bool()>& done, double seconds);
   // Frames for a while of the real clock.
   void frames_for(double seconds);
+  // Each frame from now on lasts at least `seconds` (0: as fast as the machine draws), the rest
+  // slept after the iteration: a slowed game loop, as a slow renderer gives.
+  void set_frame_period(double seconds) { frame_period_ = seconds; }
+  // Called after every frame from now on (empty: none), to watch the game's state frame by frame
+  // while a press or a wait runs the frames.
+  void watch_frames(std::function<void()> after_frame) { after_frame_ = std::move(after_frame); }
 
   // A key held for `milliseconds` and let go, frames running meanwhile and a few after, so the
   // game has polled the release. False when xdotool failed or hung.
@@ -72,6 +79,8 @@ class PlaySession {
   int frames_ = 0;
   double longest_frame_ = 0, longest_press_frame_ = 0, press_length_ = 0;
   double key_latency_ = 0;
+  double frame_period_ = 0;
+  std::function<void()> after_frame_;
   bool ended_ = false;
   double started_ = 0;
 };

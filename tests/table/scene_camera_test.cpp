@@ -14,6 +14,7 @@ namespace {
 struct SceneCameraTest : ::testing::Test {
   void SetUp() override {
     lib3d_context.width = 1920;
+    lib3d_context.height = 1440;  // 4:3: every width of the view cases is its own
     scene_camera_inputs = {0, 1, 700.0f, 0.7f, 0};
     rules_translation = 0;
     rules_lancer_multibilles = 0;
@@ -61,6 +62,41 @@ TEST_F(SceneCameraTest, EachViewPlacesTheEyeAndTheFocalLengthByTheWindowWidth) {
     EXPECT_EQ(lib3d_context.camera.focal_length, c.focal);
     expect_vector(scene_camera_eye, c.eye.x, c.eye.y, c.eye.z);
   }
+}
+
+// Up to 4:3 the width gives the focal length; a wider screen takes the width a 4:3 screen of its
+// height would have, so it shows the table's length as that one does, with more room at the sides.
+TEST_F(SceneCameraTest, AScreenWiderThanFourByThreeTakesTheFocalLengthOfFourByThree) {
+  struct Case {
+    int width, height;
+    int focal_width;
+    float view0, view1;
+  };
+  const Case cases[] = {
+      {800, 600, 800, 375.0f, 160.0f},     // 4:3
+      {1024, 768, 1024, 480.0f, 204.0f},   // 4:3, 204.8 truncated
+      {1280, 1024, 1280, 600.0f, 256.0f},  // 5:4
+      {1920, 1080, 1440, 675.0f, 288.0f},  // 16:9
+      {1920, 1200, 1600, 750.0f, 320.0f},  // 16:10
+      {2560, 1080, 1440, 675.0f, 288.0f},  // 21:9
+      {1366, 768, 1024, 480.0f, 204.0f},   // 1024 of 768 x 4 / 3
+      {600, 1000, 600, 281.0f, 120.0f},    // narrow, taller than wide: its own width
+  };
+  place_ball(288.0f, 600.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    EXPECT_EQ(scene_focal_width(c.width, c.height), c.focal_width);
+    lib3d_context.width = c.width;
+    lib3d_context.height = c.height;
+    scene_camera_inputs.view = 0;
+    scene_set_camera();
+    EXPECT_EQ(lib3d_context.camera.focal_length, c.view0);
+    scene_camera_inputs.view = 1;
+    scene_set_camera();
+    EXPECT_EQ(lib3d_context.camera.focal_length, c.view1);
+  }
+  // A back buffer of no height yet keeps its width.
+  EXPECT_EQ(scene_focal_width(1920, 0), 1920);
 }
 
 TEST_F(SceneCameraTest, TheTargetFollowsTheBallOrStaysOnTheTableCentreWithTheNudgeDip) {
