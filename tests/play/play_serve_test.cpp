@@ -26,10 +26,9 @@ bool waiting_at_plunger() {
 
 // From the main menu into a game on catalogue row `row`.
 void start_game_on(PlaySession& session, int row) {
-  ASSERT_TRUE(session.frames_until([] { return game_screen_state == SCREEN_MAIN_MENU; },
-                                   STATE_TIMEOUT));
   ASSERT_TRUE(
-      session.press_until("Return", [] { return game_screen_state == SCREEN_NEW_GAME; }));
+      session.frames_until([] { return game_screen_state == SCREEN_MAIN_MENU; }, STATE_TIMEOUT));
+  ASSERT_TRUE(session.press_until("Return", [] { return game_screen_state == SCREEN_NEW_GAME; }));
   if (game_table_choice != row) {
     ASSERT_TRUE(session.press_until("Down", [] { return menu_cursor == 1; }));
     while (game_table_choice != row) {

@@ -61,10 +61,11 @@ void ServeCount::add(int hold, ServeEnd end) {
 
 std::string ServeCount::summary() const {
   char text[160];
-  std::snprintf(text, sizeof text,
-                "%d of %d serves reach a flipper, %d drain, %d back at the plunger, %d held, %d nowhere",
-                count(ServeEnd::FLIPPER), serves, count(ServeEnd::DRAIN),
-                count(ServeEnd::PLUNGER), count(ServeEnd::HELD), count(ServeEnd::NOWHERE));
+  std::snprintf(
+      text, sizeof text,
+      "%d of %d serves reach a flipper, %d drain, %d back at the plunger, %d held, %d nowhere",
+      count(ServeEnd::FLIPPER), serves, count(ServeEnd::DRAIN), count(ServeEnd::PLUNGER),
+      count(ServeEnd::HELD), count(ServeEnd::NOWHERE));
   return std::string(text) + "\n  " + course;
 }
 

@@ -62,7 +62,8 @@ class DemoTableServeTest : public GameRunTest, public ::testing::WithParamInterf
       std::mt19937 random(seed);
       for (int i = 0; i < serves; ++i) {
         // The holds run from a short pull to a full one, in a shuffled order.
-        const int hold = SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD));
+        const int hold =
+            SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD));
         count.add(hold, serve(hold));
         serve_again_from_plunger();
         frames(2);
