@@ -198,8 +198,8 @@ TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooks
   std::vector<Picture> shots;
   const Session game = play_game(5, D3D9_BACKEND_HEADLESS_GL, &shots);
   ASSERT_TRUE(game.game_over) << game.frames << " frames";
-  constexpr int kFrames = 859;
-  constexpr uint64_t kHash = 0x8303858e05b50573ull;
+  constexpr int kFrames = 759;
+  constexpr uint64_t kHash = 0x79dd1cc0ca0b88ccull;
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.hash, kHash) << std::hex << game.hash;
   const char* const names[] = {"session_launch", "session_play", "session_over"};

@@ -285,9 +285,9 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(17)) + " 2"))
         << "the display does not read BALL 2 after the first ball; rules_balls_used "
         << rules_balls_used;
-    // The flippers get more balls until one is sent back up. A ball lost in an outlane gives
-    // them no chance, and on this table most serves end there (ten in a row were seen), so a
-    // handful of balls is not enough.
+    // The flippers get more balls until one is sent back up. A ball lost in an outlane or
+    // missed by a late press on a loaded machine gives them no chance, so a handful of balls may
+    // not be enough.
     rules_players[0].balls_per_game += 19;
     session.frames_until([] { return waiting_at_plunger() || game_ending(); }, GAME_OVER_TIMEOUT);
     while (!sent_back_up && waiting_at_plunger()) {

@@ -4,6 +4,7 @@
 // the pegs, bumpers 3 at the posts; ramps and raised areas are left to the height mask the geometry
 // builder makes).
 #include <algorithm>
+#include <cmath>
 
 #include "table/scene/table.h"
 #include "tools/demo_data/pictures.h"
@@ -28,6 +29,16 @@ FixtureElement demo_fixture_element(const ModelElement& e) {
 bool demo_is_wall(int type) {
   return type == TABLE_SHAPE_WALL_STYLE1 || type == TABLE_SHAPE_WALL_STYLE0 ||
          type == TABLE_SHAPE_WALL_STYLE2 || type == TABLE_SHAPE_WALL_STYLE3;
+}
+
+// A gate's flap as a thin wall along its segment.
+void demo_fill_segment(DemoCanvas* canvas, const ModelSegment& gate, const DemoColour& colour) {
+  constexpr float HALF_WIDTH = 3.0f;
+  const float dx = gate.x2 - gate.x1, dy = gate.y2 - gate.y1;
+  const float length = std::max(std::hypot(dx, dy), 1.0f);
+  const float nx = -dy / length * HALF_WIDTH, ny = dx / length * HALF_WIDTH;
+  demo_fill_polygon(canvas, {gate.x1 + nx, gate.x2 + nx, gate.x2 - nx, gate.x1 - nx},
+                    {gate.y1 + ny, gate.y2 + ny, gate.y2 - ny, gate.y1 - ny}, colour, 1.0f);
 }
 
 }  // namespace
@@ -68,6 +79,8 @@ bool demo_write_collision_mask(const TableModel& model, const std::string& table
     for (const ModelPoint& p : shape.points) xs.push_back(p.x), ys.push_back(p.y);
     demo_fill_polygon(&canvas, xs, ys, wall, 1.0f);
   }
+  for (const ModelSegment& gate : model.segments)
+    if (gate.one_way) demo_fill_segment(&canvas, gate, wall);
   for (const ModelCircle& peg : model.pegs)
     demo_fill_circle(&canvas, peg.x, peg.y, peg.radius, wall, 1.0f);
   for (const ModelCircle& post : model.posts)

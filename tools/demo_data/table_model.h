@@ -46,6 +46,9 @@ struct ModelSegment {
   float x2;
   float y2;
   int type;  // 1: a gate
+  // A gate the served ball passes on its launch path, over the collision map: the map holds it as
+  // a wall, so that no ball comes back through it from the playfield.
+  bool one_way = false;
 };
 
 // A playfield element rectangle (x2, y2 exclusive) with its centre or pivot and rotation.

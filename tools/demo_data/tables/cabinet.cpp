@@ -9,9 +9,9 @@ namespace {
 
 ModelCatalogue demo_default_catalogue() {
   ModelCatalogue c = {};
-  // The two main flippers reach to within about 60 units of each other at rest: a drain a
-  // ball passes only between missed shots.
-  c.flipper_c_length = 9.0f;
+  // The two main flippers' tips stand about one and a half ball widths apart at rest: a drain
+  // a ball passes only between missed shots.
+  c.flipper_c_length = 10.0f;
   c.flipper_c_width = 3.5f;
   c.flipper_length = 7.0f;
   c.flipper_width = 3.5f;
@@ -57,22 +57,45 @@ void demo_add_top_arches(TableModel* model) {
   }
 }
 
-// The lower left corner (apron, inlane guide, slingshot) and its mirror.
+// The lower left corner (apron, inlane guide, slingshot) and its mirror, and above each outlane a
+// jut of the side wall that turns a ball running down the side into the inlane: the outlane is
+// open only through the narrow gap under the jut's tip, above the guide's post.
 void demo_add_lower_corners(TableModel* model) {
   ModelShape apron =
       model_polygon(TABLE_SHAPE_WALL_STYLE1, {{64, 872}, {158, 948}, {158, 1050}, {64, 1050}}, 0);
   ModelShape guide =
-      model_band(TABLE_SHAPE_WALL_STYLE3, {{60, 740}, {60, 868}, {164, 946}}, 4, 0, 0);
+      model_band(TABLE_SHAPE_WALL_STYLE3, {{56, 756}, {56, 868}, {164, 946}}, 4, 0, 0);
   ModelShape sling =
-      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{104, 780}, {104, 860}, {150, 888}}, 0);
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{108, 800}, {108, 860}, {150, 888}}, 0);
   for (const ModelShape& shape : {apron, guide, sling}) {
     model->shapes.push_back(shape);
     model->shapes.push_back(model_mirror(shape, DEMO_MIRROR_AXIS));
   }
-  ModelRubberWall left = {{107, 128, 149}, {784, 835, 885}};
+  model->shapes.push_back(
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{0, 600}, {44, 712}, {0, 730}}, 0));
+  // The right jut stands on the shooter lane's wall.
+  model->shapes.push_back(
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{536, DEMO_LANE_TOP}, {484, 712}, {536, 730}}, 0));
+  ModelRubberWall left = {{111, 130, 149}, {804, 845, 885}};
   ModelRubberWall right = left;
   for (float& x : right.x) x = 2 * DEMO_MIRROR_AXIS - x;
   model->rubber_walls = {left, right};
+}
+
+// The shooter lane: its wall up from the apron, closed at the top by a one-way gate that the
+// served ball passes on its launch path and that turns any ball falling onto it from above back
+// into the playfield. The lane is short, so that a short pull of the plunger still brings the
+// ball over the gate; the launch path leaves it heading up and to the left, into the bumpers and
+// the top of the playfield for a full pull, onto the upper playfield for a short one.
+void demo_add_shooter_lane(TableModel* model) {
+  model->shapes.push_back(
+      model_polygon(TABLE_SHAPE_WALL_STYLE3,
+                    {{528, DEMO_LANE_TOP}, {536, DEMO_LANE_TOP}, {536, 1040}, {528, 1040}}, 0));
+  ModelSegment gate = {536, DEMO_LANE_TOP, 572, DEMO_LANE_TOP - 50, 1};
+  gate.one_way = true;
+  model->segments = {gate};
+  model->paths.push_back(
+      model_path({{556, 1000}, {556, DEMO_LANE_TOP + 40}, {522, DEMO_LANE_TOP - 30}}, 0.0f, 0));
 }
 
 // Drop targets come first among the blocks and the targets: target j drives block j.
@@ -93,16 +116,13 @@ TableModel demo_cabinet(const char* folder, const char* title, int number) {
   model.layout_version = 2;
   model.catalogue = demo_default_catalogue();
 
-  model.shapes.push_back(model_polygon(TABLE_SHAPE_WALL_STYLE3,
-                                       {{528, 300}, {536, 300}, {536, 1040}, {528, 1040}}, 0));
+  demo_add_shooter_lane(&model);
   demo_add_top_arches(&model);
   demo_add_lower_corners(&model);
   model.pegs = {{214, 120, 6}, {264, 120, 6}, {314, 120, 6}};
-  model.segments = {{536, 270, 576, 270, 1}};  // the one-way gate at the top of the lane
 
   model.flippers[0] = demo_element(150, 930, 250, 1000, 168, 950);
   model.flippers[1] = demo_element(278, 930, 378, 1000, 360, 950);
-  model.paths.push_back(model_path({{556, 1000}, {556, 300}}, 0.0f, 0));
   return model;
 }
 

@@ -7,6 +7,8 @@
 // The playfield's ball area ends at the plunger lane's wall; the cabinet is symmetric about
 // the middle of that area.
 constexpr float DEMO_MIRROR_AXIS = 264.0f;
+// Where the shooter lane's wall ends and its gate closes it.
+constexpr float DEMO_LANE_TOP = 620.0f;
 
 // A model holding the shared cabinet and catalogue defaults. The title is in capitals: the menu
 // fonts that show it hold no lower case.

@@ -53,13 +53,12 @@ TableModel demo_table2() {
   demo_add_standup(&model, 226, 296);
   demo_add_standup(&model, 290, 284);
   demo_add_standup(&model, 350, 296);
-  model.pegs.push_back({420, 700, 5});
   model.blocks.push_back({300, 760, 0.0f, 50.0f, 10.0f, TABLE_BLOCK_ARCH});
 
   // The sensors: up the left orbit (2), up right of the centre (3), the outlanes and inlanes
   // down (4 left outlane, 5 left inlane, 6 right inlane, 7 right outlane), down out of the
   // bumpers (8).
-  demo_add_lane_sensor(&model, 2, 30, 650, 450);
+  demo_add_lane_sensor(&model, 2, 30, 560, 360);
   demo_add_lane_sensor(&model, 3, 390, 600, 520);
   demo_add_lane_sensor(&model, 4, 30, 900, 760);
   demo_add_lane_sensor(&model, 5, 84, 860, 770);

@@ -33,35 +33,35 @@ std::string demo_clockwork_rules(const TableModel& model) {
   // Drop targets: each scores; the whole bank down lights the lock and stands up again.
   for (int j = 0; j < targets; j++) {
     rules += "HIT=TESTE_CIBLES(" + std::to_string(j) + ",BALLE.x,BALLE.y);\n";
-    rules += demo_if("HIT==1", "INCSCORE+=10000;\nDOWN=DOWN+1;\nMSG(0,10000,\"TARGET\");\n");
+    rules += demo_if("HIT==1", "INCSCORE+=25000;\nDOWN=DOWN+1;\nMSG(0,25000,\"TARGET\");\n");
   }
   std::string stand_up;
   for (int j = 0; j < targets; j++) stand_up += "CIBLES[" + std::to_string(j) + "]=1;\n";
   rules +=
       demo_if("DOWN==" + std::to_string(targets),
-              "DOWN=0;\nREADY=1;\nINCSCORE+=50000;\nMSG(0,50000,\"LOCK IS LIT\");\n" + stand_up);
+              "DOWN=0;\nREADY=1;\nINCSCORE+=100000;\nMSG(0,100000,\"LOCK IS LIT\");\n" + stand_up);
   // The lit lock holds the ball behind its lamp and serves a new one.
   rules += demo_if("READY==1", "LIGHTS[" + lock + "]=CLIGNO;\n");
   rules += demo_if("READY==1", "HIT=TESTE_LOCK_LIGHT(" + lock + ",BALLE.x,BALLE.y);\n");
   rules += demo_if("READY==0", "HIT=0;\n");
   rules +=
       demo_if("HIT==1", "READY=0;\nSET_LOCK_LIGHT(" + lock +
-                            ");\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES+1;\nINCSCORE+=25000;\n"
-                            "MSG(0,25000,\"BALL LOCKED\");\nLANCER_BALLE=1;\n");
+                            ");\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES+1;\nINCSCORE+=75000;\n"
+                            "MSG(0,75000,\"BALL LOCKED\");\nLANCER_BALLE=1;\n");
   // The top lanes: all three lit start the multiball while a ball is held, else pay a bonus.
   for (int k = 0; k < LANE_COUNT; k++) {
     rules += "HIT=TESTE_LIGHTS(" + std::to_string(FIRST_LANE + k) + ",BALLE.x,BALLE.y);\n";
-    rules += demo_if("HIT==1", "INCSCORE+=5000;\nLANES=LANES+1;\n");
+    rules += demo_if("HIT==1", "INCSCORE+=25000;\nLANES=LANES+1;\n");
   }
   std::string lanes_out;
   for (int k = 0; k < LANE_COUNT; k++)
     lanes_out += "LIGHTS[" + std::to_string(FIRST_LANE + k) + "]=0;\n";
   rules += demo_if("LANES==" + std::to_string(LANE_COUNT) + "&&NBREDEBILLESCAPTUREES>0",
-                   "LANCER_MULTIBILLES=1;\nINCSCORE+=100000;\nMSG(0,100000,\"MULTIBALL\");\n");
+                   "LANCER_MULTIBILLES=1;\nINCSCORE+=250000;\nMSG(0,250000,\"MULTIBALL\");\n");
   rules +=
-      demo_if("LANES==" + std::to_string(LANE_COUNT), "LANES=0;\nINCSCORE+=20000;\n" + lanes_out);
-  rules += demo_if("RAMPE==2", "INCSCORE+=25000;\nMSG(0,25000,\"RAMP\");\n");
-  rules += demo_if("COLLISIONBUMPER==1", "INCSCORE+=1000;\n");
+      demo_if("LANES==" + std::to_string(LANE_COUNT), "LANES=0;\nINCSCORE+=100000;\n" + lanes_out);
+  rules += demo_if("RAMPE==2", "INCSCORE+=100000;\nMSG(0,100000,\"RAMP\");\n");
+  rules += demo_if("COLLISIONBUMPER==1", "INCSCORE+=5000;\n");
   rules += "LIGHTS[0]=CLIGNO;\nLIGHTS[1]=CLIGNO2;\n}\n}\n";
   return rules;
 }
@@ -74,10 +74,11 @@ TableModel demo_table4() {
   model.catalogue.table_colour[0] = 0.60f;
   model.catalogue.table_colour[1] = 0.52f;
   model.catalogue.table_colour[2] = 0.30f;
-  model.flippers[2] = {430, 560, 510, 620, 500, 580, 0};
-  // The third flipper's mount closes the gap between its pivot and the lane wall.
+  model.flippers[2] = {430, 320, 510, 380, 500, 340, 0};
+  // The third flipper's mount closes the gap between its pivot and the side wall; its top slopes
+  // down to the flipper, so that a ball coming down the side rolls onto it.
   model.shapes.push_back(
-      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{506, 560}, {528, 560}, {528, 604}, {506, 604}}, 0));
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{506, 330}, {572, 296}, {572, 364}, {506, 364}}, 0));
 
   model.shapes.push_back(model_band(TABLE_SHAPE_RAMP, CENTRE_RAMP, 20, TABLE_POINT_SMOOTH,
                                     TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING));
@@ -91,7 +92,7 @@ TableModel demo_table4() {
   demo_add_bumper(&model, 330, 420, 22, 40);
   demo_add_drop_targets(&model, 440, 400, 30, 3);
   model.blocks.push_back({120, 560, 0.2f, 50.0f, 30.0f, TABLE_BLOCK_PLATE});
-  model.segments.push_back({8, 720, 52, 720, 1});  // a gate across the left outlane
+  model.segments.push_back({6, 790, 54, 790, 1});  // a gate across the left outlane
 
   demo_set_light(&model, 0, 264, 900, 22, 22);
   demo_set_light(&model, 1, 264, 868, 16, 16);

@@ -1,0 +1,88 @@
+// Served balls at the game's real window: on each demo table the launch key is held for a short
+// pull, a middling one and a full one, as a player holds it, no flipper is pressed, and each
+// ball is counted by where it goes first. Most must come down within a flipper's reach before
+// any drain, and none may come back onto the plunger.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "game/game.h"
+#include "sim/sim.h"
+#include "table/scene/table.h"
+#include "tests/play/play_session.h"
+#include "tests/support/serve_watch.h"
+
+namespace {
+
+constexpr double STATE_TIMEOUT = 60.0;  // a loaded machine's pace, with room
+constexpr double BALL_TIMEOUT = 90.0;   // for a served ball to come down
+// Seconds the launch key is held: from a short pull to past the full charge.
+constexpr double HOLDS[] = {0.35, 0.6, 0.85, 1.1, 1.4};
+
+bool waiting_at_plunger() {
+  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == 2 && game_match_shown == 0;
+}
+
+// From the main menu into a game on catalogue row `row`.
+void start_game_on(PlaySession& session, int row) {
+  ASSERT_TRUE(
+      session.frames_until([] { return game_screen_state == SCREEN_MAIN_MENU; }, STATE_TIMEOUT));
+  ASSERT_TRUE(session.press_until("Return", [] { return game_screen_state == SCREEN_NEW_GAME; }));
+  if (game_table_choice != row) {
+    ASSERT_TRUE(session.press_until("Down", [] { return menu_cursor == 1; }));
+    while (game_table_choice != row) {
+      const int before = game_table_choice;
+      ASSERT_TRUE(session.press_until("Right", [&] { return game_table_choice != before; }));
+    }
+    ASSERT_TRUE(session.frames_until([&] { return game_loaded_table == row + 1; }, STATE_TIMEOUT));
+    ASSERT_TRUE(session.press_until("Up", [] { return menu_cursor == 0; }));
+  }
+  ASSERT_TRUE(session.press_until("Return", [] { return game_screen_state == SCREEN_PLAY; }));
+}
+
+// One serve: the launch key held for `seconds` of the game's key state, then the ball followed
+// until it reaches a flipper, passes them, or is back at the plunger.
+ServeEnd serve(PlaySession& session, double seconds) {
+  if (!session.frames_until(waiting_at_plunger, STATE_TIMEOUT)) return ServeEnd::NOWHERE;
+  const int launch = cfg_keys[2];
+  if (!session.hold("Down", launch)) return ServeEnd::NOWHERE;
+  session.frames_for(seconds);
+  if (!session.release("Down", launch)) return ServeEnd::NOWHERE;
+  if (!session.frames_until([] { return rules_lancer_balle == 0; }, 10)) return ServeEnd::PLUNGER;
+  ServeEnd end = ServeEnd::NOWHERE;
+  float x_before = sim_main_ball.x;
+  session.frames_until(
+      [&] {
+        rules_shootagain = 0;  // no ball save: where the ball goes is the table's doing
+        end = serve_end_after_frame(x_before);
+        x_before = sim_main_ball.x;
+        return end != ServeEnd::NOWHERE;
+      },
+      BALL_TIMEOUT);
+  return end;
+}
+
+}  // namespace
+
+TEST(PlayServeTest, ServesAtMixedHoldsComeDownToAFlipperOnEveryTable) {
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE("table row " + std::to_string(row));
+    PlaySession session(640, 480);
+    if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
+    ServeCount count;
+    session.run([&] {
+      start_game_on(session, row);
+      ASSERT_FALSE(HasFatalFailure());
+      for (double seconds : HOLDS) {
+        count.add(static_cast<int>(seconds * 1000), serve(session, seconds));
+        serve_again_from_plunger();
+      }
+    });
+    std::printf("table row %d: %s\n", row, count.summary().c_str());
+    const int came_down = count.serves - count.count(ServeEnd::HELD);
+    EXPECT_EQ(count.serves, 5);
+    EXPECT_GE(5 * count.count(ServeEnd::FLIPPER), 4 * came_down) << count.course;
+    EXPECT_EQ(count.count(ServeEnd::PLUNGER), 0) << count.course;
+  }
+}

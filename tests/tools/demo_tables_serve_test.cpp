@@ -1,0 +1,160 @@
+// Every demo table served by the game program without a window, balls launched at mixed plunger
+// holds and no flipper ever pressed: each serve is counted by where the ball goes first, a
+// flipper's reach or a drain. Most serves must reach a flipper, as on a real table, where the
+// launch feeds the playfield and the guides bring a falling ball down to the flippers, and none
+// comes back onto the plunger. VELLORAN_SERVE_COUNT serves more balls for a closer figure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "game/game.h"
+#include "platform/input_script.h"
+#include "sim/sim.h"
+#include "table/scene/table.h"
+#include "tests/support/game_run.h"
+#include "tests/support/serve_watch.h"
+
+namespace {
+
+constexpr int SERVES = 20;
+constexpr int SHORTEST_HOLD = 18;   // frames of 17 ms the launch key is held: a short pull
+constexpr int LONGEST_HOLD = 80;    // past the full charge
+constexpr int SERVE_FRAMES = 3600;  // a minute for a ball to come down
+
+class DemoTableServeTest : public GameRunTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Waits for the ball at the plunger, holds the launch key for `hold` frames, and follows the
+  // ball until it touches a flipper, passes them, or is back at the plunger.
+  static ServeEnd serve(int hold) {
+    for (int f = 0; f < 200 && rules_lancer_balle != 2; ++f) iteration();
+    const uint8_t key = static_cast<uint8_t>(cfg_keys[2]);
+    plat_script_key(key, true);
+    frames(hold);
+    plat_script_key(key, false);
+    for (int f = 0; f < 60 && rules_lancer_balle != 0; ++f) iteration();
+    if (rules_lancer_balle != 0) return ServeEnd::PLUNGER;  // no launch at all
+    for (int f = 0; f < SERVE_FRAMES; ++f) {
+      // No ball save: where the ball goes is the table's doing.
+      rules_shootagain = 0;
+      const float x_before = sim_main_ball.x;
+      iteration();
+      const ServeEnd end = serve_end_after_frame(x_before);
+      if (end != ServeEnd::NOWHERE) return end;
+    }
+    return ServeEnd::NOWHERE;
+  }
+
+  ServeCount serve_balls(int number, int serves, uint32_t seed) {
+    ServeCount count;
+    GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
+      if (number != 1) {
+        game_table_unload();
+        ASSERT_TRUE(game_table_load(number));
+      }
+      game_loaded_table = number;
+      game_table_choice = number - 1;
+      rules_frames = 60.0f;
+      game_start_game();
+      rules_seed_random(seed);
+      std::mt19937 random(seed);
+      for (int i = 0; i < serves; ++i) {
+        // The holds run from a short pull to a full one, in a shuffled order.
+        const int hold =
+            SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD));
+        count.add(hold, serve(hold));
+        serve_again_from_plunger();
+        frames(2);
+      }
+    });
+    return count;
+  }
+};
+
+TEST_P(DemoTableServeTest, MostServesAtMixedHoldsReachAFlipperBeforeAnyDrain) {
+  const int number = GetParam();
+  const char* asked = std::getenv("VELLORAN_SERVE_COUNT");
+  const int serves = asked ? std::max(1, std::atoi(asked)) : SERVES;
+  const ServeCount count = serve_balls(number, serves, 29u + static_cast<uint32_t>(number));
+  std::printf("table %d: %s\n", number, count.summary().c_str());
+  // A ball a lock holds went nowhere yet: the count is of the balls that came down.
+  const int came_down = count.serves - count.count(ServeEnd::HELD);
+  EXPECT_GE(5 * count.count(ServeEnd::FLIPPER), 4 * came_down) << count.course;
+  EXPECT_EQ(count.count(ServeEnd::PLUNGER), 0) << "a served ball came back onto the plunger";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableServeTest, ::testing::Values(1, 2, 3, 4));
+
+// Flips whenever the ball comes down onto a flipper, as a steady player does.
+struct FlipperBot {
+  bool left_down = false, right_down = false;
+  int hold_left = 0, hold_right = 0;
+
+  static void press(int key, bool down, bool* state) {
+    if (*state == down) return;
+    *state = down;
+    plat_script_key(static_cast<uint8_t>(key), down);
+  }
+  void next_frame() {
+    const BallRecord& ball = sim_main_ball;
+    const bool coming = ball.y > 880 && ball.y < 990 && ball.vy > 0.3f;
+    if (coming && ball.x > 130 && ball.x < 266 && hold_left == 0) hold_left = 14;
+    if (coming && ball.x >= 262 && ball.x < 400 && hold_right == 0) hold_right = 14;
+    if (hold_left > 0) --hold_left;
+    if (hold_right > 0) --hold_right;
+    press(cfg_keys[0], hold_left > 4, &left_down);
+    press(cfg_keys[1], hold_right > 4, &right_down);
+  }
+};
+
+class DemoTableMinuteTest : public DemoTableServeTest {
+ protected:
+  // The score of a minute of play with the flipper bot: frames count only while a ball is out
+  // of the lane, and a drained ball is served again at once.
+  int32_t minute_score(int number, uint32_t seed) {
+    int32_t score = 0;
+    GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
+      if (number != 1) {
+        game_table_unload();
+        ASSERT_TRUE(game_table_load(number));
+      }
+      game_loaded_table = number;
+      game_table_choice = number - 1;
+      rules_frames = 60.0f;
+      game_start_game();
+      rules_seed_random(seed);
+      std::mt19937 random(seed);
+      FlipperBot bot;
+      int played = 0;
+      while (played < 3600) {
+        if (rules_lancer_balle == 2) {
+          const uint8_t key = static_cast<uint8_t>(cfg_keys[2]);
+          plat_script_key(key, true);
+          frames(SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD)));
+          plat_script_key(key, false);
+        }
+        rules_players[0].balls_per_game = rules_balls_used + 3;
+        bot.next_frame();
+        iteration();
+        if (rules_lancer_balle == 0) ++played;
+      }
+      score = rules_score;
+    });
+    return score;
+  }
+};
+
+// Every table pays for a minute of play in the same coin: each of its features is worth tens of
+// thousands, so that a minute of flipping scores hundreds of thousands. The score of each table
+// is printed, for comparing the tables.
+TEST_F(DemoTableMinuteTest, AMinuteOfFlippingScoresOnEveryTable) {
+  for (int number = 1; number <= 4; ++number) {
+    const int32_t score = minute_score(number, 41u + static_cast<uint32_t>(number));
+    std::printf("table %d: %d in a minute of play\n", number, score);
+    EXPECT_GE(score, 100000) << "table " << number;
+  }
+}
+
+}  // namespace
