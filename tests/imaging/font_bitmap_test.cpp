@@ -718,8 +718,9 @@ TEST(FontMenuFonts, GeneratedStripsLoadWithoutADiagnostic) {
     // Digits keep their order and a 1 is narrower than an 8.
     EXPECT_LT(font_find_glyph(&font, '1')->strip_x, font_find_glyph(&font, '8')->strip_x);
     EXPECT_LT(font_find_glyph(&font, '1')->glyph_width, font_find_glyph(&font, '8')->glyph_width);
-    // Tall enough to read, and within the rows the screens' pitch leaves the font.
-    EXPECT_GE(font.strip_height, 16);
+    // Tall enough to read, and within the rows the screens' pitch leaves the font (the help
+    // font's 16 less the row its accented capitals take at the hinted size that fits).
+    EXPECT_GE(font.strip_height, 15);
     EXPECT_LE(font.strip_height, menu.max_rows);
     ASSERT_EQ(engine.textures.size(), 1u);
     EXPECT_EQ(engine.textures[0].slot, menu.slot);

@@ -30,17 +30,19 @@ const char* const HELP_CHARACTERS =
 
 struct GlyphBitmap {
   int width, rows, left, top;
+  int pad;                        // empty columns and rows around the ink, for the ring
   std::vector<uint8_t> coverage;  // the glyph's own ink
   std::vector<uint8_t> ring;      // the outline around it (covered by the ink where both are)
 };
 
-bool demo_render_glyphs(const DemoMenuFont& font, int pixels_per_em,
+// The glyphs at a size in quarters of a pixel per em.
+bool demo_render_glyphs(const DemoMenuFont& font, int quarter_pixels_per_em,
                         std::vector<GlyphBitmap>* glyphs) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return false;
   FT_Face face = nullptr;
   bool drawn = FT_New_Face(library, font.face_path, 0, &face) == 0 &&
-               FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels_per_em)) == 0;
+               FT_Set_Char_Size(face, 0, quarter_pixels_per_em * 16, 72, 72) == 0;
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(font.characters);
        drawn && *c; ++c) {
     drawn = FT_Load_Char(face, *c, FT_LOAD_RENDER) == 0;
@@ -50,6 +52,7 @@ bool demo_render_glyphs(const DemoMenuFont& font, int pixels_per_em,
                          static_cast<int>(slot->bitmap.rows),
                          slot->bitmap_left,
                          slot->bitmap_top,
+                         0,
                          {},
                          {}};
     for (int y = 0; y < glyph.rows; ++y) {
@@ -67,7 +70,7 @@ bool demo_render_glyphs(const DemoMenuFont& font, int pixels_per_em,
 // The glyph with `pad` empty columns and rows on every side, its ring not drawn yet.
 GlyphBitmap demo_pad_glyph(const GlyphBitmap& glyph, int pad) {
   GlyphBitmap out = {
-      glyph.width + 2 * pad, glyph.rows + 2 * pad, glyph.left - pad, glyph.top + pad, {}, {}};
+      glyph.width + 2 * pad, glyph.rows + 2 * pad, glyph.left - pad, glyph.top + pad, pad, {}, {}};
   out.coverage.assign(static_cast<size_t>(out.width) * out.rows, 0);
   for (int y = 0; y < glyph.rows; ++y)
     for (int x = 0; x < glyph.width; ++x)
@@ -97,16 +100,19 @@ void demo_draw_ring(GlyphBitmap* glyph, float radius) {
   }
 }
 
-// Every glyph sits on one baseline; the strip spans the highest top to the lowest bottom.
+// Every glyph sits on one baseline; the strip spans the highest ink to the lowest. The rings
+// are cut to those rows: the glyphs that reach them are the accents and the descenders, and every
+// other letter keeps its whole ring in the room they leave, at the size it had without one.
 int demo_strip_top(const std::vector<GlyphBitmap>& glyphs) {
   int top = 0;
-  for (const GlyphBitmap& glyph : glyphs) top = std::max(top, glyph.top);
+  for (const GlyphBitmap& glyph : glyphs) top = std::max(top, glyph.top - glyph.pad);
   return top;
 }
 
 int demo_strip_height(const std::vector<GlyphBitmap>& glyphs) {
   int bottom = 0;
-  for (const GlyphBitmap& glyph : glyphs) bottom = std::min(bottom, glyph.top - glyph.rows);
+  for (const GlyphBitmap& glyph : glyphs)
+    bottom = std::min(bottom, glyph.top - glyph.rows + glyph.pad);
   return demo_strip_top(glyphs) - bottom;
 }
 
@@ -134,11 +140,12 @@ bool demo_strip_fits_page(const std::vector<GlyphBitmap>& glyphs, int height) {
 }
 
 // The outlined glyphs at the largest size up to the font's own whose strip is at most max_rows
-// tall and fits one page.
+// tall and fits one page (sizes 72 points to the inch are pixels).
 bool demo_render_fitting_glyphs(const DemoMenuFont& font, std::vector<GlyphBitmap>* glyphs) {
-  for (int size = font.pixels_per_em; size > 0; --size) {
+  // Quarter-pixel steps, since a whole pixel more can add a row at the top and the bottom alike.
+  for (int quarters = 4 * font.pixels_per_em; quarters > 0; --quarters) {
     std::vector<GlyphBitmap> plain;
-    if (!demo_render_glyphs(font, size, &plain)) return false;
+    if (!demo_render_glyphs(font, quarters, &plain)) return false;
     glyphs->clear();
     const int pad = static_cast<int>(std::ceil(font.outline));
     for (const GlyphBitmap& glyph : plain) glyphs->push_back(demo_pad_glyph(glyph, pad));

@@ -18,8 +18,8 @@ struct DemoMenuFont {
   // leaves, so that no two rows touch (see demo_menu_fonts). The size shrinks until it fits.
   int max_rows;
   uint8_t top[3], bottom[3];  // glyph colour at the top and at the bottom row
-  // The dark ring around every glyph, in strip pixels: menus are drawn over the moving table,
-  // and a letter of the table's own colour must still stand out from it.
+  // The dark ring around every glyph, in strip pixels, cut to the strip's rows: menus are drawn
+  // over the moving table, and a letter of the table's own colour must still stand out from it.
   float outline;
 };
 
