@@ -174,7 +174,7 @@ const LanguageText demo_language_texts[] = {
     {"key: right", {"RIGHT", "DROITE", "RECHTS", "DERECHA", "DESTRA"}},
     {"key: up", {"UP", "HAUT", "OBEN", "ARRIBA", "SU"}},
     {"key: down", {"DOWN", "BAS", "UNTEN", "ABAJO", "GI" U_GRAVE}},
-    {"key: space", {"SPACE", "ESPACE", "LEERTASTE", "ESPACIO", "SPAZIO"}},
+    {"key: space", {"SPACE", "ESPACE", "LEER", "ESPACIO", "SPAZIO"}},
     {"key 40", {"APOSTROPHE", U_GRAVE, AE, "ACENTO", A_GRAVE}},
     {"key 26", {"LEFT BRACKET", "CIRCONFLEXE", UE, "ACENTO GRAVE", E_GRAVE}},
     {"key 27", {"RIGHT BRACKET", "DOLLAR", "PLUS", "M" A_ACUTE "S", "PI" U_GRAVE}},
