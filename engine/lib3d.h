@@ -355,6 +355,10 @@ constexpr int32_t LIB3D_TEX_ALPHA = 0x1;   // only formats with an alpha channel
 constexpr int32_t LIB3D_TEX_DITHER = 0x2;  // 16-bit conversion uses the ordered dither
 constexpr int32_t LIB3D_TEX_CLAMP = 0x4;   // texture coordinates are clamped, not wrapped
 constexpr int32_t LIB3D_TEX_MIP = 0x10;    // a full mip chain
+// A full mip chain whose levels average each 2 x 2 block, colours weighted by their alpha: made
+// for glyph pages, where a stroke one texel thin must keep its ink at every level (the halving
+// filter of LIB3D_TEX_MIP passes over every odd row and column).
+constexpr int32_t LIB3D_TEX_COVERAGE_MIP = 0x20;
 
 // The renderer's material for faces of a slot: three RGBA colours and a power.
 struct TextureMaterial {

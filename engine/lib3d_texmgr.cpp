@@ -42,13 +42,15 @@ void fill_record(TextureManager& manager, TextureRecord& record, int32_t width, 
                  const uint8_t* pixels, int32_t source_width, int32_t source_height,
                  int32_t flags) {
   const bool alpha = flags & LIB3D_TEX_ALPHA, clamp = flags & LIB3D_TEX_CLAMP;
-  const bool mip = flags & LIB3D_TEX_MIP;
+  const bool coverage = flags & LIB3D_TEX_COVERAGE_MIP;
+  const bool mip = (flags & LIB3D_TEX_MIP) || coverage;
+  const TextureMipFilter filter = coverage ? LIB3D_MIP_COVERAGE : LIB3D_MIP_HALVING;
   if (manager.owner && lib3d_get_option(*manager.owner, "W") == 0) {
     lib3d_texmgr_upload_16bit(record, width, height, pixels, source_width, source_height, alpha,
-                              mip, (flags & LIB3D_TEX_DITHER) != 0, clamp);
+                              mip, (flags & LIB3D_TEX_DITHER) != 0, clamp, filter);
   } else {
     lib3d_texmgr_upload_32bit(record, width, height, pixels, source_width, source_height, alpha,
-                              mip, clamp);
+                              mip, clamp, filter);
   }
 }
 

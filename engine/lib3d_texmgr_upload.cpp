@@ -1,6 +1,7 @@
 // The texture manager's pixel work: nearest-pixel resampling, the 2 x 2 ordered dither, the
-// 16- and 32-bit packings, the halving filter of the mip levels, the uploads that fill a record
-// and the per-frame rectangle refresh. Whole-number channel arithmetic with shifts throughout.
+// 16- and 32-bit packings, the halving and coverage filters of the mip levels, the uploads that
+// fill a record and the per-frame rectangle refresh. Whole-number channel arithmetic with shifts
+// throughout.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -86,16 +87,21 @@ void write_level(IDirect3DTexture9* texture, UINT level, const uint8_t* image, i
   texture->UnlockRect(level);
 }
 
+uint8_t* halve(TextureMipFilter filter, const uint8_t* image, int32_t width, int32_t height) {
+  return filter == LIB3D_MIP_COVERAGE ? lib3d_texmgr_halve_coverage(image, width, height)
+                                      : lib3d_texmgr_halve_image(image, width, height);
+}
+
 // Level 0 from the image, then each further level from the halving of the one before.
 void write_levels(IDirect3DTexture9* texture, int32_t levels, const uint8_t* image, int32_t width,
-                  int32_t height, int32_t record_format) {
+                  int32_t height, int32_t record_format, TextureMipFilter filter) {
   write_level(texture, 0, image, width, height, record_format);
-  uint8_t* current = levels > 1 ? lib3d_texmgr_halve_image(image, width, height) : nullptr;
+  uint8_t* current = levels > 1 ? halve(filter, image, width, height) : nullptr;
   for (int32_t level = 1; level < levels && current; ++level) {
     width /= 2;
     height /= 2;
     write_level(texture, static_cast<UINT>(level), current, width, height, record_format);
-    uint8_t* next = level + 1 < levels ? lib3d_texmgr_halve_image(current, width, height) : nullptr;
+    uint8_t* next = level + 1 < levels ? halve(filter, current, width, height) : nullptr;
     std::free(current);
     current = next;
   }
@@ -105,7 +111,8 @@ void write_levels(IDirect3DTexture9* texture, int32_t levels, const uint8_t* ima
 // What both uploads share; `formats` in the order they are tried.
 void upload(TextureRecord& record, int32_t width, int32_t height, const uint8_t* pixels,
             int32_t source_width, int32_t source_height, bool mip, bool dither, bool clamp,
-            std::initializer_list<FormatChoice> formats, int32_t none_format) {
+            TextureMipFilter filter, std::initializer_list<FormatChoice> formats,
+            int32_t none_format) {
   if (record.texture) record.texture->Release();
   delete record.material;
   record.texture = nullptr;
@@ -132,7 +139,7 @@ void upload(TextureRecord& record, int32_t width, int32_t height, const uint8_t*
   }
   if (!record.texture) return;
   uint8_t* image = resample(pixels, width, height, source_width, source_height, dither);
-  if (image) write_levels(record.texture, levels, image, width, height, record.format);
+  if (image) write_levels(record.texture, levels, image, width, height, record.format, filter);
   std::free(image);
 }
 
@@ -192,14 +199,45 @@ uint8_t* lib3d_texmgr_halve_image(const uint8_t* pixels, int32_t width, int32_t 
   return out;
 }
 
+uint8_t* lib3d_texmgr_halve_coverage(const uint8_t* pixels, int32_t width, int32_t height) {
+  const int32_t half_width = width / 2, half_height = height / 2;
+  if (half_width <= 0 || half_height <= 0) return nullptr;
+  uint8_t* out =
+      static_cast<uint8_t*>(std::malloc(static_cast<size_t>(half_width) * half_height * 4));
+  if (!out) return nullptr;
+  for (int32_t y = 0; y < half_height; ++y) {
+    const uint8_t* rows[2] = {pixels + static_cast<size_t>(2 * y) * width * 4,
+                              pixels + static_cast<size_t>(2 * y + 1) * width * 4};
+    for (int32_t x = 0; x < half_width; ++x) {
+      const uint8_t* block[4] = {rows[0] + 8 * x, rows[0] + 8 * x + 4, rows[1] + 8 * x,
+                                 rows[1] + 8 * x + 4};
+      int32_t alpha = 0;
+      for (const uint8_t* p : block) alpha += p[3];
+      uint8_t* pixel = out + (static_cast<size_t>(y) * half_width + x) * 4;
+      for (int channel = 0; channel < 3; ++channel) {
+        int32_t weighted = 0, plain = 0;
+        for (const uint8_t* p : block) {
+          weighted += p[channel] * p[3];
+          plain += p[channel];
+        }
+        pixel[channel] =
+            static_cast<uint8_t>(alpha > 0 ? (weighted + alpha / 2) / alpha : (plain + 2) / 4);
+      }
+      pixel[3] = static_cast<uint8_t>((alpha + 2) / 4);
+    }
+  }
+  return out;
+}
+
 void lib3d_texmgr_upload_16bit(TextureRecord& record, int32_t width, int32_t height,
                                const uint8_t* pixels, int32_t source_width, int32_t source_height,
-                               bool alpha, bool mip, bool dither, bool clamp) {
+                               bool alpha, bool mip, bool dither, bool clamp,
+                               TextureMipFilter filter) {
   if (alpha) {
-    upload(record, width, height, pixels, source_width, source_height, mip, dither, clamp,
+    upload(record, width, height, pixels, source_width, source_height, mip, dither, clamp, filter,
            {{D3DFMT_A4R4G4B4, LIB3D_TEXFMT_A4R4G4B4}}, LIB3D_TEXFMT_NONE_16);
   } else {
-    upload(record, width, height, pixels, source_width, source_height, mip, dither, clamp,
+    upload(record, width, height, pixels, source_width, source_height, mip, dither, clamp, filter,
            {{D3DFMT_R5G6B5, LIB3D_TEXFMT_R5G6B5},
             {D3DFMT_X1R5G5B5, LIB3D_TEXFMT_X1R5G5B5},
             {D3DFMT_A4R4G4B4, LIB3D_TEXFMT_A4R4G4B4}},
@@ -209,12 +247,12 @@ void lib3d_texmgr_upload_16bit(TextureRecord& record, int32_t width, int32_t hei
 
 void lib3d_texmgr_upload_32bit(TextureRecord& record, int32_t width, int32_t height,
                                const uint8_t* pixels, int32_t source_width, int32_t source_height,
-                               bool alpha, bool mip, bool clamp) {
+                               bool alpha, bool mip, bool clamp, TextureMipFilter filter) {
   if (alpha) {
-    upload(record, width, height, pixels, source_width, source_height, mip, false, clamp,
+    upload(record, width, height, pixels, source_width, source_height, mip, false, clamp, filter,
            {{D3DFMT_A8R8G8B8, LIB3D_TEXFMT_A8R8G8B8}}, LIB3D_TEXFMT_NONE_32);
   } else {
-    upload(record, width, height, pixels, source_width, source_height, mip, false, clamp,
+    upload(record, width, height, pixels, source_width, source_height, mip, false, clamp, filter,
            {{D3DFMT_X8R8G8B8, LIB3D_TEXFMT_X8R8G8B8}, {D3DFMT_A8R8G8B8, LIB3D_TEXFMT_A8R8G8B8}},
            LIB3D_TEXFMT_NONE_32);
   }

@@ -21,9 +21,13 @@ namespace {
 constexpr int32_t FONT_STATE_TOGGLE = 7;
 constexpr int32_t FONT_TOGGLE_MIPS_OFF = 16;
 constexpr int32_t FONT_TOGGLE_MIPS_ON = 15;
-// Texture creation flags: a format with alpha, clamped addressing.
+// Texture creation flags: a format with alpha, clamped addressing, and mip levels of 2 x 2
+// coverage averages. Menus draw glyphs at a third to a whole of their strip's size: sampled from
+// the full-size page alone, a stroke one texel thin falls between the samples and is lost (an H
+// reads as II); the averaged levels keep every stroke's ink at every size.
 constexpr int32_t FONT_TEXTURE_ALPHA = 1;
 constexpr int32_t FONT_TEXTURE_CLAMP = 4;
+constexpr int32_t FONT_TEXTURE_COVERAGE_MIPS = 0x20;
 
 constexpr size_t FONT_PAGE_BYTES = size_t{FONT_PAGE_SIZE} * FONT_PAGE_SIZE * 4;
 
@@ -284,12 +288,14 @@ int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, const FontSli
   return unplaced;
 }
 
-// The textures of the pages are made with mip chains switched off around them.
+// The textures of the pages are made with the engine's own mip chains (option X) switched off
+// around them; their levels are the coverage averages.
 FontPageTarget font_page_target(const BitmapFont& font) {
   const int32_t limit = img_engine_option(font.engine, "D");
   const int32_t size = limit > 0 && limit < FONT_PAGE_SIZE ? limit : FONT_PAGE_SIZE;
   const int32_t clamp = img_engine_option(font.engine, "Y");
-  const int32_t flags = FONT_TEXTURE_ALPHA | (clamp != 0 ? FONT_TEXTURE_CLAMP : 0);
+  const int32_t flags =
+      FONT_TEXTURE_ALPHA | FONT_TEXTURE_COVERAGE_MIPS | (clamp != 0 ? FONT_TEXTURE_CLAMP : 0);
   return {font.engine, font.first_slot, size, flags};
 }
 

@@ -82,14 +82,25 @@ void lib3d_texmgr_dither_pixel(uint8_t* rgba, int32_t column, int32_t row);
 // A new malloc'd image of (width / 2) x (height / 2) RGBA pixels, each channel
 // (4 c + l + r + u + d) >> 3 around the even source pixel; null when either half is 0.
 uint8_t* lib3d_texmgr_halve_image(const uint8_t* pixels, int32_t width, int32_t height);
+// A new malloc'd image of (width / 2) x (height / 2) RGBA pixels, each the average of its 2 x 2
+// block: alpha the rounded mean of
+// the four, each colour channel the mean weighted by the four alphas (the plain mean when all
+// four are transparent). The levels of LIB3D_TEX_COVERAGE_MIP.
+uint8_t* lib3d_texmgr_halve_coverage(const uint8_t* pixels, int32_t width, int32_t height);
+
+// How the levels below the first are made.
+enum TextureMipFilter { LIB3D_MIP_HALVING, LIB3D_MIP_COVERAGE };
+
 // Fill a record: clamp, mip, sizes and format are set; the format is the first the device
 // accepts, or LIB3D_TEXFMT_NONE_16 / _NONE_32 with no texture.
 void lib3d_texmgr_upload_16bit(TextureRecord& record, int32_t width, int32_t height,
                                const uint8_t* pixels, int32_t source_width, int32_t source_height,
-                               bool alpha, bool mip, bool dither, bool clamp);
+                               bool alpha, bool mip, bool dither, bool clamp,
+                               TextureMipFilter filter = LIB3D_MIP_HALVING);
 void lib3d_texmgr_upload_32bit(TextureRecord& record, int32_t width, int32_t height,
                                const uint8_t* pixels, int32_t source_width, int32_t source_height,
-                               bool alpha, bool mip, bool clamp);
+                               bool alpha, bool mip, bool clamp,
+                               TextureMipFilter filter = LIB3D_MIP_HALVING);
 
 // ---- Engine-level calls on lib3d_context's main manager ---------------------------------------
 

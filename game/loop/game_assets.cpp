@@ -26,11 +26,18 @@ namespace {
 
 constexpr int LIGHT_MAP_BYTES = 256 * 256 * 3;
 
-const char kMenuCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ?*\xDC\xD6\xC4";
+// The menu and help fonts carry the accented capitals of the five languages' texts after the
+// umlauts: A grave, acute and circumflex, C cedilla, E grave, acute, circumflex and diaeresis, I
+// grave, acute, circumflex and diaeresis, N tilde, O grave, acute and circumflex, U grave, acute
+// and circumflex (Latin-1). They come after the list's own characters, so a strip without them
+// still cuts its first glyphs as before.
+#define GAME_ACCENTED_CAPITALS \
+  "\xDC\xD6\xC4\xC0\xC1\xC2\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD1\xD2\xD3\xD4\xD9\xDA\xDB"
+const char kMenuCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ?*" GAME_ACCENTED_CAPITALS;
 // The score font draws the names of the list too, whose default "Z.A.V." holds dots: the dot is
 // added after the list's own characters, so a strip without it still cuts as before.
 const char kScoreCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.";
-const char kHelpCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:.()-'\xDC\xD6\xC4";
+const char kHelpCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:.()-'" GAME_ACCENTED_CAPITALS;
 
 void game_set_option(int32_t value) { lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, value); }
 

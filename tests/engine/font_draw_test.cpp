@@ -1,8 +1,10 @@
 // Bitmap-font text on the headless GL device, through the imports the engine fills when its
 // context is made: glyph pages become textures, glyphs cover their cells on the screen with their
-// own alpha, the scaled form blends with the font's alpha, and the demo data's menu font draws.
+// own alpha, the scaled form blends with the font's alpha, strokes one texel thin keep their ink
+// when drawn smaller than the strip, and the demo data's menu font draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writers/menu_font_writer.h"
 
 namespace {
@@ -120,6 +123,78 @@ TEST_F(FontDrawTest, GlyphsCoverTheirCellsWithTheirOwnAlpha) {
   }
   font_free_pages(&font);
   EXPECT_EQ(c.textures->slots[1010], nullptr);
+}
+
+// A PNG strip of one glyph, as the menu fonts are cut: an H of strokes one texel thin inside a
+// transparent margin of two columns and rows, 16 x 28, magenta separator columns either side. Its
+// sides are columns 2 and 13, its bar row 15.
+constexpr int kThinMargin = 2, kThinWidth = 12, kThinHeight = 24, kThinBar = 13;
+std::string write_thin_h_strip(const std::string& folder) {
+  const int cell = kThinWidth + 2 * kThinMargin, width = cell + 2;
+  const int height = kThinHeight + 2 * kThinMargin;
+  std::vector<uint8_t> pixels(size_t(width) * height * 4, 0);
+  auto set = [&](int x, int y, uint32_t rgba) {
+    for (int k = 0; k < 4; ++k)
+      pixels[(size_t(y) * width + x) * 4 + k] = uint8_t(rgba >> (24 - 8 * k));
+  };
+  for (int y = 0; y < height; ++y) set(0, y, 0xFF00FFFF), set(width - 1, y, 0xFF00FFFF);
+  const int left = 1 + kThinMargin, top = kThinMargin;
+  for (int y = 0; y < kThinHeight; ++y)
+    set(left, top + y, ~0u), set(left + kThinWidth - 1, top + y, ~0u);
+  for (int x = 0; x < kThinWidth; ++x) set(left + x, top + kThinBar, ~0u);
+  ImageRecord record = {};
+  record.width = width, record.height = height, record.pixels = pixels.data();
+  const std::string path = folder + "/thin_h.png";
+  img_write_png(path.c_str(), &record);
+  return path;
+}
+
+// Menus draw glyphs at a third to a whole of their strip's size, at whatever fraction of a pixel
+// the layout puts them: at each such size and position the H's bar and sides still show, at no
+// less than a sixth of full ink where they cross the screen pixels most thinly.
+TEST_F(FontDrawTest, ThinStrokesKeepTheirInkWhenDrawnSmallerThanTheStrip) {
+  start(64, 40);
+  const TempFolder folder("thin_h");
+  BitmapFont font;
+  font.engine = &c;
+  font.separator[0] = 255, font.separator[2] = 255, font.separator[3] = 255;
+  ASSERT_TRUE(
+      font_load_png_strip(32, &font, write_thin_h_strip(folder.path().string()).c_str(), "H"));
+  constexpr int kLeast = 255 / 6;
+  for (float scale : {0.8f, 0.6f, 0.5f, 0.375f}) {
+    for (float offset : {0.0f, 0.25f, 0.5f, 0.75f}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", offset " << offset);
+      font.scale = scale;
+      // The glyph's strokes start past its margin.
+      const float x0 = 8 + offset + kThinMargin * scale, y0 = 4 + offset + kThinMargin * scale;
+      begin_frame();
+      font_draw_text(&font, 8 + offset, 4 + offset, "H", 1, 0, 0);
+      const std::vector<int> red = screen_red();
+      lib3d_end_frame(c);
+      auto at = [&](int x, int y) { return red[size_t(y) * c.width + x]; };
+      // The bar: every screen column between the sides finds it in the rows about it.
+      const int bar_y = int(y0 + (kThinBar + 0.5f) * scale);
+      int faintest_bar = 255;
+      for (int x = int(x0 + 2 * scale) + 1; x < int(x0 + (kThinWidth - 2) * scale); ++x) {
+        int strongest = 0;
+        for (int y = bar_y - 2; y <= bar_y + 2; ++y) strongest = std::max(strongest, at(x, y));
+        faintest_bar = std::min(faintest_bar, strongest);
+      }
+      EXPECT_GE(faintest_bar, kLeast) << "the bar";
+      // The sides: every screen row of the glyph's middle finds each in the columns about it.
+      for (float side : {0.5f, kThinWidth - 0.5f}) {
+        const int side_x = int(x0 + side * scale);
+        int faintest_side = 255;
+        for (int y = int(y0 + 3 * scale) + 1; y < int(y0 + (kThinHeight - 3) * scale); ++y) {
+          int strongest = 0;
+          for (int x = side_x - 2; x <= side_x + 2; ++x) strongest = std::max(strongest, at(x, y));
+          faintest_side = std::min(faintest_side, strongest);
+        }
+        EXPECT_GE(faintest_side, kLeast) << "the side at " << side;
+      }
+    }
+  }
+  font_free_pages(&font);
 }
 
 TEST_F(FontDrawTest, DemoMenuFontDrawsEachGlyphInItsCell) {

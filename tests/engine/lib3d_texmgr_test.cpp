@@ -1,4 +1,5 @@
-// The texture manager: mip level counts, the halving filter and the ordered dither on their own,
+// The texture manager: mip level counts, the halving and coverage filters and the ordered dither
+// on their own,
 // then on the null backend the formats and packings of both uploads, nearest resampling, the
 // per-frame rectangle refresh, binding, and the slots' lifecycle with its refusals.
 #include "engine/internal/lib3d_texmgr.h"
@@ -227,6 +228,35 @@ TEST_F(TextureManagerTest, MipLevelsAreHalvingsOfTheLevelAbove) {
   std::snprintf(creation, sizeof creation, "CreateTexture(256, 256, 9, 0x0, %u, %u)",
                 D3DFMT_X8R8G8B8, D3DPOOL_MANAGED);
   EXPECT_EQ(d3d9_call_log().at(0), creation);
+}
+
+// Glyph pages: a stroke one texel thin on an odd row and column, which the halving filter weighs
+// an eighth, keeps half its ink one level down and a quarter two levels down, in its own colour
+// (the transparent texels around it add no black).
+TEST_F(TextureManagerTest, CoverageMipLevelsKeepThinStrokesInTheirOwnColour) {
+  lib3d_option_ref(c, "W") = 1;
+  constexpr int32_t kEdge = 4;
+  std::vector<uint8_t> pixels(kEdge * kEdge * 4, 0);
+  auto put = [&](int x, int y) {
+    const uint8_t orange[4] = {255, 128, 0, 255};
+    std::memcpy(&pixels[(size_t(y) * kEdge + x) * 4], orange, 4);
+  };
+  for (int x = 0; x < kEdge; ++x) put(x, 1);  // a horizontal stroke on row 1
+  for (int y = 0; y < kEdge; ++y) put(3, y);  // a vertical stroke on column 3
+  ASSERT_EQ(lib3d_texmgr_create_at(*c.textures, 7, kEdge, kEdge, pixels.data(), kEdge, kEdge,
+                                   LIB3D_TEX_ALPHA | LIB3D_TEX_COVERAGE_MIP),
+            7);
+  const TextureRecord& r = *record(7);
+  EXPECT_EQ(r.mip, 1);
+  auto argb = [](uint32_t alpha) { return alpha << 24 | 0xFF8000u; };
+  // Level 1, 2 x 2: the top blocks hold two stroke texels of four, the bottom-left none, the
+  // bottom-right two of the vertical stroke.
+  EXPECT_EQ(texels(r, 1), (std::vector<uint32_t>{argb(128), argb(191), 0x00000000u, argb(128)}));
+  EXPECT_EQ(texels(r, 2), (std::vector<uint32_t>{argb(112)}));
+  // The halving filter of ordinary mip chains keeps an eighth of the horizontal stroke at (0, 0).
+  uint8_t* halved = lib3d_texmgr_halve_image(pixels.data(), kEdge, kEdge);
+  EXPECT_EQ(halved[3], 31);
+  std::free(halved);
 }
 
 TEST_F(TextureManagerTest, SixteenBitUploadDithersBySourcePositionBeforePacking) {

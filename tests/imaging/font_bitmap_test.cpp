@@ -150,9 +150,10 @@ TEST(FontPngStrip, PageTexturesFollowTheSizeLimitAndClampOptions) {
     int32_t size, flags;
   };
   const Case cases[] = {
-      {{}, 256, 1 | 4},                  // absent options: full size, clamped
-      {{{"D", 128}, {"Y", 0}}, 128, 1},  // a lower limit, wrapped addressing
-      {{{"D", 1024}, {"Y", 1}}, 256, 1 | 4},
+      // Every page has coverage mip levels (0x20), whatever the options.
+      {{}, 256, 1 | 4 | 0x20},                  // absent options: full size, clamped
+      {{{"D", 128}, {"Y", 0}}, 128, 1 | 0x20},  // a lower limit, wrapped addressing
+      {{{"D", 1024}, {"Y", 1}}, 256, 1 | 4 | 0x20},
   };
   for (const Case& c : cases) {
     RecordingEngine engine;
@@ -164,7 +165,7 @@ TEST(FontPngStrip, PageTexturesFollowTheSizeLimitAndClampOptions) {
     EXPECT_EQ(engine.textures[0].width, c.size);
     EXPECT_EQ(engine.textures[0].height, c.size);
     EXPECT_EQ(engine.textures[0].flags, c.flags);
-    // Mip chains are switched off around the page and on again.
+    // The engine's own mip chains are switched off around the page and on again.
     const std::vector<std::pair<int32_t, int32_t>> states = {{7, 16}, {7, 15}};
     EXPECT_EQ(engine.states(), states);
     EXPECT_EQ(engine.calls[1].kind, RecordedCall::CREATE);
@@ -717,8 +718,9 @@ TEST(FontMenuFonts, GeneratedStripsLoadWithoutADiagnostic) {
     // Digits keep their order and a 1 is narrower than an 8.
     EXPECT_LT(font_find_glyph(&font, '1')->strip_x, font_find_glyph(&font, '8')->strip_x);
     EXPECT_LT(font_find_glyph(&font, '1')->glyph_width, font_find_glyph(&font, '8')->glyph_width);
-    // Tall enough to read, and within the rows the screens' pitch leaves the font.
-    EXPECT_GE(font.strip_height, 16);
+    // Tall enough to read, and within the rows the screens' pitch leaves the font (the help
+    // font's 16 less the row its accented capitals take at the hinted size that fits).
+    EXPECT_GE(font.strip_height, 15);
     EXPECT_LE(font.strip_height, menu.max_rows);
     ASSERT_EQ(engine.textures.size(), 1u);
     EXPECT_EQ(engine.textures[0].slot, menu.slot);

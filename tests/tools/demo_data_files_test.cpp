@@ -2,7 +2,7 @@
 // file and pictures at the exact size and kind the readers expect, the logo and title pictures
 // (the menu's title built from them), every sound effect at the format the game loads it in, and
 // every song played through the streaming renderer from its start to its end without a
-// diagnostic.
+// diagnostic, and every accented letter of the language files drawn by the menu and help fonts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "engine/lib3d_slots.h"
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
@@ -30,6 +31,7 @@
 #include "tests/support/test_window.h"
 #include "tools/demo_data/data_folder.h"
 #include "tools/demo_data/table_model.h"
+#include "tools/writers/menu_font_writer.h"
 
 namespace {
 
@@ -275,6 +277,68 @@ TEST_F(DemoDataFiles, EverySongPlaysThroughToItsEndWithoutADiagnostic) {
   mus_free_clip_table();
   mus_set_loop_song(0);
   mus_set_fade_mode(MUS_FADE_NONE);
+}
+
+// The letter an accented capital of the language files is written on (Latin-1), 0 for others.
+char base_letter(unsigned char c) {
+  struct Range {
+    unsigned char first, last;
+    char letter;
+  };
+  const Range ranges[] = {{0xC0, 0xC5, 'A'}, {0xC7, 0xC7, 'C'}, {0xC8, 0xCB, 'E'},
+                          {0xCC, 0xCF, 'I'}, {0xD1, 0xD1, 'N'}, {0xD2, 0xD6, 'O'},
+                          {0xD9, 0xDC, 'U'}};
+  for (const Range& range : ranges)
+    if (c >= range.first && c <= range.last) return range.letter;
+  return 0;
+}
+
+// Bright pixels of a glyph's columns in its strip: its fill, not its dark outline.
+int glyph_ink(const ImageRecord& strip, const FontGlyph& glyph) {
+  int ink = 0;
+  for (int y = 0; y < strip.height; ++y) {
+    for (int x = glyph.strip_x; x < glyph.strip_x + glyph.glyph_width; ++x) {
+      const uint8_t* p = strip.pixels + (size_t(y) * strip.width + x) * 4;
+      ink += p[3] >= 128 && p[0] + p[1] + p[2] >= 3 * 128;
+    }
+  }
+  return ink;
+}
+
+// Every byte of the language files above 0x7F (the heading mark aside) is an accented capital,
+// and the menu fonts and the help font each draw it as its letter with more ink (the accent):
+// not blank, not the letter alone.
+TEST_F(DemoDataFiles, TheMenuAndHelpFontsDrawEveryAccentedLetterOfTheLanguageFiles) {
+  std::vector<unsigned char> accented;
+  for (int language = 0; language < 5; ++language) {
+    const std::string path = DATA + "txt/language" + std::to_string(language) + ".txt";
+    for (unsigned char c : file_bytes(path)) {
+      if (c < 0x80 || c == 0xB2) continue;
+      EXPECT_NE(base_letter(c), 0) << path << ": byte " << int(c);
+      if (std::find(accented.begin(), accented.end(), c) == accented.end()) accented.push_back(c);
+    }
+  }
+  // French, Spanish and Italian write theirs, German its umlauts.
+  EXPECT_GE(accented.size(), 12u);
+  for (const DemoMenuFont& menu : demo_menu_fonts()) {
+    if (menu.slot == LIB3D_SLOT_SCORE_FONT) continue;  // names and digits only
+    SCOPED_TRACE(menu.file);
+    const std::string path = DATA + "fonts/" + menu.file;
+    BitmapFont font;
+    font.separator[0] = 255, font.separator[2] = 255, font.separator[3] = 255;
+    ASSERT_TRUE(font_load_png_strip(menu.slot, &font, path.c_str(), menu.characters));
+    ImageRecord strip = {};
+    img_read_png(path.c_str(), &strip);
+    ASSERT_NE(strip.pixels, nullptr);
+    for (unsigned char c : accented) {
+      const FontGlyph* glyph = font_find_glyph(&font, c);
+      const FontGlyph* base = font_find_glyph(&font, static_cast<unsigned char>(base_letter(c)));
+      ASSERT_NE(glyph, nullptr) << "byte " << int(c) << " has no glyph";
+      ASSERT_NE(base, nullptr);
+      EXPECT_GT(glyph_ink(strip, *glyph), glyph_ink(strip, *base)) << "byte " << int(c);
+    }
+    std::free(strip.pixels);
+  }
 }
 
 // The folder the build wrote and one written now hold the same files with the same bytes.

@@ -1,6 +1,7 @@
 // The menu fonts' glyph strips: each strip holds the glyphs of its font's character list, drawn
-// with FreeType from DejaVu Sans (the score font from DejaVu Sans Mono), left to right on a
-// transparent ground with magenta separator columns between them, all on one 256 x 256 page.
+// with FreeType from DejaVu Sans (the score font from DejaVu Sans Mono) inside a dark outline,
+// left to right on a transparent ground with magenta separator columns between them, all on one
+// 256 x 256 page.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,19 @@ struct DemoMenuFont {
   // leaves, so that no two rows touch (see demo_menu_fonts). The size shrinks until it fits.
   int max_rows;
   uint8_t top[3], bottom[3];  // glyph colour at the top and at the bottom row
+  // The dark ring around every glyph, in strip pixels, cut to the strip's rows: menus are drawn
+  // over the moving table, and a letter of the table's own colour must still stand out from it.
+  float outline;
 };
+
+// The colour of the outline ring.
+extern const uint8_t DEMO_MENU_OUTLINE_COLOUR[3];
 
 // font0.png, font1.png, fontescore.png and fonteshelp.png with the game's character lists.
 const std::vector<DemoMenuFont>& demo_menu_fonts();
 
-// The strip of one font as RGBA pixels, at the largest size whose strip fits max_rows; false when
-// the outline font cannot be read or no size fits.
+// The strip of one font as RGBA pixels, at the largest size whose strip fits max_rows and whose
+// glyphs pack onto one 256 x 256 page as the font reader packs them; false when the outline font
+// cannot be read or no size fits.
 bool demo_draw_menu_font(const DemoMenuFont& font, std::vector<uint8_t>* pixels, int* width,
                          int* height);
