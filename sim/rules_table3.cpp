@@ -122,45 +122,46 @@ void wheel_payout(const RulesTickView& t) {
   }
   rules_lights[18] = t.slow;
   const bool body_hit = rules_hit_target(4, t.body_x, t.body_y) != 0;
-  if (s.jackpot_open) {
-    --s.jackpot_window;
-    rules_lights[36] = rules_lights[17] = t.fast;
-    if (body_hit) {
-      rules_award(t, 10000000);
-      rules_show(10000000, 80);
-      end_special_mode();
-    } else if (s.jackpot_window <= 0) {
-      close_jackpot();
+  if (!s.jackpot_open) {
+    if (s.jackpot_delay == 0 && body_hit) {
+      rules_award(t, 2000000);
+      rules_show(2000000, 80);
+      s.jackpot_delay = -20;
     }
-    return;
-  }
-  if (s.jackpot_delay == 0 && body_hit) {
-    rules_award(t, 2000000);
-    rules_show(2000000, 80);
-    s.jackpot_delay = -20;
-  }
-  if (s.jackpot_delay < 0) {
-    rules_lights[36] = rules_lights[17] = t.fast;
-    if (++s.jackpot_delay == 0) {
-      rules_cibles[4] = 1;
-      s.jackpot_open = true;
-      s.jackpot_window = rules_frames_ticks(t, 20.0f);
+    if (s.jackpot_delay < 0) {
+      rules_lights[36] = rules_lights[17] = t.fast;
+      if (++s.jackpot_delay == 0) {
+        rules_cibles[4] = 1;
+        s.jackpot_open = true;
+        s.jackpot_window = rules_frames_ticks(t, 20.0f);
+      }
     }
+    if (!s.jackpot_open) return;
+  }
+  // The window counts from the tick it opens (target 4, down until then, cannot be hit in it).
+  --s.jackpot_window;
+  rules_lights[36] = rules_lights[17] = t.fast;
+  if (body_hit) {
+    rules_award(t, 10000000);
+    rules_show(10000000, 80);
+    end_special_mode();
+  } else if (s.jackpot_window <= 0) {
+    close_jackpot();
   }
 }
 
 void special_mode(const RulesTickView& t) {
   Table3State& s = table3;
-  if (s.special_state < 0) {
-    if (++s.special_state == 0) {
-      s.special_state = 1;
-      rules_cibles[4] = 1;
-      rules_jinglespecial = 1;
-    }
-  } else if (s.special_state == 0) {
+  // Outside the mode, counting up to it included, target 4 is tested, so that its re-arm
+  // countdown runs on while the mode comes.
+  if (s.special_state <= 0) {
     if (rules_hit_target(4, t.body_x, t.body_y)) {
       s.special_state = -100;
       for (bool& goal : s.goals) goal = false;
+    } else if (s.special_state < 0 && ++s.special_state == 0) {
+      s.special_state = 1;
+      rules_cibles[4] = 1;
+      rules_jinglespecial = 1;
     }
   }
   if (s.special_state == 1) {

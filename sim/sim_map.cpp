@@ -1,5 +1,6 @@
 #include "sim/internal/sim_map.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,12 +140,15 @@ void sim_scan_edge(int xa, int ya, int xb, int yb) {
   if (ya > yb) {
     x0 = xb, y0 = yb, x1 = xa, y1 = ya;
   }
-  // 64-bit fixed point: coordinates come from scripts and data and may be far off the map.
-  const int64_t step = (int64_t{x1 - x0} * 65536) / (y1 - y0);
-  for (int k = 0; k < y1 - y0; ++k) {
-    const int row = y0 + k;
-    if (row < 0) continue;
-    if (row >= SIM_MAP_HEIGHT) break;
+  // 64 bits throughout: coordinates come from scripts and data and may be far off the map, and
+  // the walk starts at the first row on it, so that an edge from far above costs no more than
+  // the rows it writes.
+  const int64_t height = int64_t{y1} - y0;
+  const int64_t step = (int64_t{x1} - x0) * 65536 / height;
+  const int64_t first = y0 < 0 ? -int64_t{y0} : 0;
+  const int64_t end = std::min(height, int64_t{SIM_MAP_HEIGHT} - y0);
+  for (int64_t k = first; k < end; ++k) {
+    const int row = static_cast<int>(y0 + k);
     const int64_t fixed = int64_t{x0} * 65536 + (k + 1) * step;
     const int64_t x = fixed >> 16;
     edge[row] = static_cast<int32_t>(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x);

@@ -152,15 +152,24 @@ void game_load_assets() {
   scene_load_room();
   ImageRecord environment = {};
   img_load_image(&environment, "data/gfx/environment");
+  std::free(scene_environment_pixels);
+  scene_environment_pixels = nullptr;
   if (environment.pixels && !environment.is_grey && environment.width == environment.height) {
     lib3d_load_texture_at(0, environment.width, lib3d_context, LIB3D_SLOT_ENVIRONMENT,
                           environment.pixels, environment.width);
-    std::free(scene_environment_pixels);
-    scene_environment_pixels = environment.pixels;
+    // The ramps take the texture at any square size; the ball reflections read a fixed window.
+    if (environment.width == SCENE_ENVIRONMENT_SIZE) {
+      scene_environment_pixels = environment.pixels;
+      environment.pixels = nullptr;
+    } else {
+      plat_printf("data/gfx/environment: %d x %d, not %d x %d; the balls mirror no environment",
+                  environment.width, environment.height, SCENE_ENVIRONMENT_SIZE,
+                  SCENE_ENVIRONMENT_SIZE);
+    }
   } else {
     plat_printf("data/gfx/environment: missing or not a square colour picture");
-    std::free(environment.pixels);
   }
+  std::free(environment.pixels);
   lamp_allocate_layers();
 
   game_set_option(LIB3D_TOGGLE_Z_OFF);

@@ -150,7 +150,9 @@ void table_compile_rules(int row) {
   scr_load_source(path);
   scr_link_program(scr_current_program);
   scr_print_parse_log(table_names[row]);
-  if (table_imports.clear_rule_arrays) table_imports.clear_rule_arrays();
+  std::memset(rules_cibles, 0, sizeof rules_cibles);
+  std::memset(rules_lights, 0, sizeof rules_lights);
+  std::memset(rules_lightlocks, 0, sizeof rules_lightlocks);
 }
 
 }  // namespace

@@ -36,34 +36,39 @@ bool table_crossing_flagged(const LayoutShape& shape, const SofteningPoints& nea
          table_edge_softness_near(shape, near, static_cast<int>(end.index), x, y) >= 0;
 }
 
-// Where the edge from spline point k to the next crosses the centre line of a row it meets.
+// Where the edge from spline point k to the next crosses the centre line of a row it meets (a
+// horizontal edge meets none).
 RowCrossing table_edge_crossing(const LayoutShape& shape, const SofteningPoints& near, int k,
                                 float line) {
   const SplinePoint& a = table_spline_points[k];
   const SplinePoint& b = table_spline_points[(k + 1) % table_spline_point_count];
-  float x = a.y == b.y ? a.x : (line - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
+  float x = (line - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
   int cell = plat_float_to_int(x);
   return {cell, table_crossing_flagged(shape, near, a, b, static_cast<float>(cell), line)};
 }
 
+// An edge meets the centre lines from its top end, included, to its bottom end, excluded: an
+// outline point on a line is then counted once, by the edge below it, and the two edges
+// meeting there cross the row as the outline does (a horizontal edge meets no line).
 bool table_edge_meets_line(int k, float line) {
   const SplinePoint& a = table_spline_points[k];
   const SplinePoint& b = table_spline_points[(k + 1) % table_spline_point_count];
-  return (a.y <= line && line <= b.y) || (b.y <= line && line <= a.y);
+  return (a.y <= line && line < b.y) || (b.y <= line && line < a.y);
 }
 
 // The rows whose centre lines the edge from spline point k meets, clipped to the playfield: the
-// rows y with low <= y + 0.5 <= high exactly (y + 0.5 is exact in float). False when none.
+// rows y with top <= y + 0.5 < bottom exactly (y + 0.5 is exact in float). False when none.
 bool table_edge_rows(int k, int* first, int* last) {
   const SplinePoint& a = table_spline_points[k];
   const SplinePoint& b = table_spline_points[(k + 1) % table_spline_point_count];
   if (a.y != a.y || b.y != b.y) return false;  // NaN meets no line
-  const float low = a.y < b.y ? a.y : b.y, high = a.y < b.y ? b.y : a.y;
+  const float top = a.y < b.y ? a.y : b.y, bottom = a.y < b.y ? b.y : a.y;
   const int last_row = TABLE_PLAYFIELD_HEIGHT - 1;
-  if (!(low <= last_row + 0.5f) || !(high >= 0.5f)) return false;
-  *first = low <= 0.5f ? 0 : static_cast<int>(std::ceil(static_cast<double>(low) - 0.5));
-  *last = high >= last_row + 0.5f ? last_row
-                                  : static_cast<int>(std::floor(static_cast<double>(high) - 0.5));
+  if (!(top <= last_row + 0.5f) || !(bottom > 0.5f)) return false;
+  *first = top <= 0.5f ? 0 : static_cast<int>(std::ceil(static_cast<double>(top) - 0.5));
+  *last = bottom > last_row + 0.5f
+              ? last_row
+              : static_cast<int>(std::ceil(static_cast<double>(bottom) - 0.5)) - 1;
   return *first <= *last;
 }
 

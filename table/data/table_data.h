@@ -328,9 +328,6 @@ struct TableImports {
   int32_t (*glow_setting)();
   // The 0-based catalogue row chosen on the new-game screen (whose sounds a game start loads).
   int32_t (*table_choice)();
-  // Clears the rules' light, target and lock-light arrays after each script is linked (the game
-  // hands in the simulation's clearing); null does nothing.
-  void (*clear_rule_arrays)();
   // One diagnostic line (a refused table, layout or mesh file), without its line end; null drops
   // it.
   void (*print)(const char* line);
@@ -345,8 +342,8 @@ struct TableImports {
   void (*picture_decoded)(const char* path);
 };
 
-// Defaults: glow off, row 0 chosen, no rule-array clearing, diagnostics to the platform's sink,
-// texturing off, details on, no high scores, no picture watcher.
+// Defaults: glow off, row 0 chosen, diagnostics to the platform's sink, texturing off, details
+// on, no high scores, no picture watcher.
 extern TableImports table_imports;
 void table_reset_imports();
 

@@ -21,9 +21,13 @@ int32_t table_default_table_choice() { return 0; }
 int32_t table_default_texturing_setting() { return 0; }
 int32_t table_default_details_setting() { return 1; }
 
-const TableImports table_default_imports = {
-    table_default_glow_setting,      table_default_table_choice,    nullptr, plat_print,
-    table_default_texturing_setting, table_default_details_setting, nullptr, nullptr};
+const TableImports table_default_imports = {.glow_setting = table_default_glow_setting,
+                                            .table_choice = table_default_table_choice,
+                                            .print = plat_print,
+                                            .texturing_setting = table_default_texturing_setting,
+                                            .details_setting = table_default_details_setting,
+                                            .best_score = nullptr,
+                                            .picture_decoded = nullptr};
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 constexpr int SCENE_SHADOW_SIZE = 128;
 constexpr int SCENE_LENS_SIZE = 64;
 constexpr int SCENE_LENS_CELLS = SCENE_LENS_SIZE * SCENE_LENS_SIZE;
-constexpr int SCENE_ENVIRONMENT_SIZE = 256;
 constexpr int SCENE_BALL_TEXTURE_COUNT = 5;
 
 // One cell of the lens table: the offset of the point the texel mirrors, and 0 for the ball's

@@ -201,7 +201,10 @@ extern RenderBuffer scene_flipper_buffers[SCENE_FLIPPER_MESH_COUNT];
 // once at start-up. A missing or refused room file leaves no room drawn; the game goes on.
 void scene_load_room();
 
-// The environment picture's 256 x 256 RGBA pixels, kept by the asset loader.
+// The environment picture's RGBA pixels, kept by the asset loader for the ball reflections,
+// which read it as SCENE_ENVIRONMENT_SIZE x SCENE_ENVIRONMENT_SIZE; null without a picture of
+// that size.
+constexpr int SCENE_ENVIRONMENT_SIZE = 256;
 extern uint8_t* scene_environment_pixels;
 
 // The soft shadow spot under every ball, into slot 36 (once, at start-up).

@@ -1,5 +1,6 @@
 // Asset loading's own pieces on the demo data: the panel picture, the raw layer cache made only
-// where it is missing, and the fixed sounds and songs on the capture sound backend (or none).
+// where it is missing, the fixed sounds and songs on the capture sound backend (or none), and an
+// environment picture of the wrong size through the first frames of play.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,10 +11,14 @@
 #include "game/game.h"
 #include "game/loop/game_assets.h"
 #include "game/screens/game_screens.h"
+#include "imaging/imaging.h"
 #include "platform/audio_output.h"
+#include "platform/diagnostics_capture.h"
 #include "platform/input_script.h"
+#include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
+#include "tests/support/game_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -104,6 +109,61 @@ TEST_F(DemoDataTest, TheFixedSoundsAndEverySongLoadAndTheMenuSongStarts) {
   mus_stream_device = nullptr;
   win_window = nullptr;
   plat_window_shutdown();
+}
+
+// The demo data with its environment picture replaced by a square one of another size.
+class WrongSizeEnvironmentTest : public GameRunTest {
+ protected:
+  void use_environment_of_size(int size) {
+    const fs::path demo = fs::path(VELLORAN_BUILD_DIR) / "data";
+    fs::remove(folder / "data");
+    fs::create_directories(folder / "data/gfx");
+    for (const auto& entry : fs::directory_iterator(demo)) {
+      if (entry.path().filename() != "gfx")
+        fs::create_directory_symlink(entry.path(), folder / "data" / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(demo / "gfx")) {
+      if (entry.path().stem() != "environment")
+        fs::create_symlink(entry.path(), folder / "data/gfx" / entry.path().filename());
+    }
+    std::vector<uint8_t> pixels(size_t(size) * size * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 4 == 3 ? 255 : i * 7);
+    const ImageRecord picture = {pixels.data(), size, size, 0, 0};
+    img_write_png((folder / "data/gfx/environment.png").c_str(), &picture);
+  }
+  // From the main menu: a new game, its ball launched, a while of play.
+  static void play_first_frames() {
+    for (int key : {DIK_RETURN, DIK_DOWN, DIK_UP, DIK_RETURN}) tap(key);
+    ASSERT_EQ(game_screen_state, SCREEN_PLAY);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    frames(40);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    frames(60);
+  }
+};
+
+// The reflections read a fixed 256 x 256 window: another size is refused at load with a line
+// saying so, the balls go without the environment in their reflections, and play goes on (a
+// smaller picture was read past its end, a larger one at the wrong place).
+TEST_F(WrongSizeEnvironmentTest, IsRefusedForTheBallReflectionsAndTheGamePlays) {
+  for (int size : {128, 512}) {
+    SCOPED_TRACE(size);
+    use_environment_of_size(size);
+    plat_diagnostics_capture_start();
+    run(D3D9_BACKEND_NULL, 640, 512, [] {
+      EXPECT_EQ(scene_environment_pixels, nullptr);
+      frames(30);
+      play_first_frames();
+      EXPECT_EQ(rules_lancer_balle, 0) << "the ball is in play";
+    });
+    const std::string printed = plat_diagnostics_capture_take();
+    const std::string line = "data/gfx/environment: " + std::to_string(size) + " x " +
+                             std::to_string(size) + ", not 256 x 256";
+    EXPECT_NE(printed.find(line), std::string::npos) << printed;
+    TearDown();  // a fresh start for the next size
+    fs::remove_all(folder / "data");
+    SetUp();
+  }
 }
 
 }  // namespace

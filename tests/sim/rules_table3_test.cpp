@@ -107,6 +107,48 @@ TEST_F(RulesTable3Test, WheelStoppedInTheMiddleOpensTheJackpotOnTargetFour) {
   EXPECT_EQ(awarded_by([] { run_ticks(kRow, 400); }), 0) << "the mode has ended";
 }
 
+TEST_F(RulesTable3Test, TargetFourCountsItsReArmDownWhileTheModeComes) {
+  body_on_target4();
+  rules_run_tick(kRow);
+  ASSERT_EQ(rules_attente_cibles[4], 130);
+  run_ticks(kRow, 99);
+  EXPECT_EQ(rules_jinglespecial, 0) << "still counting up to the mode";
+  EXPECT_EQ(rules_attente_cibles[4], 31);
+  rules_run_tick(kRow);
+  EXPECT_EQ(rules_jinglespecial, 1) << "the mode, a hundred ticks after the hit";
+  EXPECT_EQ(rules_attente_cibles[4], 30);
+}
+
+// The window opens in the tick that stands target 4 up again, and that tick is its first: a hit
+// in its last tick still pays the jackpot, one in the tick after it only starts the mode again.
+TEST_F(RulesTable3Test, JackpotWindowIsOpenForTwentySecondsOfTicksCountingTheTickItOpens) {
+  struct Case {
+    int hit_tick;  // the window's first tick is 1; with F = 60 it has 1200
+    int64_t award;
+  };
+  for (Case c : {Case{1200, 10000000}, Case{1201, 0}}) {
+    SCOPED_TRACE(c.hit_tick);
+    SetUp();
+    uint32_t seed = 1;
+    while (wheel_steps(seed) % 8 != 0) ++seed;
+    const int32_t steps = wheel_steps(seed);
+    start_wheel();
+    turn_until_stopped(steps);
+    ASSERT_EQ(wheel_position(), 2);
+    body_on_target4();  // it is hit once its re-arm countdown has run out
+    int64_t award = 0;
+    for (int tick = 0; tick < 200 && award == 0; ++tick)
+      award = awarded_by([] { rules_run_tick(kRow); });
+    ASSERT_EQ(award, 2000000);
+    park_body();
+    run_ticks(kRow, 19);  // the delay of 20 ticks counts the tick of the hit
+    ASSERT_EQ(rules_cibles[4], 1) << "the window opened";
+    run_ticks(kRow, c.hit_tick - 2);
+    body_on_target4();
+    EXPECT_EQ(awarded_by([] { rules_run_tick(kRow); }), c.award);
+  }
+}
+
 TEST_F(RulesTable3Test, BankRaisesTheMultiplierUpToThree) {
   for (int round = 1; round <= 4; ++round) {
     for (int target = 0; target < 4; ++target) tick_on_target(kRow, target);

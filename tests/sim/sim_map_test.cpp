@@ -149,6 +149,32 @@ TEST_F(SimTest, ShapesPastTheColumnsAndRowsStayInsideTheMap) {
   sim_collision_map = map.data();
 }
 
+// Edges from the ends of the integer range, as a damaged flipper length or block gives them:
+// only the rows on the map are walked, and the differences of the ends are taken in 64 bits.
+TEST_F(SimTest, EdgesFromTheEndsOfTheIntegerRangeWriteTheirRowsOnTheMap) {
+  struct Case {
+    const char* name;
+    int xa, ya, xb, yb;
+    std::vector<std::pair<int, int>> rows;  // row, x written there or `unwritten`
+  };
+  const int low = INT32_MIN, high = INT32_MAX, unwritten = 123456;
+  const std::vector<Case> cases = {
+      {"from far above", 100, low + 5, 100, 20, {{0, 100}, {10, 100}, {19, 100}, {20, unwritten}}},
+      {"across the whole range", 7, low, 7, high, {{0, 7}, {500, 7}, {1049, 7}}},
+      {"up from far below", 300, high, 300, 1040, {{1039, unwritten}, {1040, 300}, {1049, 300}}},
+      {"across all of x in two rows", low, 0, high, 2, {{0, -1}, {1, high}, {2, unwritten}}},
+      {"back across all of x", high, 0, low, 2, {{0, -1}, {1, low}, {2, unwritten}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(sim_edge_left, sim_edge_left + SIM_MAP_HEIGHT, unwritten);
+    std::fill(sim_edge_right, sim_edge_right + SIM_MAP_HEIGHT, unwritten);
+    sim_reset_spans();
+    sim_scan_edge(c.xa, c.ya, c.xb, c.yb);
+    const int32_t* edge = c.ya < c.yb ? sim_edge_right : sim_edge_left;
+    for (const auto& [row, x] : c.rows) EXPECT_EQ(edge[row], x) << "row " << row;
+  }
+}
+
 TEST_F(SimTest, ProbeDirectionsAreTheSixtyFourAngles) {
   EXPECT_FLOAT_EQ(sim_probe_sin[0], 0.0f);
   EXPECT_FLOAT_EQ(sim_probe_cos[0], 1.0f);

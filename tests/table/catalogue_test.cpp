@@ -12,6 +12,7 @@
 #include "platform/diagnostics_capture.h"
 #include "platform/files.h"
 #include "script/script.h"
+#include "sim/sim.h"
 #include "table/data/index_file.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
@@ -376,9 +377,7 @@ TEST_F(CatalogueTest, DuplicatesAndTablesBehindAGapAreRefused) {
       << messages;
 }
 
-int rule_array_clears = 0;
-
-TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgram) {
+TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgramAndClearTheRuleArrays) {
   // Lower case on disk, as the data is shipped; the catalogue asks for DATA/TABLES/.../SCRIPT.
   const char* rules =
       "PROG\r\n{\r\nint HIT;\r\nvoid OPEN()\r\n{\r\nHIT=0;\r\n}\r\n"
@@ -390,10 +389,9 @@ TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgram) {
   }
   EXPECT_EQ(plat_resolve_path("DATA/TABLES/table4/SCRIPT/code.txt"),
             "data/tables/table4/script/code.txt");
-  rule_array_clears = 0;
-  table_imports.clear_rule_arrays = [] { rule_array_clears++; };
+  // What an earlier table's rules left lit, standing or locked is cleared once its script links.
+  rules_cibles[3] = rules_lights[RULES_LIGHT_COUNT - 1] = rules_lightlocks[0] = 1;
   table_load_catalogue();
-  table_reset_imports();
   ASSERT_EQ(table_count, 4);
   EXPECT_TRUE(scr_programs[4].linked);
   EXPECT_NE(scr_programs[4].loop_function, nullptr);
@@ -402,7 +400,11 @@ TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgram) {
     EXPECT_FALSE(scr_programs[number].linked) << number;
     EXPECT_EQ(scr_programs[number].loop_function, nullptr) << number;
   }
-  EXPECT_EQ(rule_array_clears, 1);
+  for (int i = 0; i < RULES_TARGET_STORAGE; i++) EXPECT_EQ(rules_cibles[i], 0) << i;
+  for (int i = 0; i < RULES_LIGHT_COUNT; i++) {
+    EXPECT_EQ(rules_lights[i], 0) << i;
+    EXPECT_EQ(rules_lightlocks[i], 0) << i;
+  }
 }
 
 // A table author sees why a rule does nothing: each problem of the parse log is printed once,

@@ -53,6 +53,58 @@ TEST(MasksTest, RowCrossingTheOutlineTooOftenIsRefused) {
   EXPECT_EQ(table_row_crossing_count, 0);
 }
 
+// Outline points on row 20's centre line where two edges meet as the outline passes down
+// through the row, and a step whose tread lies along it. Each point is counted once, so the
+// row's spans are the shape's own: the row is neither left empty nor filled outside the outline.
+TEST(MasksTest, OutlinePointsOnARowsCentreLineFillItAsTheShapeCrossesIt) {
+  struct Case {
+    std::string name;
+    std::vector<ShapePoint> points;
+    std::vector<std::pair<int, int>> spans;  // row 20's filled cells: [from, to)
+  };
+  const std::vector<Case> cases = {{"a corner on the left side",
+                                    {{100, 10, 0, 0, 0},
+                                     {300, 10, 0, 0, 0},
+                                     {300, 50, 0, 0, 0},
+                                     {100, 50, 0, 0, 0},
+                                     {80, 20.5f, 0, 0, 0}},
+                                    {{80, 300}}},
+                                   {"a corner on the left side and a notch from the top",
+                                    {{100, 10, 0, 0, 0},
+                                     {150, 10, 0, 0, 0},
+                                     {150, 30, 0, 0, 0},
+                                     {250, 30, 0, 0, 0},
+                                     {250, 10, 0, 0, 0},
+                                     {300, 10, 0, 0, 0},
+                                     {300, 50, 0, 0, 0},
+                                     {100, 50, 0, 0, 0},
+                                     {80, 20.5f, 0, 0, 0}},
+                                    {{80, 150}, {250, 300}}},
+                                   {"a step whose tread lies on the line",
+                                    {{100, 10, 0, 0, 0},
+                                     {200, 10, 0, 0, 0},
+                                     {200, 20.5f, 0, 0, 0},
+                                     {300, 20.5f, 0, 0, 0},
+                                     {300, 50, 0, 0, 0},
+                                     {100, 50, 0, 0, 0}},
+                                    {{100, 300}}}};
+  std::vector<uint8_t> height(TABLE_MASK_BYTES), wall(TABLE_MASK_BYTES);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutShape shape = {};
+    shape.type = TABLE_SHAPE_RAMP;
+    shape.count = static_cast<int>(c.points.size());
+    std::copy(c.points.begin(), c.points.end(), shape.points);
+    std::fill(height.begin(), height.end(), 0);
+    ASSERT_TRUE(table_rasterise_shape(height.data(), shape, false, wall.data()));
+    std::vector<uint8_t> expected(TABLE_PLAYFIELD_WIDTH, 0);
+    for (auto [from, to] : c.spans) std::fill(&expected[from], &expected[to], 128);
+    const uint8_t* row = &height[20 * TABLE_PLAYFIELD_WIDTH];
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), row))
+        << "row 20 filled from " << std::find(row, row + TABLE_PLAYFIELD_WIDTH, 128) - row;
+  }
+}
+
 // The masks as a scan of every row against every edge of the outline gives them, softness
 // searched over every point of the shape for every cell.
 bool scan_every_row(uint8_t* height_mask, uint8_t* wall_mask, LayoutShape& shape, bool raised) {
@@ -64,9 +116,10 @@ bool scan_every_row(uint8_t* height_mask, uint8_t* wall_mask, LayoutShape& shape
     for (int k = 0; k < n; k++) {
       const SplinePoint& a = table_spline_points[k];
       const SplinePoint& b = table_spline_points[(k + 1) % n];
-      if (!((a.y <= line && line <= b.y) || (b.y <= line && line <= a.y))) continue;
+      // From the edge's top end, included, to its bottom end, excluded.
+      if (!((a.y <= line && line < b.y) || (b.y <= line && line < a.y))) continue;
       if (table_row_crossing_count == TABLE_CROSSING_CAPACITY) return false;
-      float x = a.y == b.y ? a.x : (line - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
+      float x = (line - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
       int cell = plat_float_to_int(x);
       bool flagged = table_edge_softness(shape, static_cast<int>(a.index), static_cast<float>(cell),
                                          line) >= 0 ||
@@ -102,7 +155,6 @@ struct MaskCase {
   std::string name;
   bool raised;
   std::vector<ShapePoint> points;  // x, y, tangent slots, flags
-  bool refused = false;
 };
 
 constexpr int SOFT = TABLE_POINT_SOFTENING;
@@ -175,12 +227,12 @@ std::vector<MaskCase> mask_cases() {
   std::vector<ShapePoint> teeth;
   for (int i = 0; i < 256; i++) teeth.push_back({i * 2.2f, i % 2 ? 40.0f : 0.0f, 0, 0, 0});
   cases.push_back({"as many crossings as a row holds", false, teeth});
-  // Every edge of 255 points on row 10's centre line crosses it; the one smooth point, whose
-  // neighbours lie on one side of it, gains two samples: 257 edges in all.
+  // 255 points on row 10's centre line, one of them smooth (it gains two samples): edges along
+  // a centre line meet it nowhere, so the row holds no crossing, not one more than it can.
   std::vector<ShapePoint> line;
   for (int i = 0; i < 255; i++) line.push_back({i % 2 ? 400.0f : 100.0f, 10.5f, 0, 0, 0});
   line[1].flags = TABLE_POINT_SMOOTH;
-  cases.push_back({"one crossing more than a row holds", false, line, true});
+  cases.push_back({"a row's centre line traced back and forth", false, line});
   return cases;
 }
 
@@ -200,7 +252,7 @@ TEST(MasksTest, RowScanFillsWhatAScanOfEveryRowAgainstEveryEdgeFills) {
     expected_wall = wall;
     LayoutShape scanned = shape;
     bool expected = scan_every_row(expected_height.data(), expected_wall.data(), scanned, c.raised);
-    EXPECT_EQ(expected, !c.refused);
+    EXPECT_TRUE(expected) << "the reference scan refused the shape";
     const std::vector<uint8_t> earlier = height;
     table_reset_mask_rows();
     EXPECT_EQ(table_rasterise_shape(height.data(), shape, c.raised, wall.data()), expected);
