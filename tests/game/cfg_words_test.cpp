@@ -103,10 +103,12 @@ TEST_F(LineEndTest, EveryTextFileGivesTheSameValuesWithEveryLineEnd) {
   };
   for (const Case& c : cases) {
     for (const char* line_end : {"\r\n", "\n", "\r"}) {
-      SCOPED_TRACE(std::string(c.file) + (line_end[0] == '\n' ? ", LF" : line_end[1] ? ", CR LF" : ", CR"));
+      SCOPED_TRACE(std::string(c.file) + (line_end[0] == '\n' ? ", LF"
+                                          : line_end[1]       ? ", CR LF"
+                                                              : ", CR"));
       cfg_set_builtin_settings();
-      const std::string path = c.file == std::string("settings3d.txt") ? folder + "/" + c.file
-                                                                        : std::string(c.file);
+      const std::string path =
+          c.file == std::string("settings3d.txt") ? folder + "/" + c.file : std::string(c.file);
       write_file(path, with_line_ends(c.text, line_end));
       plat_diagnostics_capture_start();
       if (c.read) c.read();
@@ -153,8 +155,8 @@ TEST_F(LineEndTest, PhysicsValuesOutsideTheirRangeAreRefusedByLine) {
     for (int i = 0; i < 6; i++) *values[i] = builtin[i];
     plat_diagnostics_capture_start();
     cfg_read_params();
-    EXPECT_EQ(plat_diagnostics_capture_take(), std::string("data/txt/params.txt: ") +
-                                                   c.diagnostic + "\n");
+    EXPECT_EQ(plat_diagnostics_capture_take(),
+              std::string("data/txt/params.txt: ") + c.diagnostic + "\n");
     for (int i = 0; i < 6; i++) {
       EXPECT_FLOAT_EQ(*values[i], i == c.pair ? builtin[i] : std::strtof(good[i], nullptr)) << i;
     }
@@ -171,8 +173,9 @@ TEST_F(LineEndTest, UnprintableBytesOfAWordAreEscapedInTheDiagnostic) {
   plat_diagnostics_capture_start();
   cfg_read_settings();
   const std::string diagnostics = plat_diagnostics_capture_take();
-  EXPECT_EQ(diagnostics.rfind("settings3d.txt: line 1: the LANGUAGE value \\x1B[2J\\x01\\x02\\x80", 0),
-            0u)
+  EXPECT_EQ(
+      diagnostics.rfind("settings3d.txt: line 1: the LANGUAGE value \\x1B[2J\\x01\\x02\\x80", 0),
+      0u)
       << diagnostics;
   EXPECT_NE(diagnostics.find("... is not a number"), std::string::npos) << diagnostics;
   for (unsigned char c : diagnostics.substr(0, diagnostics.size() - 1)) {

@@ -82,8 +82,8 @@ class ScreenPictureTest : public GameFolderTest {
     const float colours[3][3] = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.55f, 0.1f}, {0.05f, 0.08f, 0.2f}};
     for (int x = 0, band = 0; x < c.width; x += 40, band = (band + 1) % 3) {
       const float* rgb = colours[band];
-      lib3d_add_sprite(c, static_cast<float>(x), 0.0f, 40.0f, static_cast<float>(c.height), 0, 0,
-                       1, 1, rgb[0], rgb[1], rgb[2]);
+      lib3d_add_sprite(c, static_cast<float>(x), 0.0f, 40.0f, static_cast<float>(c.height), 0, 0, 1,
+                       1, rgb[0], rgb[1], rgb[2]);
     }
   }
 
@@ -151,8 +151,8 @@ TEST_F(ScreenPictureTest, TheTextPageReadsAsWrittenAtEachSize) {
 }
 
 TEST_F(ScreenPictureTest, AHighScoreListWithALongNameReadsAsWrittenAtEachSize) {
-  const char* const names[] = {"PLAYTESTERONE", "WAVE", "BEMBO", "XYLOPHONIQUE", "KUMQUAT",
-                               "JAZZ HANDS",    "FLIPPERMAN", "GQ", "ZEVERIN", "MAXIMUM"};
+  const char* const names[] = {"PLAYTESTERONE", "WAVE",       "BEMBO", "XYLOPHONIQUE", "KUMQUAT",
+                               "JAZZ HANDS",    "FLIPPERMAN", "GQ",    "ZEVERIN",      "MAXIMUM"};
   for (int k = 0; k < HISCORE_ENTRY_COUNT; ++k) {
     std::snprintf(hiscore_list[k].name, sizeof hiscore_list[k].name, "%s", names[k % 10]);
     hiscore_list[k].score = 987654321 / (k + 1);
