@@ -56,6 +56,7 @@ VELLORAN_STATE(game) int32_t win_active_state = 0;
 VELLORAN_STATE(game) IDirectInput8* win_input = nullptr;
 VELLORAN_STATE(game) IDirectInputDevice8* win_keyboard = nullptr;
 VELLORAN_STATE(game) uint8_t game_audio_active = 1;
+VELLORAN_STATE(game) int32_t win_close_requested = 0;
 VELLORAN_STATE(game) MSG win_last_message = {};
 VELLORAN_STATE(game) void (*win_game_main)() = game_main;
 VELLORAN_STATE(game) char win_adapter_name[WIN_ADAPTER_NAME_SIZE];
@@ -291,6 +292,7 @@ void game_reset_state() {
   state_restore(win_input);
   state_restore(win_keyboard);
   state_restore(game_audio_active, uint8_t{1});
+  state_restore(win_close_requested);
   state_restore(win_last_message);
   state_restore(win_game_main, game_main);
   state_restore(win_adapter_name);

@@ -185,3 +185,9 @@ bool plat_window_is_active(HWND window);
 
 // Destroys every window, forgets classes and queued messages, and closes the backend.
 void plat_window_shutdown();
+
+// While caught, SIGTERM, SIGINT and SIGHUP ask the game window to close, as its close button
+// does (the first one only: a second ends the process at once, by the signal's own action).
+// Releasing puts back the actions found when they were caught.
+void plat_window_catch_quit_signals();
+void plat_window_release_quit_signals();

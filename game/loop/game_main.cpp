@@ -179,8 +179,11 @@ bool game_load_first_table() {
 }
 
 void game_shut_down() {
-  trace("exit slide");
-  intro_run_exit_slide();
+  // A closed window or a quit signal wants the game gone, not a goodbye.
+  if (win_close_requested == 0) {
+    trace("exit slide");
+    intro_run_exit_slide();
+  }
   trace("write high scores");
   cfg_write_high_scores();
   trace("cfg_write_settings");
@@ -224,7 +227,7 @@ void game_free_table_programs() {
 
 void game_run_logo_intro() {
   intro_setup_logo();
-  while (!intro_run_logo_frame()) {
+  while (win_close_requested == 0 && !intro_run_logo_frame()) {
   }
   intro_free_logo();
 }

@@ -69,12 +69,19 @@ void win_clear_keys() {
 }
 
 int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+  plat_window_catch_quit_signals();
   win_register_class(instance);
   RECT desktop = {};
   GetClientRect(GetDesktopWindow(), &desktop);
   std::snprintf(win_title, sizeof win_title, "%s", "Velloran");
   win_window = CreateWindowExA(0, "APP", win_title, WS_POPUP, 0, 0, desktop.right - desktop.left,
                                desktop.bottom - desktop.top, nullptr, nullptr, instance, nullptr);
+  if (!win_window) {
+    // The window layer has said why (no display to show it on): nothing can be played.
+    plat_window_release_quit_signals();
+    game_exit_status = 1;
+    return 0;
+  }
   win_width = desktop.right - desktop.left;
   win_height = desktop.bottom - desktop.top;
   ShowWindow(win_window, show_command);
@@ -91,6 +98,7 @@ int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   lib3d_context.window = nullptr;
   win_release_keyboard();
   PostMessageA(win_window, WM_CLOSE, 0, 0);
+  plat_window_release_quit_signals();
   return 0;
 }
 
@@ -140,6 +148,12 @@ void win_poll_keyboard() {
 LRESULT win_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_CLOSE:
+      // Its close button, or a quit signal, which the window layer turns into the same request:
+      // a quit. The window stays, and the device on it, until the shutdown has released them.
+      win_close_requested = 1;
+      PostQuitMessage(0);
+      return 0;
     case WM_ACTIVATE:
       win_active_state = static_cast<int32_t>(wparam & 0xFFFF);
       game_on_activate();

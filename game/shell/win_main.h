@@ -17,6 +17,9 @@ extern int32_t win_active_state;  // low word of the last WM_ACTIVATE; 0 inactiv
 extern IDirectInput8* win_input;
 extern IDirectInputDevice8* win_keyboard;
 extern uint8_t game_audio_active;  // 1 while the window is active and the music runs
+// 1 once the window was asked to close (its close button, a quit signal): the game ends without
+// its closing slide.
+extern int32_t win_close_requested;
 
 // The last window message taken, kept across the message pumps: a quit message that stays the
 // last one taken ends every loop that later finds no message waiting.

@@ -63,3 +63,14 @@ bool plat_env_shell_open() {
   static const char* const words[] = {"1", "0"};
   return plat_env_word("VELLORAN_SHELL_OPEN", words, 2) == 0;
 }
+
+bool plat_env_has_display() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+bool plat_env_names_sdl_video_driver() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver && *driver;
+}

@@ -5,6 +5,7 @@
 //   VELLORAN_WINDOW       <width>x<height>, each 1..16384 (default 1280x1024)
 //   VELLORAN_AUDIO        sdl (default) | capture
 //   VELLORAN_SHELL_OPEN   1 (default) | 0
+// DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are only asked whether they are set.
 #pragma once
 
 enum PlatVideoChoice {
@@ -22,3 +23,8 @@ PlatAudioChoice plat_env_audio();
 
 // False when documents and pages must never be handed to the desktop.
 bool plat_env_shell_open();
+
+// Whether DISPLAY or WAYLAND_DISPLAY names a display to show windows on.
+bool plat_env_has_display();
+// Whether the user named SDL's video driver (SDL_VIDEODRIVER), which SDL then takes as it is.
+bool plat_env_names_sdl_video_driver();

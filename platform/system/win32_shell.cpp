@@ -22,12 +22,7 @@ namespace {
 
 HINSTANCE plat_shell_result(intptr_t code) { return reinterpret_cast<HINSTANCE>(code); }
 
-bool plat_has_desktop() {
-  if (!plat_env_shell_open()) return false;
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
-}
+bool plat_has_desktop() { return plat_env_shell_open() && plat_env_has_display(); }
 
 bool plat_is_address(const char* file) {
   static const char* const schemes[] = {"http://", "https://", "mailto:"};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/system/environment.h"
+#include "platform/system/quit_signals.h"
 #include "platform/system/win32_instance.h"
 #include "platform/video/window_backend.h"
 
@@ -47,6 +48,7 @@ struct WindowLayer {
   PlatWindowBackendKind kind = PLAT_WINDOW_SDL;
   bool kind_chosen = false;
   bool started = false;
+  bool start_failed = false;  // said why once; not tried again until the layer shuts down
   std::vector<WNDCLASSA> classes;
   std::vector<std::string> class_names;
   std::vector<std::unique_ptr<PlatWindow>> windows;
@@ -85,7 +87,9 @@ void plat_choose_backend() {
 bool plat_start_backend() {
   plat_choose_backend();
   if (plat_layer.started) return true;
+  if (plat_layer.start_failed) return false;
   plat_layer.started = plat_layer.backend->start();
+  plat_layer.start_failed = !plat_layer.started;
   return plat_layer.started;
 }
 
@@ -240,6 +244,7 @@ void plat_window_shutdown() {
   plat_layer.alt_down = false;
   if (plat_layer.started) plat_layer.backend->stop();
   plat_layer.started = false;
+  plat_layer.start_failed = false;
   plat_layer.cursor_visible = true;
 }
 
@@ -257,6 +262,14 @@ void plat_window_pump() {
   if (!plat_layer.started) return;
   PlatInputEvent event;
   while (plat_layer.backend->poll(&event)) plat_deliver(event);
+  // A quit signal is the desktop asking the program to end: it reaches the window as its close
+  // button does, after the input that came before it. It waits for a window to reach.
+  if (plat_game_window() && plat_take_quit_signal()) {
+    event = PlatInputEvent{};
+    event.kind = PLAT_INPUT_CLOSE;
+    event.time = plat_tick_ms();
+    plat_deliver(event);
+  }
 }
 
 HINSTANCE plat_module_instance() { return &plat_instance_token; }
@@ -363,7 +376,11 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT
   for (auto it = plat_layer.queue.begin(); it != plat_layer.queue.end(); ++it) {
     if (!plat_message_matches(*it, window, filter_min, filter_max)) continue;
     *msg = *it;
-    if (remove & PM_REMOVE) plat_layer.queue.erase(it);
+    if (remove & PM_REMOVE) {
+      // Once its close request is taken, a window that stays asks again at the next one.
+      if (it->message == WM_CLOSE && plat_window_valid(it->hwnd)) it->hwnd->close_pending = false;
+      plat_layer.queue.erase(it);
+    }
     return TRUE;
   }
   // A posted quit is seen once the queue holds nothing else.

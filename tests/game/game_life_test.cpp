@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 // step is reached; the player presses Escape as soon as the logo intro starts and leaves the
 // closing slide with Escape.
 std::vector<std::string> life_steps;
-std::string quit_at_step;
+std::string quit_at_step, close_at_step;
+int counter_readings = 0;  // of the scripted clock, one a frame in the logo intro
+int logo_intro_start = 0, logo_intro_end = 0;  // the readings at the intro's two ends
 int slide_frames = 0, start_slide_frames = 0;
 // The slide records as they stand just before they are freed at exit.
 Slide kept_present[2], kept_picture, kept_closing;
@@ -39,6 +41,9 @@ void record_life_step(const char* step) {
   if (name == "logo intro") plat_script_key(DIK_ESCAPE, true);
   if (name == "intro slides") plat_script_key(DIK_ESCAPE, false);
   if (quit_at_step == name) PostQuitMessage(0);
+  if (close_at_step == name) plat_script_close();
+  if (name == "logo intro") logo_intro_start = counter_readings;
+  if (name == "intro slides") logo_intro_end = counter_readings;
   if (name == "exit slide")
     plat_script_key(DIK_ESCAPE, true);  // Escape ends the closing slide's hold
   if (name == "game_load_assets") start_slide_frames = slide_frames;
@@ -55,6 +60,7 @@ class GameLifeTest : public GameRunTest {
   void SetUp() override {
     GameRunTest::SetUp();
     game_read_counter = [](LARGE_INTEGER* count) {
+      ++counter_readings;
       clock += FRAME_MICROSECONDS;
       count->QuadPart = clock;
       return TRUE;
@@ -78,6 +84,7 @@ class GameLifeTest : public GameRunTest {
   }
   void TearDown() override {
     quit_at_step.clear();
+    close_at_step.clear();
     GameRunTest::TearDown();
   }
   void live(const std::string& quit_step) {
@@ -147,6 +154,18 @@ TEST_F(GameLifeTest, AQuitDuringTheSlidesSkipsThemButTheGameStillLoadsAndShutsDo
                                        "game_load_sounds"};
   expected.insert(expected.end(), kShutdownSteps.begin(), kShutdownSteps.end());
   EXPECT_EQ(steps_from("intro slides"), expected);
+  EXPECT_EQ(game_exit_status, 0);
+}
+
+TEST_F(GameLifeTest, AClosedWindowEndsTheLogoIntroAtOnceAndTheGameWithoutTheClosingSlide) {
+  close_at_step = "logo intro";
+  live("");
+  // The intro's first frame takes the close; a quit alone would have faded for a second and more.
+  EXPECT_LT(logo_intro_end - logo_intro_start, 10);
+  std::vector<std::string> expected = {"logo intro", "intro slides", "game_load_assets",
+                                       "table_load", "game_load_sounds"};
+  expected.insert(expected.end(), kShutdownSteps.begin() + 1, kShutdownSteps.end());
+  EXPECT_EQ(steps_from("logo intro"), expected);
   EXPECT_EQ(game_exit_status, 0);
 }
 

@@ -1,9 +1,13 @@
 // The shell over the scripted window backend: the window procedure's keys and buttons, the
-// keyboard poll into game_key_state, and activation pausing and resuming the music.
+// keyboard poll into game_key_state, and activation pausing and resuming the music; and over the
+// SDL backend without a display, the one line that says why nothing can be played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "game/shell/win_keyboard.h"
 #include "game/shell/win_main.h"
 #include "platform/audio_output.h"
+#include "platform/diagnostics_capture.h"
 #include "platform/input_script.h"
 #include "sound/sound.h"
 
@@ -92,6 +97,33 @@ TEST(WindowShellTest, F12AndClosingTheWindowPostAQuitMessageWithParameterZero) {
     EXPECT_TRUE(quit);
     win_last_message = {};
   });
+}
+
+TEST(WindowShellTest, WithoutADisplayTheProgramSaysWhyOnceAndEndsWithoutPlaying) {
+  const char* saved[3] = {};
+  std::string values[3];
+  const char* names[3] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  for (int i = 0; i < 3; ++i) {
+    if ((saved[i] = std::getenv(names[i]))) values[i] = saved[i];
+    unsetenv(names[i]);
+  }
+  plat_window_select_backend(PLAT_WINDOW_SDL);
+  bool played = false;
+  shell_body = [&] { played = true; };
+  win_game_main = run_shell_body;
+  plat_diagnostics_capture_start();
+  EXPECT_EQ(win_main(plat_module_instance(), nullptr, nullptr, SW_SHOWNORMAL), 0);
+  const std::string printed = plat_diagnostics_capture_take();
+  win_game_main = game_main;
+  shell_body = nullptr;
+  plat_window_shutdown();
+  for (int i = 0; i < 3; ++i)
+    if (saved[i]) setenv(names[i], values[i].c_str(), 1);
+  EXPECT_FALSE(played);
+  EXPECT_NE(game_exit_status, 0);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_NE(printed.find("VELLORAN_VIDEO=headless"), std::string::npos) << printed;
+  game_exit_status = 0;
 }
 
 TEST(WindowShellTest, MouseButtonsAreHeldUntilReleased) {

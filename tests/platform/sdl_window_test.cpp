@@ -1,13 +1,20 @@
 // The SDL2 backend on a real X server (a private Xvfb): the window opens at the desktop size, and
 // keys and buttons sent as real X input events (xdotool) arrive as DirectInput scan codes and
-// window messages.
+// window messages. Without a display no window is made on a driver nobody sees, unless the user
+// named it; SDL's quit event and the quit signals reach the window as a close request.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers behind SDL_syswm.h define macros named None and Bool.
 #include <SDL2/SDL_syswm.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics_capture.h"
 #include "platform/dinput8.h"
 #include "platform/video/sdl/sdl_window.h"
 #include "platform/win32_window.h"
@@ -119,6 +126,116 @@ TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
   keyboard->Unacquire();
   keyboard->Release();
   input->Release();
+  plat_window_shutdown();
+}
+
+// Sets (or, for null, clears) an environment variable for one scope and puts the old value back.
+struct ScopedVariable {
+  const char* name;
+  std::string old;
+  bool had;
+  ScopedVariable(const char* variable, const char* value) : name(variable) {
+    const char* current = std::getenv(name);
+    had = current != nullptr;
+    if (had) old = current;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (had)
+      setenv(name, old.c_str(), 1);
+    else
+      unsetenv(name);
+  }
+};
+
+HWND make_game_window(WNDPROC proc) {
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = proc;
+  window_class.hInstance = plat_module_instance();
+  window_class.lpszClassName = "APP";
+  RegisterClassA(&window_class);
+  RECT desktop = {};
+  GetClientRect(GetDesktopWindow(), &desktop);
+  return CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, desktop.right, desktop.bottom,
+                         nullptr, nullptr, plat_module_instance(), nullptr);
+}
+
+TEST(SdlWindowTest, WithoutADisplayOnlyAVideoDriverTheUserNamedMakesAWindow) {
+  const struct {
+    const char* display;
+    const char* driver;
+    const char* cause;  // in the one line printed; null when the window is made
+  } cases[] = {
+      {nullptr, nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
+      {":9999", nullptr, "cannot be opened, and SDL fell back to its offscreen"},  // no server
+      {nullptr, "offscreen", nullptr},
+      {nullptr, "dummy", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.display ? c.display : "-") + " " + (c.driver ? c.driver : "-"));
+    ScopedVariable display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedVariable driver("SDL_VIDEODRIVER", c.driver);
+    plat_window_select_backend(PLAT_WINDOW_SDL);
+    plat_diagnostics_capture_start();
+    HWND window = make_game_window(plain_window_proc);
+    const std::string printed = plat_diagnostics_capture_take();
+    if (c.cause) {
+      EXPECT_EQ(window, nullptr);
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+      EXPECT_NE(printed.find(c.cause), std::string::npos) << printed;
+      EXPECT_NE(printed.find("to play off screen, set VELLORAN_VIDEO=headless"), std::string::npos)
+          << printed;
+    } else {
+      EXPECT_NE(window, nullptr) << printed;
+      EXPECT_NE(plat_sdl_window(window), nullptr);
+    }
+    plat_window_shutdown();
+  }
+}
+
+std::vector<UINT> closes_taken;
+// A window that decides for itself what a close request means: it stays.
+LRESULT staying_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_CLOSE) return DefWindowProcA(window, message, wparam, lparam);
+  closes_taken.push_back(message);
+  return 0;
+}
+
+// The messages waiting, dispatched; how many of them were close requests.
+size_t closes_dispatched() {
+  closes_taken.clear();
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  return closes_taken.size();
+}
+
+TEST(SdlWindowTest, SdlQuitAndEachQuitSignalAskTheWindowToClose) {
+  ScopedVariable driver("SDL_VIDEODRIVER", "offscreen");
+  plat_window_select_backend(PLAT_WINDOW_SDL);
+  HWND window = make_game_window(staying_window_proc);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWDEFAULT);
+  closes_dispatched();
+  SDL_Event quit = {};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(closes_dispatched(), 1u);
+  EXPECT_EQ(closes_dispatched(), 0u);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    plat_window_catch_quit_signals();
+    raise(number);
+    EXPECT_EQ(closes_dispatched(), 1u) << "the window stayed and is asked again";
+    EXPECT_EQ(closes_dispatched(), 0u) << "once a signal";
+    plat_window_release_quit_signals();
+    struct sigaction action;
+    sigaction(number, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL) << "put back as it was";
+  }
+  EXPECT_NE(plat_sdl_window(window), nullptr);
   plat_window_shutdown();
 }
 

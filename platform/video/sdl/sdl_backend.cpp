@@ -1,7 +1,9 @@
 // The SDL2 window backend: a real window, real keyboard, mouse-button and focus events.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/diagnostics.h"
+#include "platform/system/environment.h"
 #include "platform/video/sdl/sdl_keymap.h"
 #include "platform/video/sdl/sdl_window.h"
 #include "platform/video/window_backend.h"
@@ -9,19 +11,47 @@
 
 namespace {
 
-bool plat_sdl_start() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    plat_printf("velloran: cannot open the display: %s", SDL_GetError());
-    return false;
-  }
-  return true;
-}
+constexpr const char* PLAT_SDL_OFF_SCREEN_HINT = "to play off screen, set VELLORAN_VIDEO=headless";
 
 // SDL_Quit also releases what SDL set up beside its subsystems (its D-Bus connection), once the
 // audio side has closed too.
 void plat_sdl_stop() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+// SDL's drivers whose windows nobody sees: it falls back to offscreen without a display, and
+// dummy draws nowhere at all.
+bool plat_sdl_driver_shows_nothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// A window nobody can see is no start at all (the game would play on, unseen, at full speed);
+// a driver the user named is taken as it is.
+bool plat_sdl_start() {
+  // What a quit signal does is the program's to say (plat_window_catch_quit_signals), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool named = plat_env_names_sdl_video_driver();
+  if (!named && !plat_env_has_display()) {
+    plat_printf("velloran: no window can be shown: DISPLAY and WAYLAND_DISPLAY are unset; %s",
+                PLAT_SDL_OFF_SCREEN_HINT);
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    plat_printf("velloran: no window can be shown: SDL cannot open the display (%s); %s",
+                SDL_GetError(), PLAT_SDL_OFF_SCREEN_HINT);
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!named && plat_sdl_driver_shows_nothing(driver)) {
+    plat_printf(
+        "velloran: no window can be shown: the display that DISPLAY or WAYLAND_DISPLAY names "
+        "cannot be opened, and SDL fell back to its %s video driver; %s",
+        driver, PLAT_SDL_OFF_SCREEN_HINT);
+    plat_sdl_stop();
+    return false;
+  }
+  return true;
 }
 
 void plat_sdl_desktop_size(int* width, int* height) {
