@@ -266,7 +266,7 @@ void write_endless_rules_data(const fs::path& folder) {
       << rules;
 }
 
-TEST_F(GameQuitTest, DISABLED_ASignalEndsAGameWhoseRulesLoopWithoutEnd) {
+TEST_F(GameQuitTest, ASignalEndsAGameWhoseRulesLoopWithoutEnd) {
   fs::remove(folder / "data");
   write_endless_rules_data(folder);
   int channel[2];
