@@ -74,6 +74,11 @@ extern BOOL (*game_read_frequency)(LARGE_INTEGER* frequency);
 // The play frame's state back to its start-up values (a new process).
 void game_reset_play_state();
 
+// Whether a ball has drained past the flippers, left of the launch lane, as the play frame
+// tells a lost ball.
+struct BallRecord;
+bool game_ball_drained(const BallRecord& ball);
+
 // Every global of the game back to its start value, as a new process has it; runs after the
 // game's shutdown, which releases the devices' objects the globals name.
 void game_reset_state();

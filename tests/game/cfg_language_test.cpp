@@ -59,9 +59,11 @@ TEST_F(LanguageTest, EveryGeneratedLanguageFillsEverySlot) {
     }
     EXPECT_GT(std::strlen(cfg_player_names[0]), 0u);
     EXPECT_EQ(static_cast<uint8_t>(cfg_page_lines[0][0]), 0xB2) << "the page opens on a heading";
-    // Every byte is one the demo fonts draw (a space advances; 0xB2 marks a heading line).
+    // Every byte is one the demo fonts draw (a space advances; 0xB2 marks a heading line), the
+    // accented capitals of the menu fonts included.
     const std::string drawable =
-        std::string(" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ?*:.()-'") + "\xDC\xD6\xC4";
+        std::string(" 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ?*:.()-'") +
+        "\xDC\xD6\xC4\xC0\xC1\xC2\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD1\xD2\xD3\xD4\xD9\xDA\xDB";
     auto check = [&](const char* text, bool page_line) {
       if (!text) return;
       for (const char* c = text; *c; c++) {

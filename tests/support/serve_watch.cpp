@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "game/frames/game_play.h"
 #include "game/game.h"
 #include "sim/sim.h"
 
