@@ -193,7 +193,8 @@ void game_start_game() {
 }
 
 void game_loop_enter_first_screen() {
-  game_table_choice = 0;
+  // The first table may have been refused: the new-game screen offers the one in play.
+  game_table_choice = game_loaded_table > 0 ? game_loaded_table - 1 : 0;
   menu_main_fresh = -1;
   game_screen_state = SCREEN_MAIN_MENU;
 }

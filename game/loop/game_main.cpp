@@ -95,6 +95,14 @@ void game_present_cleared_frame() {
   game_measure_frame_rate();
 }
 
+// The game starts on the first table whose files load; each refused one has said why.
+int game_load_first_playable_table() {
+  const int rows = table_count < TABLE_SLOT_COUNT ? table_count : TABLE_SLOT_COUNT;
+  for (int n = 1; n <= rows; ++n)
+    if (game_table_load(n)) return n;
+  return 0;
+}
+
 }  // namespace
 
 bool game_start_up() {
@@ -157,11 +165,16 @@ bool game_load_first_table() {
   trace("game_load_assets");
   game_load_assets();
   trace("table_load");
-  if (!game_table_load(1)) {
+  const int first = game_load_first_playable_table();
+  if (first == 0) {
+    plat_printf(
+        "velloran: none of the %d tables under data/tables can be loaded (each refusal is "
+        "named above); there is nothing to play",
+        table_count);
     game_exit_status = 1;
     return false;
   }
-  game_loaded_table = 1;
+  game_loaded_table = first;
   sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
   sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
   if (cfg_sound_card == 1) {
@@ -225,6 +238,17 @@ void game_free_table_programs() {
   }
 }
 
+void game_release_unplayed_start() {
+  game_tables_release_all();
+  game_free_table_programs();
+  game_tables_free_part_meshes();
+  std::free(sim_base_map);
+  std::free(sim_collision_map);
+  sim_base_map = sim_collision_map = nullptr;
+  game_free_slides();
+  lib3d_shutdown(lib3d_context);
+}
+
 void game_run_logo_intro() {
   intro_setup_logo();
   while (win_close_requested == 0 && !intro_run_logo_frame()) {
@@ -245,8 +269,7 @@ void game_main() {
   game_run_logo_intro();
   game_run_start_slides();
   if (!game_load_first_table()) {
-    game_free_slides();
-    lib3d_shutdown(lib3d_context);
+    game_release_unplayed_start();
     return;
   }
   while (game_run_iteration()) {

@@ -27,6 +27,10 @@ void game_run_start_slides();
 // number without a program object has none to release.
 void game_free_table_programs();
 
+// What start-up made, released when no table can be played: the game then ends without its
+// shutdown (no closing slide, and the high-score and settings files are not written again).
+void game_release_unplayed_start();
+
 // Writes troubleshooting.html naming the adapter and hands it to the desktop's opener.
 void game_write_troubleshooting_page(const char* path, const char* adapter);
 // Opens the closing page named by data/txt/html.ini, from inside the html folder.

@@ -58,7 +58,8 @@ struct TableRecord {
   float ramp_tint[3];
 };
 
-// Layer pixels the asset loader keeps while it writes the picture cache.
+// Layer pixels decoded for a cache file that could not be written (576 x 1050 RGBA each): the
+// table's loads take the layer from here; freed by table_release_all.
 struct TableLayerSlot {
   uint8_t* unlit_pixels;
   uint8_t* lit_pixels;

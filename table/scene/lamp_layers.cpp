@@ -32,6 +32,31 @@ const char* lamp_row_folder(int row) {
   return table_names[row];
 }
 
+// Where the row keeps a layer whose cache file could not be written; null for a name that is not a
+// layer's or a row without a slot.
+uint8_t** lamp_kept_layer_slot(const char* layer, int row) {
+  if (row < 0 || row >= TABLE_SLOT_COUNT) return nullptr;
+  TableLayerSlot& slot = table_layer_slots[row];
+  if (std::strcmp(layer, "eteint") == 0) return &slot.unlit_pixels;
+  if (std::strcmp(layer, "allume") == 0) return &slot.lit_pixels;
+  if (std::strcmp(layer, "rampe") == 0) return &slot.ramp_pixels;
+  return nullptr;
+}
+
+// The layer picture's pixels become the row's kept layer (the picture no longer owns them).
+void lamp_keep_layer(ImageRecord& picture, const char* layer, int row) {
+  uint8_t** kept = lamp_kept_layer_slot(layer, row);
+  if (!kept) return;
+  std::free(*kept);
+  *kept = picture.pixels;
+  picture.pixels = nullptr;
+}
+
+bool lamp_is_layer_picture(const ImageRecord& picture) {
+  return picture.pixels && !picture.is_grey && picture.width == LAMP_LAYER_WIDTH &&
+         picture.height == LAMP_LAYER_HEIGHT;
+}
+
 // True when the file's size is known and is not a layer's: its 2.4 MB need not be read to refuse
 // it. A file that cannot tell its size is read, and the read decides.
 bool lamp_file_size_differs(FILE* file) {
@@ -101,9 +126,29 @@ bool lamp_write_layer_cache(const char* layer, int row) {
   std::snprintf(picture_path, sizeof picture_path, "data/tables/%s/gfx/%s", folder, layer);
   ImageRecord picture;
   table_decode_picture(&picture, picture_path);
-  const bool written = lamp_write_layer_cache_from(picture, layer, row);
+  const bool written = lamp_write_or_keep_layer(picture, layer, row);
   std::free(picture.pixels);
   return written;
+}
+
+bool lamp_write_or_keep_layer(ImageRecord& picture, const char* layer, int row) {
+  if (lamp_write_layer_cache_from(picture, layer, row)) return true;
+  if (lamp_is_layer_picture(picture)) lamp_keep_layer(picture, layer, row);
+  return false;
+}
+
+const uint8_t* lamp_kept_layer(const char* layer, int row) {
+  uint8_t** kept = lamp_kept_layer_slot(layer, row);
+  return kept ? *kept : nullptr;
+}
+
+void lamp_free_kept_layers(int row) {
+  if (row < 0 || row >= TABLE_SLOT_COUNT) return;
+  TableLayerSlot& slot = table_layer_slots[row];
+  for (uint8_t** kept : {&slot.unlit_pixels, &slot.lit_pixels, &slot.ramp_pixels}) {
+    std::free(*kept);
+    *kept = nullptr;
+  }
 }
 
 bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, int row) {
@@ -111,8 +156,7 @@ bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, 
   const char* folder = lamp_row_folder(row);
   if (!folder || !lamp_layer_cache_path(cache, sizeof cache, layer, row)) return false;
   std::snprintf(picture_path, sizeof picture_path, "data/tables/%s/gfx/%s", folder, layer);
-  if (!picture.pixels || picture.is_grey || picture.width != LAMP_LAYER_WIDTH ||
-      picture.height != LAMP_LAYER_HEIGHT) {
+  if (!lamp_is_layer_picture(picture)) {
     if (picture.pixels) {
       table_print("%s: the layer picture must be %d x %d in colour (it is %d x %d%s)", picture_path,
                   LAMP_LAYER_WIDTH, LAMP_LAYER_HEIGHT, picture.width, picture.height,
@@ -135,7 +179,10 @@ bool lamp_write_layer_cache_from(const ImageRecord& picture, const char* layer, 
     written = std::fwrite(picture.pixels, 1, LAMP_LAYER_BYTES, file) == size_t(LAMP_LAYER_BYTES);
     written = std::fclose(file) == 0 && written;
   }
-  if (!written) table_print("%s: the layer cache could not be written", cache);
+  // The caller keeps the decoded layer in memory for the table's loads, so the table looks the
+  // same; only the next start decodes the picture again.
+  if (!written)
+    table_print("%s: the layer cache cannot be written; the layer is kept in memory", cache);
   return written;
 }
 
@@ -149,10 +196,21 @@ uint8_t* lamp_layer_buffer_allocated(const char* layer) {
   return *slot;
 }
 
+// The layer kept in memory for a cache that could not be written, copied into the buffer.
+bool lamp_copy_kept_layer(const char* layer, int row, uint8_t* buffer) {
+  const uint8_t* kept = lamp_kept_layer(layer, row);
+  if (!kept) return false;
+  if (kept != buffer) std::memcpy(buffer, kept, LAMP_LAYER_BYTES);
+  return true;
+}
+
 // A missing, short or long cache would leave stale or misplaced rows: make it again from the
-// picture, and when that cannot be done leave a plain playfield.
+// picture (kept in memory when the cache cannot be written), and when that cannot be done leave a
+// plain playfield.
 uint8_t* lamp_rebuild_layer(const char* layer, int row, const char* cache, uint8_t* buffer) {
+  if (lamp_copy_kept_layer(layer, row, buffer)) return buffer;
   if (lamp_write_layer_cache(layer, row) && lamp_read_cache_file(cache, buffer)) return buffer;
+  if (lamp_copy_kept_layer(layer, row, buffer)) return buffer;
   table_print("%s: no usable layer; table \"%s\" gets a plain playfield", cache,
               lamp_row_folder(row));
   lamp_fill_plain(buffer);

@@ -87,12 +87,13 @@ bool lamp_layer_cache_path(char* out, int capacity, const char* layer, int row);
 
 // Writes the cache file of a layer from "data/tables/<folder>/gfx/<layer>". False, with one
 // diagnostic, when the picture is missing, not 576 x 1050 in colour, or the file cannot be
-// written.
+// written; in that last case the decoded layer is kept in memory for the table's loads.
 bool lamp_write_layer_cache(const char* layer, int row);
 
 // Reads a layer ("eteint", "allume" or "rampe") of a catalogue row into its buffer and returns
-// the buffer (null for another name). When the cache cannot be used it is rebuilt; when that
-// fails too the buffer is left a plain grey playfield.
+// the buffer (null for another name). When the cache cannot be used the layer kept in memory for
+// it is taken, else the cache is rebuilt; when that fails too the buffer is left a plain grey
+// playfield.
 uint8_t* lamp_read_layer(const char* layer, int row);
 
 // lamp_read_layer with the cache file's bytes given in memory in place of the file: `size` bytes

@@ -53,11 +53,12 @@ void table_free_checked() {
   }
 }
 
-// Writes the caches of the layers the check decoded, and lets their pictures go.
+// Writes the caches of the layers the check decoded (a layer whose cache cannot be written stays
+// in memory for the lamps), and lets their pictures go.
 void table_write_checked_layer_caches(int row) {
   for (int k = 0; k < 3; ++k) {
     ImageRecord& layer = table_checked_layers[k];
-    if (layer.pixels) lamp_write_layer_cache_from(layer, TABLE_LAYERS[k], row);
+    if (layer.pixels) lamp_write_or_keep_layer(layer, TABLE_LAYERS[k], row);
     std::free(layer.pixels);
     layer = {};
   }
@@ -76,14 +77,16 @@ bool table_file_has_size(const char* path, long size) {
   return fits;
 }
 
-// A layer is usable from a whole cache file, else from a picture the cache can be made from; that
-// picture is kept in *picture for the cache.
+// A layer is usable from a whole cache file, from the layer kept in memory where the cache could
+// not be written, else from a picture the cache can be made from; that picture is kept in
+// *picture for the cache.
 const char* table_layer_problem(int row, const char* layer, char* picture_path,
                                 ImageRecord* picture) {
   char cache[TABLE_PATH_SIZE];
   if (lamp_layer_cache_path(cache, sizeof cache, layer, row) &&
       table_file_has_size(cache, LAMP_LAYER_BYTES))
     return nullptr;
+  if (lamp_kept_layer(layer, row)) return nullptr;
   table_decode_picture(picture, picture_path);
   if (!picture->pixels) return "the playfield picture is missing or cannot be read";
   if (picture->is_grey || picture->width != LAMP_LAYER_WIDTH ||
@@ -312,7 +315,7 @@ void table_release_all() {
     std::free(table_light_maps[row].lights_pixels);
     std::free(table_light_maps[row].glow_map);
     table_light_maps[row] = {};
-    table_layer_slots[row] = {};
+    lamp_free_kept_layers(row);
   }
   lamp_glow_map = lamp_lights_picture = nullptr;
   sim_height_map = nullptr;

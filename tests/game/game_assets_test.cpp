@@ -1,15 +1,23 @@
 // Asset loading's own pieces on the demo data: the panel picture, the raw layer cache made only
-// where it is missing, the fixed sounds and songs on the capture sound backend (or none), and an
-// environment picture of the wrong size through the first frames of play.
+// where it is missing (and kept in memory where it cannot be written), the fixed sounds and songs
+// on the capture sound backend (or none), and an environment picture of the wrong size through
+// the first frames of play.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
 #include "game/game.h"
 #include "game/loop/game_assets.h"
+#include "game/loop/game_frame.h"
+#include "game/loop/game_main.h"
 #include "game/screens/game_screens.h"
 #include "imaging/imaging.h"
 #include "platform/audio_output.h"
@@ -17,6 +25,7 @@
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
+#include "table/scene/lamp_layers.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
 #include "tests/support/temp_folder.h"
@@ -164,6 +173,60 @@ TEST_F(WrongSizeEnvironmentTest, IsRefusedForTheBallReflectionsAndTheGamePlays) 
     fs::remove_all(folder / "data");
     SetUp();
   }
+}
+
+// A game folder that cannot be written (here a file where the folder should be): the layers the
+// start-up decoded for the cache stay in memory, so every table is drawn from its own pictures as
+// with a writable folder, and the file in the folder's place is left as it was.
+class UnwritableGameFolderTest : public GameRunTest {
+ protected:
+  // The layer as its picture decodes, which is what a written cache file holds.
+  static std::vector<uint8_t> picture_of(const std::string& table, const char* layer) {
+    ImageRecord picture = {};
+    img_load_image(&picture, ("data/tables/" + table + "/gfx/" + layer).c_str());
+    std::vector<uint8_t> pixels;
+    if (picture.pixels) pixels.assign(picture.pixels, picture.pixels + LAMP_LAYER_BYTES);
+    std::free(picture.pixels);
+    return pixels;
+  }
+  static void expect_layers_of_loaded_table() {
+    const std::string table = table_names[table_loaded_row];
+    SCOPED_TRACE(table);
+    const struct {
+      const char* name;
+      const uint8_t* layer;
+    } layers[] = {
+        {"eteint", lamp_unlit_layer}, {"allume", lamp_lit_layer}, {"rampe", lamp_ramp_layer}};
+    for (const auto& l : layers) {
+      const std::vector<uint8_t> expected = picture_of(table, l.name);
+      ASSERT_EQ(expected.size(), size_t(LAMP_LAYER_BYTES)) << l.name;
+      EXPECT_EQ(std::memcmp(l.layer, expected.data(), expected.size()), 0) << l.name;
+    }
+  }
+};
+
+TEST_F(UnwritableGameFolderTest, TheTablesKeepTheirLayersAndTheFileInTheFolderPlaceIsLeftAlone) {
+  const std::string blocker = "a file where the game folder should be\n";
+  { std::ofstream(folder / "repertoire.ini") << "[Path]\nGamePath=.\\blocked\\\n"; }
+  { std::ofstream(folder / "blocked") << blocker; }
+  plat_diagnostics_capture_start();
+  run(D3D9_BACKEND_NULL, 640, 512, [&] {
+    ASSERT_EQ(table_loaded_row, 0);
+    expect_layers_of_loaded_table();
+    game_screen_state = SCREEN_MAIN_MENU;
+    game_cycle_timer = 9.5f;  // the rotation behind the menus loads the next table
+    frames(1);
+    ASSERT_EQ(table_loaded_row, 1);
+    expect_layers_of_loaded_table();
+    game_quit = 1;
+    frames(1);
+    plat_script_key(DIK_ESCAPE, true);  // Escape ends the closing slide's hold at exit
+  });
+  const std::string printed = plat_diagnostics_capture_take();
+  EXPECT_EQ(printed.find("plain playfield"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("kept in memory"), std::string::npos) << printed;
+  std::ifstream in(folder / "blocked", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), blocker);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/game_run.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include "script/script.h"
 #include "sim/sim.h"
@@ -34,6 +35,38 @@ void test_run_game(D3D9BackendKind device, const std::function<void()>& body) {
 void test_link_demo_data(const std::filesystem::path& folder) {
   std::filesystem::create_directory_symlink(std::filesystem::path(VELLORAN_BUILD_DIR) / "data",
                                             folder / "data");
+}
+
+namespace {
+
+void test_mirror_folder(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::create_directories(to);
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    const std::filesystem::path target = to / entry.path().filename();
+    if (entry.is_directory())
+      test_mirror_folder(entry.path(), target);
+    else
+      std::filesystem::create_symlink(entry.path(), target);
+  }
+}
+
+}  // namespace
+
+void test_mirror_demo_data(const std::filesystem::path& folder) {
+  test_mirror_folder(std::filesystem::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
+}
+
+std::string test_demo_table_folder(int number) {
+  const std::filesystem::path tables = std::filesystem::path(VELLORAN_BUILD_DIR) / "data/tables";
+  for (const auto& entry : std::filesystem::directory_iterator(tables)) {
+    std::ifstream index(entry.path() / "script/index.txt");
+    std::string word;
+    while (index >> word && word != "NUMBER") {
+    }
+    int found = 0;
+    if (index >> found && found == number) return entry.path().filename().string();
+  }
+  return "";
 }
 
 BOOL GameRunTest::scripted_counter(LARGE_INTEGER* count) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "game/game.h"
 #include "platform/audio_output.h"
@@ -23,6 +24,11 @@ void test_run_game(D3D9BackendKind device, const std::function<void()>& body);
 
 // The build's demo data folder seen as data/ inside `folder`.
 void test_link_demo_data(const std::filesystem::path& folder);
+// The demo data's folders copied as data/ inside `folder` and its files linked: a file can then be
+// damaged (replaced) without touching the demo data.
+void test_mirror_demo_data(const std::filesystem::path& folder);
+// The folder under data/tables of the demo table numbered `number` (its index.txt's NUMBER).
+std::string test_demo_table_folder(int number);
 
 class GameRunTest : public ::testing::Test {
  protected:
