@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -20,9 +21,10 @@
 namespace {
 
 constexpr int SERVES = 20;
-constexpr int SHORTEST_HOLD = 18;   // frames of 17 ms the launch key is held: a short pull
-constexpr int LONGEST_HOLD = 80;    // past the full charge
-constexpr int SERVE_FRAMES = 3600;  // a minute for a ball to come down
+constexpr int SHORTEST_HOLD = 18;      // frames of 17 ms the launch key is held: a short pull
+constexpr int LONGEST_HOLD = 80;       // past the full charge
+constexpr int SERVE_FRAMES = 3600;     // a minute for a ball to come down
+constexpr float DEMO_MIDDLE = 264.0f;  // between the two main flippers
 
 class DemoTableServeTest : public GameRunTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -91,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableServeTest, ::testing::Values(1
 struct FlipperBot {
   bool left_down = false, right_down = false;
   int hold_left = 0, hold_right = 0;
+  int rested = 0;  // frames the ball has lain still on a flipper
 
   static void press(int key, bool down, bool* state) {
     if (*state == down) return;
@@ -100,8 +103,18 @@ struct FlipperBot {
   void next_frame() {
     const BallRecord& ball = sim_main_ball;
     const bool coming = ball.y > 880 && ball.y < 990 && ball.vy > 0.3f;
-    if (coming && ball.x > 130 && ball.x < 266 && hold_left == 0) hold_left = 14;
-    if (coming && ball.x >= 262 && ball.x < 400 && hold_right == 0) hold_right = 14;
+    // A ball coming down onto the outer part of a flipper is hit; one near the pivot is let
+    // roll on, as flipping there only walls it in against the inlane guide.
+    if (coming && ball.x > 176 && ball.x < 266 && hold_left == 0) hold_left = 14;
+    if (coming && ball.x >= 262 && ball.x < 352 && hold_right == 0) hold_right = 14;
+    // A ball come to rest on a flipper is flipped away after a moment.
+    const bool resting = serve_at_a_flipper(ball) && std::fabs(ball.vx) + std::fabs(ball.vy) < 0.5f;
+    rested = resting ? rested + 1 : 0;
+    if (rested > 40) {
+      rested = 0;
+      if (ball.x < DEMO_MIDDLE && hold_left == 0) hold_left = 14;
+      if (ball.x >= DEMO_MIDDLE && hold_right == 0) hold_right = 14;
+    }
     if (hold_left > 0) --hold_left;
     if (hold_right > 0) --hold_right;
     press(cfg_keys[0], hold_left > 4, &left_down);
