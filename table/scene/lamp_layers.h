@@ -14,9 +14,6 @@
 #include "imaging/imaging.h"
 #include "table/scene/table.h"
 
-extern uint8_t* lamp_unlit_layer;       // "eteint"
-extern uint8_t* lamp_lit_layer;         // "allume"
-extern uint8_t* lamp_ramp_layer;        // "rampe"
 extern uint8_t* lamp_playfield_pixels;  // the unlit layer with the lamps drawn in
 
 // The four buffers, allocated once at start-up (lamp_allocate_layers) and freed at exit.

@@ -80,6 +80,10 @@ constexpr int LAMP_LAYER_BYTES = LAMP_LAYER_WIDTH * LAMP_LAYER_HEIGHT * 4;  // 2
 
 // The layer buffers and the working playfield, allocated once at start-up and freed at exit.
 void lamp_allocate_layers();
+// The loaded table's three layers, as the lamps are drawn from them.
+extern uint8_t* lamp_unlit_layer;  // "eteint"
+extern uint8_t* lamp_lit_layer;    // "allume"
+extern uint8_t* lamp_ramp_layer;   // "rampe"
 
 // The cache path of a layer of catalogue row `row`; false when the row has no folder or the
 // path does not fit.

@@ -25,7 +25,6 @@
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
-#include "table/scene/lamp_layers.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
 #include "tests/support/temp_folder.h"
