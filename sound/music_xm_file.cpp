@@ -162,9 +162,21 @@ void read_sample_header(MusicByteReader* reader, MusicSample* sample) {
   sample->loop_type = (type & 3) == 0 ? 0 : (type & 1) ? 1 : 2;
 }
 
-// A file cut inside its sample data keeps the whole units it holds; the missing ones stay zero,
-// silence (a delta-coded read of nothing would hold the last value instead), and *cut_short
-// tells the caller.
+// A sample cut short by the end of the file ends where its data ends: what follows is silence,
+// and a header's length, which may claim gigabytes, is never allocated past what the file holds.
+// A loop that reached past the new end is cut to it (or dropped when it began beyond it).
+void cut_sample_to(MusicSample* sample, size_t units) {
+  sample->length = static_cast<int>(units);
+  if (sample->loop_start >= sample->length) {
+    sample->loop_type = 0;
+    sample->loop_start = sample->loop_length = 0;
+  } else if (sample->loop_length > sample->length - sample->loop_start) {
+    sample->loop_length = sample->length - sample->loop_start;
+  }
+}
+
+// A file cut inside its sample data keeps the whole units it holds, and *cut_short tells the
+// caller.
 bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* source,
                       bool* cut_short) {
   if (sample->length == 0) return true;
@@ -172,6 +184,8 @@ bool read_sample_data(MusicByteReader* reader, MusicSample* sample, const char* 
   size_t present = mus_reader_remaining(reader) / unit;
   if (present < static_cast<size_t>(sample->length)) {
     *cut_short = true;
+    cut_sample_to(sample, present);
+    if (sample->length == 0) return true;
   } else {
     present = static_cast<size_t>(sample->length);
   }

@@ -228,12 +228,15 @@ TEST(MusicXmFile, MalformedFilesAreRefused) {
   }
 }
 
-// A file cut inside its sample data plays the whole units it holds; the missing ones are silence
-// (not the last delta-coded value held), and instruments after the cut are left empty.
+// A file cut inside its sample data plays the whole units it holds and the sample ends there, its
+// loop cut to that end; instruments after the cut are left empty.
 TEST(MusicXmFile, SampleDataCutShortIsSilenceAfterItsEnd) {
   ModwXmSample wide;
   wide.sixteen_bit = true;
   wide.data.assign(20, 1000);
+  wide.loop_type = 1;
+  wide.loop_start = 10;
+  wide.loop_length = 10;
   ModwXmSample later;
   later.data.assign(10, 5);
   ModwXm module = small_xm();
@@ -248,9 +251,10 @@ TEST(MusicXmFile, SampleDataCutShortIsSilenceAfterItsEnd) {
   const std::string said = plat_diagnostics_capture_take();
   ASSERT_TRUE(song);
   const MusicSample& sample = song->instruments[1].samples[0];
-  ASSERT_EQ(sample.length, 20);
+  ASSERT_EQ(sample.length, 14);
   EXPECT_EQ(sample.data[13], 1000);
-  for (int i = 14; i < 20; i++) EXPECT_EQ(sample.data[i], 0) << i;
+  EXPECT_EQ(sample.loop_start, 10);
+  EXPECT_EQ(sample.loop_length, 4);
   EXPECT_EQ(song->instruments[2].sample_count, 0);
   EXPECT_NE(said.find("test.xm"), std::string::npos) << said;
 }
