@@ -6,29 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "tests/support/scoped_variable.h"
 
-// Sets (or, for null, clears) a variable for one scope and puts the old value back.
-struct ScopedVariable {
-  const char* name;
-  std::string old;
-  bool had;
-  ScopedVariable(const char* variable, const char* value) : name(variable) {
-    const char* current = std::getenv(name);
-    had = current != nullptr;
-    if (had) old = current;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (had)
-      setenv(name, old.c_str(), 1);
-    else
-      unsetenv(name);
-  }
-};
+namespace {
 
 TEST(EnvironmentTest, VideoChoiceTakesItsThreeWordsAndDefaultsToSdl) {
   const struct {

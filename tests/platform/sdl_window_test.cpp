@@ -20,6 +20,7 @@
 #include "platform/dinput8.h"
 #include "platform/video/sdl/sdl_window.h"
 #include "platform/win32_window.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/xvfb.h"
 
 // libdbus, which SDL's video start-up opens, keeps one allocation for the life of the process.
@@ -130,28 +131,6 @@ TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
   input->Release();
   plat_window_shutdown();
 }
-
-// Sets (or, for null, clears) an environment variable for one scope and puts the old value back.
-struct ScopedVariable {
-  const char* name;
-  std::string old;
-  bool had;
-  ScopedVariable(const char* variable, const char* value) : name(variable) {
-    const char* current = std::getenv(name);
-    had = current != nullptr;
-    if (had) old = current;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (had)
-      setenv(name, old.c_str(), 1);
-    else
-      unsetenv(name);
-  }
-};
 
 HWND make_game_window(WNDPROC proc) {
   WNDCLASSA window_class = {};

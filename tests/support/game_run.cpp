@@ -123,6 +123,17 @@ bool GameRunTest::iteration() {
   return going;
 }
 
+void GameRunTest::start_game_on_table(int number) {
+  if (number != 1) {
+    game_table_unload();
+    ASSERT_TRUE(game_table_load(number));
+  }
+  game_loaded_table = number;
+  game_table_choice = number - 1;
+  rules_frames = 60.0f;
+  game_start_game();
+}
+
 bool GameRunTest::frames(int count) {
   bool going = true;
   for (int i = 0; i < count && going; ++i) going = iteration();

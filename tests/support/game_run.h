@@ -55,6 +55,9 @@ class GameRunTest : public ::testing::Test {
     press(code);
     release(code);
   }
+  // Table `number` loaded in place of the first and a game started on it, its rules given the
+  // ticks a second that the main menu's attract frame gives them before any game.
+  static void start_game_on_table(int number);
 
   inline static int64_t clock = 0;  // microseconds
   TempFolder work{"run", TempFolder::WORKING};

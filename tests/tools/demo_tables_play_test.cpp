@@ -107,16 +107,8 @@ class DemoTablePlayTest : public GameRunTest {
   void run(int number, const std::function<void()>& frames) {
     const char* shots = std::getenv("VELLORAN_DEMO_SHOTS");
     GameRunTest::run(shots ? D3D9_BACKEND_HEADLESS_GL : D3D9_BACKEND_NULL, 800, 640, [&] {
-      if (number != 1) {
-        game_table_unload();
-        ASSERT_TRUE(game_table_load(number));
-      }
-      game_loaded_table = number;
-      game_table_choice = number - 1;
-      // In the game the main menu's attract frame runs before any game and gives the rules their
-      // ticks a second; a game started straight from here needs the same.
-      rules_frames = 60.0f;
-      game_start_game();
+      start_game_on_table(number);
+      if (HasFatalFailure()) return;
       sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
       frames();
     });

@@ -52,14 +52,8 @@ class DemoTableServeTest : public GameRunTest, public ::testing::WithParamInterf
   ServeCount serve_balls(int number, int serves, uint32_t seed) {
     ServeCount count;
     GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
-      if (number != 1) {
-        game_table_unload();
-        ASSERT_TRUE(game_table_load(number));
-      }
-      game_loaded_table = number;
-      game_table_choice = number - 1;
-      rules_frames = 60.0f;
-      game_start_game();
+      start_game_on_table(number);
+      if (HasFatalFailure()) return;
       rules_seed_random(seed);
       std::mt19937 random(seed);
       for (int i = 0; i < serves; ++i) {
@@ -129,14 +123,8 @@ class DemoTableMinuteTest : public DemoTableServeTest {
   int32_t minute_score(int number, uint32_t seed) {
     int32_t score = 0;
     GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
-      if (number != 1) {
-        game_table_unload();
-        ASSERT_TRUE(game_table_load(number));
-      }
-      game_loaded_table = number;
-      game_table_choice = number - 1;
-      rules_frames = 60.0f;
-      game_start_game();
+      start_game_on_table(number);
+      if (HasFatalFailure()) return;
       rules_seed_random(seed);
       std::mt19937 random(seed);
       FlipperBot bot;
