@@ -82,7 +82,18 @@ BOOL GameRunTest::scripted_frequency(LARGE_INTEGER* frequency) {
 void GameRunTest::SetUp() {
   test_link_demo_data(folder);
   setenv("VELLORAN_SHELL_OPEN", "0", 1);
-  // The game and the engine as a fresh program finds them: an earlier test in this process may
+  prepare_fresh_program();
+}
+
+void GameRunTest::TearDown() { forget_program(); }
+
+void GameRunTest::start_afresh() {
+  forget_program();
+  prepare_fresh_program();
+}
+
+void GameRunTest::prepare_fresh_program() {
+  // The game and the engine as a fresh program finds them: an earlier run in this process may
   // have left another camera view, a frame step smoothed over its last frames (which would move
   // a pinned course), the mip-level option switched by a table load or a slide, or the Direct3D
   // object of another backend after a device it could not make.
@@ -92,7 +103,7 @@ void GameRunTest::SetUp() {
   test_engine_rebuild(D3D9_BACKEND_NULL);
 }
 
-void GameRunTest::TearDown() {
+void GameRunTest::forget_program() {
   game_reset_state();  // the real clock and game_main again, and every hook a test put in
   // What the game's shut-down left of the table, its rules and its scripts, so that the next
   // start in this process meets them as a fresh program does.

@@ -55,6 +55,10 @@ class GameRunTest : public ::testing::Test {
     press(code);
     release(code);
   }
+  // The program's state put back to a fresh start's, for a test that runs the game more than
+  // once and wants each run to depend on nothing an earlier one left: the smoothed frame step and
+  // the frame's tick remainder, the camera, the rules' and the table's records.
+  static void start_afresh();
   // Table `number` loaded in place of the first and a game started on it, its rules given the
   // ticks a second that the main menu's attract frame gives them before any game.
   static void start_game_on_table(int number);
@@ -64,6 +68,8 @@ class GameRunTest : public ::testing::Test {
   const std::filesystem::path folder = work.path();  // the working folder while the test runs
 
  private:
+  static void prepare_fresh_program();
+  static void forget_program();
   static BOOL scripted_counter(LARGE_INTEGER* count);
   static BOOL scripted_frequency(LARGE_INTEGER* frequency);
 };

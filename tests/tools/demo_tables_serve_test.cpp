@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "game/game.h"
 #include "platform/input_script.h"
@@ -119,9 +120,11 @@ struct FlipperBot {
 class DemoTableMinuteTest : public DemoTableServeTest {
  protected:
   // The score of a minute of play with the flipper bot: frames count only while a ball is out
-  // of the lane, and a drained ball is served again at once.
+  // of the lane, and a drained ball is served again at once. The game starts afresh, so that the
+  // score owes nothing to a table played before it in this test.
   int32_t minute_score(int number, uint32_t seed) {
     int32_t score = 0;
+    start_afresh();
     GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
       start_game_on_table(number);
       if (HasFatalFailure()) return;
@@ -148,14 +151,24 @@ class DemoTableMinuteTest : public DemoTableServeTest {
 };
 
 // Every table pays for a minute of play in the same coin: each of its features is worth tens of
-// thousands, so that a minute of flipping scores hundreds of thousands. The score of each table
-// is printed, for comparing the tables.
-TEST_F(DemoTableMinuteTest, AMinuteOfFlippingScoresOnEveryTable) {
+// thousands, so that a minute of flipping scores hundreds of thousands on every table, and no
+// table pays more than five times what another does. The score of each table is printed, for
+// comparing the tables; the first table is played again last, and must score as it did when
+// nothing had been played before it.
+TEST_F(DemoTableMinuteTest, AMinuteOfFlippingScoresOnEveryTableOfTheSameOrder) {
+  std::vector<int32_t> scores;
   for (int number = 1; number <= 4; ++number) {
     const int32_t score = minute_score(number, 41u + static_cast<uint32_t>(number));
     std::printf("table %d: %d in a minute of play\n", number, score);
     EXPECT_GE(score, 100000) << "table " << number;
+    scores.push_back(score);
   }
+  const auto [lowest, highest] = std::minmax_element(scores.begin(), scores.end());
+  EXPECT_LE(*highest, 5 * static_cast<int64_t>(*lowest))
+      << "table " << (highest - scores.begin()) + 1 << " pays " << *highest << ", table "
+      << (lowest - scores.begin()) + 1 << " " << *lowest;
+  EXPECT_EQ(minute_score(1, 42u), scores[0])
+      << "the first table's minute depends on what ran before";
 }
 
 }  // namespace
