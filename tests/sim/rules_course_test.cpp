@@ -249,7 +249,7 @@ TEST_F(RulesCourseTest, ScriptedTablesFollowTheirRecordedCourse) {
     uint64_t hash;
   };
   const Case cases[] = {
-      {"demo table 4", table4.rules, 0xc6261dc856378767ull},
+      {"demo table 4", table4.rules, 0x0447c3d1fb79d025ull},
       {"every path", kEveryPathRules, 0x086fb467497c7499ull},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,26 @@ constexpr int LOCK_LIGHT = 20;
 constexpr int FIRST_LANE = 3;
 constexpr int LANE_COUNT = 3;
 
+// What each feature pays: a minute of flipping scores of the same order as on the three built-in
+// tables, whose single targets pay tens of thousands and whose banks and ramps a few hundred
+// thousand. The bumpers pay little, as a bumper can score with no flipper pressed.
+constexpr int TARGET_SCORE = 50000;
+constexpr int BANK_SCORE = 200000;
+constexpr int LOCK_SCORE = 150000;
+constexpr int LANE_SCORE = 50000;
+constexpr int LANES_SCORE = 200000;
+constexpr int MULTIBALL_SCORE = 500000;
+constexpr int RAMP_SCORE = 200000;
+constexpr int BUMPER_SCORE = 5000;
+
 std::string demo_if(const std::string& condition, const std::string& body) {
   return "if(" + condition + ")\n{\n" + body + "}\n";
+}
+
+// The score added, and the message that shows it.
+std::string demo_award(int value, const char* message) {
+  const std::string v = std::to_string(value);
+  return "INCSCORE+=" + v + ";\nMSG(0," + v + ",\"" + message + "\");\n";
 }
 
 // The rules in the game's rules language. Upper-case names only, one statement a line,
@@ -33,35 +51,33 @@ std::string demo_clockwork_rules(const TableModel& model) {
   // Drop targets: each scores; the whole bank down lights the lock and stands up again.
   for (int j = 0; j < targets; j++) {
     rules += "HIT=TESTE_CIBLES(" + std::to_string(j) + ",BALLE.x,BALLE.y);\n";
-    rules += demo_if("HIT==1", "INCSCORE+=25000;\nDOWN=DOWN+1;\nMSG(0,25000,\"TARGET\");\n");
+    rules += demo_if("HIT==1", "DOWN=DOWN+1;\n" + demo_award(TARGET_SCORE, "TARGET"));
   }
   std::string stand_up;
   for (int j = 0; j < targets; j++) stand_up += "CIBLES[" + std::to_string(j) + "]=1;\n";
-  rules +=
-      demo_if("DOWN==" + std::to_string(targets),
-              "DOWN=0;\nREADY=1;\nINCSCORE+=100000;\nMSG(0,100000,\"LOCK IS LIT\");\n" + stand_up);
+  rules += demo_if("DOWN==" + std::to_string(targets),
+                   "DOWN=0;\nREADY=1;\n" + demo_award(BANK_SCORE, "LOCK IS LIT") + stand_up);
   // The lit lock holds the ball behind its lamp and serves a new one.
   rules += demo_if("READY==1", "LIGHTS[" + lock + "]=CLIGNO;\n");
   rules += demo_if("READY==1", "HIT=TESTE_LOCK_LIGHT(" + lock + ",BALLE.x,BALLE.y);\n");
   rules += demo_if("READY==0", "HIT=0;\n");
-  rules +=
-      demo_if("HIT==1", "READY=0;\nSET_LOCK_LIGHT(" + lock +
-                            ");\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES+1;\nINCSCORE+=75000;\n"
-                            "MSG(0,75000,\"BALL LOCKED\");\nLANCER_BALLE=1;\n");
+  rules += demo_if("HIT==1", "READY=0;\nSET_LOCK_LIGHT(" + lock +
+                                 ");\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES+1;\n" +
+                                 demo_award(LOCK_SCORE, "BALL LOCKED") + "LANCER_BALLE=1;\n");
   // The top lanes: all three lit start the multiball while a ball is held, else pay a bonus.
   for (int k = 0; k < LANE_COUNT; k++) {
     rules += "HIT=TESTE_LIGHTS(" + std::to_string(FIRST_LANE + k) + ",BALLE.x,BALLE.y);\n";
-    rules += demo_if("HIT==1", "INCSCORE+=25000;\nLANES=LANES+1;\n");
+    rules += demo_if("HIT==1", "INCSCORE+=" + std::to_string(LANE_SCORE) + ";\nLANES=LANES+1;\n");
   }
   std::string lanes_out;
   for (int k = 0; k < LANE_COUNT; k++)
     lanes_out += "LIGHTS[" + std::to_string(FIRST_LANE + k) + "]=0;\n";
   rules += demo_if("LANES==" + std::to_string(LANE_COUNT) + "&&NBREDEBILLESCAPTUREES>0",
-                   "LANCER_MULTIBILLES=1;\nINCSCORE+=250000;\nMSG(0,250000,\"MULTIBALL\");\n");
-  rules +=
-      demo_if("LANES==" + std::to_string(LANE_COUNT), "LANES=0;\nINCSCORE+=100000;\n" + lanes_out);
-  rules += demo_if("RAMPE==2", "INCSCORE+=100000;\nMSG(0,100000,\"RAMP\");\n");
-  rules += demo_if("COLLISIONBUMPER==1", "INCSCORE+=5000;\n");
+                   "LANCER_MULTIBILLES=1;\n" + demo_award(MULTIBALL_SCORE, "MULTIBALL"));
+  rules += demo_if("LANES==" + std::to_string(LANE_COUNT),
+                   "LANES=0;\nINCSCORE+=" + std::to_string(LANES_SCORE) + ";\n" + lanes_out);
+  rules += demo_if("RAMPE==2", demo_award(RAMP_SCORE, "RAMP"));
+  rules += demo_if("COLLISIONBUMPER==1", "INCSCORE+=" + std::to_string(BUMPER_SCORE) + ";\n");
   rules += "LIGHTS[0]=CLIGNO;\nLIGHTS[1]=CLIGNO2;\n}\n}\n";
   return rules;
 }
