@@ -227,7 +227,7 @@ TEST_F(RulesCourseTest, BuiltinTablesFollowTheirRecordedCourse) {
     int32_t least_score;  // the course must reach the rules' scoring paths
   };
   const Case cases[] = {
-      {1, 0xebff7647e0efd377ull, 1},
+      {1, 0x29efb9c05fb4d953ull, 1},
       {2, 0x541115921619f35dull, 1},
       {3, 0xf5f815cf969ec1b7ull, 1},
   };

@@ -1,6 +1,6 @@
 // Table 1, "Lighthouse Run": two orbit ramps, an island in the middle, four bumpers, a bank of
 // three drop targets on the left and one of four on the right, three single drop targets before
-// the island, a standing target low on the left and one up behind the bumpers, the lock beside the
+// the island, a standing target low on the left and one up beside the bumpers, the lock beside the
 // island, four top lanes, passage sensors in the inlanes, the outlanes and up the middle; laid out
 // for the built-in rules of table 1.
 #include "table/scene/table.h"
@@ -54,10 +54,10 @@ TableModel demo_table1() {
   demo_add_drop_target_across(&model, 302, 470);
   demo_add_drop_targets(&model, 392, 400, 30, 4);
   demo_add_standup(&model, 150, 660);
-  // Target 11 pays a quarter of a million the first time: it stands up behind the bumpers, under
-  // the left ramp's bend, a shot to aim at and away from the way a ball comes down to the
+  // Target 11 pays a quarter of a million the first time: it stands up beside the bumpers, inside
+  // the left ramp's curve, a shot to aim at and away from the way a ball comes down to the
   // flippers, where every ball would pass by it.
-  demo_add_standup(&model, 224, 215);
+  demo_add_standup(&model, 150, 290);
   model.blocks.push_back({264, 150, 0.0f, 60.0f, 10.0f, TABLE_BLOCK_ARCH});
 
   demo_set_lock(&model, 1, 170, 560, 6, 10);
