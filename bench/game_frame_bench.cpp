@@ -44,10 +44,16 @@ void bench_body() {
   const auto frames_start = Clock::now();
   const int count = 600;
   for (int i = 0; i < count; ++i) {
-    if (i == 10) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
-    if (i == 60) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
-    if (i % 40 == 0) plat_script_key(static_cast<uint8_t>(cfg_keys[i % 80 ? 1 : 0]), true);
-    if (i % 40 == 20) plat_script_key(static_cast<uint8_t>(cfg_keys[i % 80 > 40 ? 1 : 0]), false);
+    if (i == 10) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
+    if (i == 60) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
+    if (i % 40 == 0)
+      plat_script_key(
+          static_cast<uint8_t>(cfg_keys[i % 80 ? CFG_KEY_RIGHT_FLIPPER : CFG_KEY_LEFT_FLIPPER]),
+          true);
+    if (i % 40 == 20)
+      plat_script_key(static_cast<uint8_t>(
+                          cfg_keys[i % 80 > 40 ? CFG_KEY_RIGHT_FLIPPER : CFG_KEY_LEFT_FLIPPER]),
+                      false);
     game_run_iteration();
   }
   frames_run = count;

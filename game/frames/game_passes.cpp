@@ -350,7 +350,8 @@ void game_pass_display_rows(bool match_row) {
   const char* name = rules_players[p].name ? rules_players[p].name : "";
   dmd_draw_text(name, 0, 1);
   char text[300];
-  std::snprintf(text, sizeof text, "%s %d", cfg_language_text(17), rules_balls_used);
+  std::snprintf(text, sizeof text, "%s %d", cfg_language_text(CFG_TEXT_BALL_NUMBER),
+                rules_balls_used);
   dmd_draw_text(text, 245 - dmd_measure_text(text), 1);
   if (!match_row) return;
   bool write = game_match_shown == 1;
@@ -359,7 +360,7 @@ void game_pass_display_rows(bool match_row) {
     write = write || v < 20 || (v >= 41 && v <= 59) || v >= 81;
   }
   if (!write) return;
-  const char* label = cfg_language_text(41);
+  const char* label = cfg_language_text(CFG_TEXT_MATCH);
   dmd_draw_text(label, 123 - dmd_measure_text(label) / 2, 37);
   std::snprintf(text, sizeof text, "%d", game_match_number);
   dmd_draw_text(text, 40 - dmd_measure_text(text), 37);
@@ -394,7 +395,7 @@ void game_pass_playfield(int table) {
 }
 
 void game_pass_game_over_text() {
-  const char* text = cfg_language_text(22);
+  const char* text = cfg_language_text(CFG_TEXT_GAME_OVER);
   const float width = font_measure_text(&font_font0, text);
   font_draw_text(&font_font0, static_cast<float>(lib3d_context.width) * 0.5f - width * 0.5f,
                  static_cast<float>(lib3d_context.height) * 0.5f, text, 1, 1, 1);

@@ -89,9 +89,9 @@ void game_read_flippers() {
   }
   const bool shift = cfg_shift == 1;
   const bool left = (shift && (game_key_held(DIK_LSHIFT) || game_key_held(DIK_S))) ||
-                    game_key_held(cfg_keys[0]) || win_mouse_left == 1;
+                    game_key_held(cfg_keys[CFG_KEY_LEFT_FLIPPER]) || win_mouse_left == 1;
   const bool right = (shift && (game_key_held(DIK_RSHIFT) || game_key_held(DIK_L))) ||
-                     game_key_held(cfg_keys[1]) || win_mouse_right == 1;
+                     game_key_held(cfg_keys[CFG_KEY_RIGHT_FLIPPER]) || win_mouse_right == 1;
   sim_flipper_left_speed = left ? 0.1f : -0.1f;
   sim_flipper_right_speed = right ? 0.1f : -0.1f;
   if (left && game_flip_sound_delay == 0 && sim_flipper_left_position < 2.0f)

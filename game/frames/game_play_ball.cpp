@@ -301,7 +301,7 @@ void game_serve_and_plunger(int table, float step) {
     rules_vitesse = 0.0f;
   }
   if (rules_lancer_balle == 0 || rules_game_over_delay != 0) return;
-  const int key = cfg_keys[2];
+  const int key = cfg_keys[CFG_KEY_LAUNCH];
   const bool held = key >= 0 && key < GAME_KEY_STATE_COUNT && game_key_state[key] == 1;
   if (held) {
     rules_vitesse = std::min(rules_vitesse + 0.5f * step, 35.0f);

@@ -110,7 +110,7 @@ void game_present() {
 void game_draw_loading_screen(float progress) {
   lib3d_clear(lib3d_context);
   if (!lib3d_begin_frame(lib3d_context)) return;
-  const char* text = cfg_language_text(26);
+  const char* text = cfg_language_text(CFG_TEXT_LOADING);
   const float x =
       static_cast<float>(lib3d_context.width) / 2.0f - font_measure_text(&font_font0, text) / 2.0f;
   const float y = static_cast<float>(lib3d_context.height) / 2.0f;

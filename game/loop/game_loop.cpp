@@ -79,8 +79,8 @@ void game_draw_paused_table() { game_run_frame_paused(game_loaded_table); }
 void game_run_abort_question() {
   game_draw_paused_table();
   const int answer = menu_confirm_abort_game();
-  if (answer == 2) game_abort_question = 0;
-  if (answer != 1) return;
+  if (answer == MENU_ABORT_NO) game_abort_question = 0;
+  if (answer != MENU_ABORT_YES) return;
   game_leave_game();
   game_loaded_table = game_table_change(game_table_choice + 1, game_loaded_table);
   if (cfg_sound_card == 1) {

@@ -143,9 +143,9 @@ class WrongSizeEnvironmentTest : public GameRunTest {
   static void play_first_frames() {
     for (int key : {DIK_RETURN, DIK_DOWN, DIK_UP, DIK_RETURN}) tap(key);
     ASSERT_EQ(game_screen_state, SCREEN_PLAY);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
     frames(40);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     frames(60);
   }
 };

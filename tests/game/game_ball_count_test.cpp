@@ -39,9 +39,9 @@ class BallCountTest : public GameRunTest {
   }
   // Charges the plunger for a while and lets it go: the ball is in play.
   static void launch() {
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
     run_frames(40);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     run_frames(2);
     ASSERT_EQ(rules_lancer_balle, 0);
   }

@@ -77,9 +77,9 @@ class GameLeaveTest : public GameRunTest {
     EXPECT_EQ(game_tilted, 0);
     EXPECT_EQ(rules_lancer_balle, 2) << "the ball waits at the plunger";
     const float serve_y = sim_main_ball.y;
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
     frames(40);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     frames(3);
     EXPECT_EQ(rules_lancer_balle, 0) << "the plunger launched the ball";
     frames(20);

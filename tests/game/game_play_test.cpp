@@ -77,7 +77,8 @@ class PlayFrameTest : public ::testing::Test {
 };
 
 TEST_F(PlayFrameTest, BothFlippersPressedTogetherSoundOnceAndAgainOnlyAfterFiveFrames) {
-  game_key_state[cfg_keys[0]] = game_key_state[cfg_keys[1]] = 1;
+  game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = game_key_state[cfg_keys[CFG_KEY_RIGHT_FLIPPER]] =
+      1;
   for (int frame = 0; frame < 12; ++frame) {
     if (game_flip_sound_delay > 0) --game_flip_sound_delay;
     game_read_flippers();
@@ -107,7 +108,7 @@ TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
   }
   // After the keys are redefined, the old default keys do nothing without SHIFT.
   cfg_shift = 0;
-  cfg_keys[0] = 44;
+  cfg_keys[CFG_KEY_LEFT_FLIPPER] = 44;
   std::memset(game_key_state, 0, sizeof game_key_state);
   game_key_state[31] = 1;
   game_read_flippers();
@@ -124,11 +125,13 @@ TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
 TEST_F(PlayFrameTest, OneNudgePerDelayAndTheTiltAboveSixHundred) {
   rules_la_balle_suit_trajec = -1;
   sim_main_ball.vx = sim_main_ball.vy = 0;
-  for (int k : {3, 4, 5}) game_key_state[cfg_keys[k]] = 1;
+  for (int k : {CFG_KEY_FIRST_NUDGE, CFG_KEY_SECOND_NUDGE, CFG_KEY_THIRD_NUDGE})
+    game_key_state[cfg_keys[k]] = 1;
   game_read_nudges();
   EXPECT_EQ(game_nudge_delay, 15);
-  EXPECT_EQ(game_key_state[cfg_keys[5]], 0);  // the first in order acted and was cleared
-  EXPECT_EQ(game_key_state[cfg_keys[3]], 1);
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_THIRD_NUDGE]],
+            0);  // the first in order acted and was cleared
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_FIRST_NUDGE]], 1);
   EXPECT_GE(game_tilt_counter, 200);
   EXPECT_LT(game_tilt_counter, 520);
   const int load = game_tilt_counter;
@@ -144,7 +147,7 @@ TEST_F(PlayFrameTest, ANudgeOnAStandingBallOnAGuidePathDividesByNothing) {
   rules_la_balle_suit_trajec = 0;
   sim_main_ball.vx = sim_main_ball.vy = 0;
   rules_vitesse = 3.0f;
-  game_key_state[cfg_keys[5]] = 1;
+  game_key_state[cfg_keys[CFG_KEY_THIRD_NUDGE]] = 1;
   game_read_nudges();
   EXPECT_FLOAT_EQ(rules_vitesse, 3.0f);
 }
@@ -342,16 +345,17 @@ TEST_F(PlayFrameTest, TheWheelWhereTheDrawStopsDecidesTheExtraBall) {
 
 TEST_F(PlayFrameTest, ThePlungerChargesWhileHeldAndLaunchesWhenLetGo) {
   rules_lancer_balle = 1;
-  game_key_state[cfg_keys[0]] = game_key_state[cfg_keys[2]] = 1;
+  game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 1;
   game_serve_and_plunger(1, 1.0f);
   EXPECT_EQ(rules_lancer_balle, 2);
-  EXPECT_EQ(game_key_state[cfg_keys[0]], 0);  // the serve clears the default keys
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]],
+            0);  // the serve clears the default keys
   EXPECT_FLOAT_EQ(rules_vitesse, 0.5f);
   for (int i = 0; i < 100; ++i) game_serve_and_plunger(1, 1.0f);
   EXPECT_FLOAT_EQ(rules_vitesse, 35.0f);
   EXPECT_FLOAT_EQ(sim_main_ball.y, 800 + 35.0f / 3);
   EXPECT_EQ(count_played(snd_fx_lancer), 0);
-  game_key_state[cfg_keys[2]] = 0;
+  game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 0;
   game_serve_and_plunger(1, 1.0f);
   EXPECT_EQ(rules_lancer_balle, 0);
   EXPECT_EQ(rules_la_balle_suit_trajec, 0);
@@ -360,9 +364,9 @@ TEST_F(PlayFrameTest, ThePlungerChargesWhileHeldAndLaunchesWhenLetGo) {
   // Barely touched: one frame's charge.
   rules_lancer_balle = 1;
   game_serve_and_plunger(1, 1.0f);
-  game_key_state[cfg_keys[2]] = 1;
+  game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 1;
   game_serve_and_plunger(1, 1.2f);
-  game_key_state[cfg_keys[2]] = 0;
+  game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 0;
   game_serve_and_plunger(1, 1.2f);
   EXPECT_FLOAT_EQ(rules_vitesse, 0.6f);
   EXPECT_EQ(rules_lancer_balle, 0);

@@ -89,21 +89,21 @@ struct Player {
   void next_frame() {
     if (rules_lancer_balle == 2 && plunger == 0 && !plunger_down) plunger = 20 + random() % 50;
     if (plunger > 0) --plunger;
-    press(cfg_keys[2], plunger > 0, &plunger_down);
+    press(cfg_keys[CFG_KEY_LAUNCH], plunger > 0, &plunger_down);
     // The flippers are worked only for a while after each launch, so the balls drain soon.
     if (rules_lancer_balle != 0) since_launch = 0;
     if (++since_launch > 400) {
-      press(cfg_keys[0], false, &left_down);
-      press(cfg_keys[1], false, &right_down);
+      press(cfg_keys[CFG_KEY_LEFT_FLIPPER], false, &left_down);
+      press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], false, &right_down);
       return;
     }
     if (--left <= 0) {
       left = 1 + random() % 20;
-      press(cfg_keys[0], random() % 3 == 0, &left_down);
+      press(cfg_keys[CFG_KEY_LEFT_FLIPPER], random() % 3 == 0, &left_down);
     }
     if (--right <= 0) {
       right = 1 + random() % 20;
-      press(cfg_keys[1], random() % 3 == 0, &right_down);
+      press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], random() % 3 == 0, &right_down);
     }
   }
 };

@@ -33,9 +33,12 @@ class GameRestartTest : public GameRunTest {
       game_start_game();
       rules_seed_random(seed);
       for (int frame = 0; frame < 900; ++frame) {
-        if (frame % 30 == 0) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), frame % 60 == 0);
+        if (frame % 30 == 0)
+          plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), frame % 60 == 0);
         if (frame % 25 == 0)
-          plat_script_key(static_cast<uint8_t>(cfg_keys[frame % 50 ? 0 : 1]), frame % 100 < 50);
+          plat_script_key(static_cast<uint8_t>(
+                              cfg_keys[frame % 50 ? CFG_KEY_LEFT_FLIPPER : CFG_KEY_RIGHT_FLIPPER]),
+                          frame % 100 < 50);
         iteration();
         mix(sim_main_ball.x), mix(sim_main_ball.y), mix(rules_score);
         mix(game_screen_state), mix(game_camera_view), mix(game_frame_step);

@@ -159,7 +159,7 @@ TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {
   ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
   EXPECT_EQ(net_upload_count, 0);
   EXPECT_EQ(menu_upload_pending, 1);
-  cfg_texts[67] = strdup("NO SERVER");
+  cfg_texts[CFG_TEXT_UPLOAD_FAILED] = strdup("NO SERVER");
   frame({DIK_RETURN});
   frame();  // the upload, which fails
   EXPECT_EQ(menu_message_frames, 300);

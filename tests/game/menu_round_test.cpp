@@ -189,12 +189,13 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     bool plunger = false;
     for (; frame < 60000 && game_screen_state == SCREEN_PLAY; ++frame) {
       const bool charge = rules_lancer_balle == 2 && frame % 120 < 60;
-      if (charge != plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), plunger = charge);
+      if (charge != plunger)
+        plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), plunger = charge);
       if (rules_lancer_balle == 0 && rules_shootagain != 0) rules_shootagain = 0;
       final_score = rules_score;
       frames(1);
     }
-    if (plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    if (plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     frames(3);
     ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY) << "after " << frame << " frames";
     tap_all({44, 18, 32, DIK_RETURN});  // Z, E, D
@@ -214,7 +215,7 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
   cfg_set_builtin_settings();
   cfg_read_settings();
   EXPECT_EQ(cfg_volume, 7);
-  EXPECT_EQ(cfg_keys[5], 6);
+  EXPECT_EQ(cfg_keys[CFG_KEY_THIRD_NUDGE], 6);
   hiscore_set_defaults();
   char path[CFG_PATH_SIZE + 32];
   std::snprintf(path, sizeof path, "%shighscores.dat", cfg_save_path);

@@ -45,7 +45,7 @@ void start_game_on(PlaySession& session, int row) {
 // until it reaches a flipper, passes them, or is back at the plunger.
 ServeEnd serve(PlaySession& session, double seconds) {
   if (!session.frames_until(waiting_at_plunger, STATE_TIMEOUT)) return ServeEnd::NOWHERE;
-  const int launch = cfg_keys[2];
+  const int launch = cfg_keys[CFG_KEY_LAUNCH];
   if (!session.hold("Down", launch)) return ServeEnd::NOWHERE;
   session.frames_for(seconds);
   if (!session.release("Down", launch)) return ServeEnd::NOWHERE;

@@ -208,10 +208,11 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     ASSERT_FALSE(HasFatalFailure());
     // The display shows the first ball from the first frame at the plunger on.
     session.frames_for(0.5);
-    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(17)) + " 1"))
+    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 1"))
         << "the display does not read BALL 1 at the start of the game; rules_balls_used "
         << rules_balls_used;
-    EXPECT_FALSE(display_top_row_reads(std::string(cfg_language_text(17)) + " 2"));
+    EXPECT_FALSE(
+        display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 2"));
 
     // Pictures at rest, with the left key held, with the right key held.
     cfg_texturing = 0;
@@ -282,7 +283,7 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     bool sent_back_up = flip_falling_ball_back_up(session, flipper_lead);
     ASSERT_TRUE(play_until_ball_waits(session, 2)) << game_state_text();
     session.frames_for(0.3);
-    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(17)) + " 2"))
+    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 2"))
         << "the display does not read BALL 2 after the first ball; rules_balls_used "
         << rules_balls_used;
     // The flippers get more balls until one is sent back up. A ball lost in an outlane or
@@ -430,7 +431,8 @@ TEST(PlayWindowTest, EveryDemoTableIsPlayedThroughTheMenusToANameInTheHighScoreF
           flipper_swings(session, "s", SCAN_LEFT_FLIPPER, &sim_flipper_left_position) &&
           flipper_swings(session, "l", SCAN_RIGHT_FLIPPER, &sim_flipper_right_position);
       // The first ball stands at the plunger until the serve; the display shows its number.
-      played.first_ball_shown = display_top_row_reads(std::string(cfg_language_text(17)) + " 1");
+      played.first_ball_shown =
+          display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 1");
       play_until_game_over(session, played);
       enter_name_and_leave(session, names[row], played);
       std::printf("table %d: %d serves, %d balls lost, score %d, at %.1f s, %d frames\n",

@@ -75,7 +75,7 @@ struct Autopilot {
   void next_frame() {
     if (rules_lancer_balle == 2 && plunger == 0 && !plunger_down) plunger = 25 + random() % 40;
     if (plunger > 0) --plunger;
-    press(cfg_keys[2], plunger > 0, &plunger_down);
+    press(cfg_keys[CFG_KEY_LAUNCH], plunger > 0, &plunger_down);
     const BallRecord& ball = sim_main_ball;
     // A ball at rest on a raised flipper rolls off once the flipper drops.
     const bool coming = ball.y > 860 && ball.y < 990 && ball.vy > 0.3f;
@@ -90,8 +90,8 @@ struct Autopilot {
     if (coming && awake && ball.x >= 262 && ball.x < 400 && hold_right == 0) hold_right = 12;
     if (hold_left > 0) --hold_left;
     if (hold_right > 0) --hold_right;
-    press(cfg_keys[0], hold_left > 4, &left_down);
-    press(cfg_keys[1], hold_right > 4, &right_down);
+    press(cfg_keys[CFG_KEY_LEFT_FLIPPER], hold_left > 4, &left_down);
+    press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], hold_right > 4, &right_down);
   }
 };
 

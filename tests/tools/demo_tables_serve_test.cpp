@@ -32,7 +32,7 @@ class DemoTableServeTest : public GameRunTest, public ::testing::WithParamInterf
   // ball until it touches a flipper, passes them, or is back at the plunger.
   static ServeEnd serve(int hold) {
     for (int f = 0; f < 200 && rules_lancer_balle != 2; ++f) iteration();
-    const uint8_t key = static_cast<uint8_t>(cfg_keys[2]);
+    const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
     plat_script_key(key, true);
     frames(hold);
     plat_script_key(key, false);
@@ -111,8 +111,8 @@ struct FlipperBot {
     }
     if (hold_left > 0) --hold_left;
     if (hold_right > 0) --hold_right;
-    press(cfg_keys[0], hold_left > 4, &left_down);
-    press(cfg_keys[1], hold_right > 4, &right_down);
+    press(cfg_keys[CFG_KEY_LEFT_FLIPPER], hold_left > 4, &left_down);
+    press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], hold_right > 4, &right_down);
   }
 };
 
@@ -131,7 +131,7 @@ class DemoTableMinuteTest : public DemoTableServeTest {
       int played = 0;
       while (played < 3600) {
         if (rules_lancer_balle == 2) {
-          const uint8_t key = static_cast<uint8_t>(cfg_keys[2]);
+          const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
           plat_script_key(key, true);
           frames(SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD)));
           plat_script_key(key, false);
