@@ -73,9 +73,7 @@ std::vector<uint32_t> checker(uint32_t one, uint32_t two) {
 
 std::map<std::string, double> frame_ms;
 
-// =============================================================================================
-// Through the Direct3D layer
-// =============================================================================================
+// ---- Through the Direct3D layer -----------------------------------------------------------------
 struct Layer {
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
@@ -204,9 +202,7 @@ void BM_layer_big_buffer(benchmark::State& state) {
   ib->Release();
 }
 
-// =============================================================================================
-// Plain OpenGL: the reference
-// =============================================================================================
+// ---- Plain OpenGL: the reference ----------------------------------------------------------------
 const char* REFERENCE_VERTEX = R"(#version 330 core
 layout(location = 0) in vec4 a_position;
 layout(location = 2) in vec4 a_colour;

@@ -136,7 +136,7 @@ Matrix4x4 buffer_world(int b) {
   return m;
 }
 
-// ---- The engine ------------------------------------------------------------------------------
+// ---- The engine ---------------------------------------------------------------------------------
 
 struct Engine {
   EngineContext& c = lib3d_context;
@@ -285,7 +285,7 @@ void BM_engine_scene(benchmark::State& state) {
   engine.frame(&covered["engine"]);
 }
 
-// ---- Plain OpenGL ----------------------------------------------------------------------------
+// ---- Plain OpenGL -------------------------------------------------------------------------------
 
 const char* REFERENCE_VERTEX = R"(#version 330 core
 layout(location = 0) in vec3 a_position;

@@ -213,7 +213,7 @@ void BM_rules_tick_lua(benchmark::State& state) {
   lua_close(L);
 }
 
-// ---- the demo table 4 ----
+// ---- the demo table 4 ---------------------------------------------------------------------------
 
 const TableModel& table4() {
   static const TableModel model = demo_table4();

@@ -104,7 +104,7 @@ void write_mapped_vertices(RenderBuffer& buffer, const MeshObject& mesh, const V
   }
 }
 
-// ---- Grouping by key ---------------------------------------------------------------------------
+// ---- Grouping by key ----------------------------------------------------------------------------
 
 void collect_faces_by_key(const MeshObject& mesh, KeyedList& keys) {
   for (int32_t f = 0; f < mesh.face_count; ++f) {

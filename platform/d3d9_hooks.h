@@ -51,9 +51,8 @@ void d3d9_hooks_reset();
 // Objects of the layer alive (devices, resources, Direct3D objects), for leak checks.
 int d3d9_live_object_count();
 
-// ---------------------------------------------------------------------------------------------
-// The device's state, as the device layer keeps it for every backend.
-// ---------------------------------------------------------------------------------------------
+// ---- The device's state -------------------------------------------------------------------------
+// As the device layer keeps it for every backend.
 constexpr int D3D9_RENDER_STATE_COUNT = 256;
 constexpr int D3D9_STAGE_COUNT = 4;
 constexpr int D3D9_STAGE_STATE_COUNT = 32;

@@ -9,7 +9,7 @@
 #include "sim/internal/rules_tables.h"
 #include "sim/sim_imports.h"
 
-// ---- Helpers of the built-in tables --------------------------------------------------------
+// ---- Helpers of the built-in tables -------------------------------------------------------------
 
 void rules_blink_start(RulesBlink& blink, int32_t n) { blink.ticks = n > 0 ? n + 1 : 0; }
 
@@ -98,7 +98,7 @@ void rules_show_ladder(int32_t count, const RulesTickView& tick, std::initialize
   }
 }
 
-// ---- Hit tests -----------------------------------------------------------------------------
+// ---- Hit tests ----------------------------------------------------------------------------------
 
 int32_t rules_hit_target(int32_t i, int32_t x, int32_t y) {
   if (i < 0 || i >= RULES_TARGET_COUNT) return 0;
@@ -124,7 +124,7 @@ int32_t rules_hit_light(int32_t i, int32_t x, int32_t y) {
   return 1;
 }
 
-// ---- The tick ------------------------------------------------------------------------------
+// ---- The tick -----------------------------------------------------------------------------------
 
 // Advances both blink counters and gives the tick's slow and fast phases.
 static void rules_advance_blinks(RulesTickView& tick) {

@@ -122,7 +122,7 @@ bool ramp_exit_direction(int k, bool at_start, Vec2* d) {
   return false;
 }
 
-// ---- Passage sensors -------------------------------------------------------------------------
+// ---- Passage sensors ----------------------------------------------------------------------------
 
 void rider_pass_sensors(const RampRider& r, int row, float end_back_radius) {
   const BallRecord* b = r.ball;
@@ -148,7 +148,7 @@ void rider_pass_sensors(const RampRider& r, int row, float end_back_radius) {
   }
 }
 
-// ---- Ramp entry ------------------------------------------------------------------------------
+// ---- Ramp entry ---------------------------------------------------------------------------------
 
 void rider_start_ride(const RampRider& r, int k, float direction, float position) {
   const BallRecord* b = r.ball;
@@ -195,7 +195,7 @@ void rider_check_entry(const RampRider& r, int row) {
   }
 }
 
-// ---- Ramp following --------------------------------------------------------------------------
+// ---- Ramp following -----------------------------------------------------------------------------
 
 float clamp_position(float position, float last) {
   if (!(position > 0.0f)) return 0.0f;  // also a NaN speed written by a script

@@ -18,7 +18,7 @@ void sim_init_direction_tables() {
   }
 }
 
-// ---- Building from the mask --------------------------------------------------------------
+// ---- Building from the mask ---------------------------------------------------------------------
 
 uint8_t sim_code_of_mask_value(uint8_t value) {
   switch (value) {
@@ -122,7 +122,7 @@ bool sim_build_collision_map(const char* mask_base, const uint8_t* geometry_mask
   return used;
 }
 
-// ---- Scan conversion -----------------------------------------------------------------------
+// ---- Scan conversion ----------------------------------------------------------------------------
 
 void sim_reset_spans() {
   sim_span_top = SIM_MAP_HEIGHT;
@@ -169,7 +169,7 @@ void sim_fill_spans(uint8_t* map, int code) {
   }
 }
 
-// ---- Shapes --------------------------------------------------------------------------------
+// ---- Shapes -------------------------------------------------------------------------------------
 
 static void map_fill_polygon(const int* xs, const int* ys, int count, int code) {
   sim_reset_spans();

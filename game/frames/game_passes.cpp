@@ -27,7 +27,7 @@
 #include "sim/sim.h"
 #include "table/scene/table.h"
 
-// ---- Shared helpers ----
+// ---- Shared helpers -----------------------------------------------------------------------------
 namespace {
 
 constexpr float SCENE_X_OFFSET = 288.0f;
@@ -110,7 +110,7 @@ float game_ball_height(int32_t z) {
   return static_cast<float>(z) * table_wall_height * (1.0f / 128.0f);
 }
 
-// ---- The glow plan ----
+// ---- The glow plan ------------------------------------------------------------------------------
 GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_textures) {
   GameGlowPlan plan = {};
   const int32_t g = glow > 0 ? glow : 1;
@@ -146,7 +146,7 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
   return plan;
 }
 
-// ---- Camera and flipper texture ----
+// ---- Camera and flipper texture -----------------------------------------------------------------
 void game_pass_set_flipper_texture(int table) {
   if (game_scene.set_flipper_texture_slot)
     game_scene.set_flipper_texture_slot(LIB3D_SLOT_TABLE_FLIPPER + table - 1);
@@ -160,7 +160,7 @@ void game_pass_start_camera_transition() {
   if (game_scene.start_camera_transition) game_scene.start_camera_transition();
 }
 
-// ---- Glow passes ----
+// ---- Glow passes --------------------------------------------------------------------------------
 void game_pass_glow_prepass(GameDriver driver, int table) {
   const GameGlowPlan plan = game_glow_plan(driver, cfg_glow, game_render_textures_on());
   const bool menu_like = driver == GAME_DRIVER_MENU || driver == GAME_DRIVER_ATTRACT;
@@ -210,7 +210,7 @@ void game_pass_begin_main(int table) {
   if (game_scene.draw_table) game_scene.draw_table(table);
 }
 
-// ---- Flippers, plunger, rubber walls and the ball hold ----
+// ---- Flippers, plunger, rubber walls and the ball hold ------------------------------------------
 void game_pass_flippers(bool bitonio) {
   const float cl = game_left_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
   const float cr = game_right_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
@@ -286,7 +286,7 @@ void game_pass_hold_step(int units) {
   rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
 }
 
-// ---- Balls and their shadows ----
+// ---- Balls and their shadows --------------------------------------------------------------------
 void game_pass_balls(int table, int hold_units, bool captured_shadows) {
   const float k = game_table_height_scale();
   if (game_single_ball_shown()) {
@@ -344,7 +344,7 @@ void game_pass_set_ball_height(float height) {
   if (game_scene.set_ball_height) game_scene.set_ball_height(height);
 }
 
-// ---- Display rows and gates ----
+// ---- Display rows and gates ---------------------------------------------------------------------
 void game_pass_display_rows(bool match_row) {
   const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
   const char* name = rules_players[p].name ? rules_players[p].name : "";
@@ -389,7 +389,7 @@ void game_pass_update_gates() {
   }
 }
 
-// ---- Playfield, texts and key panel ----
+// ---- Playfield, texts and key panel -------------------------------------------------------------
 void game_pass_playfield(int table) {
   if (game_scene.draw_playfield) game_scene.draw_playfield(table);
 }
@@ -405,7 +405,7 @@ void game_pass_key_panel() {
   if (game_scene.draw_key_panel) game_scene.draw_key_panel();
 }
 
-// ---- The table library's calls ----
+// ---- The table library's calls ------------------------------------------------------------------
 void game_scene_use_table_library() {
   game_scene = {};
   game_scene.set_camera = [] {

@@ -12,7 +12,7 @@
 #include "platform/d3dx9_effect.h"
 #include "platform/diagnostics.h"
 
-// ---- Effect descriptions ---------------------------------------------------------------------
+// ---- Effect descriptions ------------------------------------------------------------------------
 
 const char* const INTRO_CHROME_EFFECT = LIB3D_EFFECT_INTRO_CHROME;
 
@@ -113,7 +113,7 @@ void title_build_text_drawables(TitleFont& font) {
 
 }  // namespace
 
-// ---- The text --------------------------------------------------------------------------------
+// ---- The text -----------------------------------------------------------------------------------
 
 void intro_free_title_text(TitleFont& font) {
   title_delete_mesh(font.text_mesh);
@@ -161,7 +161,7 @@ void intro_layout_title_text(TitleFont& font, const char* text) {
 
 void intro_build_title_text(TitleFont& font) { intro_layout_title_text(font, INTRO_TITLE_TEXT); }
 
-// ---- Building, drawing and releasing the title ----------------------------------------------
+// ---- Building, drawing and releasing the title --------------------------------------------------
 
 void intro_build_title() {
   intro_free_title();

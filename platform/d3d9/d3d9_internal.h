@@ -194,9 +194,7 @@ struct D3D9Device : IDirect3DDevice9 {
   uint64_t vs_constants_serial, ps_constants_serial;  // grow with every change
 };
 
-// ---------------------------------------------------------------------------------------------
-// Shared helpers of the layer's files
-// ---------------------------------------------------------------------------------------------
+// ---- Shared helpers of the layer's files --------------------------------------------------------
 inline D3D9Device* d3d9_device(IDirect3DDevice9* device) {
   return static_cast<D3D9Device*>(device);
 }

@@ -91,9 +91,7 @@ bool check_temp_written(Translator* t, const FxOperand& op) {
   return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Texture instructions
-// ---------------------------------------------------------------------------------------------
+// ---- Texture instructions -----------------------------------------------------------------------
 // The coordinates a texld or texcrd reads, as a vec4 with any projection done.
 bool coordinate_text(Translator* t, const FxOperand& s, bool allow_temp, std::string* text) {
   char base[32];
@@ -173,9 +171,7 @@ bool translate_texture_op(Translator* t, const FxInstruction& in) {
   return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Arithmetic
-// ---------------------------------------------------------------------------------------------
+// ---- Arithmetic ---------------------------------------------------------------------------------
 bool source_text(Translator* t, const FxOperand& s, std::string* text) {
   char base[48];
   switch (s.file) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-// ---- Instruction table ----
+// ---- Instruction table --------------------------------------------------------------------------
 
 constexpr int VS_INPUTS = 16;
 constexpr int VS_TEMPS = 12;
@@ -60,7 +60,7 @@ const OpInfo* find_op(const std::string& name) {
   return nullptr;
 }
 
-// ---- Input usages ----
+// ---- Input usages -------------------------------------------------------------------------------
 
 // Attribute locations the device's vertex input uses for a usage; -1 when the device never
 // feeds it (the register then reads (0, 0, 0, 1)).
@@ -81,7 +81,7 @@ bool known_usage(const std::string& usage) {
   return false;
 }
 
-// ---- Translator state ----
+// ---- Translator state ---------------------------------------------------------------------------
 
 struct Translator {
   FxError* error;
@@ -122,7 +122,7 @@ void emit(Translator* t, const char* format, ...) {
   t->body += text;
 }
 
-// ---- Operand texts ----
+// ---- Operand texts ------------------------------------------------------------------------------
 
 const char COMPONENT[] = "xyzw";
 
@@ -170,7 +170,7 @@ std::string scalar_text(const FxOperand& op, int component) {
   return op.negate ? "(-" + s + ")" : s;
 }
 
-// ---- Register checks ----
+// ---- Register checks ----------------------------------------------------------------------------
 
 // Checks a source register and the components it reads (bits of the swizzled components).
 bool check_source(Translator* t, const FxOperand& op, uint8_t read, int rows) {
@@ -304,7 +304,7 @@ bool check_read_ports(Translator* t, const std::vector<FxOperand>& sources) {
   return true;
 }
 
-// ---- Declarations ----
+// ---- Declarations -------------------------------------------------------------------------------
 
 bool translate_dcl(Translator* t, const FxInstruction& in) {
   if (t->instructions_started) {
@@ -340,7 +340,7 @@ bool translate_dcl(Translator* t, const FxInstruction& in) {
   return true;
 }
 
-// ---- Instructions ----
+// ---- Instructions -------------------------------------------------------------------------------
 
 // Parses and checks every operand of an instruction.
 bool take_operands(Translator* t, const FxInstruction& in, const OpInfo& op, FxOperand* dst,
@@ -516,7 +516,7 @@ bool translate_instruction(Translator* t, const FxInstruction& in) {
   return true;
 }
 
-// ---- Program text ----
+// ---- Program text -------------------------------------------------------------------------------
 
 const char* const HELPERS =
     "const float D3D_FLT_MAX = 3.402823466e38;\n"
@@ -592,7 +592,7 @@ std::string assemble(const Translator& t) {
 
 }  // namespace
 
-// ---- Entry point ----
+// ---- Entry point --------------------------------------------------------------------------------
 
 bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, uint32_t* outputs,
                        FxError* error) {

@@ -37,7 +37,7 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
 
 float mus_envelope_value(const MusicInstrument* instrument, int position, bool panning);
 
-// ---- Interpolation pairs ----
+// ---- Interpolation pairs ------------------------------------------------------------------------
 
 struct MusicLoopSpan {
   int start;

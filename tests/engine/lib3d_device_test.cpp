@@ -308,7 +308,7 @@ TEST_F(EngineDeviceTest, ScreenshotNamesCountFromTheFirstFreeNumber) {
   }
 }
 
-// ---- Recovery of effects and render buffers, checked call by call ------------------------------
+// ---- Recovery of effects and render buffers, checked call by call -------------------------------
 
 template <typename... Args>
 std::string call(const char* format, Args... args) {

@@ -88,7 +88,7 @@ TEST(TextureDither, TwoByTwoPatternByBrightnessAndPosition) {
   }
 }
 
-// ---- On the null backend ----------------------------------------------------------------------
+// ---- On the null backend ------------------------------------------------------------------------
 
 class TextureManagerTest : public EngineFixture {
  protected:

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- Inputs ------------------------------------------------------------------------------------
+// ---- Inputs -------------------------------------------------------------------------------------
 
 uint32_t next_random(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
@@ -75,7 +75,7 @@ Bytes unique_trigram_bytes(size_t size) {
   return bytes;
 }
 
-// ---- zlib, raw streams (windowBits -15) --------------------------------------------------------
+// ---- zlib, raw streams (windowBits -15) ---------------------------------------------------------
 
 struct ZlibPart {
   Bytes input;
@@ -130,7 +130,7 @@ Bytes zlib_inflate(const Bytes& stream, size_t expected, bool* complete = nullpt
   return out;
 }
 
-// ---- Our codec ---------------------------------------------------------------------------------
+// ---- Our codec ----------------------------------------------------------------------------------
 
 constexpr uint8_t CANARY = 0xA5;
 
@@ -267,7 +267,7 @@ std::vector<ParsedBlock> parse_fixed_blocks(const Bytes& stream) {
   return blocks;
 }
 
-// ---- Tests -------------------------------------------------------------------------------------
+// ---- Tests --------------------------------------------------------------------------------------
 
 struct NamedInput {
   const char* name;
@@ -837,7 +837,7 @@ TEST(PackInflate, OutputsStayAsRecorded) {
   EXPECT_EQ(hex(random.value), "0x2cbf46fbc647d85e");
 }
 
-// ---- Packed blocks -----------------------------------------------------------------------------
+// ---- Packed blocks ------------------------------------------------------------------------------
 
 Bytes unpack(int mode, const Bytes& inflated, uint32_t* produced = nullptr, int size = -1) {
   uint8_t* packed = pack_deflate(inflated.data(), inflated.size());
