@@ -1,3 +1,6 @@
+// Creating or resetting the engine's device: the adapter, depth and back-buffer formats, the
+// capability flags, the render textures, the shadow buffer and the black and white textures;
+// and shutdown, which releases everything the device made before the device itself.
 #include "engine/internal/lib3d_device.h"
 
 #include <cstring>

@@ -1,3 +1,7 @@
+// Drawing the current render buffer: whole, group by group in blend order with each group's
+// texture and material, through every pass of its own effect, or as a built-in shadow volume.
+// After a draw, stage 0 reads the first coordinates again and stage 1 is off; a buffer without
+// device buffers draws nothing.
 #include "engine/internal/lib3d_draw.h"
 
 #include "engine/internal/lib3d_context.h"

@@ -1,3 +1,6 @@
+// A render buffer's own effect: compiling a description onto it, handing it the view-projection
+// matrix and textures by slot, and letting go of the textures it held for the last draw. A buffer
+// without an effect ignores every call.
 #include "engine/internal/lib3d_effect_bind.h"
 
 #include "effects/effects.h"

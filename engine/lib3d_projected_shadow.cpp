@@ -1,3 +1,6 @@
+// Builds and draws the projected shadow of a caster mesh on receiver meshes: the caster's
+// triangles are clipped to each receiver triangle's light volume and projected onto its plane,
+// grouped by receiver texture in the context's shadow buffer. Meshes with bad indices are refused.
 #include "engine/internal/lib3d_projected_shadow.h"
 
 #include <algorithm>

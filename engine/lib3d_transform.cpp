@@ -1,3 +1,6 @@
+// The transforms and lights handed to the device: the projection, the view with its second column
+// negated for the device's y axis, the world, the ambient colour and the light slots, each kept so
+// it can be set again after a reset. A slot outside the 1024 is ignored.
 #include "engine/internal/lib3d_transform.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The built-in functions a table script calls: the rules' random source, the hit tests of lights,
+// targets and locks, the lock lights and the display message. Each reads its arguments from the
+// callee's parameter records; a number out of range returns 0 and changes nothing.
 #include "sim/internal/rules_builtins.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The rules' resets: of the game (with each table's own start, built in or the script's OPEN), of
+// the ball, at the end of a ball and at a restart, and the passing of the turn between players,
+// whose two values are saved and restored with it.
 #include "sim/internal/rules_reset.h"
 
 #include <algorithm>

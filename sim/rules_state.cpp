@@ -1,3 +1,5 @@
+// The rules state's bounded readers: the number of balls in play and the multiplier index, each
+// held to its array's range whatever a script has written into the variable.
 #include "sim/internal/rules_state.h"
 
 int rules_balls_in_play() {

@@ -1,3 +1,6 @@
+// Building the collision map: the direction tables, the mask picture's grey values turned into
+// cell codes (sixteen cells at a time) with the table geometry's walls over them, and the scan
+// converter that draws flippers and octagons. A missing or wrong-sized mask leaves a free map.
 #include "sim/internal/sim_map.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The resets of leaving a game or changing the table in play: the match draw, its looping sound,
+// the tilt, the kicks, multiball and the display's messages of the ball in play, then the open
+// question, the options and the game-over countdown. Nothing of the old game reaches the next.
 #include "game/loop/game_leave.h"
 
 #include "game/config/cfg_settings.h"

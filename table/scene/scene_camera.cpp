@@ -1,3 +1,6 @@
+// The play camera of each frame: the eye of the current view, the target (the ball, the
+// multiball balls weighted toward the player, or the script's point on its way back) dipped by a
+// nudge, and the focal length from the screen's shape. Writes the scene's eye, target and view.
 #include "table/scene/scene_camera.h"
 
 #include "engine/lib3d.h"

@@ -1,3 +1,6 @@
+// The loaded table's draw, tile by tile from the far end, then bumpers, room and its shadow,
+// cabinet and gates; the object meshes with their drop targets raised or lowered; and the
+// translucent ramps in two blended passes. A table number outside the catalogue draws nothing.
 #include "table/scene/scene_table_draw.h"
 
 #include <initializer_list>

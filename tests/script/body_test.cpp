@@ -1,3 +1,5 @@
+// The function body parser: the statement kinds of each form, keywords nesting under braceless
+// heads, statement texts and source lines, and errors and capacities ending a body cleanly.
 #include <gtest/gtest.h>
 
 #include <string>

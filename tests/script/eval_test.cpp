@@ -1,3 +1,5 @@
+// Direct evaluation of encoded expressions: the language's integer rules and defined results of
+// integer traps, float arithmetic, the allocation form, and text stores kept inside their places.
 #include <gtest/gtest.h>
 
 #include <climits>

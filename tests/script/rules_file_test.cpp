@@ -1,3 +1,5 @@
+// A whole rules file, plain or packed and with any line ends, read, compiled and run for OPEN and
+// six LOOP ticks with the same results; relinking after a free, and files cut mid-function.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The rules' resets: by table number rather than catalogue row, scripted OPEN, the ball's start,
+// uncounted ball saves, and the turns of one to four players until all are out.
 #include <cstring>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The built-in rules of table 1, played through targets, locks and ramps: the bank bonus, lock
+// captures, the multiplier, extra ball, shoot-again and the way to the jackpot.
 #include "rules_fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Ball physics one sub-step at a time: free motion, bounces off walls, bumpers and flippers,
+// one-way walls, flipper pushes and positions, and balls parted along their line of centres.
 #include <cmath>
 
 #include "tests/sim/physics_fixture.h"

@@ -1,3 +1,5 @@
+// Whole ball frames on ramps: passages forward and backward, slow balls rolling back, the launch
+// lane, entry angles, stopping ramps, zero-length segments and the height mask's levels.
 #include <cmath>
 #include <random>
 

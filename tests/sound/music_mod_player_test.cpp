@@ -1,3 +1,5 @@
+// The MOD player heard tick by tick: levels and volume effects, periods and their effects,
+// sample loops and offsets, and the order and row the song is at.
 #include "music_player_fixture.h"
 
 #include <vector>

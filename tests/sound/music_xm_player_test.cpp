@@ -1,3 +1,5 @@
+// The XM player heard tick by tick: the volume column, envelopes, fadeout and key-off, panning,
+// periods with the linear flag and sample tuning, and notes without a sample.
 #include "music_player_fixture.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// Watching a served ball: where it ends first (a flipper's reach, a drain, the plunger, a lock),
+// the tally of those ends, and serving again from the plunger.
 #include "tests/support/serve_watch.h"
 
 #include <cstdio>

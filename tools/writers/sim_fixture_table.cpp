@@ -1,3 +1,5 @@
+// The soak table described in code: its collision codes and heights drawn with rectangles, discs
+// and thick lines (a dot outside the map is dropped), its two flippers and its guide paths.
 #include "tools/writers/sim_fixture_table.h"
 
 #include <cmath>
