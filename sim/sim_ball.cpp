@@ -33,7 +33,7 @@ void sim_ball_reset() {
   sim_slope_gravity = 0.0f;
 }
 
-// ---- Flippers -----------------------------------------------------------------------------------
+// ---- Flippers ------------------------------------------------------------------------------
 
 struct FlipperShape {
   int index;  // record of sim_flipper_records
@@ -153,7 +153,7 @@ void sim_update_flippers_main(const BallRecord* ball) {
   sim_update_flippers_multiball(sim_ball_near_flipper(ball));
 }
 
-// ---- Probing ------------------------------------------------------------------------------------
+// ---- Probing -------------------------------------------------------------------------------
 
 enum HitKind { HIT_NONE, HIT_WALL, HIT_BUMPER, HIT_FLIPPER };
 
@@ -419,7 +419,7 @@ static bool probe_ring_blocked(float x, float y) {
   return false;
 }
 
-// ---- Bounce -------------------------------------------------------------------------------------
+// ---- Bounce --------------------------------------------------------------------------------
 
 // Velocity of the flipper surface under the ball: zero unless a moving flipper was hit while it
 // swings into the ball; larger further from the pivot, so the tip pushes hardest.
@@ -478,7 +478,7 @@ static void ball_bounce(BallRecord* b, const Probe& p, float nx, float ny, Conta
   }
 }
 
-// ---- The sub-step -------------------------------------------------------------------------------
+// ---- The sub-step --------------------------------------------------------------------------
 
 static void ball_substep(BallRecord* b, Contacts c) {
   const double dt = sim_speed_factor / 20.0;
