@@ -1,6 +1,7 @@
 // Building the collision map: the direction tables, the mask picture's grey values turned into
 // cell codes (sixteen cells at a time) with the table geometry's walls over them, and the scan
-// converter that draws flippers and octagons. A missing or wrong-sized mask leaves a free map.
+// converter that draws flippers and octagons. A missing or unusable mask leaves a free map with
+// only the geometry's walls, and says why.
 #include "sim/internal/sim_map.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The screen state machine's table, one row per state in order of its code: the background it
-// draws over, where Escape leads, and the screen's own frame. A state with no row has no screen
-// of its own.
+// draws over, where Escape leads, and the screen's own frame. A state with no row clears the
+// screen and draws nothing over it; Escape leaves it where it is.
 #include "game/screens/game_screens.h"
 
 #include "game/config/cfg_settings.h"
