@@ -80,6 +80,6 @@ inline bool bench_print_ratio(bool measured, const std::string& work, const std:
     std::printf("ratio: %s | not measured\n", work.c_str());
     return false;
   }
-  std::printf("ratio: %s | %s | %s | %.3f\n", work.c_str(), ours.c_str(), theirs.c_str(), ratio);
+  std::printf("ratio: %s | %s | %s | %.4g\n", work.c_str(), ours.c_str(), theirs.c_str(), ratio);
   return true;
 }

@@ -28,13 +28,13 @@ failed=()
 rows=()
 for bench in "${benches[@]}"; do
   echo "bench: $bench" >&2
-  # Not the smoke run of the tests, whatever the environment says.
-  if ! env -u VELLORAN_BENCH_SMOKE -u BENCHMARK_MIN_TIME "$build/bench/$bench" \
-      > "$logs/$bench.txt" 2>&1; then
+  # Not the smoke run of the tests, whatever the environment says; plain text in the logs.
+  if ! env -u VELLORAN_BENCH_SMOKE -u BENCHMARK_MIN_TIME BENCHMARK_COLOR=false \
+      "$build/bench/$bench" > "$logs/$bench.txt" 2>&1; then
     failed+=("$bench")
   fi
   while IFS= read -r line; do rows+=("$bench | ${line#ratio: }"); done \
-    < <(grep -a '^ratio: ' "$logs/$bench.txt" || true)
+    < <(grep -ao 'ratio: .*' "$logs/$bench.txt" || true)
 done
 
 printf '%s\n' "bench | work | ours | reference | ratio" "${rows[@]}" | awk -F' [|] ' '
