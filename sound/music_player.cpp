@@ -67,6 +67,11 @@ int mus_volume_slide_of(int parameter) {
   return 0;
 }
 
+int mus_slide_toward(int period, int target, int amount) {
+  if (period < target) return std::min(period + amount, target);
+  return std::max(period - amount, target);
+}
+
 int mus_wave_value(int position, int depth, int divisor) {
   int p = position & 63;
   int value = mus_sine_table[p & 31] * depth / divisor;

@@ -19,15 +19,6 @@ namespace {
 constexpr float GAME_ATTRACT_TABLE_TIME = 30.0f;  // cycle-timer units before the next table
 constexpr float GAME_ATTRACT_LAUNCH = 27.0f;      // plunger strength of every automatic launch
 
-const TableRecord* game_attract_record(int table) {
-  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
-}
-
-bool game_attract_pushed_body(int table) {
-  const TableRecord* record = game_attract_record(table);
-  return record && record->pushed_body_path >= 0 && record->pushed_body_path < SIM_PATH_COUNT;
-}
-
 bool game_between(float x, float low, float high) { return low < x && x < high; }
 
 // Whether the ball lies over a left-side flipper with its pivot at px (or a right-side one).
@@ -95,8 +86,8 @@ int game_attract_next_table(int table) {
 
 // A new ball: the optional table switch, the rules reset and the launch up guide path 0.
 int game_attract_launch(int table) {
-  if (game_attract_pushed_body(table)) {
-    const PathSegment& start = sim_paths[game_attract_record(table)->pushed_body_path][0];
+  if (table_has_pushed_body(table)) {
+    const PathSegment& start = sim_paths[table_record(table)->pushed_body_path][0];
     sim_pushed_body.x = start.x0, sim_pushed_body.y = start.y0;
   }
   sim_main_ball.vx = sim_main_ball.vy = sim_pushed_body.vx = sim_pushed_body.vy = 0.0f;
@@ -123,7 +114,7 @@ void game_attract_draw_balls(int table) {
   }
   game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
   game_pass_draw_shadow(sim_main_ball.x, sim_main_ball.y, k * height - 2.0f);
-  if (game_attract_pushed_body(table)) {
+  if (table_has_pushed_body(table)) {
     game_pass_draw_ball(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
     game_pass_draw_shadow(sim_pushed_body.x, sim_pushed_body.y, -2.0f);
   }

@@ -306,7 +306,7 @@ void game_pass_balls(int table, int hold_units, bool captured_shadows) {
     if (game_scene.set_ball_height) game_scene.set_ball_height(height);
     game_draw_ball_at(i, ball.x, ball.y, k * height - (rules_translation != 0 ? 5.0f : 15.0f));
   }
-  if (table >= 1 && table <= table_count && table_records[table - 1].pushed_body_path != -1) {
+  if (table_has_pushed_body(table)) {
     game_draw_ball_at(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
     game_draw_shadow_at(sim_pushed_body.x, sim_pushed_body.y, -2.0f);
   }

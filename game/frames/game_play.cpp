@@ -34,8 +34,7 @@ void game_read_inclination() {
 // Physics for one frame: the main ball (with the pushed body) or every multiball ball.
 void game_run_physics(int table) {
   if (rules_translation != 0) return;
-  const bool pushed_body =
-      table >= 1 && table <= table_count && table_records[table - 1].pushed_body_path != -1;
+  const bool pushed_body = table_has_pushed_body(table);
   if (rules_lancer_multibilles == 0) {
     if (rules_ball_released == 1) rules_ball_released = 0;
     sim_run_ball_frame(&sim_main_ball, table);

@@ -22,10 +22,6 @@ SoundEffect* game_table_effect(SoundEffect* const* effects, int table) {
   return table >= 1 && table <= TABLE_SLOT_COUNT ? effects[table - 1] : nullptr;
 }
 
-const TableRecord* game_table_record(int table) {
-  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
-}
-
 // The ball moves to a lock or lock light with the direction of its element; the camera follows it
 // from where it drained.
 void game_move_ball_to(const PlayfieldElement& element) {
@@ -212,7 +208,7 @@ void game_drain_balls(int table) {
 }
 
 void game_apply_kicks(int table) {
-  const TableRecord* record = game_table_record(table);
+  const TableRecord* record = table_record(table);
   const int32_t d = static_cast<int32_t>(rules_frames * 0.5f + 1.0f);
   if (rules_lancer_multibilles == 0) {
     if (rules_collisionbumper == 1) {
@@ -243,7 +239,7 @@ void game_apply_kicks(int table) {
 void game_apply_silent_kicks(int table) {
   if (rules_collisionbumper != 1) return;
   const int32_t d = static_cast<int32_t>(rules_frames * 0.5f + 1.0f);
-  game_point_and_rect_kicks(sim_main_ball, game_table_record(table), d, false);
+  game_point_and_rect_kicks(sim_main_ball, table_record(table), d, false);
   for (int k = 0; k < 4; ++k)
     if (game_in_bumper_zone(sim_main_ball, sim_zone_records[k])) game_light_zone(k, d, false);
 }
@@ -283,7 +279,7 @@ void game_serve_and_plunger(int table, float step) {
   if (rules_lancer_balle == 1) {
     rules_bille_lancee = 0;
     game_match_shown = 0;
-    const TableRecord* record = game_table_record(table);
+    const TableRecord* record = table_record(table);
     const int path = record ? record->pushed_body_path : -1;
     if (path >= 0 && path < SIM_PATH_COUNT) {
       sim_pushed_body.x = sim_paths[path][0].x0, sim_pushed_body.y = sim_paths[path][0].y0;

@@ -36,9 +36,9 @@ void hiscore_draw_list() {
 }
 
 void hiscore_draw_table_screen(int n) {
-  if (n >= 1 && n <= table_count && table_records[n - 1].title) {
-    hiscore_draw_centred(&font_font1, table_records[n - 1].title, hiscore_screen_height() / 3.0f);
-  }
+  const TableRecord* record = table_record(n);
+  if (record && record->title)
+    hiscore_draw_centred(&font_font1, record->title, hiscore_screen_height() / 3.0f);
   hiscore_draw_list();
 }
 

@@ -28,7 +28,8 @@ enum NewGameItem { NEW_START, NEW_TABLE, NEW_PLAYERS, NEW_MODE, NEW_KEY_HELP, NE
 float menu_item_y(float top, int k) { return top + 50.0f * static_cast<float>(k) * game_ui_scale; }
 
 const char* menu_table_title(int row) {
-  return row >= 0 && row < table_count && table_records[row].title ? table_records[row].title : "";
+  const TableRecord* record = table_record(row + 1);
+  return record && record->title ? record->title : "";
 }
 
 void menu_draw_new_game_items() {

@@ -93,7 +93,6 @@ void d3d9_hook_fail_device_creation(int count) { hooks.device_failures = count; 
 void d3d9_hook_refuse_format(D3DFORMAT format, bool refused) {
   if (format < 256) hooks.refused[format] = refused;
 }
-void d3d9_hook_set_adapter_count(UINT count) { hooks.adapter_count = count; }
 void d3d9_hook_override_caps(const D3DCAPS9* caps) {
   hooks.caps_overridden = caps != nullptr;
   if (caps) hooks.caps = *caps;
@@ -150,11 +149,6 @@ UINT d3d9_format_bytes(D3DFORMAT format) {
     case D3DFMT_A4R4G4B4: return 2;
     default: return 0;
   }
-}
-
-bool d3d9_is_depth_format(D3DFORMAT format) {
-  return format == D3DFMT_D24S8 || format == D3DFMT_D24X8 || format == D3DFMT_D16 ||
-         format == D3DFMT_D32;
 }
 
 // The window size a headless or null device uses when the parameters give none.

@@ -360,7 +360,3 @@ uint64_t d3d9_draw_count(IDirect3DDevice9* device) { return d3d9_device(device)-
 uint64_t d3d9_programs_compiled(IDirect3DDevice9* device) {
   return d3d9_device(device)->programs_compiled;
 }
-
-D3D9BackendKind d3d9_backend_in_use(IDirect3DDevice9* device) {
-  return d3d9_device(device)->backend->kind;
-}

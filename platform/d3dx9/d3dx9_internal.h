@@ -183,6 +183,20 @@ const char* fx_register_name(FxRegisterFile file);
 
 // ---- Translators --------------------------------------------------------------------------------
 // GLSL for the device's backend, with the pass needs they found.
+// What both translators keep of the instruction being translated and of the program they write.
+struct FxTranslation {
+  FxError* error;
+  int line, column;  // of the instruction being translated
+  std::string body;  // the GLSL statements written so far
+};
+
+// Reports an error at the instruction being translated.
+void fx_shader_fail(FxTranslation* t, int code, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Appends GLSL text to the program's body.
+void fx_shader_emit(FxTranslation* t, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 struct FxShaderNeeds {
   int highest_stage;  // highest texture stage sampled, -1 for none
 };

@@ -213,6 +213,15 @@ void table_load_catalogue() {
   }
 }
 
+const TableRecord* table_record(int table) {
+  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
+}
+
+bool table_has_pushed_body(int table) {
+  const TableRecord* record = table_record(table);
+  return record && record->pushed_body_path >= 0 && record->pushed_body_path < TABLE_PATH_COUNT;
+}
+
 void table_free_catalogue() {
   for (int row = 0; row < table_count; row++) {
     std::free(table_names[row]);

@@ -177,8 +177,3 @@ float table_edge_softness_near(const LayoutShape& shape, const SofteningPoints& 
                                float x, float y) {
   return table_softness(shape, near.points, near.count, true, index, x, y);
 }
-
-float table_edge_softness_mask_near(const LayoutShape& shape, const SofteningPoints& near, float x,
-                                    float y) {
-  return table_softness(shape, near.points, near.count, false, 0, x, y);
-}

@@ -95,6 +95,11 @@ void table_load_catalogue();
 // Frees every title and folder name and empties the catalogue.
 void table_free_catalogue();
 
+// The entry of table `table` (1 to table_count, in row table - 1); null for any other number.
+const TableRecord* table_record(int table);
+// Whether table `table` is in the catalogue with a pushed body on one of its guide paths.
+bool table_has_pushed_body(int table);
+
 // ---- One catalogue entry ------------------------------------------------------------------------
 
 // Reads one index.txt into record (title included) and path_flags (16 ints), each group from its

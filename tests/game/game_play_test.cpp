@@ -94,9 +94,9 @@ TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
     int shift;
     bool left, right;
   } cases[] = {
-      {42, 1, true, false},  {42, 0, false, false}, {54, 1, false, true},
-      {54, 0, false, false}, {31, 0, true, false},  // the default left key
-      {38, 0, false, true},                         // the default right key
+      {DIK_LSHIFT, 1, true, false},  {DIK_LSHIFT, 0, false, false}, {DIK_RSHIFT, 1, false, true},
+      {DIK_RSHIFT, 0, false, false}, {DIK_S, 0, true, false},  // the default left key
+      {DIK_L, 0, false, true},                                 // the default right key
   };
   for (const Case& c : cases) {
     cfg_shift = c.shift;
@@ -108,13 +108,13 @@ TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
   }
   // After the keys are redefined, the old default keys do nothing without SHIFT.
   cfg_shift = 0;
-  cfg_keys[CFG_KEY_LEFT_FLIPPER] = 44;
+  cfg_keys[CFG_KEY_LEFT_FLIPPER] = DIK_Z;
   std::memset(game_key_state, 0, sizeof game_key_state);
-  game_key_state[31] = 1;
+  game_key_state[DIK_S] = 1;
   game_read_flippers();
   EXPECT_FLOAT_EQ(sim_flipper_left_speed, -0.1f);
   // A tilted ball reads no key: both flippers fall, whatever is held.
-  game_key_state[44] = 1;
+  game_key_state[DIK_Z] = 1;
   win_mouse_right = 1;
   game_tilted = 1;
   game_read_flippers();
@@ -410,20 +410,20 @@ TEST_F(PlayFrameTest, RubberKicksWaitForTheirCountdownWhichRunsPerTick) {
 }
 
 TEST_F(PlayFrameTest, CameraKeysF2F3ActWhileHeldAndF4OncePerPress) {
-  game_key_state[60] = 1;
+  game_key_state[DIK_F2] = 1;
   game_camera_follow = 1;
   game_camera_view = 2;
   game_read_camera_keys();
   EXPECT_EQ(game_camera_follow, 0);
   EXPECT_EQ(game_camera_view, 0);
-  EXPECT_EQ(game_key_state[60], 1);
-  game_key_state[60] = 0;
-  game_key_state[62] = 1;
+  EXPECT_EQ(game_key_state[DIK_F2], 1);
+  game_key_state[DIK_F2] = 0;
+  game_key_state[DIK_F4] = 1;
   game_read_camera_keys();
   EXPECT_EQ(game_camera_view, 1);
-  EXPECT_EQ(game_key_state[62], 0);
+  EXPECT_EQ(game_key_state[DIK_F4], 0);
   game_camera_view = 3;
-  game_key_state[62] = 1;
+  game_key_state[DIK_F4] = 1;
   game_read_camera_keys();
   EXPECT_EQ(game_camera_view, 1);
 }

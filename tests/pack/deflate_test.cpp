@@ -693,6 +693,8 @@ TEST(PackInflate, TruncatedStreamsGiveAPrefixOfTheData) {
   }
 }
 
+// Beside staying in its buffer (our_inflate's checks), the inflater reads a damaged stream as zlib
+// does up to where either of them stops.
 TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
   uint32_t seed = 12345;
   const Bytes valid = zlib_deflate(text_bytes(4000), 6, Z_DEFAULT_STRATEGY);
@@ -705,7 +707,12 @@ TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
       for (int k = 0; k < 3; ++k)
         stream[next_random(seed) % stream.size()] ^= 1 << (next_random(seed) % 8);
     }
-    our_inflate(stream, round % 3 ? 5000 : 1 << 16);
+    const size_t limit = round % 3 ? 5000 : 1 << 16;
+    const Bytes ours = our_inflate(stream, limit);
+    const Bytes theirs = zlib_inflate(stream, limit);
+    const size_t common = std::min(ours.size(), theirs.size());
+    ASSERT_TRUE(std::equal(ours.begin(), ours.begin() + common, theirs.begin()))
+        << "round " << round;
   }
 }
 

@@ -345,12 +345,6 @@ void plat_script_mouse_button(int button, bool down) {
   plat_script_push(event);
 }
 
-void plat_script_cursor(int x, int y) {
-  std::lock_guard<std::mutex> hold(plat_script.lock);
-  plat_script.cursor_x = x;
-  plat_script.cursor_y = y;
-}
-
 void plat_script_enter_window() {
   PlatInputEvent event{};
   event.kind = PLAT_INPUT_MOUSE_ENTER;
