@@ -38,11 +38,6 @@ bool game_over_right_flipper(float x, int32_t px) {
   return game_between(x, static_cast<float>(px) - 100.0f, static_cast<float>(px) - 25.0f);
 }
 
-void game_put_ball_at_serve() {
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
-}
-
 void game_attract_serve() {
   game_put_ball_at_serve();
   rules_lancer_balle = 1;
@@ -68,12 +63,7 @@ void game_trail_camera() {
 void game_attract_drain() {
   if (game_ball_drained(sim_main_ball)) {
     if (rules_balle_bloquee == 1) {
-      sim_main_ball.x = static_cast<float>(sim_lock1.x);
-      sim_main_ball.y = static_cast<float>(sim_lock1.y);
-      sim_main_ball.vx = 1.5f * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
-      sim_main_ball.vy = 1.5f * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
-      rules_balle_bloquee = 0;
-      rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
+      game_release_lock1(1.5f);
     } else {
       game_attract_serve();
     }

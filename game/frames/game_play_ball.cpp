@@ -73,11 +73,12 @@ void game_drain_single_ball(int table) {
   }
   if (rules_balle_bloquee != 0) {
     sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 0);
-    game_move_ball_to(sim_lock1);
-    rules_balle_bloquee = 0;
+    // The camera follows the ball from where it drained.
+    rules_tx = sim_main_ball.x, rules_ty = sim_main_ball.y;
+    sim_main_ball.z = 0;
+    game_release_lock1(1.0f);
     rules_nbredebillescapturees = 0;
     rules_ball_released = 1;
-    rules_attente_balle_bloquee = game_frames_delay(2.0f);
     rules_translation = 1;
     return;
   }
@@ -165,8 +166,7 @@ void game_nudge(int which) {
 }
 
 void game_run_match_draw(int table, int ticks) {
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
+  game_put_ball_at_serve();
   const int32_t m = (rules_score / 10) % 20000;
   game_match_number = m < 5000 ? 10 : m < 10000 ? 30 : m < 15000 ? 60 : 90;
   SoundEffect* draw_sound = game_table_effect(table_sound_loterie, table);
@@ -202,6 +202,20 @@ void game_run_match_draw(int table, int ticks) {
 }
 
 }  // namespace
+
+void game_put_ball_at_serve() {
+  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
+  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
+}
+
+void game_release_lock1(float push) {
+  sim_main_ball.x = static_cast<float>(sim_lock1.x);
+  sim_main_ball.y = static_cast<float>(sim_lock1.y);
+  sim_main_ball.vx = push * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
+  sim_main_ball.vy = push * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
+  rules_balle_bloquee = 0;
+  rules_attente_balle_bloquee = game_frames_delay(2.0f);
+}
 
 void game_drain_balls(int table) {
   if (rules_lancer_multibilles != 0) {
@@ -293,8 +307,7 @@ void game_serve_and_plunger(int table, float step) {
     sim_main_ball.vx = sim_main_ball.vy = sim_pushed_body.vx = sim_pushed_body.vy = 0.0f;
     sim_main_ball.z = sim_pushed_body.z = 0;
     game_tilted = game_tilt_counter = game_nudge_delay = 0;
-    sim_main_ball.x = px, sim_main_ball.y = py;
-    sim_ramp_entry_x = px, sim_ramp_entry_y = py;
+    game_put_ball_at_serve();
     rules_lancer_balle = 2;
     for (int code : {DIK_RSHIFT, DIK_LSHIFT, DIK_S, DIK_L, DIK_SPACE, DIK_RCONTROL, DIK_LCONTROL})
       game_key_state[code] = 0;
