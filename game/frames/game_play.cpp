@@ -51,7 +51,7 @@ void game_run_physics(int table) {
 // The ball save, the nudge delay and the tilt load count rules ticks, so that they last as long
 // at 20 frames a second as at 60.
 void game_update_counters(int table, int ticks) {
-  if (lamp_target_changed == 1 && cfg_sound_card == 1 && table >= 1 && table <= TABLE_SLOT_COUNT)
+  if (lamp_target_changed == 1 && table >= 1 && table <= TABLE_SLOT_COUNT)
     game_play_effect(table_sound_cible[table - 1]);
   lamp_target_changed = 0;
   game_count_down(rules_shootagain, ticks);
@@ -70,7 +70,7 @@ void game_update_counters(int table, int ticks) {
 }  // namespace
 
 void game_play_effect(SoundEffect* effect) {
-  if (cfg_sound_card == 1 && effect) game_effect_player(effect, 0);
+  if (effect) game_effect_player(effect, 0);
 }
 
 bool game_ball_drained(const BallRecord& ball) {
@@ -98,7 +98,7 @@ void game_read_flippers() {
     game_flip_sound_delay = 5;
   if (right && game_flip_sound_delay == 0 && sim_flipper_right_position < 2.0f)
     game_flip_sound_delay = 5;
-  if (cfg_sound_card == 1 && game_flip_sound_delay == 5) game_play_effect(snd_fx_flips);
+  if (game_flip_sound_delay == 5) game_play_effect(snd_fx_flips);
 }
 
 void game_play_jingles(int table) {

@@ -55,7 +55,7 @@ void game_play_jingles(int table);
 // Lowers the kick and bumper countdowns once per whole rules tick of the frame.
 void game_run_tick_countdowns();
 
-// Plays an effect once when SOUNDCARD is 1.
+// Plays an effect once; without a sound device the effects are absent and nothing sounds.
 void game_play_effect(SoundEffect* effect);
 // Where the frame's effects go (the sound library; tests record them).
 extern void (*game_effect_player)(SoundEffect* effect, int loop);

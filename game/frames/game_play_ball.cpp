@@ -173,7 +173,7 @@ void game_run_match_draw(int table, int ticks) {
   if (game_match_steps == -1) {
     game_match_steps = rules_random() % 16 + 7;
     game_match_index = game_match_ticks = game_match_running = 0;
-    if (cfg_sound_card == 1 && draw_sound) game_effect_player(draw_sound, 1);
+    if (draw_sound) game_effect_player(draw_sound, 1);
     game_match_running = 1;
   }
   game_match_shown = 1;
@@ -185,7 +185,7 @@ void game_run_match_draw(int table, int ticks) {
     if (game_match_steps > 0) --game_match_steps;
   }
   if (game_match_steps != 0) return;
-  if (cfg_sound_card == 1 && draw_sound) game_effect_stopper(draw_sound);
+  if (draw_sound) game_effect_stopper(draw_sound);
   if (game_match_wheel[game_match_index] == game_match_number) {
     const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
     rules_players[p].balls_per_game += 1;

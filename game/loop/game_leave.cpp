@@ -1,6 +1,5 @@
 #include "game/loop/game_leave.h"
 
-#include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
 #include "game/loop/game_main.h"
 #include "sim/sim.h"
@@ -10,7 +9,7 @@ namespace {
 
 // The draw's sound loops until the draw ends; a draw cut short must stop it itself.
 void game_stop_match_draw_sound() {
-  if (game_match_steps == -1 || cfg_sound_card != 1) return;
+  if (game_match_steps == -1) return;
   if (game_loaded_table < 1 || game_loaded_table > TABLE_SLOT_COUNT) return;
   if (SoundEffect* draw = table_sound_loterie[game_loaded_table - 1]) game_effect_stopper(draw);
 }

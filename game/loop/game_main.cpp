@@ -180,7 +180,7 @@ bool game_load_first_table() {
   if (cfg_sound_card == 1) {
     trace("game_load_sounds");
     game_load_sounds();
-    if (cfg_sound_card == 1) mus_set_volume(static_cast<float>(cfg_volume) / 10.0f);
+    mus_set_volume(static_cast<float>(cfg_volume) / 10.0f);
   }
   game_inclination = 0.0f;
   game_quit = 0;

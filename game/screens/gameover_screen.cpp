@@ -59,7 +59,7 @@ void menu_send_and_report(int n) {
 void menu_back_to_main_menu() {
   game_screen_state = SCREEN_MAIN_MENU;
   game_attract_frame_count = 0;
-  if (cfg_sound_card == 1) mus_fade_in_song(mus_menu_song, game_music_fade_step);
+  mus_fade_in_song(mus_menu_song, game_music_fade_step);
 }
 
 void menu_ask_play_again() {
