@@ -40,7 +40,7 @@ bool game_over_right_flipper(float x, int32_t px) {
 
 void game_attract_serve() {
   game_put_ball_at_serve();
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_ball_lost_flag = 0;
   rules_vitesse = 0.0f;
 }
@@ -94,7 +94,7 @@ int game_attract_launch(int table) {
   if (game_cycle_timer > GAME_ATTRACT_TABLE_TIME) table = game_attract_next_table(table);
   rules_reset_game(table);
   game_put_ball_at_serve();
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   rules_la_balle_suit_trajec = 0;
   rules_vitesse = GAME_ATTRACT_LAUNCH;
   sim_ramp_position = 0.0f;
@@ -170,7 +170,7 @@ int game_run_frame_attract(int table) {
   game_attract_drain();
   const int ticks = game_whole_ticks();
   for (int t = 0; t < ticks; ++t) rules_run_tick(table);
-  if (rules_lancer_balle == 0)
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
     sim_check_ramp_entry(&sim_main_ball, table);
   else
     table = game_attract_launch(table);

@@ -136,7 +136,7 @@ void game_run_frame_menu(int table) {
   game_pass_plunger(false);
   if (game_ball_lost_flag == 1) {
     game_ball_lost_flag = 0;
-    rules_lancer_balle = 1;
+    rules_lancer_balle = RULES_LAUNCH_SERVE;
     game_put_ball_at_serve();
     rules_vitesse = 0.0f;
   }

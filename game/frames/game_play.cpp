@@ -33,7 +33,7 @@ void game_read_inclination() {
 
 // Physics for one frame: the main ball (with the pushed body) or every multiball ball.
 void game_run_physics(int table) {
-  if (rules_translation != 0) return;
+  if (rules_translation != RULES_TRANSLATION_NONE) return;
   const bool pushed_body =
       table >= 1 && table <= table_count && table_records[table - 1].pushed_body_path != -1;
   if (rules_lancer_multibilles == 0) {
@@ -62,9 +62,9 @@ void game_update_counters(int table, int ticks) {
     rules_extraball = 0;
   }
   game_count_down(game_nudge_delay, ticks);
-  if (rules_lancer_balle == 0) game_read_nudges();
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) game_read_nudges();
   game_count_down(game_tilt_counter, ticks);
-  if (game_tilt_counter > 600) game_tilted = 1;
+  if (game_tilt_counter > GAME_TILT_THRESHOLD) game_tilted = 1;
 }
 
 }  // namespace
@@ -180,8 +180,8 @@ void game_run_frame_play(int table) {
   if (rules_ball_hold == 0) {
     for (int t = 0; t < ticks; ++t) rules_run_tick(table);
   }
-  if (rules_translation == 1) {
-    rules_translation = 2;
+  if (rules_translation == RULES_TRANSLATION_ASKED) {
+    rules_translation = RULES_TRANSLATION_MOVING;
     game_pass_start_camera_transition();
   }
   game_serve_and_plunger(table, step);

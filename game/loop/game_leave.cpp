@@ -25,7 +25,8 @@ void game_clear_ball_state() {
   for (int32_t& delay : game_kick_delays) delay = 0;
   rules_lancer_multibilles = rules_set_multibilles = 0;
   rules_nbredebillesenjeu = rules_nbredebillescapturees = 0;
-  rules_translation = rules_ball_hold = rules_ball_released = rules_shootagain = 0;
+  rules_translation = RULES_TRANSLATION_NONE;
+  rules_ball_hold = rules_ball_released = rules_shootagain = 0;
   rules_extraball_message_ticks = rules_multiplier_message_ticks = 0;
 }
 

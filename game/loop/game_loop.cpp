@@ -84,7 +84,7 @@ void game_run_abort_question() {
   game_leave_game();
   game_loaded_table = game_table_change(game_table_choice + 1, game_loaded_table);
   mus_fade_in_song(mus_menu_song, game_music_fade_step);
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_attract_frame_count = 0;
   game_screen_state = SCREEN_MAIN_MENU;
   game_restart_timer();
@@ -162,7 +162,7 @@ void game_start_game() {
   mus_set_fade_mode(MUS_MUTE);
   menu_cursor = 0;
   game_screen_state = SCREEN_PLAY;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_ball_lost_flag = 0;
   rules_score = rules_incscore = 0;
   rules_player_count = 1;

@@ -66,7 +66,7 @@ void menu_ask_play_again() {
   net_upload_count = -1;
   rules_player_count = 1;
   if (!menu_ask_yes_no(cfg_language_text(13), 80.0f)) return;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   if (menu_yes_no_choice == 0)
     menu_play_again();
   else

@@ -87,11 +87,12 @@ struct Player {
   bool plunger_down = false;
   int since_launch = 0;
   void next_frame() {
-    if (rules_lancer_balle == 2 && plunger == 0 && !plunger_down) plunger = 20 + random() % 50;
+    if (rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER && plunger == 0 && !plunger_down)
+      plunger = 20 + random() % 50;
     if (plunger > 0) --plunger;
     press(cfg_keys[2], plunger > 0, &plunger_down);
     // The flippers are worked only for a while after each launch, so the balls drain soon.
-    if (rules_lancer_balle != 0) since_launch = 0;
+    if (rules_lancer_balle != RULES_LAUNCH_IN_PLAY) since_launch = 0;
     if (++since_launch > 400) {
       press(cfg_keys[0], false, &left_down);
       press(cfg_keys[1], false, &right_down);
@@ -156,12 +157,16 @@ class GameSessionTest : public GameRunTest {
         } else {
           frame(session);
         }
-        if (shots && serving_before != 0 && rules_lancer_balle == 0 && launches++ == 0)
+        if (shots && serving_before != RULES_LAUNCH_IN_PLAY &&
+            rules_lancer_balle == RULES_LAUNCH_IN_PLAY && launches++ == 0)
           next_shot = session.frames + 25;
         if (shots && over_seen == 0 && rules_game_over_delay > 0) next_shot = session.frames + 30;
         // No ball save: the first ball lost ends the one-ball game.
-        if (serving_before != 0 && rules_lancer_balle == 0) rules_shootagain = 0;
-        if (serving_before != 2 && rules_lancer_balle == 2) ++session.serves;
+        if (serving_before != RULES_LAUNCH_IN_PLAY && rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
+          rules_shootagain = 0;
+        if (serving_before != RULES_LAUNCH_AT_PLUNGER &&
+            rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER)
+          ++session.serves;
         if (rules_game_over_delay > 0) over_seen = 1;
         if (over_seen && rules_game_over_delay == 0) session.game_over = true;
         session.mix(sim_main_ball.x), session.mix(sim_main_ball.y);

@@ -65,9 +65,9 @@ class HeadlessGameTest : public HeadlessGameFixture {
 
   // The plunger key is held for a random run of frames from each serve, then let go.
   static void hold_plunger(FlipperInput& input) {
-    if (rules_lancer_balle == 1) input.plunger_frames = input.plunger_pull();
+    if (rules_lancer_balle == RULES_LAUNCH_SERVE) input.plunger_frames = input.plunger_pull();
     // The plunger reads its key only while a ball waits on it and no game-over delay runs.
-    const bool read = rules_lancer_balle != 0 && rules_game_over_delay == 0;
+    const bool read = rules_lancer_balle != RULES_LAUNCH_IN_PLAY && rules_game_over_delay == 0;
     const bool held = read && input.plunger_frames > 0;
     if (held) --input.plunger_frames;
     game_key_state[cfg_keys[2]] = held ? 1 : 0;
@@ -79,7 +79,7 @@ class HeadlessGameTest : public HeadlessGameFixture {
     sim_flipper_left_speed = input.left ? 0.1f : -0.1f;
     sim_flipper_right_speed = input.right ? 0.1f : -0.1f;
     game_drain_balls(ROW);
-    if (rules_translation == 0 && !game_ball_lost_flag) {
+    if (rules_translation == RULES_TRANSLATION_NONE && !game_ball_lost_flag) {
       if (rules_lancer_multibilles == 0)
         sim_run_ball_frame(&sim_main_ball, ROW);
       else
@@ -93,7 +93,7 @@ class HeadlessGameTest : public HeadlessGameFixture {
       --rules_ball_hold;
       sim_main_ball.x = rules_ball_hold_x, sim_main_ball.y = rules_ball_hold_y;
     }
-    rules_translation = 0;  // no camera to wait for
+    rules_translation = RULES_TRANSLATION_NONE;  // no camera to wait for
     hold_plunger(input);
     game_serve_and_plunger(ROW, 1.0f);
     rules_rampe = 0;

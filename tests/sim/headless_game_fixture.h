@@ -89,7 +89,7 @@ class HeadlessGameFixture : public PhysicsTest {
     for (int32_t& light : rules_lights) light = 0;
     for (int32_t& target : rules_cibles) target = 0;
     rules_incscore = rules_shootagain = rules_ball_hold = 0;
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     rules_extraball = rules_lancer_multibilles = rules_nbredebillescapturees = 0;
     rules_lock_count = rules_release_countdown = 0;
     rules_blink_counter = rules_blink_counter2 = 0;

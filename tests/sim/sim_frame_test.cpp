@@ -96,16 +96,16 @@ TEST_F(FrameTest, TheLaunchLaneIsLeftOnlyAtItsFarEndAndNeverEnteredByTheTest) {
   sim_main_ball = ball_at(545, 1025, 0, -5);
   sim_run_ball_frame(&sim_main_ball, 1);
   EXPECT_EQ(rules_la_balle_suit_trajec, -1);
-  EXPECT_EQ(rules_lancer_balle, 0);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
 
   sim_main_ball = ball_at(545, 1005, 0, -5);  // within 13 of the lane's start: back at the plunger
   rules_vitesse = 3;
   sim_run_ball_frame(&sim_main_ball, 1);
-  EXPECT_EQ(rules_lancer_balle, 1);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
   EXPECT_EQ(rules_la_balle_suit_trajec, -1);
   EXPECT_FLOAT_EQ(rules_vitesse, 0.0f);
 
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   rules_la_balle_suit_trajec = 0;
   sim_ramp_position = sim_ramp_lengths[0] - 10, sim_ramp_direction = 1, rules_vitesse = 10;
   sim_run_ball_frame(&sim_main_ball, 1);
