@@ -23,6 +23,7 @@
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
+#include "tests/support/course_hash.h"
 #include "tests/support/game_run.h"
 #include "tests/support/reference_picture.h"
 
@@ -56,18 +57,12 @@ void logged_play(SoundEffect* effect, int loop) {
   snd_play_effect(effect, loop);
 }
 
-struct Session {
-  uint64_t hash = 14695981039346656037ull;
+struct Session : CourseHash {
   int frames = 0;
   int serves = 0;
   bool game_over = false;
   long loud_samples = 0;
   SoundLog sounds;
-  template <typename T>
-  void mix(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (size_t i = 0; i < sizeof value; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  }
 };
 
 // A player who charges the plunger for a while at each serve and holds each flipper for random
@@ -191,7 +186,7 @@ TEST_F(GameSessionTest, AGameFromTheServeToGameOverSoundsItsEventsAndRepeatsFrom
   EXPECT_GT(first.loud_samples, 0);
   const Session second = play_game(5, D3D9_BACKEND_NULL);
   EXPECT_EQ(second.frames, first.frames);
-  EXPECT_EQ(second.hash, first.hash);
+  EXPECT_EQ(second.value, first.value);
 }
 
 // The same seeded game on the headless device at 160 x 128: every frame goes through the play
@@ -206,7 +201,7 @@ TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooks
   constexpr int kFrames = 759;
   constexpr uint64_t kHash = 0x79dd1cc0ca0b88ccull;
   EXPECT_EQ(game.frames, kFrames);
-  EXPECT_EQ(game.hash, kHash) << std::hex << game.hash;
+  EXPECT_EQ(game.value, kHash) << std::hex << game.value;
   const char* const names[] = {"session_launch", "session_play", "session_over"};
   ASSERT_EQ(shots.size(), 3u);
   const bool write = std::getenv("VELLORAN_WRITE_REFERENCE") != nullptr;

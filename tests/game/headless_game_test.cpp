@@ -15,6 +15,7 @@
 #include "game/shell/win_keyboard.h"
 #include "sim/sim.h"
 #include "tests/sim/headless_game_fixture.h"
+#include "tests/support/course_hash.h"
 
 namespace {
 
@@ -22,19 +23,12 @@ using headless_game::ROW;
 
 constexpr int FRAME_LIMIT = 200000;
 
-struct GameRecord {
-  uint64_t hash = 14695981039346656037ull;
+struct GameRecord : CourseHash {
   int frames = 0;
   bool game_over = false;
   std::vector<int> counted_ends;  // the player whose ball was counted, per counted ball end
   int uncounted_ends = 0;
   int player_scores[RULES_PLAYER_COUNT] = {};
-
-  template <typename T>
-  void mix(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (size_t i = 0; i < sizeof value; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  }
 };
 
 // Which flippers are held: each side keeps its state for a random run of frames.
@@ -150,13 +144,13 @@ TEST_F(HeadlessGameTest, TheSameSeedPlaysTheSameGame) {
   const GameRecord first = play_game(11, 2);
   const GameRecord second = play_game(11, 2);
   ASSERT_TRUE(first.game_over);
-  EXPECT_EQ(first.hash, second.hash);
+  EXPECT_EQ(first.value, second.value);
   EXPECT_EQ(first.frames, second.frames);
   EXPECT_EQ(first.counted_ends, second.counted_ends);
   EXPECT_EQ(first.player_scores[0], second.player_scores[0]);
   EXPECT_EQ(first.player_scores[1], second.player_scores[1]);
   // The input shapes the game: another seed plays another one.
-  EXPECT_NE(play_game(12, 2).hash, first.hash);
+  EXPECT_NE(play_game(12, 2).value, first.value);
 }
 
 // The course of one seeded game, frame by frame, as recorded: the rules and the simulation must
@@ -169,5 +163,5 @@ TEST_F(HeadlessGameTest, ASeededGameFollowsItsRecordedCourse) {
   const GameRecord game = play_game(7, 2);
   ASSERT_TRUE(game.game_over);
   EXPECT_EQ(game.frames, kFrames);
-  EXPECT_EQ(game.hash, kHash);
+  EXPECT_EQ(game.value, kHash);
 }

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "tests/sim/physics_fixture.h"
+#include "tests/support/course_hash.h"
 
 namespace {
 
@@ -311,15 +312,6 @@ TEST_F(FrameTest, ALongRunWithRandomFlippersKeepsTheBallOnTheTable) {
 }  // namespace
 
 namespace {
-
-struct CourseHash {
-  uint64_t value = 14695981039346656037ull;
-  template <typename T>
-  void mix(const T& data) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
-    for (size_t i = 0; i < sizeof data; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
-  }
-};
 
 // Sixteen balls on the fixture table with the flippers pressed at random: every ball's record
 // and the flippers, frame by frame, as recorded (the same in every build kind), after balls have
