@@ -44,7 +44,7 @@ bool install_table() {
   sim_flipper_power = table.flipper_power;
   sim_flipper_c_rest_angle = table.flipper_rest, sim_flipper_c_swing_angle = table.flipper_swing;
   sim_flipper_left_drawn = sim_flipper_right_drawn = -1.0f;
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   rules_la_balle_suit_trajec = -1;
   return loaded;
 }

@@ -53,9 +53,9 @@ int32_t rules_distance_to(int32_t x, int32_t y, const PlayfieldElement& element)
 
 void rules_hold_in_lock1(const RulesTickView& tick) {
   rules_balle_bloquee = 1;
-  rules_translation = 1;
+  rules_translation = RULES_TRANSLATION_ASKED;
   rules_vitesse = 0.0f;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   rules_tx = static_cast<float>(tick.ball_x);
   rules_ty = static_cast<float>(tick.ball_y);
   rules_inctranslation = 4;

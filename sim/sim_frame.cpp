@@ -171,7 +171,7 @@ void rider_check_entry(const RampRider& r, int row) {
   BallRecord* b = r.ball;
   if (r.main && *r.ramp == -1 && ramp_segments(0) > 0 &&
       distance_to(b, segment_start(ramp_segment(0, 0))) < 13.0f) {
-    rules_lancer_balle = 1;  // back at the plunger
+    rules_lancer_balle = RULES_LAUNCH_SERVE;  // back at the plunger
     rules_vitesse = 0.0f;
   }
   for (int k = 0; k < ramps_built(); ++k) {
@@ -327,7 +327,7 @@ void sim_run_ball_frame(BallRecord* ball, int row) {
   rules_collisionflipper = 0;
   sim_substep_counter = 0;
   for (int i = 0; i < SIM_SUBSTEPS; ++i) {
-    if (rules_lancer_balle == 0) sim_check_ramp_entry(ball, row);
+    if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) sim_check_ramp_entry(ball, row);
     if (*r.ramp != -1) break;
     sim_step_ball(ball);
   }

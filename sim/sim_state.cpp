@@ -39,7 +39,7 @@ VELLORAN_STATE(sim) int32_t rules_jingleflip, rules_jinglecave;
 VELLORAN_STATE(sim) int32_t rules_bestscore;
 VELLORAN_STATE(sim) float rules_frames;
 VELLORAN_STATE(sim) int32_t rules_translation;
-VELLORAN_STATE(sim) int32_t rules_lancer_balle = 1;
+VELLORAN_STATE(sim) int32_t rules_lancer_balle = RULES_LAUNCH_SERVE;
 VELLORAN_STATE(sim) int32_t rules_inctranslation;
 VELLORAN_STATE(sim) float rules_vitesse;
 VELLORAN_STATE(sim) int32_t rules_collisionbumper;
@@ -183,7 +183,7 @@ void sim_reset_state() {
   state_restore(rules_bestscore);
   state_restore(rules_frames);
   state_restore(rules_translation);
-  state_restore(rules_lancer_balle, 1);
+  state_restore(rules_lancer_balle, RULES_LAUNCH_SERVE);
   state_restore(rules_inctranslation);
   state_restore(rules_vitesse);
   state_restore(rules_collisionbumper);

@@ -259,6 +259,9 @@ void mus_set_volume(float limit);  // also holds the volume: a running fade ends
 void mus_queue_song(int index);
 void mus_set_fade_step(float step);
 void mus_set_loop_song(int loop);
+// A change of song: the music goes silent, the song at playlist index `index` (-1: none, the
+// song playing goes on) takes over, and it fades in by `step` a block.
+void mus_fade_in_song(int index, float step);
 
 // The mixer's side, for a caller that renders blocks itself.
 // Thread-side operations.

@@ -29,14 +29,9 @@ bool game_over_right_flipper(float x, int32_t px) {
   return game_between(x, static_cast<float>(px) - 100.0f, static_cast<float>(px) - 25.0f);
 }
 
-void game_put_ball_at_serve() {
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
-}
-
 void game_attract_serve() {
   game_put_ball_at_serve();
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_ball_lost_flag = 0;
   rules_vitesse = 0.0f;
 }
@@ -59,12 +54,7 @@ void game_trail_camera() {
 void game_attract_drain() {
   if (game_ball_drained(sim_main_ball)) {
     if (rules_balle_bloquee == 1) {
-      sim_main_ball.x = static_cast<float>(sim_lock1.x);
-      sim_main_ball.y = static_cast<float>(sim_lock1.y);
-      sim_main_ball.vx = 1.5f * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
-      sim_main_ball.vy = 1.5f * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
-      rules_balle_bloquee = 0;
-      rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
+      game_release_lock1(1.5f);
     } else {
       game_attract_serve();
     }
@@ -95,7 +85,7 @@ int game_attract_launch(int table) {
   if (game_cycle_timer > GAME_ATTRACT_TABLE_TIME) table = game_attract_next_table(table);
   rules_reset_game(table);
   game_put_ball_at_serve();
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   rules_la_balle_suit_trajec = 0;
   rules_vitesse = GAME_ATTRACT_LAUNCH;
   sim_ramp_position = 0.0f;
@@ -171,7 +161,7 @@ int game_run_frame_attract(int table) {
   game_attract_drain();
   const int ticks = game_whole_ticks();
   for (int t = 0; t < ticks; ++t) rules_run_tick(table);
-  if (rules_lancer_balle == 0)
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
     sim_check_ramp_entry(&sim_main_ball, table);
   else
     table = game_attract_launch(table);

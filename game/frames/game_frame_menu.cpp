@@ -10,6 +10,7 @@
 #include "engine/lib3d.h"
 #include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
 #include "game/loop/game_frame.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
@@ -28,14 +29,9 @@ void game_paused_countdowns() {
     if (delay > 0) --delay;
 }
 
-void game_put_ball_at_serve_point() {
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
-}
-
 // The ball waits at the plunger with nothing moving and no sound asked for.
 void game_hold_ball_at_plunger(int table) {
-  game_put_ball_at_serve_point();
+  game_put_ball_at_serve();
   sim_main_ball.vx = sim_main_ball.vy = 0.0f;
   sim_main_ball.z = 0;
   rules_jinglespecial = rules_extraball_jingle = rules_jingle1 = rules_jingle2 = 0;
@@ -69,7 +65,7 @@ void game_menu_drain() {
     // so it is drawn there for this one frame.
     rules_balle_bloquee = 0;
     rules_attente_balle_bloquee = 100;
-    game_put_ball_at_serve_point();
+    game_put_ball_at_serve();
     return;
   }
   game_ball_lost_flag = 1;
@@ -131,8 +127,8 @@ void game_run_frame_menu(int table) {
   game_pass_plunger(false);
   if (game_ball_lost_flag == 1) {
     game_ball_lost_flag = 0;
-    rules_lancer_balle = 1;
-    game_put_ball_at_serve_point();
+    rules_lancer_balle = RULES_LAUNCH_SERVE;
+    game_put_ball_at_serve();
     rules_vitesse = 0.0f;
   }
   const int ticks = game_whole_ticks();

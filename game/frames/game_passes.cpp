@@ -258,7 +258,7 @@ void game_pass_flippers(bool bitonio) {
 
 void game_pass_plunger(bool charged) {
   float y = sim_paths[0][0].y0 + 19.0f;
-  if (charged && rules_lancer_balle != 0) y += rules_vitesse / 3.0f;
+  if (charged && rules_lancer_balle != RULES_LAUNCH_IN_PLAY) y += rules_vitesse / 3.0f;
   game_place(scene_stepped_cylinder_mesh, sim_paths[0][0].x0, y, 0.0f);
   if (game_scene.draw_shaded_mesh) game_scene.draw_shaded_mesh(&scene_stepped_cylinder_mesh);
 }
@@ -292,7 +292,7 @@ void game_pass_balls(int table, int hold_units, bool captured_shadows) {
   if (game_single_ball_shown()) {
     const float height = game_ball_height(sim_main_ball.z);
     if (game_scene.set_ball_height) game_scene.set_ball_height(height);
-    float lift = rules_translation != 0 ? 5.0f : 15.0f;
+    float lift = rules_translation != RULES_TRANSLATION_NONE ? 5.0f : 15.0f;
     if (rules_ball_hold > 0) {
       game_pass_hold_step(hold_units);
       lift = 5.0f;
@@ -304,7 +304,8 @@ void game_pass_balls(int table, int hold_units, bool captured_shadows) {
     const BallRecord& ball = sim_multiball_balls[i];
     const float height = game_ball_height(ball.z);
     if (game_scene.set_ball_height) game_scene.set_ball_height(height);
-    game_draw_ball_at(i, ball.x, ball.y, k * height - (rules_translation != 0 ? 5.0f : 15.0f));
+    game_draw_ball_at(i, ball.x, ball.y,
+                      k * height - (rules_translation != RULES_TRANSLATION_NONE ? 5.0f : 15.0f));
   }
   if (table_has_pushed_body(table)) {
     game_draw_ball_at(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);

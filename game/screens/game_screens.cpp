@@ -3,7 +3,6 @@
 // screen and draws nothing over it; Escape leaves it where it is.
 #include "game/screens/game_screens.h"
 
-#include "game/config/cfg_settings.h"
 #include "game/screens/gameover_screen.h"
 #include "game/screens/hiscore_screens.h"
 #include "game/screens/menu_options.h"
@@ -51,6 +50,4 @@ ScreenProperties game_screen_properties(int32_t state) {
   return {state, CLEAR, state, false, false, nullptr};
 }
 
-void game_play_menu_click() {
-  if (cfg_sound_card == 1 && snd_fx_flips) snd_play_effect(snd_fx_flips, 0);
-}
+void game_play_menu_click() { snd_play_effect(snd_fx_flips, 0); }

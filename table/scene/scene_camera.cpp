@@ -47,7 +47,7 @@ Vector3 transition_target() {
   scene_camera_transition += sim_speed_factor / 25.0f;
   if (scene_camera_transition > 1.0f) {
     scene_camera_transition = 1.0f;
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
   }
   const Vector3 from = scene_camera_look_point(rules_tx, rules_ty);
   const Vector3 to = scene_camera_look_point(sim_main_ball.x, sim_main_ball.y);
@@ -59,14 +59,14 @@ Vector3 place_target() {
   const SceneCameraInputs& in = scene_camera_inputs;
   const float nudge = 2.0f * static_cast<float>(in.nudge_delay);
   if (in.follow != 1) {
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     return {0.0f, (in.view == 1 ? 575.0f : 625.0f) + nudge, 0.0f};
   }
   if (rules_lancer_multibilles != 0) {
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     return multiball_target(nudge);
   }
-  if (rules_translation == 2) return transition_target();
+  if (rules_translation == RULES_TRANSLATION_MOVING) return transition_target();
   Vector3 target = scene_camera_look_point(sim_main_ball.x, sim_main_ball.y);
   target.y += nudge;
   return target;

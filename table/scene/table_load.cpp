@@ -207,7 +207,7 @@ void table_load_checked(int n) {
   table_build_rubber_walls(record);
   scene_stepped_cylinder_mesh.position.z = -15.0f;
   game_ball_lost_flag = 0;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   rules_balle_bloquee = 0;
   for (int ball = 0; ball < TABLE_LENS_TEXTURE_COUNT; ++ball) scene_make_lens_textures(ball);
   rules_best_high_score = table_best_score(n);

@@ -162,7 +162,7 @@ TEST_F(WrongSizeEnvironmentTest, IsRefusedForTheBallReflectionsAndTheGamePlays) 
       EXPECT_EQ(scene_environment_pixels, nullptr);
       frames(30);
       play_first_frames();
-      EXPECT_EQ(rules_lancer_balle, 0) << "the ball is in play";
+      EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY) << "the ball is in play";
     });
     const std::string printed = plat_diagnostics_capture_take();
     const std::string line = "data/gfx/environment: " + std::to_string(size) + " x " +

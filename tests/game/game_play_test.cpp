@@ -57,10 +57,11 @@ class PlayFrameTest : public ::testing::Test {
     game_tilted = 0;
     game_ball_lost_flag = 0;
     rules_frames = 60.0f;
-    rules_lancer_multibilles = rules_lancer_balle = 0;
+    rules_lancer_multibilles = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     rules_lock_count = rules_balle_bloquee = rules_nbredebillescapturees = 0;
     rules_shootagain = 0;
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     rules_game_over_delay = 0;
     sim_paths[0][0].x0 = 545, sim_paths[0][0].y0 = 800;
     table_count = 1;
@@ -183,7 +184,7 @@ TEST_F(PlayFrameTest, ADrainedBallIsLostWithItsJingleOrReleasedFromALock) {
   game_drain_balls(1);
   EXPECT_EQ(game_ball_lost_flag, 0);
   EXPECT_EQ(rules_balle_bloquee, 0);
-  EXPECT_EQ(rules_translation, 1);
+  EXPECT_EQ(rules_translation, RULES_TRANSLATION_ASKED);
   EXPECT_FLOAT_EQ(sim_main_ball.x, 100);
   EXPECT_FLOAT_EQ(sim_main_ball.vx, 3);
   EXPECT_FLOAT_EQ(sim_main_ball.vy, -4);
@@ -191,7 +192,7 @@ TEST_F(PlayFrameTest, ADrainedBallIsLostWithItsJingleOrReleasedFromALock) {
   EXPECT_FLOAT_EQ(rules_tx, 300);
 
   // One ball in a lock light and one in lock 1 start multiball with two captured balls.
-  rules_translation = 0;
+  rules_translation = RULES_TRANSLATION_NONE;
   sim_main_ball.x = 300, sim_main_ball.y = 1041;
   rules_balle_bloquee = 2;
   rules_lock_count = 1;
@@ -344,12 +345,11 @@ TEST_F(PlayFrameTest, TheWheelWhereTheDrawStopsDecidesTheExtraBall) {
 }
 
 TEST_F(PlayFrameTest, ThePlungerChargesWhileHeldAndLaunchesWhenLetGo) {
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 1;
   game_serve_and_plunger(1, 1.0f);
-  EXPECT_EQ(rules_lancer_balle, 2);
-  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]],
-            0);  // the serve clears the default keys
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER);
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]], 0);  // the serve clears the default keys
   EXPECT_FLOAT_EQ(rules_vitesse, 0.5f);
   for (int i = 0; i < 100; ++i) game_serve_and_plunger(1, 1.0f);
   EXPECT_FLOAT_EQ(rules_vitesse, 35.0f);
@@ -357,19 +357,19 @@ TEST_F(PlayFrameTest, ThePlungerChargesWhileHeldAndLaunchesWhenLetGo) {
   EXPECT_EQ(count_played(snd_fx_lancer), 0);
   game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 0;
   game_serve_and_plunger(1, 1.0f);
-  EXPECT_EQ(rules_lancer_balle, 0);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
   EXPECT_EQ(rules_la_balle_suit_trajec, 0);
   EXPECT_EQ(rules_shootagain, 600);
   EXPECT_EQ(count_played(snd_fx_lancer), 1);
   // Barely touched: one frame's charge.
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_serve_and_plunger(1, 1.0f);
   game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 1;
   game_serve_and_plunger(1, 1.2f);
   game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 0;
   game_serve_and_plunger(1, 1.2f);
   EXPECT_FLOAT_EQ(rules_vitesse, 0.6f);
-  EXPECT_EQ(rules_lancer_balle, 0);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
 }
 
 TEST_F(PlayFrameTest, JinglesPlayInOrderAndStaySetWithSoundOff) {

@@ -109,7 +109,7 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
     EXPECT_EQ(game_loaded_table, 2) << "on the table chosen for the game";
     // The new ball the main loop asks for is launched at once by the attract frame behind the
     // main menu.
-    EXPECT_EQ(rules_lancer_balle, 0);
+    EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
     game_screen_state = SCREEN_QUIT_CONFIRM;
     menu_yes_no_choice = 0;
     tap(DIK_RETURN);
@@ -188,10 +188,9 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     int frame = 0;
     bool plunger = false;
     for (; frame < 60000 && game_screen_state == SCREEN_PLAY; ++frame) {
-      const bool charge = rules_lancer_balle == 2 && frame % 120 < 60;
-      if (charge != plunger)
-        plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), plunger = charge);
-      if (rules_lancer_balle == 0 && rules_shootagain != 0) rules_shootagain = 0;
+      const bool charge = rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER && frame % 120 < 60;
+      if (charge != plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), plunger = charge);
+      if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY && rules_shootagain != 0) rules_shootagain = 0;
       final_score = rules_score;
       frames(1);
     }

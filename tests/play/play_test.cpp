@@ -35,7 +35,8 @@ bool in_screen(int32_t state) { return game_screen_state == state; }
 // The ball at the plunger waiting for its serve (the match draw after the last ball holds it
 // there too, but then the plunger does nothing).
 bool waiting_at_plunger() {
-  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == 2 && game_match_shown == 0;
+  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
+         game_match_shown == 0;
 }
 bool game_ending() { return rules_game_over_delay != 0 || game_screen_state != SCREEN_PLAY; }
 
@@ -73,7 +74,8 @@ void start_game_on(PlaySession& session, int row) {
 
 // Out of the serve lane: past the launch, a good way across the table from the serve point.
 bool on_the_playfield() {
-  return rules_lancer_balle == 0 && std::fabs(sim_main_ball.x - sim_paths[0][0].x0) > 80.0f;
+  return rules_lancer_balle == RULES_LAUNCH_IN_PLAY &&
+         std::fabs(sim_main_ball.x - sim_paths[0][0].x0) > 80.0f;
 }
 
 // The plunger pulled for a while and let go (charging takes more than a tap), until the ball is
@@ -87,10 +89,15 @@ bool serve(PlaySession& session) {
       return false;
     session.press("Down", 800);
     // The ball leaves once the camera has come back to the plunger.
-    if (!session.frames_until([] { return rules_lancer_balle == 0 || game_ending(); }, 10))
+    if (!session.frames_until(
+            [] { return rules_lancer_balle == RULES_LAUNCH_IN_PLAY || game_ending(); }, 10))
       continue;
     if (session.frames_until(
-            [] { return on_the_playfield() || rules_lancer_balle != 0 || game_ending(); }, 20) &&
+            [] {
+              return on_the_playfield() || rules_lancer_balle != RULES_LAUNCH_IN_PLAY ||
+                     game_ending();
+            },
+            20) &&
         on_the_playfield())
       return true;
   }
@@ -138,7 +145,7 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
           sent_up = true;
           return true;
         }
-        if (rules_lancer_balle != 0 || rules_game_over_delay != 0) return true;
+        if (rules_lancer_balle != RULES_LAUNCH_IN_PLAY || rules_game_over_delay != 0) return true;
         // Where the ball will be when a press made now reaches the game; half a frame more,
         // since the decision is taken once a frame.
         const float ahead = static_cast<float>((lead + 0.5 * frame_time) / frame_time);
@@ -369,7 +376,7 @@ void play_until_game_over(PlaySession& session, TablePlayed& played) {
     if (!session.frames_until(
             [] {
               rules_shootagain = 0;
-              return rules_lancer_balle != 0 || game_ending();
+              return rules_lancer_balle != RULES_LAUNCH_IN_PLAY || game_ending();
             },
             180)) {
       ADD_FAILURE() << "the ball stayed in play for three minutes";

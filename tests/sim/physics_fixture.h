@@ -49,7 +49,7 @@ class PhysicsTest : public SimTest {
   static void reset_balls() {
     rules_collisionbumper = rules_collisionflipper = 0;
     rules_rampe = rules_bille_lancee = 0;
-    rules_lancer_balle = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     rules_la_balle_suit_trajec = -1;
     rules_vitesse = 0.0f;
     rules_nbredebillesenjeu = 0;

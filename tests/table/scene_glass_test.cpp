@@ -184,7 +184,7 @@ class SceneGlowSourceTest : public SceneGlassTest {
     rules_ball_hold = 0;
     rules_lancer_multibilles = 0;
     rules_balle_bloquee = 0;
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     sim_main_ball = BallRecord{};
   }
   void TearDown() override {

@@ -168,7 +168,7 @@ class ScenePictureTest : public ::testing::Test {
     sim_main_ball.x = 300.0f;
     sim_main_ball.y = 700.0f;
     scene_camera_inputs = {view, view == 0 ? 1 : 0, 700.0f, 0.7f, 0};
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     rules_lancer_multibilles = 0;
     scene_set_camera();
   }

@@ -203,7 +203,7 @@ TEST_F(TableLoadTest, EveryDemoTableBuildsItsTilesAndLoadsWithItsCatalogueValues
     EXPECT_NEAR(sim_slope_gravity, std::sin(12.0 * 3.14159 / 180.0) * 9.81 * 0.05, 1e-6);
     EXPECT_EQ(sim_height_map, table_height_masks[row]);
     EXPECT_EQ(game_bumper_delays[0], 0);
-    EXPECT_EQ(rules_lancer_balle, 1);
+    EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
     EXPECT_EQ(sim_main_ball.x, sim_paths[0][0].x0);
     EXPECT_EQ(scene_flipper1_mesh.position.x, float(sim_flipper_records[0].x - 288));
     EXPECT_EQ(lamp_glow_map, table_light_maps[row].glow_map);

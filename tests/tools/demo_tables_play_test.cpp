@@ -73,7 +73,8 @@ struct Autopilot {
     plat_script_key(static_cast<uint8_t>(key), down);
   }
   void next_frame() {
-    if (rules_lancer_balle == 2 && plunger == 0 && !plunger_down) plunger = 25 + random() % 40;
+    if (rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER && plunger == 0 && !plunger_down)
+      plunger = 25 + random() % 40;
     if (plunger > 0) --plunger;
     press(cfg_keys[CFG_KEY_LAUNCH], plunger > 0, &plunger_down);
     const BallRecord& ball = sim_main_ball;
@@ -145,8 +146,11 @@ class DemoTablePlayTest : public GameRunTest {
         iteration();
         screenshot(number, course.frames);
         ++course.frames;
-        if (serving_before != 2 && rules_lancer_balle == 2) ++course.serves;
-        if (rules_lancer_balle == 0 && sim_main_ball.x < 500 && sim_main_ball.y < 800)
+        if (serving_before != RULES_LAUNCH_AT_PLUNGER &&
+            rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER)
+          ++course.serves;
+        if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY && sim_main_ball.x < 500 &&
+            sim_main_ball.y < 800)
           course.left_lane = true;
         std::set<std::string> now;
         if (any_target_dropped(targets_before)) now.insert("targets");
@@ -217,7 +221,7 @@ TEST_F(DemoTablePlayTest, ABallFromBelowSendsThePushedBodyUpItsTrackToItsTarget)
       EXPECT_EQ(rules_cibles[table.target], table.stood_up ? 1 : 0);
 
       // The ball in play, just under the wall at the foot, going up.
-      rules_lancer_balle = 0;
+      rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
       rules_la_balle_suit_trajec = -1;
       sim_main_ball = {};
       sim_main_ball.x = track.x, sim_main_ball.y = track.rest_y + 50.0f;

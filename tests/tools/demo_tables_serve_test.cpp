@@ -31,13 +31,13 @@ class DemoTableServeTest : public GameRunTest, public ::testing::WithParamInterf
   // Waits for the ball at the plunger, holds the launch key for `hold` frames, and follows the
   // ball until it touches a flipper, passes them, or is back at the plunger.
   static ServeEnd serve(int hold) {
-    for (int f = 0; f < 200 && rules_lancer_balle != 2; ++f) iteration();
+    for (int f = 0; f < 200 && rules_lancer_balle != RULES_LAUNCH_AT_PLUNGER; ++f) iteration();
     const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
     plat_script_key(key, true);
     frames(hold);
     plat_script_key(key, false);
-    for (int f = 0; f < 60 && rules_lancer_balle != 0; ++f) iteration();
-    if (rules_lancer_balle != 0) return ServeEnd::PLUNGER;  // no launch at all
+    for (int f = 0; f < 60 && rules_lancer_balle != RULES_LAUNCH_IN_PLAY; ++f) iteration();
+    if (rules_lancer_balle != RULES_LAUNCH_IN_PLAY) return ServeEnd::PLUNGER;  // no launch at all
     for (int f = 0; f < SERVE_FRAMES; ++f) {
       // No ball save: where the ball goes is the table's doing.
       rules_shootagain = 0;
@@ -130,7 +130,7 @@ class DemoTableMinuteTest : public DemoTableServeTest {
       FlipperBot bot;
       int played = 0;
       while (played < 3600) {
-        if (rules_lancer_balle == 2) {
+        if (rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER) {
           const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
           plat_script_key(key, true);
           frames(SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD)));
@@ -139,7 +139,7 @@ class DemoTableMinuteTest : public DemoTableServeTest {
         rules_players[0].balls_per_game = rules_balls_used + 3;
         bot.next_frame();
         iteration();
-        if (rules_lancer_balle == 0) ++played;
+        if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) ++played;
       }
       score = rules_score;
     });
