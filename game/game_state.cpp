@@ -91,7 +91,6 @@ VELLORAN_STATE(game) int64_t game_timer_frequency = 1, game_timer_start = 0;
 VELLORAN_STATE(game) float game_frame_step = 1.0f;
 VELLORAN_STATE(game) float game_tick_accumulator = 0.0f;
 VELLORAN_STATE(game) float game_cycle_timer = 0.0f;
-VELLORAN_STATE(game) float sim_speed_multiplier = 1.0f;
 VELLORAN_STATE(game) BOOL (*game_read_counter)(LARGE_INTEGER* count) = QueryPerformanceCounter;
 VELLORAN_STATE(game)
 BOOL (*game_read_frequency)(LARGE_INTEGER* frequency) = QueryPerformanceFrequency;
@@ -105,7 +104,6 @@ VELLORAN_STATE(game) int32_t game_match_number = 0;
 VELLORAN_STATE(game) int32_t game_match_index = 0, game_match_ticks = 0, game_match_running = 0;
 VELLORAN_STATE(game) int32_t game_match_steps = -1;
 VELLORAN_STATE(game) int32_t game_match_shown = 0, game_match_blink = 0;
-VELLORAN_STATE(game) int32_t rules_ball_released = 0;
 VELLORAN_STATE(game) float game_inclination = 0.0f;
 VELLORAN_STATE(game) float game_camera_distance = 600.0f;
 VELLORAN_STATE(game) int32_t game_camera_follow = 0, game_camera_view = 0;
@@ -324,7 +322,6 @@ void game_reset_state() {
   state_restore(game_frame_step, 1.0f);
   state_restore(game_tick_accumulator);
   state_restore(game_cycle_timer);
-  state_restore(sim_speed_multiplier, 1.0f);
   state_restore(game_read_counter, QueryPerformanceCounter);
   state_restore(game_read_frequency, QueryPerformanceFrequency);
 
@@ -340,7 +337,6 @@ void game_reset_state() {
   state_restore(game_match_steps, -1);
   state_restore(game_match_shown);
   state_restore(game_match_blink);
-  state_restore(rules_ball_released);
   state_restore(game_inclination);
   state_restore(game_camera_distance, 600.0f);
   state_restore(game_camera_follow);

@@ -13,7 +13,7 @@
 #include "sim/internal/sim_trig.h"
 
 void sim_ball_reset() {
-  sim_speed_factor = 1.0f;
+  sim_speed_factor = sim_speed_multiplier = 1.0f;
   // The slope is the loaded table's (the table loader sets it from the gravity); before any table
   // there is none.
   sim_ball_radius = 14.0f, sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;

@@ -81,6 +81,7 @@ VELLORAN_STATE(sim) int32_t rules_best_high_score, rules_best_score_flag;
 VELLORAN_STATE(sim) int32_t rules_blink_counter, rules_blink_counter2;
 VELLORAN_STATE(sim) float rules_right_speed_seen, rules_left_speed_seen;
 VELLORAN_STATE(sim) int32_t rules_extraball_jingle;
+VELLORAN_STATE(sim) int32_t rules_ball_released;
 
 VELLORAN_STATE(sim) BallRecord sim_main_ball;
 VELLORAN_STATE(sim) BallRecord sim_multiball_balls[SIM_MULTIBALL_COUNT];
@@ -108,7 +109,7 @@ VELLORAN_STATE(sim) float sim_flipper_c_rest_angle = 0.0f, sim_flipper_c_swing_a
 VELLORAN_STATE(sim) int32_t sim_flipper3_side = SIM_SIDE_NONE, sim_flipper4_side = SIM_SIDE_NONE;
 
 // ---- Ball physics (sim_ball.h); sim_ball_reset gives them their playing values ------------------
-VELLORAN_STATE(sim) float sim_speed_factor = 1.0f;
+VELLORAN_STATE(sim) float sim_speed_factor = 1.0f, sim_speed_multiplier = 1.0f;
 // The slope is the loaded table's; before any table there is none.
 VELLORAN_STATE(sim) float sim_ball_radius = 14.0f;
 VELLORAN_STATE(sim) float sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
@@ -237,6 +238,7 @@ void sim_reset_state() {
   state_restore(rules_right_speed_seen);
   state_restore(rules_left_speed_seen);
   state_restore(rules_extraball_jingle);
+  state_restore(rules_ball_released);
   state_restore(sim_main_ball);
   state_restore(sim_multiball_balls);
   state_restore(sim_pushed_body);

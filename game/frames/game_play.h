@@ -22,7 +22,6 @@ extern const int32_t game_match_wheel[4];  // 10, 30, 60, 90
 extern int32_t game_match_index, game_match_ticks, game_match_running;
 extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
 extern int32_t game_match_blink;
-extern int32_t rules_ball_released;  // 1 after a lock released a ball until the physics runs
 
 // The table inclination (0.2 .. 1.2) and the camera's keys.
 extern float game_inclination;

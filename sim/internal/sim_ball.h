@@ -11,7 +11,8 @@ constexpr int SIM_SUBSTEPS = 20;
 // Two free balls whose centres are closer than this touch (twice the reach of a ball's probes).
 constexpr float SIM_BALL_CONTACT_DISTANCE = 26.0f;
 
-// The usual physics values, a step factor of 1 and no table's slope (the start-up state).
+// The usual physics values, a step factor and a multiplier of 1 and no table's slope (the start-up
+// state).
 void sim_ball_reset();
 
 // One flipper update, then one sub-step of the ball; contacts go into COLLISIONBUMPER and
