@@ -29,12 +29,6 @@ extern float game_camera_distance;
 extern int32_t game_camera_follow, game_camera_view;
 extern int32_t game_show_key_panel, game_menu_delay;
 
-// The fixed effects loaded with the sounds (the menu click is game_screens' snd_fx_flips).
-extern SoundEffect* snd_fx_lancer;
-extern SoundEffect* snd_fx_bumper;
-extern SoundEffect* snd_fx_elastic;
-extern SoundEffect* snd_fx_flipper;
-
 // Kick-point and rectangle indices of game_kick_delays.
 enum GameKick {
   GAME_KICK_RECT1 = 0,

@@ -181,7 +181,7 @@ void game_start_game() {
   rules_reset_ball();
   if (cfg_sound_card == 1) {
     mus_set_fade_mode(MUS_MUTE);
-    if (game_table_choice >= 0 && game_table_choice < GAME_MAX_TABLE_SONGS)
+    if (game_table_choice >= 0 && game_table_choice < MUS_MAX_TABLE_SONGS)
       mus_queue_song(mus_table_songs[game_table_choice]);
     mus_set_fade_step(game_music_fade_step);
     mus_set_fade_mode(MUS_FADE_IN);
