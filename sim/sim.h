@@ -82,7 +82,9 @@ extern int32_t rules_best_high_score, rules_best_score_flag;
 extern int32_t rules_extraball_jingle;  // the play frame's extra-ball sound request
 extern int32_t rules_ball_released;     // 1 after a lock released a ball until the physics runs
 
-// Values of the frame drivers that the rules and the display read (the game sets them).
+// Values of the frame drivers that the rules and the display read (the game sets them). The
+// simulation holds them: the rules, the display and the table scene read or clear them, and all
+// three lie below the game.
 extern int32_t game_ball_lost_flag;
 extern int32_t game_tilted;
 extern int32_t game_bumper_delays[4];

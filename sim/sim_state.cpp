@@ -87,6 +87,8 @@ VELLORAN_STATE(sim) BallRecord sim_main_ball;
 VELLORAN_STATE(sim) BallRecord sim_multiball_balls[SIM_MULTIBALL_COUNT];
 VELLORAN_STATE(sim) BallRecord sim_pushed_body;
 
+// The frame drivers' values that the rules, the display and the table scene read: held here, as
+// the game lies above all three.
 VELLORAN_STATE(sim) int32_t game_ball_lost_flag;
 VELLORAN_STATE(sim) int32_t game_ball_end_countdown;
 VELLORAN_STATE(sim) int32_t game_tilted;
