@@ -7,7 +7,7 @@
 #include "engine/internal/lib3d_context.h"
 #include "engine/internal/lib3d_effect_bind.h"
 #include "engine/internal/lib3d_rbuf.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_texmgr.h"
 #include "platform/d3dx9_effect.h"
 

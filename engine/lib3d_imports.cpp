@@ -6,8 +6,8 @@
 #include <cstdarg>
 
 #include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_sprite.h"
-#include "engine/internal/lib3d_states.h"
 #include "engine/internal/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 #include "platform/diagnostics.h"

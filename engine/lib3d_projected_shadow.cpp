@@ -12,7 +12,7 @@
 #include "engine/internal/lib3d_draw.h"
 #include "engine/internal/lib3d_imports.h"
 #include "engine/internal/lib3d_rbuf.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_transform.h"
 #include "engine/lib3d_lists.h"
 #include "geometry/geometry.h"

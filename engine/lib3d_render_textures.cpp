@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "engine/internal/lib3d_context.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/internal/lib3d_context.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "platform/d3dx9.h"
 #include "platform/numeric.h"
 

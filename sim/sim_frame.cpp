@@ -9,6 +9,7 @@
 #include "platform/numeric.h"
 #include "sim/internal/sim_ball.h"
 #include "sim/internal/sim_config.h"
+#include "sim/internal/sim_flipper.h"
 #include "sim/internal/sim_map.h"
 #include "sim/sim_imports.h"
 

@@ -23,19 +23,12 @@ extern const int32_t game_match_wheel[4];  // 10, 30, 60, 90
 extern int32_t game_match_index, game_match_ticks, game_match_running;
 extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
 extern int32_t game_match_blink;
-extern int32_t rules_ball_released;  // 1 after a lock released a ball until the physics runs
 
 // The table inclination (0.2 .. 1.2) and the camera's keys.
 extern float game_inclination;
 extern float game_camera_distance;
 extern int32_t game_camera_follow, game_camera_view;
 extern int32_t game_show_key_panel, game_menu_delay;
-
-// The fixed effects loaded with the sounds (the menu click is game_screens' snd_fx_flips).
-extern SoundEffect* snd_fx_lancer;
-extern SoundEffect* snd_fx_bumper;
-extern SoundEffect* snd_fx_elastic;
-extern SoundEffect* snd_fx_flipper;
 
 // Kick-point and rectangle indices of game_kick_delays.
 enum GameKick {

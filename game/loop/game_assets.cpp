@@ -237,7 +237,7 @@ void game_load_sounds() {
   snd_fx_flipper = snd_load_wav("data/sound/flipper.wav");
   mus_reset_playlist();
   mus_menu_song = mus_load_song("data/sound/menu.zik");
-  for (int i = 0; i < table_count && i < GAME_MAX_TABLE_SONGS; ++i) {
+  for (int i = 0; i < table_count && i < MUS_MAX_TABLE_SONGS; ++i) {
     char path[1024];
     std::snprintf(path, sizeof path, "data/tables/%s/sound/MUSIC.ZIK", table_names[i]);
     mus_table_songs[i] = mus_load_song(path);

@@ -174,7 +174,7 @@ void game_start_game() {
   const int row = game_table_choice + 1;
   rules_reset_game(row);
   rules_reset_ball();
-  const bool has_song = game_table_choice >= 0 && game_table_choice < GAME_MAX_TABLE_SONGS;
+  const bool has_song = game_table_choice >= 0 && game_table_choice < MUS_MAX_TABLE_SONGS;
   mus_fade_in_song(has_song ? mus_table_songs[game_table_choice] : -1, game_music_fade_step);
   game_inclination = cfg_inclinaison;
   for (int k = 0; k < sim_ramp_count && k < SIM_RAMP_SLOTS; ++k) sim_ramp_armed[k] = 0;

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,9 +14,6 @@ namespace {
 
 const fs::path source_root = VELLORAN_SOURCE_DIR;
 constexpr size_t COLUMN_LIMIT = 100;
-
-// Files whose opening comment and banners another change writes.
-const std::set<std::string> written_elsewhere = {"sim/sim_ball.cpp"};
 
 std::vector<std::string> source_files() {
   std::vector<std::string> files;
@@ -70,7 +66,6 @@ TEST(SourceCommentTest, EverySourceFileOpensWithAComment) {
   const std::vector<std::string> files = source_files();
   ASSERT_GT(files.size(), 500u) << "no sources under " << source_root;
   for (const std::string& file : files) {
-    if (written_elsewhere.count(file)) continue;
     const std::vector<std::string> lines = lines_of(file);
     EXPECT_TRUE(!lines.empty() && starts_with(lines[0], "// ") && !is_banner_like(lines[0]))
         << file << " does not open with a comment on what it does";
@@ -79,7 +74,6 @@ TEST(SourceCommentTest, EverySourceFileOpensWithAComment) {
 
 TEST(SourceCommentTest, EverySectionBannerHasTheOneForm) {
   for (const std::string& file : source_files()) {
-    if (written_elsewhere.count(file)) continue;
     const std::vector<std::string> lines = lines_of(file);
     for (size_t i = 0; i < lines.size(); ++i) {
       if (!is_banner_like(lines[i])) continue;

@@ -15,6 +15,7 @@
 #include "game/screens/game_screens.h"
 #include "game/shell/win_main.h"
 #include "sim/sim.h"
+#include "sound/sound.h"
 #include "table/scene/table.h"
 
 namespace {
@@ -74,6 +75,7 @@ class PlayFrameTest : public ::testing::Test {
     game_reset_state();
     table_reset_state();  // forgets the sounds the test lent the table
     table_data_reset_state();
+    snd_reset_state();  // and the fixed effects it lent the frame
   }
 };
 

@@ -24,6 +24,7 @@
 #include "game/slides/menu_exit_slide.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
+#include "sound/sound.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
 

@@ -10,7 +10,7 @@
 //   Lighting, second stage, specular, alpha test and filtering
 //   Categories that touch the device
 //   Entry points
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 
 #include <cstring>
 

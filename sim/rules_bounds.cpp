@@ -1,5 +1,6 @@
-// The rules state's bounded readers: the number of balls in play and the multiplier index, each
-// held to its array's range whatever a script has written into the variable.
+// Counts that table scripts write, as safe bounds: the multiball ball count as a loop bound over
+// the ball records and MULTI as an index into the multipliers; scripts may write any value into
+// either.
 #include "sim/internal/rules_state.h"
 
 int rules_balls_in_play() {
