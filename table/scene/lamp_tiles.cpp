@@ -1,11 +1,11 @@
 // Refreshing the playfield tiles and the glow texture with the rectangles the lamps redrew.
-#include "table/scene/lamp_tiles.h"
+#include "table/scene/internal/lamp_tiles.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/lib3d.h"
-#include "table/scene/lamp_records.h"
+#include "table/scene/internal/lamp_records.h"
 
 namespace {
 

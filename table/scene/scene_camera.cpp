@@ -1,4 +1,4 @@
-#include "table/scene/scene_camera.h"
+#include "table/scene/internal/scene_camera.h"
 
 #include "engine/lib3d.h"
 #include "sim/sim.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
 
 namespace {
 

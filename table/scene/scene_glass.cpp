@@ -1,8 +1,8 @@
-#include "table/scene/scene_glass.h"
+#include "table/scene/internal/scene_glass.h"
 
 #include "table/data/table_data.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
 
 namespace {
 

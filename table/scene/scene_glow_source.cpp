@@ -3,10 +3,10 @@
 // they hide what lies behind them, and the glass's faint reflection.
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_glass.h"
-#include "table/scene/scene_objects.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_glass.h"
+#include "table/scene/internal/scene_objects.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The plunger, the table box, the square, the backbox panel and the rubber walls.
-#include "table/scene/scene_parts.h"
+#include "table/scene/internal/scene_parts.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "table/scene/scene_table_draw.h"
+#include "table/scene/internal/scene_table_draw.h"
 
 #include <initializer_list>
 
@@ -7,12 +7,12 @@
 
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/lamp_records.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_room.h"
-#include "table/scene/table_load.h"
+#include "table/scene/internal/lamp_records.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_room.h"
+#include "table/scene/internal/table_load.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The shadow spot, the lens table and the ball reflections.
-#include "table/scene/scene_textures.h"
+#include "table/scene/internal/scene_textures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
-#include "table/scene/lamp_layers.h"
+#include "table/scene/internal/lamp_layers.h"
 
 const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {
     LIB3D_SLOT_BALL_REFLECTIONS, LIB3D_SLOT_BALL_REFLECTIONS + 1, LIB3D_SLOT_BALL_REFLECTIONS + 2,

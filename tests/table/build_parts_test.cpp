@@ -12,7 +12,7 @@
 #include "geometry/geometry.h"
 #include "platform/diagnostics_capture.h"
 #include "table/data/layout.h"
-#include "table/scene/scene_objects.h"
+#include "table/scene/internal/scene_objects.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 
