@@ -1,13 +1,13 @@
 // Posts, pegs, blocks and gates. Round parts put the vertex of segment j at the angle
 // j x 3.14159 / (S / 2) about their centre, S set by the detail level.
-#include "table/data/build_parts.h"
+#include "table/data/internal/build_parts.h"
 
 #include <cmath>
 #include <initializer_list>
 
 #include "geometry/geometry.h"
-#include "table/data/build.h"
-#include "table/data/layout.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/layout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "table/data/scene_mesh_file.h"
+#include "table/data/internal/scene_mesh_file.h"
 
 #include <cstdio>
 #include <cstdlib>

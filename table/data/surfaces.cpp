@@ -1,11 +1,11 @@
 // Walls, ramp surfaces, raised areas and chrome rails, built over the evaluated spline.
-#include "table/data/surfaces.h"
+#include "table/data/internal/surfaces.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "table/data/build.h"
-#include "table/data/spline.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/spline.h"
 
 // The outline's points as mesh vertices, for the simplification and the ear clipping.
 extern MeshVertex table_outline_vertices[TABLE_OUTLINE_CAPACITY];

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imaging/imaging.h"
-#include "table/data/catalogue.h"
+#include "table/data/internal/catalogue.h"
 #include "table/scene/internal/lamp_records.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"

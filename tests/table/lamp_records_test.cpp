@@ -10,7 +10,7 @@
 
 #include "engine/lib3d.h"
 #include "sim/sim.h"
-#include "table/data/layout.h"
+#include "table/data/internal/layout.h"
 #include "table/data/table_data.h"
 #include "table/scene/internal/lamp_layers.h"
 

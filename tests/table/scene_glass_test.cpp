@@ -12,8 +12,8 @@
 
 #include "null_device.h"
 #include "sim/sim.h"
-#include "table/data/build.h"
-#include "table/data/catalogue.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/catalogue.h"
 #include "table/data/table_data.h"
 #include "table/scene/internal/scene_camera.h"
 #include "table/scene/internal/scene_draw.h"

@@ -9,8 +9,8 @@
 
 #include "engine/lib3d.h"
 #include "null_device.h"
-#include "table/data/build_parts.h"
-#include "table/data/layout.h"
+#include "table/data/internal/build_parts.h"
+#include "table/data/internal/layout.h"
 #include "table/scene/internal/scene_flippers.h"
 #include "table/scene/internal/scene_objects.h"
 #include "table/scene/internal/scene_spheres.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "table/data/scene_mesh_file.h"
+#include "table/data/internal/scene_mesh_file.h"
 #include "table/scene/internal/scene_objects.h"
 #include "table_fixtures.h"
 

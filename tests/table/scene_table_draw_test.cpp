@@ -13,7 +13,7 @@
 
 #include "null_device.h"
 #include "sim/sim.h"
-#include "table/data/catalogue.h"
+#include "table/data/internal/catalogue.h"
 #include "table/scene/internal/lamp_records.h"
 #include "table/scene/internal/scene_camera.h"
 #include "table/scene/internal/scene_draw.h"

@@ -11,7 +11,7 @@
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
-#include "table/data/catalogue.h"
+#include "table/data/internal/catalogue.h"
 #include "table/data/table_data.h"
 #include "table/scene/internal/lamp_layers.h"
 #include "table/scene/internal/lamp_records.h"
