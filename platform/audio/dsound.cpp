@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/audio_mixer.h"
+#include "platform/audio/internal/audio_backend.h"
+#include "platform/audio/internal/audio_mixer.h"
 #include "platform/system/environment.h"
 #include "platform/win32_thread.h"
 
