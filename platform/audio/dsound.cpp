@@ -8,7 +8,7 @@
 
 #include "platform/audio/internal/audio_backend.h"
 #include "platform/audio/internal/audio_mixer.h"
-#include "platform/system/environment.h"
+#include "platform/system/internal/environment.h"
 #include "platform/win32_thread.h"
 
 namespace {

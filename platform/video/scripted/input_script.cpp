@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/system/environment.h"
+#include "platform/system/internal/environment.h"
 #include "platform/video/window_backend.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/diagnostics.h"
-#include "platform/system/environment.h"
+#include "platform/system/internal/environment.h"
 #include "platform/video/sdl/sdl_keymap.h"
 #include "platform/video/sdl/sdl_window.h"
 #include "platform/video/window_backend.h"
