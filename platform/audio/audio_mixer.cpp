@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/audio/internal/audio_backend.h"
-#include "platform/video/window_backend.h"
+#include "platform/video/internal/window_backend.h"
 
 namespace {
 

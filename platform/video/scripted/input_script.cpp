@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "platform/system/internal/environment.h"
-#include "platform/video/window_backend.h"
+#include "platform/video/internal/window_backend.h"
 
 namespace {
 
