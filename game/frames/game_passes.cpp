@@ -1,5 +1,6 @@
 // The drawing blocks of the frame drivers. Positions are playfield coordinates moved into the
-// scene (x - 288); smaller z is higher, so a ball is lifted by subtracting from its height.
+// scene (x - TABLE_SCENE_X_OFFSET); smaller z is higher, so a ball is lifted by subtracting from
+// its height.
 //
 // Sections:
 //   Shared helpers
@@ -30,8 +31,6 @@
 // ---- Shared helpers ----
 namespace {
 
-constexpr float SCENE_X_OFFSET = 288.0f;
-
 bool game_render_textures_on() {
   return lib3d_context.render_to_texture != 0 && lib3d_context.render_texture_count >= 4;
 }
@@ -43,7 +42,7 @@ void game_set_dithering_from_setting() {
 int32_t game_render_texture_slot(int32_t index) { return -1 - index; }
 
 void game_place(MeshObject& mesh, float x, float y, float z) {
-  mesh.position.x = x - SCENE_X_OFFSET;
+  mesh.position.x = x - TABLE_SCENE_X_OFFSET;
   mesh.position.y = y;
   mesh.position.z = z;
 }
@@ -372,7 +371,7 @@ void game_pass_update_gates() {
   for (int i = 0; i < TABLE_SEGMENT_COUNT; ++i) {
     const MeshObject& mesh = table_segment_meshes[i];
     if (mesh.vertex_count < 2 || !mesh.vertices) continue;
-    const float pivot_x = mesh.position.x + SCENE_X_OFFSET, pivot_y = mesh.position.y;
+    const float pivot_x = mesh.position.x + TABLE_SCENE_X_OFFSET, pivot_y = mesh.position.y;
     const float d = std::hypot(sim_main_ball.x - pivot_x, sim_main_ball.y - pivot_y);
     const Vector3& a = mesh.vertices[0].position;
     const Vector3& b = mesh.vertices[1].position;

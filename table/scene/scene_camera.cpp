@@ -2,6 +2,7 @@
 
 #include "engine/lib3d.h"
 #include "sim/sim.h"
+#include "table/data/table_data.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ float scene_focal_length(int32_t numerator) {
 }
 
 Vector3 scene_camera_look_point(float x, float y) {
-  return {(x - 288.0f) * 0.5f, y * 0.5f + 200.0f, 0.0f};
+  return {(x - TABLE_SCENE_X_OFFSET) * 0.5f, y * 0.5f + 200.0f, 0.0f};
 }
 
 void scene_set_camera() {

@@ -20,7 +20,7 @@ float ball_height(const BallRecord& ball, float scale) {
 }
 
 void draw_ball_at(float x, float y, float z, int texture) {
-  scene_ball_mesh.position = {x - 288.0f, y, z};
+  scene_ball_mesh.position = {x - TABLE_SCENE_X_OFFSET, y, z};
   scene_draw_ball(texture);
 }
 
