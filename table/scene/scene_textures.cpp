@@ -121,8 +121,8 @@ void scene_update_ball_texture(int ball, int x, int y) {
   }
   scene_compute_ball_reflection(scene_lens_table, scene_environment_pixels, lamp_playfield_pixels,
                                 x, y, scene_reflection_block);
-  lib3d_texmgr_update_rect(0, 0, textures->slots[scene_ball_texture_slot(ball)], SCENE_LENS_SIZE,
-                           SCENE_LENS_SIZE, scene_reflection_block);
+  lib3d_texmgr_update_rect(0, 0, lib3d_texmgr_slot_used(textures, scene_ball_texture_slot(ball)),
+                           SCENE_LENS_SIZE, SCENE_LENS_SIZE, scene_reflection_block);
 }
 
 void scene_free_lens_table() {
