@@ -78,8 +78,8 @@ int32_t scene_focal_width(int32_t width, int32_t height) {
 }
 
 float scene_focal_length(int32_t numerator) {
-  const int64_t width = scene_focal_width(lib3d_context.width, lib3d_context.height);
-  return static_cast<float>(width * numerator / 1920);
+  return lib3d_focal_length(scene_focal_width(lib3d_context.width, lib3d_context.height), numerator,
+                            1920);
 }
 
 Vector3 scene_camera_look_point(float x, float y) {

@@ -174,10 +174,7 @@ void raise_targets(MeshObject& mesh, RenderBuffer& buffer) {
 
 void scene_set_effect_parameters(RenderBuffer& buffer, float r, float g, float b, int32_t slot) {
   if (!buffer.effect || !lib3d_context.device) return;
-  D3DXMATRIX world;
-  lib3d_context.device->GetTransform(D3DTS_WORLD, &world);
-  buffer.effect->SetMatrix("WORLD", &world);
-  lib3d_rbuf_set_effect_viewproj(buffer);
+  lib3d_rbuf_set_effect_world_viewproj(lib3d_context, buffer);
   const D3DXVECTOR4 colour = {r, g, b, 0.0f};
   const D3DXVECTOR4 alpha = {1.0f, 1.0f, 1.0f, 0.0f};
   buffer.effect->SetVector("color", &colour);
