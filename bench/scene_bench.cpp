@@ -185,8 +185,7 @@ struct Engine {
     lib3d_set_state(LIB3D_STATE_STAGE0, c, LIB3D_STAGE_TEXTURE);
     for (int b = 0; b < BUFFERS; ++b) {
       lib3d_set_world(c, buffer_world(b));
-      c.current_render_buffer = buffers[static_cast<size_t>(b)];
-      lib3d_draw_render_buffer(c);
+      lib3d_draw_buffer(c, *buffers[static_cast<size_t>(b)]);
     }
     c.current_render_buffer = nullptr;
     Matrix4x4 identity;

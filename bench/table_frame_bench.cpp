@@ -65,9 +65,9 @@ void draw_objects(int t) {
   scene_draw_element(scene_flipper_buffers[0], scene_flipper1_mesh, left);
   scene_draw_element(scene_flipper_buffers[1], scene_flipper2_mesh, -right);
   scene_draw_shaded_mesh(scene_stepped_cylinder_mesh);
-  scene_ball_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -15.0f};
+  scene_ball_mesh.position = {sim_main_ball.x - TABLE_SCENE_X_OFFSET, sim_main_ball.y, -15.0f};
   scene_draw_ball(0);
-  scene_square_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -0.5f};
+  scene_square_mesh.position = {sim_main_ball.x - TABLE_SCENE_X_OFFSET, sim_main_ball.y, -0.5f};
   scene_draw_blob_shadow(scene_square_mesh);
 }
 

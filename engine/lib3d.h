@@ -340,6 +340,9 @@ int32_t lib3d_set_state(int32_t category, EngineContext& context, int32_t value)
 // ---- Transforms and lights ----------------------------------------------------------------------
 
 void lib3d_set_projection(EngineContext& context);
+// The focal length on a screen `width` pixels wide of a view designed as `numerator` pixels on
+// one `denominator` pixels wide: width x numerator / denominator, truncated to whole pixels.
+float lib3d_focal_length(int32_t width, int32_t numerator, int32_t denominator);
 void lib3d_set_view(EngineContext& context, Matrix4x4 view);
 void lib3d_set_view_transient(Matrix4x4 view);
 void lib3d_set_world(EngineContext& context, Matrix4x4 world);
@@ -484,6 +487,9 @@ char* lib3d_rbuf_compile_effect(RenderBuffer& buffer, const char* description);
 
 // Sets the effect's "VIEWPROJ" to the device's view x projection.
 void lib3d_rbuf_set_effect_viewproj(RenderBuffer& buffer);
+// Sets the effect's "WORLD" to the context device's world transform, then its "VIEWPROJ"
+// (lib3d_rbuf_set_effect_viewproj); nothing without an effect or a device.
+void lib3d_rbuf_set_effect_world_viewproj(EngineContext& context, RenderBuffer& buffer);
 
 // Binds a texture to stage 0 and sets it as the named effect texture: slots 0 to 2047 of the main
 // texture manager with their own addressing and mip filter (an empty slot keeps what stage 0
@@ -495,6 +501,8 @@ void lib3d_rbuf_set_effect_texture(RenderBuffer& buffer, int32_t slot, const cha
 // ---- Drawing render buffers ---------------------------------------------------------------------
 
 void lib3d_draw_render_buffer(EngineContext& context);
+// Makes the buffer the context's current render buffer, which it stays, and draws it.
+void lib3d_draw_buffer(EngineContext& context, RenderBuffer& buffer);
 
 // ---- Immediate faces ----------------------------------------------------------------------------
 

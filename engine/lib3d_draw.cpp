@@ -248,3 +248,8 @@ void lib3d_draw_render_buffer(EngineContext& c) {
   set_stage0(d);
   if (draw_in_mode(d)) reset_stages(d);
 }
+
+void lib3d_draw_buffer(EngineContext& c, RenderBuffer& buffer) {
+  c.current_render_buffer = &buffer;
+  lib3d_draw_render_buffer(c);
+}

@@ -66,6 +66,14 @@ void lib3d_rbuf_set_effect_viewproj(RenderBuffer& buffer) {
   buffer.effect->SetMatrix("VIEWPROJ", &product);
 }
 
+void lib3d_rbuf_set_effect_world_viewproj(EngineContext& context, RenderBuffer& buffer) {
+  if (!buffer.effect || !context.device) return;
+  D3DXMATRIX world;
+  context.device->GetTransform(D3DTS_WORLD, &world);
+  buffer.effect->SetMatrix("WORLD", &world);
+  lib3d_rbuf_set_effect_viewproj(buffer);
+}
+
 void lib3d_rbuf_set_effect_texture(RenderBuffer& buffer, int32_t slot, const char* parameter) {
   IDirect3DDevice9* device = device_of(buffer);
   if (!buffer.effect || !device) return;

@@ -77,6 +77,10 @@ void lib3d_set_projection(EngineContext& c) {
   c.device->SetTransform(D3DTS_PROJECTION, &projection);
 }
 
+float lib3d_focal_length(int32_t width, int32_t numerator, int32_t denominator) {
+  return static_cast<float>(static_cast<int64_t>(width) * numerator / denominator);
+}
+
 void lib3d_set_view(EngineContext& c, Matrix4x4 view) {
   for (int row = 0; row < 4; ++row) view.m[row * 4 + 1] = -view.m[row * 4 + 1];
   const D3DMATRIX m = to_device(view);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pack/deflate.h"
-#include "pack/inflate.h"
+#include "pack/internal/inflate.h"
 
 // ---- Packed blocks ------------------------------------------------------------------------------
 

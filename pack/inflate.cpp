@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "pack/deflate.h"
-#include "pack/inflate.h"
+#include "pack/internal/inflate.h"
 #include "pack/internal/inflate_tables.h"
 
 // ---- Tables and globals -------------------------------------------------------------------------

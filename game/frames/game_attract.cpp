@@ -38,10 +38,11 @@ void game_attract_serve() {
 
 void game_trail_camera() {
   const BallRecord& b = sim_main_ball;
-  scene_camera_eye.x = 0.7f * scene_camera_eye.x + 0.3f * (b.x - 288.0f - 5.0f * b.vx);
+  scene_camera_eye.x =
+      0.7f * scene_camera_eye.x + 0.3f * (b.x - TABLE_SCENE_X_OFFSET - 5.0f * b.vx);
   scene_camera_eye.y = 0.7f * scene_camera_eye.y + 0.3f * (b.y - 5.0f * b.vy);
   scene_camera_eye.z = scene_ball_height - 50.0f;
-  scene_camera_target = {b.x - 288.0f, b.y, scene_ball_height - 20.0f};
+  scene_camera_target = {b.x - TABLE_SCENE_X_OFFSET, b.y, scene_ball_height - 20.0f};
   lib3d_context.camera.focal_length = scene_focal_length(468);
   const Vector3 d = vec_minus(scene_camera_target, scene_camera_eye);
   mat_identity(scene_view_matrix);

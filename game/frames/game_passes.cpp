@@ -1,5 +1,6 @@
 // The drawing blocks of the frame drivers. Positions are playfield coordinates moved into the
-// scene (x - 288); smaller z is higher, so a ball is lifted by subtracting from its height.
+// scene (x - TABLE_SCENE_X_OFFSET); smaller z is higher, so a ball is lifted by subtracting from
+// its height.
 //
 // Sections:
 //   Shared helpers
@@ -30,10 +31,9 @@
 // ---- Shared helpers -----------------------------------------------------------------------------
 namespace {
 
-constexpr float SCENE_X_OFFSET = 288.0f;
-
 bool game_render_textures_on() {
-  return lib3d_context.render_to_texture != 0 && lib3d_context.render_texture_count >= 4;
+  return lib3d_context.render_to_texture != 0 &&
+         lib3d_context.render_texture_count >= GAME_GLOW_TEXTURES;
 }
 
 void game_set_dithering_from_setting() {
@@ -43,7 +43,7 @@ void game_set_dithering_from_setting() {
 int32_t game_render_texture_slot(int32_t index) { return -1 - index; }
 
 void game_place(MeshObject& mesh, float x, float y, float z) {
-  mesh.position.x = x - SCENE_X_OFFSET;
+  mesh.position.x = x - TABLE_SCENE_X_OFFSET;
   mesh.position.y = y;
   mesh.position.z = z;
 }
@@ -71,10 +71,11 @@ void game_blur(const GameGlowPlan& plan) {
 void game_glow_second_stage(const GameGlowPlan& plan) {
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
-  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + 3);
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
+                  LIB3D_TARGET_RENDER_TEXTURE + GAME_GLOW_TEXTURE_SECOND_STAGE);
   lib3d_clear(lib3d_context);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
-  lib3d_bind_texture(lib3d_context, game_render_texture_slot(2));
+  lib3d_bind_texture(lib3d_context, game_render_texture_slot(GAME_GLOW_TEXTURE_BLUR));
   const float s = static_cast<float>(plan.blur_size);
   const float t = plan.composite_extent;
   lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, 0, 0, t, t, 1, 1, 1, 1);
@@ -117,29 +118,29 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
   switch (driver) {
     case GAME_DRIVER_PLAY:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? 1 : 0;
-      plan.blur_target = 2;
+      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
-      plan.composite_from = 2;
+      plan.composite_from = GAME_GLOW_TEXTURE_BLUR;
       plan.composite_extent = 1.0f / static_cast<float>(g);
       break;
     case GAME_DRIVER_PAUSED:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = 0;
-      plan.blur_target = 1;
+      plan.balls_target = GAME_GLOW_TEXTURE_BALLS;
+      plan.blur_target = GAME_GLOW_TEXTURE_BALLS_FULL;
       plan.blur_size = 256;
-      plan.composite_from = 1;
+      plan.composite_from = GAME_GLOW_TEXTURE_BALLS_FULL;
       plan.composite_extent = 1.0f;
       break;
     case GAME_DRIVER_MENU:
     case GAME_DRIVER_ATTRACT:
       plan.prepass = render_textures && (glow == 1 || glow == 2);
       plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? 1 : 0;
-      plan.blur_target = 2;
+      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
       plan.second_stage = true;
-      plan.composite_from = 3;
+      plan.composite_from = GAME_GLOW_TEXTURE_SECOND_STAGE;
       plan.composite_extent = 1.0f / static_cast<float>(g);
       break;
   }
@@ -374,7 +375,7 @@ void game_pass_update_gates() {
   for (int i = 0; i < TABLE_SEGMENT_COUNT; ++i) {
     const MeshObject& mesh = table_segment_meshes[i];
     if (mesh.vertex_count < 2 || !mesh.vertices) continue;
-    const float pivot_x = mesh.position.x + SCENE_X_OFFSET, pivot_y = mesh.position.y;
+    const float pivot_x = mesh.position.x + TABLE_SCENE_X_OFFSET, pivot_y = mesh.position.y;
     const float d = std::hypot(sim_main_ball.x - pivot_x, sim_main_ball.y - pivot_y);
     const Vector3& a = mesh.vertices[0].position;
     const Vector3& b = mesh.vertices[1].position;

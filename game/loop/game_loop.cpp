@@ -125,10 +125,8 @@ void game_run_play_branch() {
 
 void game_upload_display() {
   const int32_t slot = LIB3D_SLOT_TABLE_DISPLAY + game_loaded_table - 1;
-  TextureManager* textures = lib3d_context.textures;
-  if (!textures || !textures->slots || slot < 0 || slot >= LIB3D_TEXTURE_SLOTS) return;
   // The dots go to the display picture's window, top-left at x 5, y 175.
-  if (TextureRecord* record = textures->slots[slot])
+  if (TextureRecord* record = lib3d_texmgr_slot_used(lib3d_context.textures, slot))
     lib3d_texmgr_update_rect(175, 5, record, DMD_WIDTH, DMD_HEIGHT, dmd_buffer);
 }
 

@@ -85,7 +85,7 @@ void game_prepare_engine() {
   for (int32_t& size : c.render_texture_size) size = 256;
   c.default_render_texture_size = 256;
   c.render_texture_sizes_set = 1;
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, lib3d_render_texture_count(4));
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, lib3d_render_texture_count(GAME_GLOW_TEXTURES));
   lib3d_set_state(LIB3D_STATE_HW_VERTEX_PROCESSING, c, LIB3D_ON);
 }
 

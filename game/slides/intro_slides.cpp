@@ -149,7 +149,7 @@ void intro_release_tiles() {
   for (int32_t column = 0; column < intro_slide_columns; ++column) {
     for (int32_t row = 0; row < intro_slide_rows; ++row) {
       const int32_t slot = intro_tile_slot(row, column);
-      if (intro_tile_in_block(slot) && textures.slots && textures.slots[slot]) {
+      if (intro_tile_in_block(slot) && lib3d_texmgr_slot_used(&textures, slot)) {
         lib3d_texmgr_free_slot(slot, textures);
       }
     }

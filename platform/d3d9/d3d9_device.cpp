@@ -1,7 +1,7 @@
 // The device's life: creation on the chosen backend, the back buffer and its automatic depth
 // surface, device loss as Direct3D reports it (scripted by a test hook), Reset with its rule that
 // no default-pool object may be alive, scenes, Clear, Present, render targets and the viewport.
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 #include "platform/win32_window.h"
 
 #include <cstdlib>

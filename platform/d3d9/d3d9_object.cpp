@@ -1,7 +1,7 @@
 // The Direct3D object: one adapter with an X8R8G8B8 display, the format and depth answers, the
 // capabilities, device creation, and the test hooks that change those answers.
-#include "platform/d3d9/d3d9_internal.h"
-#include "platform/system/environment.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
+#include "platform/system/internal/environment.h"
 #include "platform/win32_window.h"
 
 #include <cstdarg>

@@ -1,7 +1,7 @@
 // Textures, surfaces, vertex and index buffers: creation with Direct3D's validation, reference
 // counting (the caller's references and the device's bindings), and locking on CPU copies whose
 // changed ranges the backend uploads (buffers at Unlock, textures at the next draw using them).
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 #include <cstdlib>
 #include <cstring>

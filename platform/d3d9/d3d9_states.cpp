@@ -1,7 +1,7 @@
 // The device's fixed-function state: render, texture-stage and sampler states with Direct3D's
 // documented defaults, transforms, material, lights, textures and the vertex input. Every setter
 // validates, stores, and marks what the backend must apply again.
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/d3dx9/d3dx9_internal.h"
+#include "platform/d3dx9/internal/d3dx9_internal.h"
 
 void fx_fail(FxError* error, int line, int column, int code, const char* format, ...) {
   if (error->failed) return;

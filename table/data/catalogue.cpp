@@ -1,6 +1,6 @@
 // The catalogue: listing the table folders, reading their entries, refusing the invalid ones and
 // sorting the rest so that row n - 1 holds table number n.
-#include "table/data/catalogue.h"
+#include "table/data/internal/catalogue.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "script/script.h"
 #include "sim/sim.h"
-#include "table/data/index_file.h"
+#include "table/data/internal/index_file.h"
 #include "table/data/table_data.h"
 
 static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");

@@ -1,5 +1,5 @@
 // Scan-line fill of the ramp and raised-area outlines into the height and wall masks.
-#include "table/data/masks.h"
+#include "table/data/internal/masks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/numeric.h"
-#include "table/data/build.h"
-#include "table/data/spline.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/spline.h"
 
 // The rows written since table_reset_mask_rows.
 extern int table_first_written_row, table_last_written_row;

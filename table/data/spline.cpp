@@ -1,10 +1,10 @@
 // Spline outlines: tangents, the cubic Hermite curve of each segment, and the sampling rules
 // that keep only samples where the polygon turns.
-#include "table/data/spline.h"
+#include "table/data/internal/spline.h"
 
 #include <cmath>
 
-#include "table/data/build.h"
+#include "table/data/internal/build.h"
 
 namespace {
 

@@ -230,6 +230,8 @@ constexpr int TABLE_OUTLINE_CAPACITY = 2048;
 constexpr int TABLE_TRIANGLE_CAPACITY = 8192;
 constexpr int TABLE_PLAYFIELD_WIDTH = 576;
 constexpr int TABLE_PLAYFIELD_HEIGHT = 1050;
+// The scene centres the playfield on its x 0: playfield x - TABLE_SCENE_X_OFFSET is scene x.
+constexpr int TABLE_SCENE_X_OFFSET = TABLE_PLAYFIELD_WIDTH / 2;
 constexpr int TABLE_MASK_BYTES = TABLE_PLAYFIELD_WIDTH * TABLE_PLAYFIELD_HEIGHT;
 
 // Face groups given while building that table_store_mesh maps to their final groups.

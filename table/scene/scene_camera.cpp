@@ -1,10 +1,11 @@
 // The play camera of each frame: the eye of the current view, the target (the ball, the
 // multiball balls weighted toward the player, or the script's point on its way back) dipped by a
 // nudge, and the focal length from the screen's shape. Writes the scene's eye, target and view.
-#include "table/scene/scene_camera.h"
+#include "table/scene/internal/scene_camera.h"
 
 #include "engine/lib3d.h"
 #include "sim/sim.h"
+#include "table/data/table_data.h"
 
 namespace {
 
@@ -80,12 +81,12 @@ int32_t scene_focal_width(int32_t width, int32_t height) {
 }
 
 float scene_focal_length(int32_t numerator) {
-  const int64_t width = scene_focal_width(lib3d_context.width, lib3d_context.height);
-  return static_cast<float>(width * numerator / 1920);
+  return lib3d_focal_length(scene_focal_width(lib3d_context.width, lib3d_context.height), numerator,
+                            1920);
 }
 
 Vector3 scene_camera_look_point(float x, float y) {
-  return {(x - 288.0f) * 0.5f, y * 0.5f + 200.0f, 0.0f};
+  return {(x - TABLE_SCENE_X_OFFSET) * 0.5f, y * 0.5f + 200.0f, 0.0f};
 }
 
 void scene_set_camera() {

@@ -3,10 +3,10 @@
 // they hide what lies behind them, and the glass's faint reflection.
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_glass.h"
-#include "table/scene/scene_objects.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_glass.h"
+#include "table/scene/internal/scene_objects.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ float ball_height(const BallRecord& ball, float scale) {
 }
 
 void draw_ball_at(float x, float y, float z, int texture) {
-  scene_ball_mesh.position = {x - 288.0f, y, z};
+  scene_ball_mesh.position = {x - TABLE_SCENE_X_OFFSET, y, z};
   scene_draw_ball(texture);
 }
 

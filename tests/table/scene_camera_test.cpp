@@ -1,6 +1,6 @@
 // The play camera: eye and focal length of each view, the target for one ball, for a camera that
 // does not follow, for the multiball mean, and the script's move back to the ball frame by frame.
-#include "table/scene/scene_camera.h"
+#include "table/scene/internal/scene_camera.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/d3d9/gl/gl_backend.h"
+#include "platform/d3d9/gl/internal/gl_backend.h"
 
 namespace {
 

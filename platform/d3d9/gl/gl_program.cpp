@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "platform/d3d9/gl/gl_backend.h"
+#include "platform/d3d9/gl/internal/gl_backend.h"
 
 #include "platform/diagnostics.h"
 

@@ -6,8 +6,8 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/system/environment.h"
-#include "platform/video/window_backend.h"
+#include "platform/system/internal/environment.h"
+#include "platform/video/internal/window_backend.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 #include "platform/d3dx9_effect.h"
 
 // ---- Errors -------------------------------------------------------------------------------------
