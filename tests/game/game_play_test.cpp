@@ -351,7 +351,8 @@ TEST_F(PlayFrameTest, ThePlungerChargesWhileHeldAndLaunchesWhenLetGo) {
   game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 1;
   game_serve_and_plunger(1, 1.0f);
   EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER);
-  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]], 0);  // the serve clears the default keys
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]],
+            0);  // the serve clears the default keys
   EXPECT_FLOAT_EQ(rules_vitesse, 0.5f);
   for (int i = 0; i < 100; ++i) game_serve_and_plunger(1, 1.0f);
   EXPECT_FLOAT_EQ(rules_vitesse, 35.0f);

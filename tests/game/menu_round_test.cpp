@@ -190,7 +190,8 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     bool plunger = false;
     for (; frame < 60000 && game_screen_state == SCREEN_PLAY; ++frame) {
       const bool charge = rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER && frame % 120 < 60;
-      if (charge != plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), plunger = charge);
+      if (charge != plunger)
+        plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), plunger = charge);
       if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY && rules_shootagain != 0) rules_shootagain = 0;
       final_score = rules_score;
       frames(1);
