@@ -22,7 +22,7 @@ void sim_ball_reset() {
   sim_slope_gravity = 0.0f;
 }
 
-// ---- Bounce --------------------------------------------------------------------------------
+// ---- Bounce -------------------------------------------------------------------------------------
 
 static void ball_bounce(BallRecord* b, const ProbeHits& p, float nx, float ny, BallContacts c) {
   float fx, fy;
@@ -54,7 +54,7 @@ static void ball_bounce(BallRecord* b, const ProbeHits& p, float nx, float ny, B
   }
 }
 
-// ---- The sub-step --------------------------------------------------------------------------
+// ---- The sub-step -------------------------------------------------------------------------------
 
 static void ball_substep(BallRecord* b, BallContacts c) {
   const double dt = sim_speed_factor / 20.0;
@@ -116,7 +116,7 @@ void sim_step_multiball_ball(BallRecord* b) {
   ball_substep(b, {&b->bumper_hit, &b->flipper_hit, &b->wall_hit});
 }
 
-// ---- Two balls -----------------------------------------------------------------------------
+// ---- Two balls ----------------------------------------------------------------------------------
 
 // Balls whose boxes do not meet are apart without the root: the rounded root of a sum of squares
 // is never below the larger side.

@@ -26,7 +26,7 @@ void sim_flipper_reset() {
   sim_flipper3_side = sim_flipper4_side = SIM_SIDE_NONE;
 }
 
-// ---- Shapes and rasterising ----------------------------------------------------------------
+// ---- Shapes and rasterising ---------------------------------------------------------------------
 
 struct FlipperShape {
   int index;  // record of sim_flipper_records
@@ -108,7 +108,7 @@ static void flippers_rasterise() {
   sim_flipper_right_drawn = sim_flipper_right_position;
 }
 
-// ---- The update ----------------------------------------------------------------------------
+// ---- The update ---------------------------------------------------------------------------------
 
 static void flipper_integrate(float* position, float* speed) {
   *position += *speed * sim_flipper_step * 0.25f;
@@ -160,7 +160,7 @@ void sim_update_flippers_main(const BallRecord* ball) {
   sim_update_flippers_multiball(sim_ball_near_flipper(ball));
 }
 
-// ---- What the bounce asks ------------------------------------------------------------------
+// ---- What the bounce asks -----------------------------------------------------------------------
 
 int sim_moving_flipper_of_code(int code) {
   if (code == SIM_CODE_LEFT_FLIPPER) return sim_flipper_left_speed != 0 ? 0 : -1;

@@ -18,7 +18,7 @@ static uint8_t map_at(int x, int y) { return sim_collision_map[y * SIM_MAP_WIDTH
 static int clamp_column(int x) { return x < 0 ? 0 : x >= SIM_MAP_WIDTH ? SIM_MAP_WIDTH - 1 : x; }
 static int clamp_row(int y) { return y < 0 ? 0 : y >= SIM_MAP_HEIGHT ? SIM_MAP_HEIGHT - 1 : y; }
 
-// ---- The ring ------------------------------------------------------------------------------
+// ---- The ring -----------------------------------------------------------------------------------
 
 // How far from a ball's centre its probes look: its edge, as the map sees it.
 constexpr float SIM_PROBE_RADIUS = 13.0f;
@@ -86,7 +86,7 @@ static void probe_add(ProbeHits* p, int j) {
   }
 }
 
-// ---- Heights and codes ---------------------------------------------------------------------
+// ---- Heights and codes --------------------------------------------------------------------------
 
 static int height_at_probe(int px, int py) {
   if (py < 0) return SIM_HEIGHT_OFF_MAP;
@@ -192,7 +192,7 @@ void sim_probe_codes(ProbeHits* p, float x, float y, float vx, BallContacts c) {
   }
 }
 
-// ---- The look-ahead and the second look ----------------------------------------------------
+// ---- The look-ahead and the second look ---------------------------------------------------------
 
 constexpr int PATH_POINTS = 14;
 
