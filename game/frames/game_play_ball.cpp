@@ -29,7 +29,11 @@ constexpr float GAME_PLUNGER_CHARGE_RATE = 0.5f;
 constexpr float GAME_PLUNGER_MAX = 35.0f;
 
 // The nudges, each by its key slot in cfg_keys: up the table, to the right, to the left.
-enum GameNudge { GAME_NUDGE_RIGHT = 3, GAME_NUDGE_LEFT = 4, GAME_NUDGE_UP = 5 };
+enum GameNudge {
+  GAME_NUDGE_RIGHT = CFG_KEY_FIRST_NUDGE,
+  GAME_NUDGE_LEFT = CFG_KEY_SECOND_NUDGE,
+  GAME_NUDGE_UP = CFG_KEY_THIRD_NUDGE
+};
 
 int32_t game_frames_delay(float factor) { return static_cast<int32_t>(rules_frames * factor); }
 
