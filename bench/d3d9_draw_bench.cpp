@@ -9,10 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
 
@@ -71,11 +71,7 @@ std::vector<uint32_t> checker(uint32_t one, uint32_t two) {
   return texels;
 }
 
-std::map<std::string, double> frame_ms;
-
-// =============================================================================================
-// Through the Direct3D layer
-// =============================================================================================
+// ---- Through the Direct3D layer -----------------------------------------------------------------
 struct Layer {
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
@@ -204,9 +200,7 @@ void BM_layer_big_buffer(benchmark::State& state) {
   ib->Release();
 }
 
-// =============================================================================================
-// Plain OpenGL: the reference
-// =============================================================================================
+// ---- Plain OpenGL: the reference ----------------------------------------------------------------
 const char* REFERENCE_VERTEX = R"(#version 330 core
 layout(location = 0) in vec4 a_position;
 layout(location = 2) in vec4 a_colour;
@@ -392,36 +386,26 @@ void BM_reference_big_buffer(benchmark::State& state) {
   glDeleteBuffers(2, buffers);
 }
 
-BENCHMARK(BM_layer_small_draws)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_reference_small_draws)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_layer_big_buffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_reference_big_buffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps each benchmark's real time per frame for the summary.
-class FrameTimes : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        frame_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+BENCHMARK(BM_layer_small_draws)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(2.0));
+BENCHMARK(BM_reference_small_draws)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(2.0));
+BENCHMARK(BM_layer_big_buffer)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(2.0));
+BENCHMARK(BM_reference_big_buffer)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(2.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  FrameTimes reporter;
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto line = [](const char* what, const char* ours, const char* theirs) {
-    if (!frame_ms.count(ours) || !frame_ms.count(theirs)) return;
-    double a = frame_ms[ours], b = frame_ms[theirs];
-    std::printf("%s: layer %.2f ms/frame, plain OpenGL %.2f ms/frame, ratio %.2f\n", what, a, b,
-                a / b);
+  auto line = [&](const char* what, const char* ours, const char* theirs) {
+    const double a = reporter.time(ours), b = reporter.time(theirs);
+    return bench_print_ratio(a > 0 && b > 0, what, bench_text("layer %.2f ms/frame", a),
+                             bench_text("plain OpenGL %.2f ms/frame", b), a / b);
   };
-  line("5000 DrawPrimitiveUP triangles", "BM_layer_small_draws", "BM_reference_small_draws");
-  line("100000-triangle indexed buffer", "BM_layer_big_buffer", "BM_reference_big_buffer");
+  bool measured =
+      line("5000 DrawPrimitiveUP triangles", "BM_layer_small_draws", "BM_reference_small_draws");
+  measured &=
+      line("100000-triangle indexed buffer", "BM_layer_big_buffer", "BM_reference_big_buffer");
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

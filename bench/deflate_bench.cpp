@@ -1,6 +1,7 @@
 // Inflating the same raw DEFLATE stream (8 MB of mixed text and binary, deflated by zlib at level
 // 6) with pack_inflate and with zlib's inflate, in one run; prints both throughputs and their
 // ratio.
+#include "bench/rate_reporter.h"
 #include "pack/deflate.h"
 #include "tools/writers/bench_inputs.h"
 
@@ -9,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace {
@@ -84,23 +84,6 @@ void BM_zlib_inflate(benchmark::State& state) {
 BENCHMARK(BM_pack_inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zlib_inflate)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's throughput for the closing comparison; with repetitions (interleaved at
-// random, on a busy machine), their median.
-class ThroughputReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> bytes_per_second;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto counter = run.counters.find("bytes_per_second");
-      const bool other_aggregate =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name != "median";
-      if (counter != run.counters.end() && !run.error_occurred && !other_aggregate)
-        bytes_per_second[run.run_name.function_name] = counter->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,13 +91,14 @@ int main(int argc, char** argv) {
   Fixture& f = fixture();
   std::printf("input %zu bytes, zlib level 6 raw stream %zu bytes\n", f.input.size(),
               f.stream.size());
-  ThroughputReporter reporter;
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.bytes_per_second["BM_pack_inflate"];
-  const double theirs = reporter.bytes_per_second["BM_zlib_inflate"];
-  if (ours > 0 && theirs > 0)
-    std::printf("pack_inflate %.1f MB/s, zlib inflate %.1f MB/s, ratio %.2f\n", ours / 1e6,
-                theirs / 1e6, ours / theirs);
+  const double ours = reporter.counter("BM_pack_inflate", "bytes_per_second");
+  const double theirs = reporter.counter("BM_zlib_inflate", "bytes_per_second");
+  const bool measured =
+      bench_print_ratio(ours > 0 && theirs > 0, "inflating a raw DEFLATE stream",
+                        bench_text("pack_inflate %.1f MB/s", ours / 1e6),
+                        bench_text("zlib inflate %.1f MB/s", theirs / 1e6), ours / theirs);
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

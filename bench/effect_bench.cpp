@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
@@ -56,8 +56,6 @@ D3DXMATRIX placement(int i) {
   m._42 = -0.9f + 1.8f * static_cast<float>(i / 40) / 50.0f;
   return m;
 }
-
-std::map<std::string, double> frame_ms;
 
 struct Scene {
   IDirect3D9* d3d = nullptr;
@@ -219,36 +217,19 @@ void BM_fixed_function(benchmark::State& state) {
   scene.close();
 }
 
-BENCHMARK(BM_effect_pass)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_fixed_function)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class FrameTimes : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // With repetitions, the mean stands for the benchmark; other aggregates are not times.
-      bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (run.error_occurred || run.iterations == 0 || (aggregate && run.aggregate_name != "mean"))
-        continue;
-      frame_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+BENCHMARK(BM_effect_pass)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(2.0));
+BENCHMARK(BM_fixed_function)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(2.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  FrameTimes reporter;
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (frame_ms.count("BM_effect_pass") && frame_ms.count("BM_fixed_function")) {
-    double a = frame_ms["BM_effect_pass"], b = frame_ms["BM_fixed_function"];
-    std::printf(
-        "2000 draws of 500 triangles: effect pass %.2f ms/frame, fixed-function %.2f ms/frame, "
-        "ratio %.2f\n",
-        a, b, a / b);
-  }
+  const double a = reporter.time("BM_effect_pass"), b = reporter.time("BM_fixed_function");
+  const bool measured = bench_print_ratio(a > 0 && b > 0, "2000 draws of 500 triangles",
+                                          bench_text("effect pass %.2f ms/frame", a),
+                                          bench_text("fixed-function %.2f ms/frame", b), a / b);
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

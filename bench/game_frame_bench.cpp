@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/rate_reporter.h"
 #include "game/game.h"
 #include "platform/audio_output.h"
 #include "platform/d3d9_hooks.h"
@@ -42,12 +43,18 @@ void bench_body() {
   game_start_game();
   // The ball served and launched, then play with the flippers held in turn.
   const auto frames_start = Clock::now();
-  const int count = 600;
+  const int count = bench_smoke() ? 10 : 600;
   for (int i = 0; i < count; ++i) {
-    if (i == 10) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
-    if (i == 60) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
-    if (i % 40 == 0) plat_script_key(static_cast<uint8_t>(cfg_keys[i % 80 ? 1 : 0]), true);
-    if (i % 40 == 20) plat_script_key(static_cast<uint8_t>(cfg_keys[i % 80 > 40 ? 1 : 0]), false);
+    if (i == 10) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
+    if (i == 60) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
+    if (i % 40 == 0)
+      plat_script_key(
+          static_cast<uint8_t>(cfg_keys[i % 80 ? CFG_KEY_RIGHT_FLIPPER : CFG_KEY_LEFT_FLIPPER]),
+          true);
+    if (i % 40 == 20)
+      plat_script_key(static_cast<uint8_t>(
+                          cfg_keys[i % 80 > 40 ? CFG_KEY_RIGHT_FLIPPER : CFG_KEY_LEFT_FLIPPER]),
+                      false);
     game_run_iteration();
   }
   frames_run = count;
@@ -82,13 +89,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game_frame_bench: the game did not start on %s\n", data);
     return 1;
   }
-  std::printf(
-      "play frame, table 1, 1280 x 1024 headless, TEXTURING 1 GLOW 1: %.2f ms (goal 33 ms, "
-      "ratio %.2f)\n",
-      frame_ms, frame_ms / 33.0);
-  std::printf(
-      "start-up to the first play frame, warm cache: %.2f s (goal 3 s, ratio %.2f); "
-      "cold: %.2f s\n",
-      startup_seconds, startup_seconds / 3.0, cold);
+  bench_print_ratio(true, "play frame, table 1, 1280 x 1024 headless, TEXTURING 1 GLOW 1",
+                    bench_text("%.2f ms", frame_ms), "goal 33 ms", frame_ms / 33.0);
+  bench_print_ratio(true, "start-up to the first play frame, warm cache",
+                    bench_text("%.2f s (cold %.2f s)", startup_seconds, cold), "goal 3 s",
+                    startup_seconds / 3.0);
   return 0;
 }

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -151,11 +150,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.frames_per_second["BM_velloran_xm"];
-  const double theirs = reporter.frames_per_second["BM_libxmp_xm"];
-  if (ours > 0 && theirs > 0)
-    std::printf("velloran XM player %.0fx real time, libxmp %.0fx real time, ratio %.2f\n",
-                ours / RATE, theirs / RATE, ours / theirs);
+  const double ours = reporter.counter("BM_velloran_xm", "items_per_second");
+  const double theirs = reporter.counter("BM_libxmp_xm", "items_per_second");
+  const bool measured =
+      bench_print_ratio(ours > 0 && theirs > 0, "playing an XM song",
+                        bench_text("velloran XM player %.0fx real time", ours / RATE),
+                        bench_text("libxmp %.0fx real time", theirs / RATE), ours / theirs);
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -87,14 +86,13 @@ void BM_libxmp(benchmark::State& state) {
 BENCHMARK(BM_velloran_stream)->Arg(MIX_SONG_MOD)->Arg(MIX_SONG_XM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libxmp)->Arg(MIX_SONG_MOD)->Arg(MIX_SONG_XM)->Unit(benchmark::kMillisecond);
 
-void print_song(const RateReporter& reporter, MixSong which, const char* title) {
+bool print_song(const RateReporter& reporter, MixSong which, const char* title) {
   const std::string arg = "/" + std::to_string(static_cast<int>(which));
-  auto ours = reporter.frames_per_second.find("BM_velloran_stream" + arg);
-  auto theirs = reporter.frames_per_second.find("BM_libxmp" + arg);
-  if (ours == reporter.frames_per_second.end() || theirs == reporter.frames_per_second.end())
-    return;
-  std::printf("%s: velloran stream %.0fx real time, libxmp %.0fx real time, ratio %.2f\n", title,
-              ours->second / RATE, theirs->second / RATE, ours->second / theirs->second);
+  const double ours = reporter.counter("BM_velloran_stream" + arg, "items_per_second");
+  const double theirs = reporter.counter("BM_libxmp" + arg, "items_per_second");
+  return bench_print_ratio(ours > 0 && theirs > 0, title,
+                           bench_text("velloran stream %.0fx real time", ours / RATE),
+                           bench_text("libxmp %.0fx real time", theirs / RATE), ours / theirs);
 }
 
 }  // namespace
@@ -103,8 +101,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_song(reporter, MIX_SONG_MOD, "MOD, 8 channels");
-  print_song(reporter, MIX_SONG_XM, "XM, 16 channels");
+  bool measured = print_song(reporter, MIX_SONG_MOD, "mixing a MOD song, 8 channels");
+  measured &= print_song(reporter, MIX_SONG_XM, "mixing an XM song, 16 channels");
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "imaging/imaging.h"
 #include "tools/writers/bench_inputs.h"
 #include "tools/writers/png_writer.h"
@@ -95,22 +95,6 @@ void BM_libpng_read(benchmark::State& state) {
 BENCHMARK(BM_img_load_image)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libpng_read)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time for the closing comparison; with repetitions (interleaved at random,
-// on a busy machine), their median.
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> milliseconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool other_aggregate =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name != "median";
-      if (!run.error_occurred && !other_aggregate)
-        milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,13 +102,15 @@ int main(int argc, char** argv) {
   Fixture& f = fixture();
   std::printf("%d x %d RGBA picture, libpng file %ju bytes\n", WIDTH, HEIGHT,
               static_cast<uintmax_t>(std::filesystem::file_size(f.file)));
-  TimeReporter reporter;
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.milliseconds["BM_img_load_image"];
-  const double theirs = reporter.milliseconds["BM_libpng_read"];
-  if (ours > 0 && theirs > 0)
-    std::printf("img_load_image %.2f ms, libpng %.2f ms, time ratio ours / libpng %.2f\n", ours,
-                theirs, ours / theirs);
+  const double ours = reporter.time("BM_img_load_image");
+  const double theirs = reporter.time("BM_libpng_read");
+  const bool measured =
+      bench_print_ratio(ours > 0 && theirs > 0,
+                        bench_text("reading a %d x %d PNG (time, lower is better)", WIDTH, HEIGHT),
+                        bench_text("img_load_image %.2f ms", ours),
+                        bench_text("libpng %.2f ms", theirs), ours / theirs);
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

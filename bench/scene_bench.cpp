@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
@@ -50,7 +51,6 @@ struct SceneData {
   bool made = false;
 };
 
-std::map<std::string, double> frame_ms;
 // Pixels each side's last frame left not black, to show that both drew the same scene.
 std::map<std::string, long> covered;
 
@@ -136,7 +136,7 @@ Matrix4x4 buffer_world(int b) {
   return m;
 }
 
-// ---- The engine ------------------------------------------------------------------------------
+// ---- The engine ---------------------------------------------------------------------------------
 
 struct Engine {
   EngineContext& c = lib3d_context;
@@ -185,8 +185,7 @@ struct Engine {
     lib3d_set_state(LIB3D_STATE_STAGE0, c, LIB3D_STAGE_TEXTURE);
     for (int b = 0; b < BUFFERS; ++b) {
       lib3d_set_world(c, buffer_world(b));
-      c.current_render_buffer = buffers[static_cast<size_t>(b)];
-      lib3d_draw_render_buffer(c);
+      lib3d_draw_buffer(c, *buffers[static_cast<size_t>(b)]);
     }
     c.current_render_buffer = nullptr;
     Matrix4x4 identity;
@@ -285,7 +284,7 @@ void BM_engine_scene(benchmark::State& state) {
   engine.frame(&covered["engine"]);
 }
 
-// ---- Plain OpenGL ----------------------------------------------------------------------------
+// ---- Plain OpenGL -------------------------------------------------------------------------------
 
 const char* REFERENCE_VERTEX = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
@@ -518,34 +517,26 @@ void BM_reference_scene(benchmark::State& state) {
   gl.frame(data, &covered["plain"]);
 }
 
-BENCHMARK(BM_engine_scene)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_reference_scene)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-class FrameTimes : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        frame_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+BENCHMARK(BM_engine_scene)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(3.0));
+BENCHMARK(BM_reference_scene)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(3.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  FrameTimes reporter;
+  RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (frame_ms.count("BM_engine_scene") && frame_ms.count("BM_reference_scene")) {
-    const double ours = frame_ms["BM_engine_scene"], theirs = frame_ms["BM_reference_scene"];
-    std::printf(
-        "scene of %d grouped buffers x %d triangles and %d faces at %d x %d: engine %.2f "
-        "ms/frame, plain OpenGL %.2f ms/frame, ratio %.2f\n",
-        BUFFERS, 2 * QUADS_X * QUADS_Y, FACES, WIDTH, HEIGHT, ours, theirs, ours / theirs);
+  const double ours = reporter.time("BM_engine_scene"),
+               theirs = reporter.time("BM_reference_scene");
+  const bool measured = bench_print_ratio(
+      ours > 0 && theirs > 0,
+      bench_text("scene of %d grouped buffers x %d triangles and %d faces at %d x %d", BUFFERS,
+                 2 * QUADS_X * QUADS_Y, FACES, WIDTH, HEIGHT),
+      bench_text("engine %.2f ms/frame", ours), bench_text("plain OpenGL %.2f ms/frame", theirs),
+      ours / theirs);
+  if (measured)
     std::printf("pixels drawn: engine %ld, plain OpenGL %ld\n", covered["engine"],
                 covered["plain"]);
-  }
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -19,6 +18,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/rate_reporter.h"
 #include "script/script.h"
 #include "sim/sim.h"
 #include "tools/demo_data/tables/demo_tables.h"
@@ -213,7 +213,7 @@ void BM_rules_tick_lua(benchmark::State& state) {
   lua_close(L);
 }
 
-// ---- the demo table 4 ----
+// ---- the demo table 4 ---------------------------------------------------------------------------
 
 const TableModel& table4() {
   static const TableModel model = demo_table4();
@@ -340,28 +340,13 @@ BENCHMARK(BM_rules_tick_lua)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_table4_loop_script)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_table4_loop_lua)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's tick rate for the closing comparison; with repetitions (interleaved at
-// random, on a busy machine), their median.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto counter = run.counters.find("ticks_per_second");
-      const bool other_aggregate =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name != "median";
-      if (counter != run.counters.end() && !run.error_occurred && !other_aggregate)
-        rates[run.run_name.function_name] = counter->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void print_case(RateReporter& reporter, const char* title, const char* script, const char* lua) {
-  double ours = reporter.rates[script], theirs = reporter.rates[lua];
-  if (ours > 0 && theirs > 0)
-    std::printf("%s: script %.0f ticks/s (%.2f us), Lua 5.4 %.0f ticks/s (%.2f us), ratio %.2f\n",
-                title, ours, 1e6 / ours, theirs, 1e6 / theirs, ours / theirs);
+bool print_case(const RateReporter& reporter, const char* title, const char* script,
+                const char* lua) {
+  const double ours = reporter.counter(script, "ticks_per_second");
+  const double theirs = reporter.counter(lua, "ticks_per_second");
+  return bench_print_ratio(
+      ours > 0 && theirs > 0, title, bench_text("script %.0f ticks/s (%.2f us)", ours, 1e6 / ours),
+      bench_text("Lua 5.4 %.0f ticks/s (%.2f us)", theirs, 1e6 / theirs), ours / theirs);
 }
 
 }  // namespace
@@ -370,8 +355,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_case(reporter, "rules tick", "BM_rules_tick_script", "BM_rules_tick_lua");
-  print_case(reporter, "table 4 LOOP", "BM_table4_loop_script", "BM_table4_loop_lua");
+  bool measured = print_case(reporter, "rules tick", "BM_rules_tick_script", "BM_rules_tick_lua");
+  measured &= print_case(reporter, "table 4 LOOP", "BM_table4_loop_script", "BM_table4_loop_lua");
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "bench/rate_reporter.h"
@@ -157,9 +156,11 @@ void BM_shadow_built_and_drawn(benchmark::State& state) { run(state, true, true)
 void BM_shadow_built_only(benchmark::State& state) { run(state, true, false); }
 void BM_empty_frame(benchmark::State& state) { run(state, false, false); }
 
-BENCHMARK(BM_shadow_built_and_drawn)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_shadow_built_only)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_empty_frame)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_shadow_built_and_drawn)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_repetitions(3));
+BENCHMARK(BM_shadow_built_only)->Unit(benchmark::kMillisecond)->Repetitions(bench_repetitions(3));
+BENCHMARK(BM_empty_frame)->Unit(benchmark::kMillisecond)->Repetitions(bench_repetitions(3));
 
 }  // namespace
 
@@ -168,23 +169,17 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ms = [&](const char* name) {
-    // Mean of the repetitions: the reporter keeps the last run of each name.
-    double sum = 0;
-    int runs = 0;
-    for (const auto& [key, rate] : reporter.frames_per_second)
-      if (key.rfind(name, 0) == 0 && key.find("_mean") != std::string::npos && rate > 0) {
-        sum += 1000.0 / rate;
-        ++runs;
-      }
-    return runs ? sum / runs : 0.0;
+    const double rate = reporter.counter(name, "items_per_second");
+    return rate > 0 ? 1000.0 / rate : 0.0;
   };
   const double drawn = ms("BM_shadow_built_and_drawn"), built = ms("BM_shadow_built_only"),
                empty = ms("BM_empty_frame");
-  if (drawn <= 0 || empty <= 0) return 1;
   const double shadow = drawn - empty;
-  std::printf("\nprojected shadow built and drawn: %.3f ms a frame (built only %.3f ms)\n", shadow,
-              built - empty);
-  std::printf("reference: the 17 ms frame; share %.1f %% (ratio %.4f)\n", 100.0 * shadow / FRAME_MS,
-              shadow / FRAME_MS);
-  return 0;
+  const bool measured = bench_print_ratio(
+      drawn > 0 && built > 0 && empty > 0, "projected shadow built and drawn, a frame",
+      bench_text("%.3f ms (built only %.3f ms)", shadow, built - empty),
+      bench_text("the %.0f ms frame (share %.1f %%)", FRAME_MS, 100.0 * shadow / FRAME_MS),
+      shadow / FRAME_MS);
+  benchmark::Shutdown();
+  return measured ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/rate_reporter.h"
 #include "sim/sim.h"
 #include "tools/writers/sim_fixture_table.h"
 
@@ -43,7 +44,7 @@ bool install_table() {
   sim_flipper_power = table.flipper_power;
   sim_flipper_c_rest_angle = table.flipper_rest, sim_flipper_c_swing_angle = table.flipper_swing;
   sim_flipper_left_drawn = sim_flipper_right_drawn = -1.0f;
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   rules_la_balle_suit_trajec = -1;
   return loaded;
 }
@@ -109,6 +110,20 @@ void BM_MultiballFrame16(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiballFrame16);
 
+bool print_share(const RateReporter& reporter, const char* work, const char* name) {
+  const double share = reporter.counter(name, "frame_share_pct");
+  return bench_print_ratio(share > 0, work, bench_text("%.1f us", share / 100.0 * 17000.0),
+                           "the 17 ms frame", share / 100.0);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bool measured = print_share(reporter, "one ball's physics frame", "BM_BallFrame");
+  measured &= print_share(reporter, "16 multiball balls' physics frame", "BM_MultiballFrame16");
+  benchmark::Shutdown();
+  return measured ? 0 : 1;
+}

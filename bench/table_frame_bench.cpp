@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
@@ -64,9 +65,9 @@ void draw_objects(int t) {
   scene_draw_element(scene_flipper_buffers[0], scene_flipper1_mesh, left);
   scene_draw_element(scene_flipper_buffers[1], scene_flipper2_mesh, -right);
   scene_draw_shaded_mesh(scene_stepped_cylinder_mesh);
-  scene_ball_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -15.0f};
+  scene_ball_mesh.position = {sim_main_ball.x - TABLE_SCENE_X_OFFSET, sim_main_ball.y, -15.0f};
   scene_draw_ball(0);
-  scene_square_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -0.5f};
+  scene_square_mesh.position = {sim_main_ball.x - TABLE_SCENE_X_OFFSET, sim_main_ball.y, -0.5f};
   scene_draw_blob_shadow(scene_square_mesh);
 }
 
@@ -154,27 +155,31 @@ int main() {
   scene_set_camera();
   lib3d_context.camera.near_plane = 10.0f;
   lib3d_context.camera.far_plane = 10000.0f;
+  const int frames = bench_smoke() ? 2 : FRAMES;
   double totals[2] = {};
   double passes[2][PASS_COUNT] = {};
   for (int glow = 1; glow >= 0; --glow) {
     frame(1, glow, passes[glow]);  // warm-up: programs compiled, textures uploaded
     for (double& p : passes[glow]) p = 0.0;
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < FRAMES; ++i) frame(1, glow, passes[glow]);
-    totals[glow] = milliseconds(start, Clock::now()) / FRAMES;
+    for (int i = 0; i < frames; ++i) frame(1, glow, passes[glow]);
+    totals[glow] = milliseconds(start, Clock::now()) / frames;
   }
   std::printf("table scene of demo table 1 at %d x %d, headless OpenGL, %d frames each\n", WIDTH,
-              HEIGHT, FRAMES);
+              HEIGHT, frames);
+  bool measured = true;
   for (int glow = 1; glow >= 0; --glow) {
-    std::printf("glow %s: %.2f ms a frame (budget %.0f ms, ratio %.2f)\n", glow ? "on " : "off",
-                totals[glow], BUDGET_MS, totals[glow] / BUDGET_MS);
+    measured &= bench_print_ratio(
+        totals[glow] > 0, bench_text("table scene of demo table 1, glow %s", glow ? "on" : "off"),
+        bench_text("%.2f ms a frame", totals[glow]), bench_text("budget %.0f ms", BUDGET_MS),
+        totals[glow] / BUDGET_MS);
     for (int p = 0; p < PASS_COUNT; ++p)
-      std::printf("  %-26s %6.2f ms  %5.1f %%\n", PASS_NAMES[p], passes[glow][p] / FRAMES,
-                  100.0 * passes[glow][p] / FRAMES / totals[glow]);
+      std::printf("  %-26s %6.2f ms  %5.1f %%\n", PASS_NAMES[p], passes[glow][p] / frames,
+                  100.0 * passes[glow][p] / frames / totals[glow]);
   }
   table_unload();
   table_release_all();
   table_free_part_meshes();
   lib3d_shutdown(lib3d_context);
-  return 0;
+  return measured ? 0 : 1;
 }

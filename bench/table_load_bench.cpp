@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "effects/effects.h"
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
@@ -49,9 +50,9 @@ double triangulation_seconds() {
   return seconds_since(start);
 }
 
-void report(const char* what, double ours, double budget) {
-  std::printf("%-40s %9.1f ms   budget %7.1f ms   ratio %.3f\n", what, ours * 1000.0,
-              budget * 1000.0, ours / budget);
+bool report(const char* what, double ours, double budget) {
+  return bench_print_ratio(ours > 0, what, bench_text("%.1f ms", ours * 1000.0),
+                           bench_text("budget %.1f ms", budget * 1000.0), ours / budget);
 }
 
 }  // namespace
@@ -77,22 +78,23 @@ int main() {
   std::printf("%d tables\n", table_count);
 
   std::vector<double> geometry, loads, triangulation;
-  for (int run = 0; run < 5; ++run) {
+  const int runs = bench_smoke() ? 1 : 5;
+  for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
     table_load_all_geometry();
     geometry.push_back(seconds_since(start));
     triangulation.push_back(triangulation_seconds());
   }
   table_load(1);  // the first load builds the parts and writes the layer cache
-  for (int run = 0; run < 10; ++run) {
+  for (int run = 0; run < 2 * runs; ++run) {
     table_unload();
     const Clock::time_point start = Clock::now();
     table_load(1);
     loads.push_back(seconds_since(start));
   }
   const double geometry_s = median(geometry);
-  report("table_load_all_geometry (4 tables)", geometry_s, 1.0);
-  report("table_load (table 1)", median(loads), 0.2);
+  bool measured = report("table_load_all_geometry (4 tables)", geometry_s, 1.0);
+  measured &= report("table_load (table 1)", median(loads), 0.2);
   std::printf("triangulation: %.1f ms, %.1f%% of the geometry time\n",
               median(triangulation) * 1000.0, 100.0 * median(triangulation) / geometry_s);
 
@@ -104,5 +106,5 @@ int main() {
   std::free(sim_collision_map);
   std::free(sim_base_map);
   std::filesystem::remove_all(cache);
-  return 0;
+  return measured ? 0 : 1;
 }

@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/rate_reporter.h"
 #include "tools/writers/outline_fixtures.h"
 
 namespace {
@@ -99,21 +99,6 @@ void BM_glu_tessellate(benchmark::State& state) {
 BENCHMARK(BM_tri_triangulate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_glu_tessellate)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's rate for the closing comparison.
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> items_per_second;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto counter = run.counters.find("items_per_second");
-      if (counter != run.counters.end() && !run.error_occurred) {
-        items_per_second[run.benchmark_name()] = counter->second.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,12 +106,12 @@ int main(int argc, char** argv) {
   std::printf("outline: %d spline points, two holes of %d points\n", OUTER_POINTS, HOLE_POINTS);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.items_per_second["BM_tri_triangulate"];
-  const double theirs = reporter.items_per_second["BM_glu_tessellate"];
-  if (ours > 0 && theirs > 0) {
-    std::printf("tri_triangulate %.1f outlines/s, GLU tessellator %.1f outlines/s, ratio %.3f\n",
-                ours, theirs, ours / theirs);
-  }
+  const double ours = reporter.counter("BM_tri_triangulate", "items_per_second");
+  const double theirs = reporter.counter("BM_glu_tessellate", "items_per_second");
+  const bool measured =
+      bench_print_ratio(ours > 0 && theirs > 0, "triangulating a spline outline with two holes",
+                        bench_text("tri_triangulate %.1f outlines/s", ours),
+                        bench_text("GLU tessellator %.1f outlines/s", theirs), ours / theirs);
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

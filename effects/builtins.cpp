@@ -22,7 +22,7 @@
 
 namespace {
 
-// ---- Call records ----
+// ---- Call records -------------------------------------------------------------------------------
 
 constexpr int MAX_ARGUMENTS = 8;
 
@@ -47,7 +47,7 @@ struct Call {
   const char* result_register;  // R of the result kind
 };
 
-// ---- Argument preparation ----
+// ---- Argument preparation -----------------------------------------------------------------------
 
 bool split_call_arguments(Call& call, int needed) {
   const char* inside = txt_inside_parens(call.expression);
@@ -144,7 +144,7 @@ const char* x_of(Call& call, const char* operand) {
   return fxc_has_selection(operand) ? operand : with(call, operand, ".x");
 }
 
-// ---- Instruction sequences ----
+// ---- Instruction sequences ----------------------------------------------------------------------
 
 void sequence_floor(Call& call) {
   const char* a = call.a[0];
@@ -259,7 +259,7 @@ void sine_or_cosine(Call& call, bool cosine) {
   }
 }
 
-// ---- Interpolation forms ----
+// ---- Interpolation forms ------------------------------------------------------------------------
 
 enum InterpolationForm { INTERPOLATION, NORMAL_INTERPOLATION, INTERPOLATE, NORMAL_INTERPOLATE };
 
@@ -321,7 +321,7 @@ void interpolation(Call& call, InterpolationForm form) {
   }
 }
 
-// ---- Row handlers ----
+// ---- Row handlers -------------------------------------------------------------------------------
 
 using Handler = const char* (*)(Call&);
 
@@ -815,7 +815,7 @@ const char* do_slt(Call& call) {
   return binary(call, "slt %s,%s,%s", "%s = ( %s < %s ) ? 1.0f : 0.0f");
 }
 
-// ---- Rows in test order ----
+// ---- Rows in test order -------------------------------------------------------------------------
 
 enum RowCondition { ANY, MODEL1_ONLY, MODEL2_ONLY, NOT_NORMAL };
 
@@ -926,7 +926,7 @@ const char* translate_iter(Call& call) {
 
 }  // namespace
 
-// ---- Entry points ----
+// ---- Entry points -------------------------------------------------------------------------------
 
 char* fxc_w_component(EffectCompileContext* context, const char* operand) {
   int dot = txt_find_member_dot(operand);

@@ -38,9 +38,7 @@ bool has_one_source(const CpuInstruction* in) { return in->destination && in->so
 bool has_two_sources(const CpuInstruction* in) { return has_one_source(in) && in->source2; }
 bool has_matrix(const CpuInstruction* in) { return has_one_source(in) && in->matrix; }
 
-// ============================================================================================
-// Ops 0 to 13: one computation, a full and a masked handler
-// ============================================================================================
+// ---- Ops 0 to 13: one computation, a full and a masked handler ----------------------------------
 
 template <typename Combine>
 CpuFloat4 per_component(const CpuInstruction* in, Combine combine) {
@@ -157,9 +155,7 @@ void run(const CpuInstruction* in) {
   if (compute(in, &result)) store(in, result, masked);
 }
 
-// ============================================================================================
-// Ops 14 to 23: one handler, masked unless the mask is full
-// ============================================================================================
+// ---- Ops 14 to 23: one handler, masked unless the mask is full ----------------------------------
 
 // The one component a function of ops 14 to 19 reads: x for a whole-vector select, otherwise
 // the highest component the select names.
@@ -216,9 +212,7 @@ void run_floor(const CpuInstruction* in) {
   store(in, r, in->write_mask != 15);
 }
 
-// ============================================================================================
-// Ops 24 to 27: all four components always
-// ============================================================================================
+// ---- Ops 24 to 27: all four components always ---------------------------------------------------
 
 void run_lit(const CpuInstruction* in) {
   if (!has_one_source(in)) return;

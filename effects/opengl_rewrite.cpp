@@ -55,9 +55,7 @@ size_t closing_paren(const std::string& text, size_t open) {
   return std::string::npos;
 }
 
-// ============================================================================================
-// GLSL
-// ============================================================================================
+// ---- GLSL ---------------------------------------------------------------------------------------
 
 // 1.5f becomes 1.5: the GLSL of these programs has no float suffix.
 std::string without_float_suffixes(const std::string& text) {
@@ -309,9 +307,7 @@ std::string rewrite_glsl(EffectCompileContext* context, const std::string& line)
   return rewrite_comparison(context, integer_indices(text));
 }
 
-// ============================================================================================
-// ARB
-// ============================================================================================
+// ---- ARB ----------------------------------------------------------------------------------------
 
 struct Mnemonic {
   const char* assembly;

@@ -29,7 +29,7 @@
 
 namespace {
 
-// ---- Translation state ----
+// ---- Translation state --------------------------------------------------------------------------
 
 enum SectionKind {
   SECTION_POSITION,
@@ -115,7 +115,7 @@ void read_keywords(const char* text, int* position, Take take) {
   }
 }
 
-// ---- Pre-scan ----
+// ---- Pre-scan -----------------------------------------------------------------------------------
 
 void prescan(Translation& t) {
   EffectCompileContext* context = t.context;
@@ -146,7 +146,7 @@ void prescan(Translation& t) {
   }
 }
 
-// ---- Main scan ----
+// ---- Main scan ----------------------------------------------------------------------------------
 
 uint32_t technique_bits(const std::string& word, uint32_t mask) {
   if (word == "DOT3") return FXC_REQ_DOT3;
@@ -357,7 +357,7 @@ void main_scan(Translation& t) {
   }
 }
 
-// ---- Technique choice and setup ----
+// ---- Technique choice and setup -----------------------------------------------------------------
 
 const struct {
   const char* name;
@@ -495,7 +495,7 @@ void format_line(EffectLineList* list, const char* format, int value) {
   fxc_append_line(list, line);
 }
 
-// ---- Assembly pass body ----
+// ---- Assembly pass body -------------------------------------------------------------------------
 
 void write_assembly_routines(EffectCompileContext* context, EffectFunction* table, int count) {
   for (int k = 0; k < count; k++) {
@@ -541,7 +541,7 @@ void write_assembly_pass(Translation& t, int technique, int pass, int32_t output
   fxc_append_line(lines, "}");
 }
 
-// ---- HLSL pass body ----
+// ---- HLSL pass body -----------------------------------------------------------------------------
 
 void move_lines(EffectLineList* from, EffectLineList* to) {
   for (EffectLine* line = fxc_first_line(from); line; line = line->next)
@@ -750,7 +750,7 @@ void write_hlsl_pass(Translation& t, int technique, int pass, int32_t outputs) {
   context->pixel_context = 0;
 }
 
-// ---- Driver ----
+// ---- Driver -------------------------------------------------------------------------------------
 
 // The format word of the vertex header: declaration style in bit 16, then 0x2 for Direct3D or
 // 0x1 for OpenGL, then the vertex format.
@@ -798,7 +798,7 @@ void generate_technique(Translation& t, int technique) {
 
 }  // namespace
 
-// ---- Entry point ----
+// ---- Entry point --------------------------------------------------------------------------------
 
 bool fxc_translate_description(const char* description, EffectCompileContext* context,
                                uint32_t options) {

@@ -36,7 +36,7 @@ struct EffectCompileContext;
 struct ID3DXEffect;
 struct TextureManager;
 
-// ---- Render buffers ----------------------------------------------------------------------------
+// ---- Render buffers -----------------------------------------------------------------------------
 
 constexpr uint32_t RB_FLAG_BASE = 0x1;
 constexpr uint32_t RB_FLAG_COLOURS = 0x2;
@@ -107,7 +107,7 @@ void lib3d_rbuf_set_colour_rgba(RenderBuffer& buffer, int32_t vertex, float r, f
 // The first texture coordinates.
 void lib3d_rbuf_set_uv(RenderBuffer& buffer, int32_t vertex, float u, float v);
 
-// ---- The context and its options ---------------------------------------------------------------
+// ---- The context and its options ----------------------------------------------------------------
 
 constexpr int32_t LIB3D_OPTION_ABSENT = -666;
 constexpr int32_t LIB3D_NO_SLOT = -555;
@@ -205,7 +205,7 @@ int32_t& lib3d_option_ref(EngineContext& context, const char* name);
 // A switch option counts as on unless it exists with value 0.
 bool lib3d_option_switch_on(EngineContext& context, const char* name);
 
-// ---- The device and the frame cycle ------------------------------------------------------------
+// ---- The device and the frame cycle -------------------------------------------------------------
 
 extern uint8_t lib3d_cap_multitexture;
 extern uint8_t lib3d_cap_dot3;
@@ -229,7 +229,7 @@ void lib3d_present(EngineContext& context);
 void lib3d_save_screenshot(EngineContext& context, const char* prefix);
 void lib3d_shutdown(EngineContext& context);
 
-// ---- Render states -----------------------------------------------------------------------------
+// ---- Render states ------------------------------------------------------------------------------
 
 constexpr int32_t LIB3D_TARGET_BACK_BUFFER = 13;
 
@@ -337,9 +337,12 @@ constexpr int32_t LIB3D_FILL_SOLID = 334;
 // render texture that does not exist (render textures off, or index beyond the count) is refused.
 int32_t lib3d_set_state(int32_t category, EngineContext& context, int32_t value);
 
-// ---- Transforms and lights ---------------------------------------------------------------------
+// ---- Transforms and lights ----------------------------------------------------------------------
 
 void lib3d_set_projection(EngineContext& context);
+// The focal length on a screen `width` pixels wide of a view designed as `numerator` pixels on
+// one `denominator` pixels wide: width x numerator / denominator, truncated to whole pixels.
+float lib3d_focal_length(int32_t width, int32_t numerator, int32_t denominator);
 void lib3d_set_view(EngineContext& context, Matrix4x4 view);
 void lib3d_set_view_transient(Matrix4x4 view);
 void lib3d_set_world(EngineContext& context, Matrix4x4 world);
@@ -348,7 +351,7 @@ void lib3d_set_ambient(EngineContext& context, float red, float green, float blu
 void lib3d_set_point_light(EngineContext& context, int32_t slot, float x, float y, float z,
                            float red, float green, float blue, float attenuation, float range);
 
-// ---- Textures ----------------------------------------------------------------------------------
+// ---- Textures -----------------------------------------------------------------------------------
 
 // Creation flags.
 constexpr int32_t LIB3D_TEX_ALPHA = 0x1;   // only formats with an alpha channel are tried
@@ -429,7 +432,7 @@ TextureMaterial* lib3d_texture_material(int32_t slot);
 // linear mip filter. The slot is remembered in bound_slot. Other numbers change nothing.
 void lib3d_bind_texture(EngineContext& context, int32_t slot);
 
-// ---- Screen rectangles -------------------------------------------------------------------------
+// ---- Screen rectangles --------------------------------------------------------------------------
 
 // A pre-transformed, coloured, textured vertex of 28 bytes.
 struct SpriteVertex {
@@ -455,7 +458,7 @@ void lib3d_add_sprite_rgba(EngineContext& context, float x, float y, float width
 // sprites before changing states call it all the same.
 void lib3d_flush_sprites(EngineContext& context);
 
-// ---- Render buffers from meshes ----------------------------------------------------------------
+// ---- Render buffers from meshes -----------------------------------------------------------------
 
 // A new heap buffer (destroy with lib3d_rbuf_destroy, then delete) with `grouped` 1 and one
 // DrawGroup per run of faces of one texture, key byte and mesh group, in the order of the
@@ -474,7 +477,7 @@ void lib3d_rbuf_from_mesh(RenderBuffer& buffer, uint32_t flags, MeshObject& mesh
 void lib3d_rbuf_from_mesh_shared(RenderBuffer& buffer, int32_t group, uint32_t flags,
                                  MeshObject& mesh);
 
-// ---- A render buffer's own effect --------------------------------------------------------------
+// ---- A render buffer's own effect ---------------------------------------------------------------
 
 // Translates the description for the device's capabilities and creates the buffer's effect with
 // technique "T0"; null on success, else a text (released with free) saying what failed. A buffer
@@ -484,6 +487,9 @@ char* lib3d_rbuf_compile_effect(RenderBuffer& buffer, const char* description);
 
 // Sets the effect's "VIEWPROJ" to the device's view x projection.
 void lib3d_rbuf_set_effect_viewproj(RenderBuffer& buffer);
+// Sets the effect's "WORLD" to the context device's world transform, then its "VIEWPROJ"
+// (lib3d_rbuf_set_effect_viewproj); nothing without an effect or a device.
+void lib3d_rbuf_set_effect_world_viewproj(EngineContext& context, RenderBuffer& buffer);
 
 // Binds a texture to stage 0 and sets it as the named effect texture: slots 0 to 2047 of the main
 // texture manager with their own addressing and mip filter (an empty slot keeps what stage 0
@@ -492,11 +498,13 @@ void lib3d_rbuf_set_effect_viewproj(RenderBuffer& buffer);
 // stage 0 then holds is what the effect receives.
 void lib3d_rbuf_set_effect_texture(RenderBuffer& buffer, int32_t slot, const char* parameter);
 
-// ---- Drawing render buffers --------------------------------------------------------------------
+// ---- Drawing render buffers ---------------------------------------------------------------------
 
 void lib3d_draw_render_buffer(EngineContext& context);
+// Makes the buffer the context's current render buffer, which it stays, and draws it.
+void lib3d_draw_buffer(EngineContext& context, RenderBuffer& buffer);
 
-// ---- Immediate faces ---------------------------------------------------------------------------
+// ---- Immediate faces ----------------------------------------------------------------------------
 
 // Transformed positions, the face's colour with alpha 255, the face's corner texture coordinates.
 void lib3d_draw_face_flat(const MeshFace& face);
@@ -513,7 +521,7 @@ void lib3d_draw_face_coloured(const MeshFace& face);
 // Stored positions and the vertices' colours and alphas, untextured.
 void lib3d_draw_face_world_coloured(const MeshFace& face);
 
-// ---- Shadow volumes ----------------------------------------------------------------------------
+// ---- Shadow volumes -----------------------------------------------------------------------------
 
 // Welds coincident vertices, keeps the crease edges and builds their quads into the buffer with
 // the flags word given (vertex type 5). A mesh without a crease gives an empty buffer that draws
@@ -529,7 +537,7 @@ void lib3d_rbuf_build_edge_quads();
 extern MeshObject* intro_logo_mesh;
 extern RenderBuffer intro_edge_buffer;
 
-// ---- Projected shadows -------------------------------------------------------------------------
+// ---- Projected shadows --------------------------------------------------------------------------
 
 // Fills the shadow buffer and draws it unless option "E" is 0. Changes the transformed positions
 // and normals of both meshes and the group field of the caster's faces; sets the world transform
@@ -538,7 +546,7 @@ extern RenderBuffer intro_edge_buffer;
 // left out with one diagnostic per call.
 void lib3d_draw_projected_shadow(MeshObject& caster, MeshObject& receiver, EngineContext& context);
 
-// ---- What the engine needs from above ----------------------------------------------------------
+// ---- What the engine needs from above -----------------------------------------------------------
 
 struct Lib3dImports {
   // The window's client size; null keeps the context's width and height.
@@ -552,7 +560,7 @@ struct Lib3dImports {
 // their own.
 extern Lib3dImports lib3d_imports;
 
-// ---- Built-in effect texts ---------------------------------------------------------------------
+// ---- Built-in effect texts ----------------------------------------------------------------------
 
 extern const char LIB3D_EFFECT_INTRO_CHROME[];
 extern const char LIB3D_EFFECT_INTRO_LIGHT_SHAFT[];

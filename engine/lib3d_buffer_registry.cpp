@@ -1,3 +1,6 @@
+// The render-buffer registry and its walks over the buffers of one device: their own effects told
+// of a loss and a reset, their default-pool buffers released before a reset and refilled from the
+// system copies after it. A visit may remove its own node; the walk goes on with the next one.
 #include "engine/internal/lib3d_buffer_registry.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The engine context's construction and release and its option registry: the default options in
+// creation order, each found by a checksum and its name (cut to 63 characters). A name never
+// added reads as LIB3D_OPTION_ABSENT.
 #include "engine/internal/lib3d_context.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Creating or resetting the engine's device: the adapter, depth and back-buffer formats, the
+// capability flags, the render textures, the shadow buffer and the black and white textures;
+// and shutdown, which releases everything the device made before the device itself.
 #include "engine/internal/lib3d_device.h"
 
 #include <cstring>
@@ -6,8 +9,8 @@
 #include "engine/internal/lib3d_buffer_registry.h"
 #include "engine/internal/lib3d_context.h"
 #include "engine/internal/lib3d_imports.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_render_textures.h"
-#include "engine/internal/lib3d_states.h"
 #include "engine/internal/lib3d_texmgr.h"
 #include "engine/internal/lib3d_transform.h"
 #include "platform/d3dx9_effect.h"

@@ -1,9 +1,13 @@
+// Drawing the current render buffer: whole, group by group in blend order with each group's
+// texture and material, through every pass of its own effect, or as a built-in shadow volume.
+// After a draw, stage 0 reads the first coordinates again and stage 1 is off; a buffer without
+// device buffers draws nothing.
 #include "engine/internal/lib3d_draw.h"
 
 #include "engine/internal/lib3d_context.h"
 #include "engine/internal/lib3d_effect_bind.h"
 #include "engine/internal/lib3d_rbuf.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_texmgr.h"
 #include "platform/d3dx9_effect.h"
 
@@ -243,4 +247,9 @@ void lib3d_draw_render_buffer(EngineContext& c) {
   set_stream(d);
   set_stage0(d);
   if (draw_in_mode(d)) reset_stages(d);
+}
+
+void lib3d_draw_buffer(EngineContext& c, RenderBuffer& buffer) {
+  c.current_render_buffer = &buffer;
+  lib3d_draw_render_buffer(c);
 }

@@ -1,3 +1,6 @@
+// A render buffer's own effect: compiling a description onto it, handing it the view-projection
+// matrix and textures by slot, and letting go of the textures it held for the last draw. A buffer
+// without an effect ignores every call.
 #include "engine/internal/lib3d_effect_bind.h"
 
 #include "effects/effects.h"
@@ -61,6 +64,14 @@ void lib3d_rbuf_set_effect_viewproj(RenderBuffer& buffer) {
   device->GetTransform(D3DTS_PROJECTION, &projection);
   D3DXMatrixMultiply(&product, &view, &projection);
   buffer.effect->SetMatrix("VIEWPROJ", &product);
+}
+
+void lib3d_rbuf_set_effect_world_viewproj(EngineContext& context, RenderBuffer& buffer) {
+  if (!buffer.effect || !context.device) return;
+  D3DXMATRIX world;
+  context.device->GetTransform(D3DTS_WORLD, &world);
+  buffer.effect->SetMatrix("WORLD", &world);
+  lib3d_rbuf_set_effect_viewproj(buffer);
 }
 
 void lib3d_rbuf_set_effect_texture(RenderBuffer& buffer, int32_t slot, const char* parameter) {

@@ -1,3 +1,6 @@
+// Immediate faces: one mesh triangle at a time through the context's two three-vertex buffers,
+// textured or coloured, at its transformed or its stored place, with the face's or the vertices'
+// colour. Nothing is kept between calls; a missing device or buffer draws nothing.
 #include "engine/lib3d.h"
 
 #include <cstdint>

@@ -1,10 +1,13 @@
+// Fills imaging's imports table with the engine's render states, options, texture slots and
+// sprites. Every entry takes a null context or one without a device or textures as a call that
+// does nothing, so fonts can be built before the device exists.
 #include "engine/internal/lib3d_imports.h"
 
 #include <cstdarg>
 
 #include "engine/internal/lib3d_context.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_sprite.h"
-#include "engine/internal/lib3d_states.h"
 #include "engine/internal/lib3d_texmgr.h"
 #include "imaging/imaging.h"
 #include "platform/diagnostics.h"

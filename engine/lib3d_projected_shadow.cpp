@@ -1,3 +1,6 @@
+// Builds and draws the projected shadow of a caster mesh on receiver meshes: the caster's
+// triangles are clipped to each receiver triangle's light volume and projected onto its plane,
+// grouped by receiver texture in the context's shadow buffer. Meshes with bad indices are refused.
 #include "engine/internal/lib3d_projected_shadow.h"
 
 #include <algorithm>
@@ -9,7 +12,7 @@
 #include "engine/internal/lib3d_draw.h"
 #include "engine/internal/lib3d_imports.h"
 #include "engine/internal/lib3d_rbuf.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_transform.h"
 #include "engine/lib3d_lists.h"
 #include "geometry/geometry.h"

@@ -1,3 +1,6 @@
+// Render buffers: the vertex formats their flags choose; creating, locking, writing and freeing
+// their device buffers and system copies. Destroying a buffer lets go of the textures it holds,
+// its own effect, its device buffers and its registry entry, and leaves every pointer null.
 #include "engine/internal/lib3d_rbuf.h"
 
 #include <climits>

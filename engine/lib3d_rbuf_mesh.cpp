@@ -1,3 +1,6 @@
+// Fills render buffers from linked meshes: grouped by texture, blend class and mesh group, the
+// whole mesh vertex for vertex, or one mesh group with its vertices renumbered. A mesh whose
+// indices point outside it is refused before anything is written.
 #include "engine/internal/lib3d_rbuf_mesh.h"
 
 #include <algorithm>
@@ -104,7 +107,7 @@ void write_mapped_vertices(RenderBuffer& buffer, const MeshObject& mesh, const V
   }
 }
 
-// ---- Grouping by key ---------------------------------------------------------------------------
+// ---- Grouping by key ----------------------------------------------------------------------------
 
 void collect_faces_by_key(const MeshObject& mesh, KeyedList& keys) {
   for (int32_t f = 0; f < mesh.face_count; ++f) {

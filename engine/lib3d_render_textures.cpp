@@ -1,9 +1,12 @@
+// The render textures: the best texture and depth formats the adapter offers, then each
+// texture with its surface, depth surface and viewport. If one cannot be made, render textures
+// are switched off and all of them released, at creation and after a reset alike.
 #include "engine/internal/lib3d_render_textures.h"
 
 #include <initializer_list>
 
 #include "engine/internal/lib3d_context.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 
 namespace {
 

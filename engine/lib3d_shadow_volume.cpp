@@ -1,3 +1,6 @@
+// Shadow-volume buffers built from a closed mesh: an edge table, optionally welded by position,
+// and one degenerate quad per edge carrying the normals of the two faces that share it. A mesh
+// with bad indices is refused.
 #include "engine/internal/lib3d_shadow_volume.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// Screen rectangles drawn at once as two pre-transformed triangles with whatever texture and
+// states are set; only the vertex format is changed. Nothing is batched, so the flush has
+// nothing to do.
 #include "engine/internal/lib3d_sprite.h"
 
 #include "engine/internal/lib3d_context.h"

@@ -116,7 +116,7 @@ void merge_and_mark_dirty(TextureRecord& record) {
 
 }  // namespace
 
-// ---- Managers ---------------------------------------------------------------------------------
+// ---- Managers -----------------------------------------------------------------------------------
 
 TextureManager* lib3d_texmgr_construct(EngineContext* owner) {
   TextureManager* manager = new TextureManager{};
@@ -145,7 +145,7 @@ void lib3d_texmgr_flush_dirty(TextureManager* manager) {
   }
 }
 
-// ---- Slots ------------------------------------------------------------------------------------
+// ---- Slots --------------------------------------------------------------------------------------
 
 int32_t lib3d_texmgr_create(TextureManager& manager, int32_t width, int32_t height,
                             const uint8_t* pixels, int32_t source_width, int32_t source_height,
@@ -200,7 +200,7 @@ void lib3d_texmgr_free_group(TextureManager& manager) {
   }
 }
 
-// ---- Slot lookups of the renderer ---------------------------------------------------------
+// ---- Slot lookups of the renderer ---------------------------------------------------------------
 
 TextureRecord* lib3d_texmgr_record(const TextureManager* manager, int32_t slot) {
   return record_at(manager, slot);
@@ -215,7 +215,7 @@ IDirect3DTexture9* lib3d_texmgr_d3d_texture(const TextureManager* manager, int32
   return record ? record->texture : nullptr;
 }
 
-// ---- Records ----------------------------------------------------------------------------------
+// ---- Records ------------------------------------------------------------------------------------
 
 TextureRecord* lib3d_texmgr_append_record(TextureManager& manager) {
   TextureRecord* record = new TextureRecord{};
@@ -247,7 +247,7 @@ void lib3d_texmgr_free_records(TextureManager& manager) {
   list_init(manager.records);
 }
 
-// ---- Engine-level calls -----------------------------------------------------------------------
+// ---- Engine-level calls -------------------------------------------------------------------------
 
 void lib3d_load_texture_at(int32_t flags, int32_t edge, EngineContext& context, int32_t slot,
                            const uint8_t* pixels, int32_t source_edge) {

@@ -1,10 +1,13 @@
+// The transforms and lights handed to the device: the projection, the view with its second column
+// negated for the device's y axis, the world, the ambient colour and the light slots, each kept so
+// it can be set again after a reset. A slot outside the 1024 is ignored.
 #include "engine/internal/lib3d_transform.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/internal/lib3d_context.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "platform/d3dx9.h"
 #include "platform/numeric.h"
 
@@ -72,6 +75,10 @@ void lib3d_set_projection(EngineContext& c) {
   D3DXMATRIX projection;
   D3DXMatrixPerspectiveFovLH(&projection, fov, aspect, c.camera.near_plane, c.camera.far_plane);
   c.device->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
+float lib3d_focal_length(int32_t width, int32_t numerator, int32_t denominator) {
+  return static_cast<float>(static_cast<int64_t>(width) * numerator / denominator);
 }
 
 void lib3d_set_view(EngineContext& c, Matrix4x4 view) {

@@ -1,3 +1,6 @@
+// The harnesses' shared input handling: the private temporary folder (made once, entered, removed
+// at exit), writing an input there under a name, taking control bytes from its front, and the
+// repairs that let mutated bytes past a format's checksums and into its deeper readers.
 #include "fuzz/fuzz_input.h"
 
 #include <fcntl.h>

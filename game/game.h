@@ -113,7 +113,14 @@ extern int32_t hiscore_entry_started;  // 0 until the entry is prepared
 
 // ---- Settings, folders and data texts -----------------------------------------------------------
 
-constexpr int CFG_KEY_COUNT = 6;  // left flipper, right flipper, launch, three nudges
+// The slots of cfg_keys, in the order of the KEYS line.
+constexpr int CFG_KEY_LEFT_FLIPPER = 0;
+constexpr int CFG_KEY_RIGHT_FLIPPER = 1;
+constexpr int CFG_KEY_LAUNCH = 2;
+constexpr int CFG_KEY_FIRST_NUDGE = 3;
+constexpr int CFG_KEY_SECOND_NUDGE = 4;
+constexpr int CFG_KEY_THIRD_NUDGE = 5;
+constexpr int CFG_KEY_COUNT = 6;
 
 extern int32_t cfg_texturing;            // 0 or 1
 extern int32_t cfg_glow;                 // 0, 1 or 2 glow passes
@@ -133,6 +140,61 @@ extern char cfg_save_path[CFG_PATH_SIZE];     // settings3d.txt, highscores.dat
 extern char cfg_capture_path[CFG_PATH_SIZE];  // screenshots
 
 constexpr int CFG_TEXT_SLOTS = 79;
+
+// The language text slots the game shows, named for what each text is. A slot is not the
+// text's place in the file: the language file's reader places them by its own table.
+// The main menu and the new-game menu.
+constexpr int CFG_TEXT_NEW_GAME = 0;  // also the new-game menu's start item
+constexpr int CFG_TEXT_HIGH_SCORES = 5;
+constexpr int CFG_TEXT_OPTIONS = 36;  // also the key panel's "%s : F7" line
+constexpr int CFG_TEXT_TEXT_PAGE = 56;
+constexpr int CFG_TEXT_PICTURE_PAGE = 59;
+constexpr int CFG_TEXT_QUIT = 10;
+constexpr int CFG_TEXT_TABLE = 3;    // followed by the table's title
+constexpr int CFG_TEXT_PLAYERS = 2;  // followed by the number of players
+constexpr int CFG_TEXT_MODE = 4;     // followed by the first mode name
+constexpr int CFG_TEXT_KEY_HELP = 53;
+constexpr int CFG_TEXT_BACK = 9;  // the back item of every screen that has one
+// Questions and their answers.
+constexpr int CFG_TEXT_ARE_YOU_SURE = 23;  // the quit confirmation and the abort question
+constexpr int CFG_TEXT_PLAY_AGAIN = 13;
+constexpr int CFG_TEXT_UPLOAD_QUESTION = 65;
+constexpr int CFG_TEXT_YES = 14;
+constexpr int CFG_TEXT_NO = 15;
+// The options screen.
+constexpr int CFG_TEXT_SOUND = 37;             // followed by the sound word
+constexpr int CFG_TEXT_DETAILS_OFF = 42;       // DETAILS 0
+constexpr int CFG_TEXT_DETAILS_ON = 43;        // any other DETAILS
+constexpr int CFG_TEXT_TEXTURES_ON = 44;       // TEXTURING 1
+constexpr int CFG_TEXT_TEXTURES_OFF = 45;      // any other TEXTURING
+constexpr int CFG_TEXT_GLOW_HIGH = 57;         // GLOW 2
+constexpr int CFG_TEXT_GLOW_LOW = 60;          // GLOW 1
+constexpr int CFG_TEXT_GLOW_OFF = 58;          // any other GLOW
+constexpr int CFG_TEXT_VOLUME = 46;            // followed by the volume
+constexpr int CFG_TEXT_AUTOCOMMIT_SCORE = 66;  // followed by the upload word
+constexpr int CFG_TEXT_REDEFINE_KEYS = 72;     // also the key redefinition's heading
+// The key redefinition's rows, one per slot of cfg_keys.
+constexpr int CFG_TEXT_REDEFINE_LEFT_FLIPPER = 69;
+constexpr int CFG_TEXT_REDEFINE_RIGHT_FLIPPER = 70;
+constexpr int CFG_TEXT_REDEFINE_LAUNCH = 71;
+constexpr int CFG_TEXT_REDEFINE_FIRST_NUDGE = 73;
+constexpr int CFG_TEXT_REDEFINE_SECOND_NUDGE = 74;
+constexpr int CFG_TEXT_REDEFINE_THIRD_NUDGE = 76;
+// The key panel's lines, each followed by the keys it names where it names any.
+constexpr int CFG_TEXT_KEY_PANEL_LEFT_FLIPPER = 47;
+constexpr int CFG_TEXT_KEY_PANEL_RIGHT_FLIPPER = 48;
+constexpr int CFG_TEXT_KEY_PANEL_NUDGES = 49;
+constexpr int CFG_TEXT_KEY_PANEL_LAUNCH = 50;
+constexpr int CFG_TEXT_KEY_PANEL_CAMERA = 51;
+constexpr int CFG_TEXT_KEY_PANEL_SLOPE = 52;
+constexpr int CFG_TEXT_KEY_PANEL_SCREENSHOT = 77;
+// Play, game over and the screens around them.
+constexpr int CFG_TEXT_BALL_NUMBER = 17;  // the display's player row: "%s %d" with the balls used
+constexpr int CFG_TEXT_MATCH = 41;        // the display's match row
+constexpr int CFG_TEXT_GAME_OVER = 22;
+constexpr int CFG_TEXT_LOADING = 26;
+constexpr int CFG_TEXT_ENTER_NAME = 33;  // the name entry's heading
+constexpr int CFG_TEXT_UPLOAD_FAILED = 67;
 
 // Reads the 132 texts of one language file in their fixed order; a file with fewer fills what
 // it can. False when the file does not open.

@@ -83,15 +83,10 @@ VELLORAN_STATE(game) int32_t game_attract_frame_count = 0;
 VELLORAN_STATE(game) int32_t game_exit_status = 0;
 VELLORAN_STATE(game) void (*game_trace)(const char* step) = nullptr;
 
-VELLORAN_STATE(game) int32_t mus_menu_song = -1;
-VELLORAN_STATE(game)
-int32_t mus_table_songs[GAME_MAX_TABLE_SONGS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
 VELLORAN_STATE(game) int64_t game_timer_frequency = 1, game_timer_start = 0;
 VELLORAN_STATE(game) float game_frame_step = 1.0f;
 VELLORAN_STATE(game) float game_tick_accumulator = 0.0f;
 VELLORAN_STATE(game) float game_cycle_timer = 0.0f;
-VELLORAN_STATE(game) float sim_speed_multiplier = 1.0f;
 VELLORAN_STATE(game) BOOL (*game_read_counter)(LARGE_INTEGER* count) = QueryPerformanceCounter;
 VELLORAN_STATE(game)
 BOOL (*game_read_frequency)(LARGE_INTEGER* frequency) = QueryPerformanceFrequency;
@@ -105,15 +100,10 @@ VELLORAN_STATE(game) int32_t game_match_number = 0;
 VELLORAN_STATE(game) int32_t game_match_index = 0, game_match_ticks = 0, game_match_running = 0;
 VELLORAN_STATE(game) int32_t game_match_steps = -1;
 VELLORAN_STATE(game) int32_t game_match_shown = 0, game_match_blink = 0;
-VELLORAN_STATE(game) int32_t rules_ball_released = 0;
 VELLORAN_STATE(game) float game_inclination = 0.0f;
 VELLORAN_STATE(game) float game_camera_distance = 600.0f;
 VELLORAN_STATE(game) int32_t game_camera_follow = 0, game_camera_view = 0;
 VELLORAN_STATE(game) int32_t game_show_key_panel = 0, game_menu_delay = 0;
-VELLORAN_STATE(game) SoundEffect* snd_fx_lancer = nullptr;
-VELLORAN_STATE(game) SoundEffect* snd_fx_bumper = nullptr;
-VELLORAN_STATE(game) SoundEffect* snd_fx_elastic = nullptr;
-VELLORAN_STATE(game) SoundEffect* snd_fx_flipper = nullptr;
 VELLORAN_STATE(game) void (*game_effect_player)(SoundEffect* effect, int loop) = snd_play_effect;
 VELLORAN_STATE(game) void (*game_effect_stopper)(SoundEffect* effect) = snd_stop_effect;
 
@@ -128,7 +118,6 @@ VELLORAN_STATE(game) GameSceneCalls game_scene = {};
 // ---- The screens, the high scores and the score upload (screens/, net/) -------------------------
 VELLORAN_STATE(game) int32_t game_screen_state = SCREEN_MAIN_MENU;
 VELLORAN_STATE(game) float game_ui_scale = 1.0f;
-VELLORAN_STATE(game) SoundEffect* snd_fx_flips = nullptr;
 
 VELLORAN_STATE(game) int32_t menu_upload_pending = 0;
 VELLORAN_STATE(game) int32_t menu_message_frames = 0;
@@ -317,14 +306,11 @@ void game_reset_state() {
   state_restore(game_attract_frame_count);
   state_restore(game_exit_status);
   state_restore(game_trace);
-  state_restore(mus_menu_song, -1);
-  state_restore(mus_table_songs, -1);
   state_restore(game_timer_frequency, int64_t{1});
   state_restore(game_timer_start);
   state_restore(game_frame_step, 1.0f);
   state_restore(game_tick_accumulator);
   state_restore(game_cycle_timer);
-  state_restore(sim_speed_multiplier, 1.0f);
   state_restore(game_read_counter, QueryPerformanceCounter);
   state_restore(game_read_frequency, QueryPerformanceFrequency);
 
@@ -340,17 +326,12 @@ void game_reset_state() {
   state_restore(game_match_steps, -1);
   state_restore(game_match_shown);
   state_restore(game_match_blink);
-  state_restore(rules_ball_released);
   state_restore(game_inclination);
   state_restore(game_camera_distance, 600.0f);
   state_restore(game_camera_follow);
   state_restore(game_camera_view);
   state_restore(game_show_key_panel);
   state_restore(game_menu_delay);
-  state_restore(snd_fx_lancer);
-  state_restore(snd_fx_bumper);
-  state_restore(snd_fx_elastic);
-  state_restore(snd_fx_flipper);
   state_restore(game_effect_player, snd_play_effect);
   state_restore(game_effect_stopper, snd_stop_effect);
   state_restore(game_autopilot_left);
@@ -363,7 +344,6 @@ void game_reset_state() {
   // The screens, the high scores and the score upload.
   state_restore(game_screen_state, SCREEN_MAIN_MENU);
   state_restore(game_ui_scale, 1.0f);
-  state_restore(snd_fx_flips);
   state_restore(menu_upload_pending);
   state_restore(menu_message_frames);
   state_restore(menu_message_text, game_no_text);

@@ -17,7 +17,7 @@
 
 #include "geometry/internal/vector.h"
 
-// ---- Plain normals ----
+// ---- Plain normals ------------------------------------------------------------------------------
 
 namespace {
 
@@ -77,7 +77,7 @@ void mesh_compute_normals(MeshObject& mesh) {
   mesh_normalize_vertex_normals(mesh);
 }
 
-// ---- Welded normals of one face ----
+// ---- Welded normals of one face -----------------------------------------------------------------
 
 namespace {
 
@@ -114,7 +114,7 @@ void mesh_add_face_normal_welded(MeshObject& mesh, MeshFace& face) {
   }
 }
 
-// ---- Weld grid records ----
+// ---- Weld grid records --------------------------------------------------------------------------
 
 namespace {
 
@@ -217,7 +217,7 @@ struct WeldGrid {
   std::vector<int32_t> gathered;     // a cell's vertices within the weld distance of a corner
 };
 
-// ---- Building the grid ----
+// ---- Building the grid --------------------------------------------------------------------------
 
 constexpr int WELD_COLUMNS = 9;
 
@@ -371,7 +371,7 @@ WeldGrid& weld_grid(const MeshObject& mesh) {
   return grid;
 }
 
-// ---- Distance tests ----
+// ---- Distance tests -----------------------------------------------------------------------------
 
 // The least squared length whose root reaches the weld distance. The root is rounded correctly
 // and never falls as its argument grows, so for every float d2 (NaN included)
@@ -418,7 +418,7 @@ int32_t weld_gather_near(const WeldPoint* begin, const WeldPoint* end, const Vec
   return count;
 }
 
-// ---- Adding face normals ----
+// ---- Adding face normals ------------------------------------------------------------------------
 
 void weld_add(Vector3& sum, int32_t& count, const Vector3& n) {
   sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
@@ -538,7 +538,7 @@ void weld_take_all_shared(WeldGrid& grid, MeshObject& mesh) {
 
 }  // namespace
 
-// ---- Welded normals of a mesh ----
+// ---- Welded normals of a mesh -------------------------------------------------------------------
 
 void mesh_compute_normals_welded(MeshObject& mesh) {
   // A few roots a mesh: cheaper than a cached value that every reset would have to forget.

@@ -12,7 +12,7 @@
 
 namespace {
 
-// ---- Helpers ---------------------------------------------------------------------------------
+// ---- Helpers ------------------------------------------------------------------------------------
 
 constexpr float TINY_HOLE_EDGE = 0.01f;
 constexpr float SPIKE_COSINE = 0.999f;
@@ -106,7 +106,7 @@ bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEqu
 
 }  // namespace
 
-// ---- Predicates ------------------------------------------------------------------------------
+// ---- Predicates ---------------------------------------------------------------------------------
 
 bool tri_any_vertex_beyond_plane(IntList& outline, int32_t excluded_a, int32_t excluded_b,
                                  const MeshVertex* vertices, float a, float b, float c, float d) {
@@ -186,7 +186,7 @@ bool tri_is_degenerate_corner(int32_t index, const MeshVertex* vertices, IntList
          tri_is_spike(vertices, index, previous, next);
 }
 
-// ---- Outline editing -------------------------------------------------------------------------
+// ---- Outline editing ----------------------------------------------------------------------------
 
 void tri_splice_hole(int32_t i, IntList& hole, IntList& outer, int32_t j) {
   std::vector<int32_t> h = tri_values(hole);
@@ -220,7 +220,7 @@ void tri_simplify_outline(IntList& outline, const MeshVertex* vertices) {
   }
 }
 
-// ---- Ear clipping ----------------------------------------------------------------------------
+// ---- Ear clipping -------------------------------------------------------------------------------
 
 namespace {
 
@@ -343,7 +343,7 @@ void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 
   for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);
 }
 
-// ---- Hole bridging and the driver ------------------------------------------------------------
+// ---- Hole bridging and the driver ---------------------------------------------------------------
 
 namespace {
 

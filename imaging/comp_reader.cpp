@@ -27,7 +27,7 @@
 #include "platform/files.h"
 #include "platform/numeric.h"
 
-// ---- Diagnostics ------------------------------------------------------------------------------
+// ---- Diagnostics --------------------------------------------------------------------------------
 
 namespace {
 
@@ -59,7 +59,7 @@ void comp_warn_cut_short(CompReader* reader) {
   comp_warn(reader, COMP_WARN_CUT_SHORT, "ends inside a section; what it has so far is kept");
 }
 
-// ---- The file ---------------------------------------------------------------------------------
+// ---- The file -----------------------------------------------------------------------------------
 
 // The script's text as UTF-16 units; false with the diagnostic when the file is refused.
 bool comp_read_units(const char* path, std::vector<char16_t>* units) {
@@ -156,7 +156,7 @@ std::string comp_folder_path(const char* file_name) {
   return std::string(comp_folder) + "/" + file_name;
 }
 
-// ---- Fonts ------------------------------------------------------------------------------------
+// ---- Fonts --------------------------------------------------------------------------------------
 
 // Whole pixels of a 26.6 value, rounded up.
 int32_t comp_ceil_pixels(FT_Long value) { return static_cast<int32_t>((value + 63) >> 6); }
@@ -248,7 +248,7 @@ void comp_read_entries(CompReader* reader, void (*read_entry)(CompReader*, const
   comp_warn_cut_short(reader);
 }
 
-// ---- Bitmaps ----------------------------------------------------------------------------------
+// ---- Bitmaps ------------------------------------------------------------------------------------
 
 enum CompBitmapKind { COMP_BITMAP_NONE, COMP_BITMAP_FILE, COMP_BITMAP_CLOUDS };
 
@@ -402,7 +402,7 @@ void comp_read_bitmap_entry(CompReader* reader, const char16_t* name) {
   script->bitmaps[script->bitmap_count++] = bitmap;
 }
 
-// ---- Quoted texts -----------------------------------------------------------------------------
+// ---- Quoted texts -------------------------------------------------------------------------------
 
 // A new text of at most COMP_TEXT_UNITS units with every "$x$" replaced by the window title.
 char16_t* comp_substitute_title(const char16_t* text) {
@@ -458,7 +458,7 @@ bool comp_read_quoted_text(CompReader* reader, const char16_t* first, char16_t**
   return *out != nullptr;
 }
 
-// ---- Operations -------------------------------------------------------------------------------
+// ---- Operations ---------------------------------------------------------------------------------
 
 struct CompOpWord {
   const char* word;
@@ -574,7 +574,7 @@ void comp_read_ops(CompReader* reader) {
 
 }  // namespace
 
-// ---- The script -------------------------------------------------------------------------------
+// ---- The script ---------------------------------------------------------------------------------
 
 namespace {
 

@@ -56,7 +56,7 @@ const uint8_t* comp_bitmap_pixel(const CompositionBitmap& bitmap, int64_t x, int
   return bitmap.pixels + (size_t(y) * bitmap.width + size_t(x)) * 4;
 }
 
-// ---- Backgrounds ------------------------------------------------------------------------------
+// ---- Backgrounds --------------------------------------------------------------------------------
 
 void comp_draw_mosaic(const CompTarget& target, const CompositionBitmap& bitmap, int32_t x,
                       int32_t y) {
@@ -96,7 +96,7 @@ void comp_draw_stretched(const CompTarget& target, const CompositionBitmap& bitm
   }
 }
 
-// ---- Bitmaps ----------------------------------------------------------------------------------
+// ---- Bitmaps ------------------------------------------------------------------------------------
 
 void comp_draw_frame(const CompTarget& target, int64_t left, int64_t top, int64_t right,
                      int64_t bottom) {
@@ -177,7 +177,7 @@ void comp_draw_feathered_bitmap(const CompTarget& target, const CompositionBitma
   }
 }
 
-// ---- Boxes ------------------------------------------------------------------------------------
+// ---- Boxes --------------------------------------------------------------------------------------
 
 void comp_draw_gradient_box(const CompTarget& target, int32_t x, int32_t y, int32_t width,
                             int32_t height, int32_t margin, const int32_t (&colour)[3]) {
@@ -213,7 +213,7 @@ void comp_draw_box_shadow(const CompTarget& target, int32_t x, int32_t y, int32_
   }
 }
 
-// ---- The operation loop -----------------------------------------------------------------------
+// ---- The operation loop -------------------------------------------------------------------------
 
 namespace {
 

@@ -97,7 +97,7 @@ void font_draw_text(const BitmapFont* font, float x, float y, const char* text, 
   }
 }
 
-// ---- Score text -------------------------------------------------------------------------------
+// ---- Score text ---------------------------------------------------------------------------------
 
 float font_measure_score_text(const char* text) {
   const BitmapFont& font = font_score;
@@ -127,7 +127,7 @@ void font_draw_score_text(float x, float y, const char* text, float r, float g, 
   }
 }
 
-// ---- Partial text -----------------------------------------------------------------------------
+// ---- Partial text -------------------------------------------------------------------------------
 
 float font_draw_glyph_clipped(float x, float y, unsigned char character, float visible, float r,
                               float g, float b) {
@@ -172,7 +172,7 @@ void font_draw_text_partial(const char* text, float x, float y, float fraction, 
   }
 }
 
-// ---- Scaled text ------------------------------------------------------------------------------
+// ---- Scaled text --------------------------------------------------------------------------------
 
 float font_draw_glyph_scaled(const BitmapFont* font, float x, float y, unsigned char character,
                              float scale, float r, float g, float b) {

@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/numeric.h"
 
-// ---- Style attributes -------------------------------------------------------------------------
+// ---- Style attributes ---------------------------------------------------------------------------
 
 namespace {
 
@@ -67,7 +67,7 @@ void font_set_style(intptr_t value, int32_t number, TextStyle* style) {
   }
 }
 
-// ---- The face ---------------------------------------------------------------------------------
+// ---- The face -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -99,7 +99,7 @@ bool font_open_logo_face(TextStyle* style) {
   return true;
 }
 
-// ---- Glyph metrics ----------------------------------------------------------------------------
+// ---- Glyph metrics ------------------------------------------------------------------------------
 
 namespace {
 
@@ -130,7 +130,7 @@ bool font_load_character(const TextStyle& style, unsigned char character, FontGl
   return loaded;
 }
 
-// ---- Rasterising ------------------------------------------------------------------------------
+// ---- Rasterising --------------------------------------------------------------------------------
 
 // Where a character's bitmap went in the map: its first column and its width.
 struct FontCharacterSpan {
@@ -244,7 +244,7 @@ uint8_t* font_rasterise_text(TextStyle* style, const char* text) {
   return font_rasterise_spans(style, text, nullptr);
 }
 
-// ---- Outline ----------------------------------------------------------------------------------
+// ---- Outline ------------------------------------------------------------------------------------
 
 uint8_t* font_grow_outline(int32_t rows, uint8_t* map, int32_t row_width) {
   uint8_t* grown = static_cast<uint8_t*>(
@@ -268,7 +268,7 @@ uint8_t* font_grow_outline(int32_t rows, uint8_t* map, int32_t row_width) {
   return grown;
 }
 
-// ---- Glyph strip ------------------------------------------------------------------------------
+// ---- Glyph strip --------------------------------------------------------------------------------
 
 namespace {
 

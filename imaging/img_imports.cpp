@@ -1,3 +1,6 @@
+// The calls through imaging's imports table. Each entry left empty is a call that does nothing
+// (an option then reads as absent), so pictures and fonts work without an engine; diagnostics go
+// to the table's print entry.
 #include "imaging/img_imports.h"
 
 #include <cstdarg>

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "pack/deflate.h"
-#include "pack/inflate.h"
+#include "pack/internal/inflate.h"
 
-// ---- Packed blocks -----------------------------------------------------------------------------
+// ---- Packed blocks ------------------------------------------------------------------------------
 
 namespace {
 
@@ -59,7 +59,7 @@ uint8_t* pack_unpack_block(const PackedBlock& block, uint32_t* inflated) {
   return nullptr;
 }
 
-// ---- Deflater ----------------------------------------------------------------------------------
+// ---- Deflater -----------------------------------------------------------------------------------
 
 namespace {
 

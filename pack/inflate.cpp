@@ -18,10 +18,10 @@
 #include <cstring>
 
 #include "pack/deflate.h"
-#include "pack/inflate.h"
+#include "pack/internal/inflate.h"
 #include "pack/internal/inflate_tables.h"
 
-// ---- Tables and globals ------------------------------------------------------------------------
+// ---- Tables and globals -------------------------------------------------------------------------
 
 // The codes, trees, node pool and tables are defined in pack_state.cpp (inflate_tables.h).
 
@@ -84,7 +84,7 @@ constexpr PackSymbolMeanings pack_make_symbol_meanings() {
 
 constexpr PackSymbolMeanings pack_symbol_meanings = pack_make_symbol_meanings();
 
-// ---- Canonical codes ---------------------------------------------------------------------------
+// ---- Canonical codes ----------------------------------------------------------------------------
 
 // Assigns canonical codes (RFC 1951 3.2.2) to the lengths already in `codes`. Refuses a set of
 // lengths that asks for more codes than exist (it would make two symbols share a prefix).
@@ -117,7 +117,7 @@ bool pack_set_lengths(PackCode* codes, int count, const uint8_t* lengths, int gi
   return pack_assign_codes(codes, count);
 }
 
-// ---- Decode tables -----------------------------------------------------------------------------
+// ---- Decode tables ------------------------------------------------------------------------------
 
 int32_t pack_new_node() {
   if (pack_node_count >= PACK_NODE_POOL_SIZE) return -1;
@@ -205,7 +205,7 @@ inline uint32_t pack_tree_lookup(const PackTree& tree, uint64_t bits) {
   return pack_tree_continue(entry, bits, tree.table_bits);
 }
 
-// ---- Bit reader --------------------------------------------------------------------------------
+// ---- Bit reader ---------------------------------------------------------------------------------
 
 struct PackBitReader {
   const uint8_t* data;
@@ -238,7 +238,7 @@ inline uint32_t pack_low_bits(uint64_t bits, int count) {
   return static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
 }
 
-// ---- Copying matches ---------------------------------------------------------------------------
+// ---- Copying matches ----------------------------------------------------------------------------
 
 struct PackOutput {
   uint8_t* bytes;
@@ -363,7 +363,7 @@ inline uint64_t pack_repeated_word(const uint8_t* from, uint32_t distance) {
   std::memcpy(end, held, 16);
 }
 
-// ---- Fast path ---------------------------------------------------------------------------------
+// ---- Fast path ----------------------------------------------------------------------------------
 
 // How a run of items ended: it may go on (item by item, near an end of the input or output), or
 // its block ended at its end-of-block code, or it met an invalid item.
@@ -475,7 +475,7 @@ PackItemsEnd pack_decode_fast(PackBitReader& reader, PackOutput& out, const Pack
   return end;
 }
 
-// ---- Item by item ------------------------------------------------------------------------------
+// ---- Item by item -------------------------------------------------------------------------------
 
 // Decodes one item through the bounded reader. An item whose bits run past the end of the input
 // is invalid, whatever the zeros read there would give; a match is cut at the output's end.
@@ -527,7 +527,7 @@ bool pack_inflate_codes(PackBitReader& reader, PackOutput& out, const PackTree& 
   }
 }
 
-// ---- Blocks ------------------------------------------------------------------------------------
+// ---- Blocks -------------------------------------------------------------------------------------
 
 // A stored block: LEN at the next byte boundary, NLEN not checked, then LEN bytes.
 template <bool kWrite>

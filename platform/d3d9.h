@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-// ---------------------------------------------------------------------------------------------
-// Result codes
-// ---------------------------------------------------------------------------------------------
+// ---- Result codes -------------------------------------------------------------------------------
 #define D3D_OK S_OK
 #define D3DERR_NOTFOUND static_cast<HRESULT>(0x88760866u)
 #define D3DERR_DEVICELOST static_cast<HRESULT>(0x88760868u)
@@ -22,9 +20,7 @@
 #define D3D_SDK_VERSION 32
 #define D3DADAPTER_DEFAULT 0
 
-// ---------------------------------------------------------------------------------------------
-// Enumerations
-// ---------------------------------------------------------------------------------------------
+// ---- Enumerations -------------------------------------------------------------------------------
 enum D3DFORMAT : uint32_t {
   D3DFMT_UNKNOWN = 0,
   D3DFMT_R8G8B8 = 20,
@@ -237,9 +233,7 @@ enum D3DTEXTUREFILTERTYPE : uint32_t {
 #define D3DSHADER_VERSION_MAJOR(version) (((version) >> 8) & 0xFFu)
 #define D3DSHADER_VERSION_MINOR(version) ((version)&0xFFu)
 
-// ---------------------------------------------------------------------------------------------
-// Records
-// ---------------------------------------------------------------------------------------------
+// ---- Records ------------------------------------------------------------------------------------
 typedef DWORD D3DCOLOR;  // 0xAARRGGBB: bytes B, G, R, A in memory
 
 struct D3DCOLORVALUE {
@@ -329,9 +323,8 @@ struct D3DPRESENT_PARAMETERS {
   UINT PresentationInterval;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Interfaces. Every Get that hands out an object takes a reference the caller releases.
-// ---------------------------------------------------------------------------------------------
+// ---- Interfaces ---------------------------------------------------------------------------------
+// Every Get that hands out an object takes a reference the caller releases.
 struct IDirect3DDevice9;
 struct IDirect3DVertexDeclaration9;  // never made: only SetVertexDeclaration(NULL) is used
 

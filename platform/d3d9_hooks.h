@@ -17,7 +17,6 @@ enum D3D9BackendKind {
 
 // The backend the next Direct3DCreate9 uses. Reset by d3d9_hooks_reset.
 void d3d9_hook_select_backend(D3D9BackendKind kind);
-D3D9BackendKind d3d9_backend_in_use(IDirect3DDevice9* device);
 
 // TestCooperativeLevel reports D3DERR_DEVICELOST for the next lost_calls calls, then
 // D3DERR_DEVICENOTRESET until a Reset succeeds. While lost, Present reports the loss and draws
@@ -31,8 +30,7 @@ void d3d9_hook_fail_nth_creation(int n);
 void d3d9_hook_fail_device_creation(int count);
 // Format checks and creations with the format fail while refused.
 void d3d9_hook_refuse_format(D3DFORMAT format, bool refused);
-// Answers of the Direct3D object: adapter count and capabilities (null restores the defaults).
-void d3d9_hook_set_adapter_count(UINT count);
+// The Direct3D object's capabilities (null restores the defaults).
 void d3d9_hook_override_caps(const D3DCAPS9* caps);
 // The call log, for tests that check the order of a sequence of calls. While on, the layer
 // appends one line per device call that tests the cooperative level, resets, begins or ends a
@@ -51,9 +49,8 @@ void d3d9_hooks_reset();
 // Objects of the layer alive (devices, resources, Direct3D objects), for leak checks.
 int d3d9_live_object_count();
 
-// ---------------------------------------------------------------------------------------------
-// The device's state, as the device layer keeps it for every backend.
-// ---------------------------------------------------------------------------------------------
+// ---- The device's state -------------------------------------------------------------------------
+// As the device layer keeps it for every backend.
 constexpr int D3D9_RENDER_STATE_COUNT = 256;
 constexpr int D3D9_STAGE_COUNT = 4;
 constexpr int D3D9_STAGE_STATE_COUNT = 32;

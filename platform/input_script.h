@@ -13,7 +13,6 @@ void plat_script_key(uint8_t dik, bool down);
 void plat_script_key_vk(uint8_t dik, UINT vk, bool down, bool repeat);
 // A mouse button (0 left, 1 right, 2 middle) at the current pointer position.
 void plat_script_mouse_button(int button, bool down);
-void plat_script_cursor(int x, int y);
 void plat_script_enter_window();
 void plat_script_activate(bool active);
 void plat_script_close();

@@ -8,7 +8,7 @@
 #include "script/internal/parser.h"
 #include "script/internal/strings.h"
 
-// ---- statement reading ----
+// ---- statement reading --------------------------------------------------------------------------
 
 void scr_read_statement(TextStream* stream, char* destination) {
   scr_stream_set_mark(stream);
@@ -69,7 +69,7 @@ void scr_skip_past_else(TextStream* stream) {
   }
 }
 
-// ---- statement texts ----
+// ---- statement texts ----------------------------------------------------------------------------
 
 static bool scr_copy_until(const char* from, char stop, char* out) {
   const char* at = strchr(from, stop);
@@ -157,7 +157,7 @@ bool scr_append_statement(ScriptFunction* function, const char* text1, int kind,
   return true;
 }
 
-// ---- log lines ----
+// ---- log lines ----------------------------------------------------------------------------------
 
 static void scr_log_statement(ScriptBodyParse* parse, const char* text, const char* suffix) {
   char clean[SCR_TEXT_SIZE];
@@ -175,7 +175,7 @@ static void scr_log_numbered(const char* format, int number) {
   scr_add_parse_error(message);
 }
 
-// ---- blocks ----
+// ---- blocks -------------------------------------------------------------------------------------
 
 static bool scr_append(ScriptBodyParse* parse, const char* text1, int kind, const char* text2,
                        const char* text3) {
@@ -290,7 +290,7 @@ static void scr_open_body(ScriptBodyParse* parse, uint8_t closing_kind, const ch
   }
 }
 
-// ---- statement kinds ----
+// ---- statement kinds ----------------------------------------------------------------------------
 
 static char* scr_parens_without_blanks(const char* text, char* out) {
   char* inside = scr_inside_parens(text);

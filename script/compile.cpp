@@ -13,7 +13,7 @@
 #include "script/internal/strings.h"
 #include "script/internal/translate.h"
 
-// ---- trees ----
+// ---- trees --------------------------------------------------------------------------------------
 
 void scr_free_node(ScriptExprNode* node) {
   if (!node) return;
@@ -87,7 +87,7 @@ ScriptExprNode* scr_build_argument_nodes(const char* text, ScriptFunction* funct
   return first;
 }
 
-// ---- statements ----
+// ---- statements ---------------------------------------------------------------------------------
 
 static void scr_write_back(char* block, const char* text) {
   if (block) snprintf(block, SCR_TEXT_SIZE, "%s", text ? text : "");
@@ -303,7 +303,7 @@ void scr_compile_function(ScriptFunction* function) {
   function->compiled = true;
 }
 
-// ---- linking ----
+// ---- linking ------------------------------------------------------------------------------------
 
 static void scr_add_builtins(ScriptProgram* program) {
   const ScriptHostEntry* rows = scr_imports.rules_host_table;

@@ -12,7 +12,7 @@
 #include "script/internal/run.h"
 #include "script/internal/translate.h"
 
-// ---- range scanners ----
+// ---- range scanners -----------------------------------------------------------------------------
 
 // Bit 0: the range is one parenthesised group (the depth first returns to 0 at its last character).
 static bool scr_is_one_group(const char* text, int start, int length) {
@@ -96,7 +96,7 @@ int scr_matching_paren(const char* text, int open, int end) {
   return end;
 }
 
-// ---- places ----
+// ---- places -------------------------------------------------------------------------------------
 
 ScriptVariable* scr_operand_variable(ScriptFunction* f, char letter, int index) {
   if (index < 0) return nullptr;
@@ -212,7 +212,7 @@ void scr_cell_store_int(ScriptCell cell, int32_t value) {
   }
 }
 
-// ---- operand references ----
+// ---- operand references -------------------------------------------------------------------------
 
 void scr_parse_operand_ref(const char* text, int start, int length, ScriptOperandRef* ref) {
   int end = start + length;
@@ -261,7 +261,7 @@ ScriptCell scr_operand_cell(ScriptFunction* f, const char* text, const ScriptOpe
   }
 }
 
-// ---- the evaluators ----
+// ---- the evaluators -----------------------------------------------------------------------------
 
 static bool scr_is_maths_letter(char c) {
   return c == 'U' || c == 'W' || c == 'Y' || c == 'Z' || c == 'w' || c == 'z';
@@ -479,7 +479,7 @@ float scr_eval_float(ScriptFunction* function, const char* text, int start, int 
   return scr_eval<float>(function, text, start, length);
 }
 
-// ---- stores ----
+// ---- stores -------------------------------------------------------------------------------------
 
 char* scr_eval_malloc(const char* text, ScriptFunction* function, int length, int32_t* size) {
   *size = 0;

@@ -12,7 +12,7 @@
 constexpr int SCR_LINE_LIMIT = 256;
 constexpr int SCR_DECLARATION_LIMIT = 512;
 
-// ---- the parse error log ----
+// ---- the parse error log ------------------------------------------------------------------------
 
 void scr_add_parse_error(const char* message) {
   int room = SCR_LOG_SIZE - scr_parse_error_position;
@@ -69,7 +69,7 @@ static void scr_log_refusal(const char* what, const char* subject) {
   scr_add_parse_error(message);
 }
 
-// ---- adding variables ----
+// ---- adding variables ---------------------------------------------------------------------------
 
 static ScriptVariable* scr_take_slot(ScriptVariable* slots, int32_t* count, int capacity,
                                      char* name, const char* holder_kind) {
@@ -180,7 +180,7 @@ ScriptVariable* scr_add_struct_global(ScriptProgram* program, char* name, const 
                         type_name, count);
 }
 
-// ---- structure types ----
+// ---- structure types ----------------------------------------------------------------------------
 
 void scr_free_struct_type(ScriptStructType* type) {
   free(type->name);
@@ -287,7 +287,7 @@ bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program
   return added != nullptr;
 }
 
-// ---- declarations ----
+// ---- declarations -------------------------------------------------------------------------------
 
 // The type words of a declaration line, in the order they add variables.
 enum ScriptTypeWord {
@@ -475,7 +475,7 @@ bool scr_define_local(ScriptFunction* function, TextStream* stream) {
   return false;
 }
 
-// ---- parameters ----
+// ---- parameters ---------------------------------------------------------------------------------
 
 int scr_parse_parameters(ScriptFunction* function, const char* text) {
   function->param_count = 0;
@@ -512,7 +512,7 @@ int scr_parse_parameters(ScriptFunction* function, const char* text) {
   }
 }
 
-// ---- the program block ----
+// ---- the program block --------------------------------------------------------------------------
 
 static int scr_head_return_type(const char* line) {
   int code = 1;

@@ -94,7 +94,7 @@ static void scr_empty_program(ScriptProgram* program) {
   program->linked = false;
 }
 
-// ---- functions ----
+// ---- functions ----------------------------------------------------------------------------------
 
 static void scr_init_variable(ScriptVariable* variable) {
   memset(variable, 0, sizeof *variable);
@@ -235,7 +235,7 @@ void scr_delete_function(ScriptFunction* function) {
   scr_release_function_record(function);
 }
 
-// ---- binding ----
+// ---- binding ------------------------------------------------------------------------------------
 
 static int scr_count_context_fields(const ScriptContextField* fields) {
   int count = 0;

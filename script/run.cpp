@@ -16,7 +16,7 @@
 #include "script/internal/translate.h"
 #include "script/internal/value.h"
 
-// ---- run-wide limits ----
+// ---- run-wide limits ----------------------------------------------------------------------------
 
 // Calls nest up to SCR_MAX_CALL_DEPTH; a deeper call, a loop nested past the run stacks, or loops
 // that go round more than scr_loop_limit times, end every run in progress (a runaway recursion or
@@ -48,7 +48,7 @@ static void scr_copy_prefix(char* out, size_t size, const char* text, size_t cou
   out[length] = 0;
 }
 
-// ---- argument binding ----
+// ---- argument binding ---------------------------------------------------------------------------
 
 static void scr_clear_parameter_range(ScriptFunction* callee, int count) {
   scr_empty_text[0] = 0;
@@ -194,7 +194,7 @@ int scr_parse_float_list(float* values, const char* text, ScriptFunction* functi
   return count;
 }
 
-// ---- memory built-ins ----
+// ---- memory built-ins ---------------------------------------------------------------------------
 
 static ScriptVariable* scr_text_variable(ScriptFunction* f, const char* code) {
   if ((code[0] != SCR_OP_GLOBAL && code[0] != SCR_OP_LOCAL) || !code[1]) return nullptr;
@@ -238,7 +238,7 @@ void scr_call_memory_builtin(ScriptFunction* f, int code, const char* text) {
   }
 }
 
-// ---- methods ----
+// ---- methods ------------------------------------------------------------------------------------
 
 static void scr_rotation(const float* angles, float* m) {
   float a = angles[0], b = angles[1], c = angles[2];
@@ -316,7 +316,7 @@ static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) 
   }
 }
 
-// ---- the statement runner ----
+// ---- the statement runner -----------------------------------------------------------------------
 
 struct ScriptRunState {
   int index;

@@ -1,3 +1,5 @@
+// The rules language's one import: its diagnostics, formatted here and handed to the print entry
+// of scr_imports.
 #include "script/internal/scr_imports.h"
 
 #include <cstdarg>

@@ -11,7 +11,7 @@
 #include "script/internal/program.h"
 #include "script/internal/scr_imports.h"
 
-// ---- opening ----
+// ---- opening ------------------------------------------------------------------------------------
 
 // A buffer of length + 2 bytes: the text, an LF at `end` and a zero byte behind it.
 static void scr_stream_take_buffer(TextStream* stream, char* data, int32_t length) {
@@ -185,7 +185,7 @@ void scr_close_stream(TextStream* stream) {
   stream->end = stream->position = 0;
 }
 
-// ---- readers ----
+// ---- readers ------------------------------------------------------------------------------------
 
 static void scr_stream_step(TextStream* stream) {
   if (stream->data[stream->position] == '\r') stream->line++;
@@ -258,7 +258,7 @@ bool scr_stream_read_delimited(char closing, char opening, TextStream* stream, c
   return true;
 }
 
-// ---- the source reader ----
+// ---- the source reader --------------------------------------------------------------------------
 
 struct ScriptKeyword {
   int type;

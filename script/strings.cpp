@@ -51,7 +51,7 @@ void scr_cut_at(char* text, char character) {
   if (at) *at = 0;
 }
 
-// ---- enclosed text ----
+// ---- enclosed text ------------------------------------------------------------------------------
 
 static char* scr_copy_enclosed(const char* start, size_t length, char* buffer, size_t size) {
   if (length > size - 1) length = size - 1;
@@ -118,7 +118,7 @@ float* scr_parse_vector_text(const char* text) {
   return scr_vector_result;
 }
 
-// ---- words and copies ----
+// ---- words and copies ---------------------------------------------------------------------------
 
 bool scr_has_type_word(const char* text) {
   return strstr(text, "float") || strstr(text, "int") || strstr(text, "vector") ||
@@ -171,7 +171,7 @@ bool scr_contains_outside_quotes(const char* needle, const char* text) {
   return strstr(work, needle) != nullptr;
 }
 
-// ---- scanners ----
+// ---- scanners -----------------------------------------------------------------------------------
 
 bool scr_is_parenthesized(const char* text) {
   if (text[0] != '(') return false;

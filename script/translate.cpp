@@ -12,7 +12,7 @@
 #include "script/internal/parser.h"
 #include "script/internal/strings.h"
 
-// ---- work-string pool ----
+// ---- work-string pool ---------------------------------------------------------------------------
 
 // Strings are taken in order and all given back at once, so the busy ones are always the first
 // scr_work_used; a call binding a char * argument takes one every time. The block is taken on
@@ -62,7 +62,7 @@ static const char* scr_index_text(int index, char* out) {
   return out;
 }
 
-// ---- name lookups ----
+// ---- name lookups -------------------------------------------------------------------------------
 
 static int scr_find_variable(const ScriptVariable* variables, int count, const char* name) {
   for (int i = 0; i < count && i < 128; ++i)
@@ -118,7 +118,7 @@ int scr_classify_memory_builtin(const char* name) {
   return -1;
 }
 
-// ---- operand decomposition ----
+// ---- operand decomposition ----------------------------------------------------------------------
 
 struct ScriptMaths {
   const char* name;
@@ -258,7 +258,7 @@ static void scr_call_name(const char* text, char* name, size_t size) {
   snprintf(name, size, "%.*s", open ? static_cast<int>(open - text) : 0, text);
 }
 
-// ---- expressions ----
+// ---- expressions --------------------------------------------------------------------------------
 
 static char* scr_translate_operand(ScriptFunction* f, const char* text, bool wrapped) {
   ScriptOperand operand;
@@ -364,7 +364,7 @@ char* scr_translate_expression(ScriptFunction* function, const char* text) {
   return wrapped ? scr_join({"(", left, op, right, ")"}) : scr_join({left, op, right});
 }
 
-// ---- conditions and argument lists ----
+// ---- conditions and argument lists --------------------------------------------------------------
 
 static const char scr_comparison_letters[] = "abcdef";
 
@@ -432,7 +432,7 @@ char* scr_translate_argument_list(const char* text, ScriptFunction* function) {
   return scr_argument_result;
 }
 
-// ---- methods, character literals and value targets ----
+// ---- methods, character literals and value targets ----------------------------------------------
 
 char* scr_translate_method(ScriptFunction* function, const char* text) {
   const char* dot = strchr(text, '.');

@@ -13,7 +13,7 @@
 #include "script/internal/run.h"
 #include "script/internal/translate.h"
 
-// ---- building ----
+// ---- building -----------------------------------------------------------------------------------
 
 ScriptExprNode* scr_new_node() {
   ScriptExprNode* node = static_cast<ScriptExprNode*>(calloc(1, sizeof(ScriptExprNode)));
@@ -266,7 +266,7 @@ ScriptExprNode* scr_build_condition_tree(ScriptFunction* f, const char* text, in
   return node;
 }
 
-// ---- binding ----
+// ---- binding ------------------------------------------------------------------------------------
 
 // A host record field is read straight from its word when its index is known good and no
 // subscript (which would still be evaluated) hangs from it.
@@ -324,7 +324,7 @@ void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
   scr_bind_tree(f, node->member_sub);
 }
 
-// ---- places ----
+// ---- places -------------------------------------------------------------------------------------
 
 static char scr_letter_of_kind(int32_t kind) {
   switch (kind) {
@@ -385,7 +385,7 @@ static ScriptCell scr_node_cell(ScriptFunction* f, ScriptExprNode* node) {
   }
 }
 
-// ---- evaluation ----
+// ---- evaluation ---------------------------------------------------------------------------------
 
 static float scr_apply_maths(char letter, float x) {
   switch (letter) {
@@ -575,7 +575,7 @@ bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
   }
 }
 
-// ---- writing ----
+// ---- writing ------------------------------------------------------------------------------------
 
 static bool scr_is_lvalue(const ScriptExprNode* node) {
   return node && scr_letter_of_kind(node->kind) != 0;

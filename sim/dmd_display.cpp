@@ -1,3 +1,6 @@
+// The score display: cutting the panel font's glyphs from their strip, drawing and measuring
+// texts in dots, and composing the main line from the bonus, the messages and the score. Every
+// dot lands inside the buffer and every text is cut to the line, wherever it starts.
 #include "sim/internal/dmd_display.h"
 
 #include <cstdarg>

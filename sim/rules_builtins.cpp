@@ -1,3 +1,6 @@
+// The built-in functions a table script calls: the rules' random source, the hit tests of lights,
+// targets and locks, the lock lights and the display message. Each reads its arguments from the
+// callee's parameter records; a number out of range returns 0 and changes nothing.
 #include "sim/internal/rules_builtins.h"
 
 #include <cstring>
@@ -7,7 +10,7 @@
 #include "sim/internal/sim_config.h"
 #include "sim/internal/sim_map.h"
 
-// ---- Random source -------------------------------------------------------------------------
+// ---- Random source ------------------------------------------------------------------------------
 
 extern uint32_t rules_random_state;  // sim_state.cpp
 
@@ -19,7 +22,7 @@ int32_t rules_random() {
   return static_cast<int32_t>(rules_random_state >> 16 & 0x7FFF);
 }
 
-// ---- Hit tests -----------------------------------------------------------------------------
+// ---- Hit tests ----------------------------------------------------------------------------------
 
 static int32_t builtin_squared_distance(const PlayfieldElement& e, float x, float y) {
   const double dx = x - static_cast<double>(e.x), dy = y - static_cast<double>(e.y);
@@ -80,7 +83,7 @@ int32_t SET_LOCK_LIGHT(ScriptVariable* p) {
   return 0;
 }
 
-// ---- Random number and messages ------------------------------------------------------------
+// ---- Random number and messages -----------------------------------------------------------------
 
 int32_t RAND(ScriptVariable* p) {
   const int32_t bound = p[0].int_value;

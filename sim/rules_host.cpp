@@ -1,3 +1,6 @@
+// The host tables a table script is linked against: the variable rows and built-ins of
+// rules_host_table, in a fixed order since a compiled script names a variable by its row, and
+// the fields of the BALLE record, which rules_install_host_tables hands to the script library.
 #include "sim/rules_host.h"
 
 #include "sim/internal/rules_builtins.h"

@@ -1,3 +1,6 @@
+// The rules' resets: of the game (with each table's own start, built in or the script's OPEN), of
+// the ball, at the end of a ball and at a restart, and the passing of the turn between players,
+// whose two values are saved and restored with it.
 #include "sim/internal/rules_reset.h"
 
 #include <algorithm>
@@ -155,7 +158,7 @@ void rules_reset_ball() {
   sim_ramp_direction = 1.0f;
   rules_serve_point();
   sim_flipper_left_position = sim_flipper_right_position = 0.0f;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_ball_lost_flag = 0;
   rules_balle_bloquee = 0;
   rules_attente_balle_bloquee = 0;
@@ -167,7 +170,7 @@ void rules_end_ball(int row) {
   rules_reset_game(row);
   if (sim_imports.lamp_update_frame) sim_imports.lamp_update_frame();
   rules_reset_ball();
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   rules_vitesse = 0.0f;
   game_ball_lost_flag = 0;
   rules_serve_point();

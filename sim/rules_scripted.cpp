@@ -26,7 +26,7 @@ static void rules_run_loop(ScriptProgram* program, BallRecord* ball) {
   if (program) scr_run_function(program->loop_function, ball);
 }
 
-// ---- Multiball -----------------------------------------------------------------------------
+// ---- Multiball ----------------------------------------------------------------------------------
 
 // The count never passes the records there are to hold the balls.
 static void rules_add_ball_in_play() {
@@ -147,7 +147,7 @@ static void rules_run_multiball_loops(ScriptProgram* program) {
   }
 }
 
-// ---- The scripted tick ---------------------------------------------------------------------
+// ---- The scripted tick --------------------------------------------------------------------------
 
 // A press shows as a change of the flipper's speed by more than 0.075 towards a positive speed;
 // the flag lasts the one tick in which the change is seen.

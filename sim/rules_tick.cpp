@@ -9,7 +9,7 @@
 #include "sim/internal/rules_tables.h"
 #include "sim/sim_imports.h"
 
-// ---- Helpers of the built-in tables --------------------------------------------------------
+// ---- Helpers of the built-in tables -------------------------------------------------------------
 
 void rules_blink_start(RulesBlink& blink, int32_t n) { blink.ticks = n > 0 ? n + 1 : 0; }
 
@@ -53,9 +53,9 @@ int32_t rules_distance_to(int32_t x, int32_t y, const PlayfieldElement& element)
 
 void rules_hold_in_lock1(const RulesTickView& tick) {
   rules_balle_bloquee = 1;
-  rules_translation = 1;
+  rules_translation = RULES_TRANSLATION_ASKED;
   rules_vitesse = 0.0f;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   rules_tx = static_cast<float>(tick.ball_x);
   rules_ty = static_cast<float>(tick.ball_y);
   rules_inctranslation = 4;
@@ -98,7 +98,7 @@ void rules_show_ladder(int32_t count, const RulesTickView& tick, std::initialize
   }
 }
 
-// ---- Hit tests -----------------------------------------------------------------------------
+// ---- Hit tests ----------------------------------------------------------------------------------
 
 int32_t rules_hit_target(int32_t i, int32_t x, int32_t y) {
   if (i < 0 || i >= RULES_TARGET_COUNT) return 0;
@@ -124,7 +124,7 @@ int32_t rules_hit_light(int32_t i, int32_t x, int32_t y) {
   return 1;
 }
 
-// ---- The tick ------------------------------------------------------------------------------
+// ---- The tick -----------------------------------------------------------------------------------
 
 // Advances both blink counters and gives the tick's slow and fast phases.
 static void rules_advance_blinks(RulesTickView& tick) {

@@ -80,8 +80,11 @@ extern int32_t rules_lock_count;
 extern int32_t rules_multiplier_message_ticks, rules_extraball_message_ticks;
 extern int32_t rules_best_high_score, rules_best_score_flag;
 extern int32_t rules_extraball_jingle;  // the play frame's extra-ball sound request
+extern int32_t rules_ball_released;     // 1 after a lock released a ball until the physics runs
 
-// Values of the frame drivers that the rules and the display read (the game sets them).
+// Values of the frame drivers that the rules and the display read (the game sets them). The
+// simulation holds them: the rules, the display and the table scene read or clear them, and all
+// three lie below the game.
 extern int32_t game_ball_lost_flag;
 extern int32_t game_tilted;
 extern int32_t game_bumper_delays[4];
@@ -197,6 +200,7 @@ extern float sim_flipper_left_drawn, sim_flipper_right_drawn;
 
 // Step factors written by the frame drivers.
 extern float sim_flipper_step, sim_speed_factor;
+extern float sim_speed_multiplier;  // the physics' step factor is the step times this (1.0)
 
 // Flipper geometry copied from the table's catalogue entry by the table loader.
 extern float sim_flipper_length, sim_flipper_width, sim_flipper_c_length, sim_flipper_c_width;

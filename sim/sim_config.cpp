@@ -11,7 +11,7 @@
 #include "sim/internal/sim_trig.h"
 #include "sim/sim_imports.h"
 
-// ---- Little-endian reading ----------------------------------------------------------------
+// ---- Little-endian reading ----------------------------------------------------------------------
 
 struct ConfigReader {
   const uint8_t* bytes;
@@ -71,7 +71,7 @@ static uint8_t* config_read_file(const char* path, size_t* size) {
   return data;
 }
 
-// ---- Clearing ------------------------------------------------------------------------------
+// ---- Clearing -----------------------------------------------------------------------------------
 
 static void config_clear() {
   std::memset(sim_flipper_records, 0, sizeof sim_flipper_records);
@@ -92,7 +92,7 @@ void sim_config_reset() {
   sim_gravity = 9.81f;
 }
 
-// ---- Parsing -------------------------------------------------------------------------------
+// ---- Parsing ------------------------------------------------------------------------------------
 
 static bool config_read_path(ConfigReader* reader, int k, const char* path) {
   int32_t count;
@@ -182,7 +182,7 @@ const char* sim_table_config_problem(const char* path) {
   return problem;
 }
 
-// ---- Ramps ---------------------------------------------------------------------------------
+// ---- Ramps --------------------------------------------------------------------------------------
 
 float sim_segment_length(const PathSegment& s) {
   return std::sqrt((s.x1 - s.x0) * (s.x1 - s.x0) + (s.y1 - s.y0) * (s.y1 - s.y0));

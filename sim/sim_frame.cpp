@@ -9,6 +9,7 @@
 #include "platform/numeric.h"
 #include "sim/internal/sim_ball.h"
 #include "sim/internal/sim_config.h"
+#include "sim/internal/sim_flipper.h"
 #include "sim/internal/sim_map.h"
 #include "sim/sim_imports.h"
 
@@ -122,7 +123,7 @@ bool ramp_exit_direction(int k, bool at_start, Vec2* d) {
   return false;
 }
 
-// ---- Passage sensors -------------------------------------------------------------------------
+// ---- Passage sensors ----------------------------------------------------------------------------
 
 void rider_pass_sensors(const RampRider& r, int row, float end_back_radius) {
   const BallRecord* b = r.ball;
@@ -148,7 +149,7 @@ void rider_pass_sensors(const RampRider& r, int row, float end_back_radius) {
   }
 }
 
-// ---- Ramp entry ------------------------------------------------------------------------------
+// ---- Ramp entry ---------------------------------------------------------------------------------
 
 void rider_start_ride(const RampRider& r, int k, float direction, float position) {
   const BallRecord* b = r.ball;
@@ -171,7 +172,7 @@ void rider_check_entry(const RampRider& r, int row) {
   BallRecord* b = r.ball;
   if (r.main && *r.ramp == -1 && ramp_segments(0) > 0 &&
       distance_to(b, segment_start(ramp_segment(0, 0))) < 13.0f) {
-    rules_lancer_balle = 1;  // back at the plunger
+    rules_lancer_balle = RULES_LAUNCH_SERVE;  // back at the plunger
     rules_vitesse = 0.0f;
   }
   for (int k = 0; k < ramps_built(); ++k) {
@@ -195,7 +196,7 @@ void rider_check_entry(const RampRider& r, int row) {
   }
 }
 
-// ---- Ramp following --------------------------------------------------------------------------
+// ---- Ramp following -----------------------------------------------------------------------------
 
 float clamp_position(float position, float last) {
   if (!(position > 0.0f)) return 0.0f;  // also a NaN speed written by a script
@@ -327,7 +328,7 @@ void sim_run_ball_frame(BallRecord* ball, int row) {
   rules_collisionflipper = 0;
   sim_substep_counter = 0;
   for (int i = 0; i < SIM_SUBSTEPS; ++i) {
-    if (rules_lancer_balle == 0) sim_check_ramp_entry(ball, row);
+    if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) sim_check_ramp_entry(ball, row);
     if (*r.ramp != -1) break;
     sim_step_ball(ball);
   }

@@ -1,3 +1,6 @@
+// The simulation's imports table with its working defaults (table number = row, no path flags, no
+// lamp update, empty texts, the platform's print), put back by sim_reset_imports, and the calls
+// through it, each safe with an entry left empty.
 #include "sim/sim_imports.h"
 
 #include <cstdarg>

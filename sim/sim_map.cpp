@@ -1,3 +1,7 @@
+// Building the collision map: the direction tables, the mask picture's grey values turned into
+// cell codes (sixteen cells at a time) with the table geometry's walls over them, and the scan
+// converter that draws flippers and octagons. A missing or unusable mask leaves a free map with
+// only the geometry's walls, and says why.
 #include "sim/internal/sim_map.h"
 
 #include <algorithm>
@@ -18,7 +22,7 @@ void sim_init_direction_tables() {
   }
 }
 
-// ---- Building from the mask --------------------------------------------------------------
+// ---- Building from the mask ---------------------------------------------------------------------
 
 uint8_t sim_code_of_mask_value(uint8_t value) {
   switch (value) {
@@ -122,7 +126,7 @@ bool sim_build_collision_map(const char* mask_base, const uint8_t* geometry_mask
   return used;
 }
 
-// ---- Scan conversion -----------------------------------------------------------------------
+// ---- Scan conversion ----------------------------------------------------------------------------
 
 void sim_reset_spans() {
   sim_span_top = SIM_MAP_HEIGHT;
@@ -169,7 +173,7 @@ void sim_fill_spans(uint8_t* map, int code) {
   }
 }
 
-// ---- Shapes --------------------------------------------------------------------------------
+// ---- Shapes -------------------------------------------------------------------------------------
 
 static void map_fill_polygon(const int* xs, const int* ys, int count, int code) {
   sim_reset_spans();

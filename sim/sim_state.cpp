@@ -8,6 +8,7 @@
 #include "sim/internal/rules_tables.h"
 #include "sim/internal/sim_ball.h"
 #include "sim/internal/sim_config.h"
+#include "sim/internal/sim_flipper.h"
 #include "sim/internal/sim_frame.h"
 #include "sim/internal/sim_map.h"
 #include "sim/sim.h"
@@ -39,7 +40,7 @@ VELLORAN_STATE(sim) int32_t rules_jingleflip, rules_jinglecave;
 VELLORAN_STATE(sim) int32_t rules_bestscore;
 VELLORAN_STATE(sim) float rules_frames;
 VELLORAN_STATE(sim) int32_t rules_translation;
-VELLORAN_STATE(sim) int32_t rules_lancer_balle = 1;
+VELLORAN_STATE(sim) int32_t rules_lancer_balle = RULES_LAUNCH_SERVE;
 VELLORAN_STATE(sim) int32_t rules_inctranslation;
 VELLORAN_STATE(sim) float rules_vitesse;
 VELLORAN_STATE(sim) int32_t rules_collisionbumper;
@@ -80,24 +81,27 @@ VELLORAN_STATE(sim) int32_t rules_best_high_score, rules_best_score_flag;
 VELLORAN_STATE(sim) int32_t rules_blink_counter, rules_blink_counter2;
 VELLORAN_STATE(sim) float rules_right_speed_seen, rules_left_speed_seen;
 VELLORAN_STATE(sim) int32_t rules_extraball_jingle;
+VELLORAN_STATE(sim) int32_t rules_ball_released;
 
 VELLORAN_STATE(sim) BallRecord sim_main_ball;
 VELLORAN_STATE(sim) BallRecord sim_multiball_balls[SIM_MULTIBALL_COUNT];
 VELLORAN_STATE(sim) BallRecord sim_pushed_body;
 
+// The frame drivers' values that the rules, the display and the table scene read: held here, as
+// the game lies above all three.
 VELLORAN_STATE(sim) int32_t game_ball_lost_flag;
 VELLORAN_STATE(sim) int32_t game_ball_end_countdown;
 VELLORAN_STATE(sim) int32_t game_tilted;
 VELLORAN_STATE(sim) int32_t game_bumper_delays[4];
 
-// ---- Flippers and ball physics (sim_ball.h); sim_ball_reset gives them their playing values -----
+// ---- The flippers (sim_flipper.h); sim_flipper_reset gives them their playing values ------------
 VELLORAN_STATE(sim) float sim_flipper_left_position = 0.0f, sim_flipper_right_position = 0.0f;
 VELLORAN_STATE(sim) float sim_flipper_left_speed = 0.0f, sim_flipper_right_speed = 0.0f;
 // Not yet drawn into the map.
 VELLORAN_STATE(sim) float sim_flipper_left_drawn = -1.0f, sim_flipper_right_drawn = -1.0f;
 VELLORAN_STATE(sim) int32_t sim_substep_counter = 0;
-VELLORAN_STATE(sim) float sim_flipper_step = 1.0f, sim_speed_factor = 1.0f;
-// The flipper geometry and the slope are the loaded table's; before any table there are none.
+VELLORAN_STATE(sim) float sim_flipper_step = 1.0f;
+// The flipper geometry is the loaded table's; before any table there is none.
 VELLORAN_STATE(sim) float sim_flipper_length = 0.0f, sim_flipper_width = 0.0f;
 VELLORAN_STATE(sim) float sim_flipper_c_length = 0.0f, sim_flipper_c_width = 0.0f;
 VELLORAN_STATE(sim) float sim_flipper_power = 0.0f;
@@ -105,6 +109,10 @@ VELLORAN_STATE(sim) float sim_flipper_a_rest_angle = 0.0f, sim_flipper_a_swing_a
 VELLORAN_STATE(sim) float sim_flipper_b_rest_angle = 0.0f, sim_flipper_b_swing_angle = 0.0f;
 VELLORAN_STATE(sim) float sim_flipper_c_rest_angle = 0.0f, sim_flipper_c_swing_angle = 0.0f;
 VELLORAN_STATE(sim) int32_t sim_flipper3_side = SIM_SIDE_NONE, sim_flipper4_side = SIM_SIDE_NONE;
+
+// ---- Ball physics (sim_ball.h); sim_ball_reset gives them their playing values ------------------
+VELLORAN_STATE(sim) float sim_speed_factor = 1.0f, sim_speed_multiplier = 1.0f;
+// The slope is the loaded table's; before any table there is none.
 VELLORAN_STATE(sim) float sim_ball_radius = 14.0f;
 VELLORAN_STATE(sim) float sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
 VELLORAN_STATE(sim) float sim_bumper_kick = 5.0f;
@@ -183,7 +191,7 @@ void sim_reset_state() {
   state_restore(rules_bestscore);
   state_restore(rules_frames);
   state_restore(rules_translation);
-  state_restore(rules_lancer_balle, 1);
+  state_restore(rules_lancer_balle, RULES_LAUNCH_SERVE);
   state_restore(rules_inctranslation);
   state_restore(rules_vitesse);
   state_restore(rules_collisionbumper);
@@ -232,6 +240,7 @@ void sim_reset_state() {
   state_restore(rules_right_speed_seen);
   state_restore(rules_left_speed_seen);
   state_restore(rules_extraball_jingle);
+  state_restore(rules_ball_released);
   state_restore(sim_main_ball);
   state_restore(sim_multiball_balls);
   state_restore(sim_pushed_body);
@@ -240,7 +249,8 @@ void sim_reset_state() {
   state_restore(game_tilted);
   state_restore(game_bumper_delays);
 
-  sim_ball_reset();  // the start values above
+  sim_flipper_reset();  // the start values above
+  sim_ball_reset();
 
   state_restore(sim_flipper_records);
   state_restore(sim_zone_records);

@@ -1,3 +1,6 @@
+// The simulation's sine and cosine: reduction by pi/2 in exact pieces and Taylor kernels, made of
+// additions, multiplications and exact roundings only, so every compiler, level and machine gives
+// the same bits and a seeded game's course holds everywhere.
 #include "sim/internal/sim_trig.h"
 
 #include <cmath>

@@ -69,11 +69,6 @@ void note_delay(MusicChannel* channel, int delay) {
   }
 }
 
-int slide_toward(int period, int target, int amount) {
-  if (period < target) return std::min(period + amount, target);
-  return std::max(period - amount, target);
-}
-
 // Effects that shape this tick's period; returns it.
 int mod_tick_period(MusicChannel* channel, const PatternCell& cell) {
   bool first = mus_tick == 0;
@@ -107,8 +102,8 @@ int mod_tick_period(MusicChannel* channel, const PatternCell& cell) {
     case 0x3:
     case 0x5:
       if (!first) {
-        channel->period = slide_toward(channel->period, channel->tone_portamento_target,
-                                       2 * channel->tone_portamento_speed);
+        channel->period = mus_slide_toward(channel->period, channel->tone_portamento_target,
+                                           2 * channel->tone_portamento_speed);
       }
       tick_period = channel->period;
       break;

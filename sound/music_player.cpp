@@ -23,7 +23,7 @@ void mus_reset_channels() {
   mus_channel_count = mus_current_song ? mus_current_song->channel_count : 0;
 }
 
-// ---- Reading cells ----
+// ---- Reading cells ------------------------------------------------------------------------------
 
 static const MusicPattern* pattern_at_order(const MusicSong* song, int order) {
   if (order < 0 || order >= MUS_MAX_ORDERS) return nullptr;
@@ -58,13 +58,18 @@ bool mus_cell_has_note(const PatternCell& cell, MusicFormat format) {
   return cell.note != -1;
 }
 
-// ---- Row pass ----
+// ---- Row pass -----------------------------------------------------------------------------------
 
 int mus_volume_slide_of(int parameter) {
   int up = parameter >> 4, down = parameter & 0x0F;
   if (down != 0 && up == 0) return -down;
   if (up != 0 && down == 0) return up;
   return 0;
+}
+
+int mus_slide_toward(int period, int target, int amount) {
+  if (period < target) return std::min(period + amount, target);
+  return std::max(period - amount, target);
 }
 
 int mus_wave_value(int position, int depth, int divisor) {
@@ -192,7 +197,7 @@ void mus_row_pass(const MusicSong* song, int c, MusicFormat format) {
   }
 }
 
-// ---- Position advance ----
+// ---- Position advance ---------------------------------------------------------------------------
 
 // A break (effect D) in any channel moves to its parameter's row of the next order; channels
 // after it look at the cell of the new position, with their own parameter of this row.

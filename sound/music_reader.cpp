@@ -1,3 +1,6 @@
+// The MOD and XM readers' byte reader over a module in memory, and the whole-file read that feeds
+// it. A read past the end gives zeros and marks the reader overrun instead of failing, so a header
+// is read field by field and checked once.
 #include "sound/internal/music_reader.h"
 
 #include "platform/files.h"

@@ -211,7 +211,7 @@ void xm_ping_pong(const TickRender& r) {
   r.state->position = position;
 }
 
-// ---- Paired frames ----
+// ---- Paired frames ------------------------------------------------------------------------------
 // With a sample's interpolation pairs, a tick's frames go four at a time: the positions advance
 // one frame after another exactly as above (a position taken back into a loop only where the
 // loop rule moves it), then the four frames are interpolated, scaled and split together. Only

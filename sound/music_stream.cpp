@@ -34,6 +34,13 @@ void mus_set_fade_step(float step) {
 }
 void mus_set_loop_song(int loop) { mus_loop_song.store(loop, std::memory_order_relaxed); }
 
+void mus_fade_in_song(int index, float step) {
+  mus_set_fade_mode(MUS_MUTE);
+  mus_queue_song(index);
+  mus_set_fade_step(step);
+  mus_set_fade_mode(MUS_FADE_IN);
+}
+
 void mus_build_clip_table() {
   if (!mus_clip_table)
     mus_clip_table = static_cast<int16_t*>(malloc(MUS_CLIP_ENTRIES * sizeof(int16_t)));

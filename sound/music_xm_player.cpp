@@ -100,11 +100,6 @@ void xm_extended_tick(int c, MusicChannel* channel, const PatternCell& cell) {
   if (sub == 0x8) mus_channel_pan[c] = y / 16.0f;
 }
 
-int slide_toward(int period, int target, int amount) {
-  if (period < target) return std::min(period + amount, target);
-  return std::max(period - amount, target);
-}
-
 // Effects that shape this tick's period; returns it.
 int xm_tick_period(MusicChannel* channel, const PatternCell& cell) {
   bool first = mus_tick == 0;
@@ -139,8 +134,8 @@ int xm_tick_period(MusicChannel* channel, const PatternCell& cell) {
     case 0x5:
       // The tick keeps the period it started with; the slide is heard from the next tick.
       if (!first) {
-        channel->period = slide_toward(channel->period, channel->tone_portamento_target,
-                                       channel->tone_portamento_speed);
+        channel->period = mus_slide_toward(channel->period, channel->tone_portamento_target,
+                                           channel->tone_portamento_speed);
       }
       break;
     default: break;

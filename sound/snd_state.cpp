@@ -34,6 +34,10 @@ VELLORAN_STATE(snd) int mus_playlist_position;
 VELLORAN_STATE(snd) int mus_song_loaded;
 VELLORAN_STATE(snd) MusicSong* mus_current_song;
 VELLORAN_STATE(snd) int mus_song_ended;
+// The game's songs.
+VELLORAN_STATE(snd) int32_t mus_menu_song = -1;
+VELLORAN_STATE(snd)
+int32_t mus_table_songs[MUS_MAX_TABLE_SONGS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // ---- Fades, the queued song and the output block (music_stream.h) -------------------------------
 VELLORAN_STATE(snd) std::atomic<int32_t> mus_fade_mode{MUS_FADE_NONE};
@@ -62,6 +66,12 @@ VELLORAN_STATE(snd) int mus_paused;
 // ---- The sound device (sound_device.h) ----------------------------------------------------------
 VELLORAN_STATE(snd) IDirectSound8* snd_device = nullptr;
 VELLORAN_STATE(snd) int snd_effects_enabled = 0;
+// The game's fixed effects.
+VELLORAN_STATE(snd) SoundEffect* snd_fx_flips = nullptr;
+VELLORAN_STATE(snd) SoundEffect* snd_fx_lancer = nullptr;
+VELLORAN_STATE(snd) SoundEffect* snd_fx_bumper = nullptr;
+VELLORAN_STATE(snd) SoundEffect* snd_fx_elastic = nullptr;
+VELLORAN_STATE(snd) SoundEffect* snd_fx_flipper = nullptr;
 // ---- The period tables (music_period.h) ---------------------------------------------------------
 VELLORAN_STATE(snd) int mus_period_table[MUS_FINETUNE_ROWS][MUS_PERIOD_NOTES];
 // The base curve's storage, filled when the program starts.
@@ -99,6 +109,8 @@ void snd_reset_state() {
   state_restore(mus_song_loaded);
   state_restore(mus_current_song);
   state_restore(mus_song_ended);
+  state_restore(mus_menu_song, -1);
+  state_restore(mus_table_songs, -1);
 
   state_restore(mus_fade_mode, MUS_FADE_NONE);
   state_restore(mus_volume_limit_bits, std::bit_cast<int32_t>(1.0f));
@@ -123,6 +135,11 @@ void snd_reset_state() {
 
   state_restore(snd_device);
   state_restore(snd_effects_enabled);
+  state_restore(snd_fx_flips);
+  state_restore(snd_fx_lancer);
+  state_restore(snd_fx_bumper);
+  state_restore(snd_fx_elastic);
+  state_restore(snd_fx_flipper);
   state_restore(mus_period_table);
   mus_fill_base_periods();
   state_restore(mus_note_of_mod_period_lookup);

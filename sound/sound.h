@@ -34,6 +34,15 @@ SoundEffect* snd_load_wav_rate(const char* path, int rate);
 // An Ogg Vorbis stream decoded, or else the file read as WAVE.
 SoundEffect* snd_load_effect(const char* path);
 
+// The game's fixed effects, null until it loads them with its sounds; it frees them as their
+// owner. The menu click of every screen, the ball launch, and the bumper, rubber and flipper
+// contacts.
+extern SoundEffect* snd_fx_flips;
+extern SoundEffect* snd_fx_lancer;
+extern SoundEffect* snd_fx_bumper;
+extern SoundEffect* snd_fx_elastic;
+extern SoundEffect* snd_fx_flipper;
+
 // Module songs (ProTracker MOD, FastTracker 2 XM) and the playlist that owns them.
 constexpr int MUS_MAX_CHANNELS = 32;
 constexpr int MUS_MAX_ORDERS = 256;
@@ -138,6 +147,12 @@ void mus_free_playlist();
 
 // Appends the song of a ".zik" file; returns its playlist index, or -1 when the file is refused.
 int mus_load_song(const char* path);
+
+// The playlist indices of the game's songs, -1 until it loads them: the menu's, and the table song
+// of each catalogue row up to MUS_MAX_TABLE_SONGS.
+constexpr int MUS_MAX_TABLE_SONGS = 12;
+extern int32_t mus_menu_song;
+extern int32_t mus_table_songs[MUS_MAX_TABLE_SONGS];
 
 // Reads a module held in memory into a zeroed song; 1 on success, 0 (with one diagnostic line
 // naming `source`) when refused. A refused song may hold partial data: free it with mus_free_song.
@@ -259,6 +274,9 @@ void mus_set_volume(float limit);  // also holds the volume: a running fade ends
 void mus_queue_song(int index);
 void mus_set_fade_step(float step);
 void mus_set_loop_song(int loop);
+// A change of song: the music goes silent, the song at playlist index `index` (-1: none, the
+// song playing goes on) takes over, and it fades in by `step` a block.
+void mus_fade_in_song(int index, float step);
 
 // The mixer's side, for a caller that renders blocks itself.
 // Thread-side operations.

@@ -1,3 +1,6 @@
+// The sound device and the static sound effects made on it. Without a device, or after one was
+// refused, effects are still made, empty, and every operation on them does nothing, so the game
+// runs silent with the same calls.
 #include "sound/internal/sound_device.h"
 
 #include <cstring>

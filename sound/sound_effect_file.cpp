@@ -1,3 +1,6 @@
+// Reading a sound-effect file into one ready effect: Ogg Vorbis or RIFF WAVE, 8- or 16-bit PCM,
+// resampled to 44100 Hz mono by linear interpolation. A file that cannot be used, or whose sound
+// is longer than the device's longest buffer, is refused with one message and a null effect.
 #include "sound/internal/sound_effect_file.h"
 
 #include <vorbis/vorbisfile.h>

@@ -12,7 +12,7 @@ extern char txt_enclosed[TXT_ENCLOSED_SIZE];
 extern float txt_vec4[4];
 extern float txt_float_list[TXT_FLOAT_LIST_SIZE];
 
-// ---- tests and searches ----
+// ---- tests and searches -------------------------------------------------------------------------
 
 bool txt_is_all_digits(const char* text) {
   for (; *text; ++text)
@@ -89,7 +89,7 @@ bool txt_is_balanced(const char* text) {
   return parens == 0 && brackets == 0;
 }
 
-// ---- in-place edits ----
+// ---- in-place edits -----------------------------------------------------------------------------
 
 void txt_to_upper(char* text) {
   for (; *text; ++text)
@@ -114,7 +114,7 @@ void txt_copy_range(int count, int start, char* destination, const char* source)
   destination[copied] = 0;
 }
 
-// ---- readers ----
+// ---- readers ------------------------------------------------------------------------------------
 
 // Copies text[*position] up to a stop character (or the end) into buffer, cutting what does not
 // fit, and leaves the position behind the stop character. The piece is found first and copied in
@@ -169,7 +169,7 @@ char* txt_next_argument(const char* text, int* position) {
   });
 }
 
-// ---- enclosed text ----
+// ---- enclosed text ------------------------------------------------------------------------------
 
 static char* txt_inside_pair(const char* text, char opener, char closer) {
   const char* open = strchr(text, opener);
@@ -201,7 +201,7 @@ char* txt_inside_quotes(const char* text) {
   return txt_enclosed;
 }
 
-// ---- number lists ----
+// ---- number lists -------------------------------------------------------------------------------
 
 static void txt_parse_floats(const char* text, float* values, int capacity) {
   for (int i = 0; i < capacity; ++i) values[i] = 0.0f;

@@ -30,7 +30,7 @@ bool lib3d_rbuf_create_vertex_buffer(IDirect3DDevice9* device, int32_t vertex_ty
 bool lib3d_rbuf_create_index_buffer(IDirect3DDevice9* device, int32_t index_capacity, D3DPOOL pool,
                                     IDirect3DIndexBuffer9** out);
 
-// ---- Vertex setters ---------------------------------------------------------------------------
+// ---- Vertex setters -----------------------------------------------------------------------------
 // Each writes one component of one vertex into the locked vertices and, when there is one, the
 // same bytes into the system copy. Nothing is written while the buffer is not locked, for a
 // vertex outside the buffer, or for a component the vertex type does not have. Colour channels

@@ -27,7 +27,7 @@ constexpr int32_t LIB3D_TEXFMT_NONE_32 = -3;  // no 32-bit format was accepted: 
 // Largest texture side the manager makes; larger requests are refused before any allocation.
 constexpr int32_t LIB3D_TEXTURE_MAX_SIDE = 4096;
 
-// ---- Managers ---------------------------------------------------------------------------------
+// ---- Managers -----------------------------------------------------------------------------------
 
 TextureManager* lib3d_texmgr_construct(EngineContext* owner);
 // Frees every record (textures and materials released) and the slot table.
@@ -37,7 +37,7 @@ void lib3d_texmgr_destroy(TextureManager* manager);
 // on the record's texture and empties the list. A manager without a slot table is skipped.
 void lib3d_texmgr_flush_dirty(TextureManager* manager);
 
-// ---- Slots ------------------------------------------------------------------------------------
+// ---- Slots --------------------------------------------------------------------------------------
 // A slot number outside 0 to 2047 is refused: nothing is made, freed or written.
 
 // Makes a record at the first free slot and fills it from `pixels` (source_width x
@@ -53,7 +53,7 @@ TextureRecord* lib3d_texmgr_new_record(TextureManager& manager);
 // A new record at the slot; a record the slot held is released and freed first.
 TextureRecord* lib3d_texmgr_reset_slot(TextureManager& manager, int32_t slot);
 
-// ---- Slot lookups of the renderer ---------------------------------------------------------
+// ---- Slot lookups of the renderer ---------------------------------------------------------------
 // A null manager, a manager without a slot table, an empty slot and a slot outside 0 to 2047
 // all answer null.
 
@@ -61,7 +61,7 @@ TextureRecord* lib3d_texmgr_record(const TextureManager* manager, int32_t slot);
 // The record's Direct3D texture; null also when the record has none.
 IDirect3DTexture9* lib3d_texmgr_d3d_texture(const TextureManager* manager, int32_t slot);
 
-// ---- Records ----------------------------------------------------------------------------------
+// ---- Records ------------------------------------------------------------------------------------
 
 TextureRecord* lib3d_texmgr_append_record(TextureManager& manager);
 // Unlink and free one record (or the last); a slot pointing at it becomes free.
@@ -72,7 +72,7 @@ void lib3d_texmgr_free_record(TextureRecord* record);
 // Frees every record of the list; the slots that pointed at them become free.
 void lib3d_texmgr_free_records(TextureManager& manager);
 
-// ---- Pixels -----------------------------------------------------------------------------------
+// ---- Pixels -------------------------------------------------------------------------------------
 
 // Levels of a texture: with the mip flag one more than the position of the lowest set bit
 // above bit 0 of the smaller side (k + 1 for a side of 2^k), else 1.
@@ -102,7 +102,7 @@ void lib3d_texmgr_upload_32bit(TextureRecord& record, int32_t width, int32_t hei
                                bool alpha, bool mip, bool clamp,
                                TextureMipFilter filter = LIB3D_MIP_HALVING);
 
-// ---- Engine-level calls on lib3d_context's main manager ---------------------------------------
+// ---- Engine-level calls on lib3d_context's main manager -----------------------------------------
 
 void lib3d_bind_texture_stage1(EngineContext& context, int32_t slot);
 // Frees every slot of textures_second (or its group), its slot table and all its records.

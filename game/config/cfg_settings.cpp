@@ -186,8 +186,10 @@ int cfg_format_settings(char* text, int size) {
                        "SHIFT %d\nKEYS %d %d %d %d %d %d\n",
                        cfg_language, cfg_autocommit_score, cfg_resolution, cfg_sound_card,
                        cfg_details, cfg_texturing, cfg_dithering, cfg_volume,
-                       static_cast<double>(cfg_inclinaison), cfg_glow, cfg_shift, cfg_keys[0],
-                       cfg_keys[1], cfg_keys[2], cfg_keys[3], cfg_keys[4], cfg_keys[5]);
+                       static_cast<double>(cfg_inclinaison), cfg_glow, cfg_shift,
+                       cfg_keys[CFG_KEY_LEFT_FLIPPER], cfg_keys[CFG_KEY_RIGHT_FLIPPER],
+                       cfg_keys[CFG_KEY_LAUNCH], cfg_keys[CFG_KEY_FIRST_NUDGE],
+                       cfg_keys[CFG_KEY_SECOND_NUDGE], cfg_keys[CFG_KEY_THIRD_NUDGE]);
 }
 
 bool cfg_write_settings() {

@@ -19,15 +19,6 @@ namespace {
 constexpr float GAME_ATTRACT_TABLE_TIME = 30.0f;  // cycle-timer units before the next table
 constexpr float GAME_ATTRACT_LAUNCH = 27.0f;      // plunger strength of every automatic launch
 
-const TableRecord* game_attract_record(int table) {
-  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
-}
-
-bool game_attract_pushed_body(int table) {
-  const TableRecord* record = game_attract_record(table);
-  return record && record->pushed_body_path >= 0 && record->pushed_body_path < SIM_PATH_COUNT;
-}
-
 bool game_between(float x, float low, float high) { return low < x && x < high; }
 
 // Whether the ball lies over a left-side flipper with its pivot at px (or a right-side one).
@@ -38,24 +29,20 @@ bool game_over_right_flipper(float x, int32_t px) {
   return game_between(x, static_cast<float>(px) - 100.0f, static_cast<float>(px) - 25.0f);
 }
 
-void game_put_ball_at_serve() {
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
-}
-
 void game_attract_serve() {
   game_put_ball_at_serve();
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_ball_lost_flag = 0;
   rules_vitesse = 0.0f;
 }
 
 void game_trail_camera() {
   const BallRecord& b = sim_main_ball;
-  scene_camera_eye.x = 0.7f * scene_camera_eye.x + 0.3f * (b.x - 288.0f - 5.0f * b.vx);
+  scene_camera_eye.x =
+      0.7f * scene_camera_eye.x + 0.3f * (b.x - TABLE_SCENE_X_OFFSET - 5.0f * b.vx);
   scene_camera_eye.y = 0.7f * scene_camera_eye.y + 0.3f * (b.y - 5.0f * b.vy);
   scene_camera_eye.z = scene_ball_height - 50.0f;
-  scene_camera_target = {b.x - 288.0f, b.y, scene_ball_height - 20.0f};
+  scene_camera_target = {b.x - TABLE_SCENE_X_OFFSET, b.y, scene_ball_height - 20.0f};
   lib3d_context.camera.focal_length = scene_focal_length(468);
   const Vector3 d = vec_minus(scene_camera_target, scene_camera_eye);
   mat_identity(scene_view_matrix);
@@ -68,12 +55,7 @@ void game_trail_camera() {
 void game_attract_drain() {
   if (game_ball_drained(sim_main_ball)) {
     if (rules_balle_bloquee == 1) {
-      sim_main_ball.x = static_cast<float>(sim_lock1.x);
-      sim_main_ball.y = static_cast<float>(sim_lock1.y);
-      sim_main_ball.vx = 1.5f * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
-      sim_main_ball.vy = 1.5f * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
-      rules_balle_bloquee = 0;
-      rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
+      game_release_lock1(1.5f);
     } else {
       game_attract_serve();
     }
@@ -95,8 +77,8 @@ int game_attract_next_table(int table) {
 
 // A new ball: the optional table switch, the rules reset and the launch up guide path 0.
 int game_attract_launch(int table) {
-  if (game_attract_pushed_body(table)) {
-    const PathSegment& start = sim_paths[game_attract_record(table)->pushed_body_path][0];
+  if (table_has_pushed_body(table)) {
+    const PathSegment& start = sim_paths[table_record(table)->pushed_body_path][0];
     sim_pushed_body.x = start.x0, sim_pushed_body.y = start.y0;
   }
   sim_main_ball.vx = sim_main_ball.vy = sim_pushed_body.vx = sim_pushed_body.vy = 0.0f;
@@ -104,7 +86,7 @@ int game_attract_launch(int table) {
   if (game_cycle_timer > GAME_ATTRACT_TABLE_TIME) table = game_attract_next_table(table);
   rules_reset_game(table);
   game_put_ball_at_serve();
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   rules_la_balle_suit_trajec = 0;
   rules_vitesse = GAME_ATTRACT_LAUNCH;
   sim_ramp_position = 0.0f;
@@ -123,7 +105,7 @@ void game_attract_draw_balls(int table) {
   }
   game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
   game_pass_draw_shadow(sim_main_ball.x, sim_main_ball.y, k * height - 2.0f);
-  if (game_attract_pushed_body(table)) {
+  if (table_has_pushed_body(table)) {
     game_pass_draw_ball(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
     game_pass_draw_shadow(sim_pushed_body.x, sim_pushed_body.y, -2.0f);
   }
@@ -180,7 +162,7 @@ int game_run_frame_attract(int table) {
   game_attract_drain();
   const int ticks = game_whole_ticks();
   for (int t = 0; t < ticks; ++t) rules_run_tick(table);
-  if (rules_lancer_balle == 0)
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
     sim_check_ramp_entry(&sim_main_ball, table);
   else
     table = game_attract_launch(table);

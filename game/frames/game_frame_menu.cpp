@@ -10,6 +10,7 @@
 #include "engine/lib3d.h"
 #include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
 #include "game/loop/game_frame.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
@@ -28,31 +29,17 @@ void game_paused_countdowns() {
     if (delay > 0) --delay;
 }
 
-const TableRecord* game_menu_table_record(int table) {
-  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
-}
-
-bool game_has_pushed_body(int table) {
-  const TableRecord* record = game_menu_table_record(table);
-  return record && record->pushed_body_path >= 0 && record->pushed_body_path < SIM_PATH_COUNT;
-}
-
-void game_put_ball_at_serve_point() {
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
-}
-
 // The ball waits at the plunger with nothing moving and no sound asked for.
 void game_hold_ball_at_plunger(int table) {
-  game_put_ball_at_serve_point();
+  game_put_ball_at_serve();
   sim_main_ball.vx = sim_main_ball.vy = 0.0f;
   sim_main_ball.z = 0;
   rules_jinglespecial = rules_extraball_jingle = rules_jingle1 = rules_jingle2 = 0;
   rules_jinglecave = rules_jingleflip = 0;
   rules_collisionbumper = rules_collisionflipper = 0;
   lamp_target_changed = 0;
-  if (game_has_pushed_body(table)) {
-    const PathSegment& start = sim_paths[game_menu_table_record(table)->pushed_body_path][0];
+  if (table_has_pushed_body(table)) {
+    const PathSegment& start = sim_paths[table_record(table)->pushed_body_path][0];
     sim_pushed_body.x = start.x0, sim_pushed_body.y = start.y0;
   }
   sim_pushed_body.vx = sim_pushed_body.vy = 0.0f;
@@ -78,7 +65,7 @@ void game_menu_drain() {
     // so it is drawn there for this one frame.
     rules_balle_bloquee = 0;
     rules_attente_balle_bloquee = 100;
-    game_put_ball_at_serve_point();
+    game_put_ball_at_serve();
     return;
   }
   game_ball_lost_flag = 1;
@@ -140,8 +127,8 @@ void game_run_frame_menu(int table) {
   game_pass_plunger(false);
   if (game_ball_lost_flag == 1) {
     game_ball_lost_flag = 0;
-    rules_lancer_balle = 1;
-    game_put_ball_at_serve_point();
+    rules_lancer_balle = RULES_LAUNCH_SERVE;
+    game_put_ball_at_serve();
     rules_vitesse = 0.0f;
   }
   const int ticks = game_whole_ticks();
@@ -149,7 +136,7 @@ void game_run_frame_menu(int table) {
 
   const float k = table_height_scale;
   game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * scene_ball_height - 15.0f);
-  const bool pushed_body = game_has_pushed_body(table);
+  const bool pushed_body = table_has_pushed_body(table);
   if (pushed_body) game_pass_draw_ball(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
   if (game_scene.draw_overlay) game_scene.draw_overlay(table);
   game_pass_draw_shadow(sim_main_ball.x, sim_main_ball.y, -2.0f);

@@ -1,5 +1,6 @@
 // The drawing blocks of the frame drivers. Positions are playfield coordinates moved into the
-// scene (x - 288); smaller z is higher, so a ball is lifted by subtracting from its height.
+// scene (x - TABLE_SCENE_X_OFFSET); smaller z is higher, so a ball is lifted by subtracting from
+// its height.
 //
 // Sections:
 //   Shared helpers
@@ -27,13 +28,12 @@
 #include "sim/sim.h"
 #include "table/scene/table.h"
 
-// ---- Shared helpers ----
+// ---- Shared helpers -----------------------------------------------------------------------------
 namespace {
 
-constexpr float SCENE_X_OFFSET = 288.0f;
-
 bool game_render_textures_on() {
-  return lib3d_context.render_to_texture != 0 && lib3d_context.render_texture_count >= 4;
+  return lib3d_context.render_to_texture != 0 &&
+         lib3d_context.render_texture_count >= GAME_GLOW_TEXTURES;
 }
 
 void game_set_dithering_from_setting() {
@@ -43,7 +43,7 @@ void game_set_dithering_from_setting() {
 int32_t game_render_texture_slot(int32_t index) { return -1 - index; }
 
 void game_place(MeshObject& mesh, float x, float y, float z) {
-  mesh.position.x = x - SCENE_X_OFFSET;
+  mesh.position.x = x - TABLE_SCENE_X_OFFSET;
   mesh.position.y = y;
   mesh.position.z = z;
 }
@@ -71,10 +71,11 @@ void game_blur(const GameGlowPlan& plan) {
 void game_glow_second_stage(const GameGlowPlan& plan) {
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
-  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + 3);
+  lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
+                  LIB3D_TARGET_RENDER_TEXTURE + GAME_GLOW_TEXTURE_SECOND_STAGE);
   lib3d_clear(lib3d_context);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
-  lib3d_bind_texture(lib3d_context, game_render_texture_slot(2));
+  lib3d_bind_texture(lib3d_context, game_render_texture_slot(GAME_GLOW_TEXTURE_BLUR));
   const float s = static_cast<float>(plan.blur_size);
   const float t = plan.composite_extent;
   lib3d_add_sprite_rgba(lib3d_context, 0, 0, s, s, 0, 0, t, t, 1, 1, 1, 1);
@@ -110,43 +111,43 @@ float game_ball_height(int32_t z) {
   return static_cast<float>(z) * table_wall_height * (1.0f / 128.0f);
 }
 
-// ---- The glow plan ----
+// ---- The glow plan ------------------------------------------------------------------------------
 GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_textures) {
   GameGlowPlan plan = {};
   const int32_t g = glow > 0 ? glow : 1;
   switch (driver) {
     case GAME_DRIVER_PLAY:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? 1 : 0;
-      plan.blur_target = 2;
+      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
-      plan.composite_from = 2;
+      plan.composite_from = GAME_GLOW_TEXTURE_BLUR;
       plan.composite_extent = 1.0f / static_cast<float>(g);
       break;
     case GAME_DRIVER_PAUSED:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = 0;
-      plan.blur_target = 1;
+      plan.balls_target = GAME_GLOW_TEXTURE_BALLS;
+      plan.blur_target = GAME_GLOW_TEXTURE_BALLS_FULL;
       plan.blur_size = 256;
-      plan.composite_from = 1;
+      plan.composite_from = GAME_GLOW_TEXTURE_BALLS_FULL;
       plan.composite_extent = 1.0f;
       break;
     case GAME_DRIVER_MENU:
     case GAME_DRIVER_ATTRACT:
       plan.prepass = render_textures && (glow == 1 || glow == 2);
       plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? 1 : 0;
-      plan.blur_target = 2;
+      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
       plan.second_stage = true;
-      plan.composite_from = 3;
+      plan.composite_from = GAME_GLOW_TEXTURE_SECOND_STAGE;
       plan.composite_extent = 1.0f / static_cast<float>(g);
       break;
   }
   return plan;
 }
 
-// ---- Camera and flipper texture ----
+// ---- Camera and flipper texture -----------------------------------------------------------------
 void game_pass_set_flipper_texture(int table) {
   if (game_scene.set_flipper_texture_slot)
     game_scene.set_flipper_texture_slot(LIB3D_SLOT_TABLE_FLIPPER + table - 1);
@@ -160,7 +161,7 @@ void game_pass_start_camera_transition() {
   if (game_scene.start_camera_transition) game_scene.start_camera_transition();
 }
 
-// ---- Glow passes ----
+// ---- Glow passes --------------------------------------------------------------------------------
 void game_pass_glow_prepass(GameDriver driver, int table) {
   const GameGlowPlan plan = game_glow_plan(driver, cfg_glow, game_render_textures_on());
   const bool menu_like = driver == GAME_DRIVER_MENU || driver == GAME_DRIVER_ATTRACT;
@@ -210,7 +211,7 @@ void game_pass_begin_main(int table) {
   if (game_scene.draw_table) game_scene.draw_table(table);
 }
 
-// ---- Flippers, plunger, rubber walls and the ball hold ----
+// ---- Flippers, plunger, rubber walls and the ball hold ------------------------------------------
 void game_pass_flippers(bool bitonio) {
   const float cl = game_left_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
   const float cr = game_right_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
@@ -258,7 +259,7 @@ void game_pass_flippers(bool bitonio) {
 
 void game_pass_plunger(bool charged) {
   float y = sim_paths[0][0].y0 + 19.0f;
-  if (charged && rules_lancer_balle != 0) y += rules_vitesse / 3.0f;
+  if (charged && rules_lancer_balle != RULES_LAUNCH_IN_PLAY) y += rules_vitesse / 3.0f;
   game_place(scene_stepped_cylinder_mesh, sim_paths[0][0].x0, y, 0.0f);
   if (game_scene.draw_shaded_mesh) game_scene.draw_shaded_mesh(&scene_stepped_cylinder_mesh);
 }
@@ -286,13 +287,13 @@ void game_pass_hold_step(int units) {
   rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
 }
 
-// ---- Balls and their shadows ----
+// ---- Balls and their shadows --------------------------------------------------------------------
 void game_pass_balls(int table, int hold_units, bool captured_shadows) {
   const float k = game_table_height_scale();
   if (game_single_ball_shown()) {
     const float height = game_ball_height(sim_main_ball.z);
     if (game_scene.set_ball_height) game_scene.set_ball_height(height);
-    float lift = rules_translation != 0 ? 5.0f : 15.0f;
+    float lift = rules_translation != RULES_TRANSLATION_NONE ? 5.0f : 15.0f;
     if (rules_ball_hold > 0) {
       game_pass_hold_step(hold_units);
       lift = 5.0f;
@@ -304,9 +305,10 @@ void game_pass_balls(int table, int hold_units, bool captured_shadows) {
     const BallRecord& ball = sim_multiball_balls[i];
     const float height = game_ball_height(ball.z);
     if (game_scene.set_ball_height) game_scene.set_ball_height(height);
-    game_draw_ball_at(i, ball.x, ball.y, k * height - (rules_translation != 0 ? 5.0f : 15.0f));
+    game_draw_ball_at(i, ball.x, ball.y,
+                      k * height - (rules_translation != RULES_TRANSLATION_NONE ? 5.0f : 15.0f));
   }
-  if (table >= 1 && table <= table_count && table_records[table - 1].pushed_body_path != -1) {
+  if (table_has_pushed_body(table)) {
     game_draw_ball_at(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
     game_draw_shadow_at(sim_pushed_body.x, sim_pushed_body.y, -2.0f);
   }
@@ -344,13 +346,14 @@ void game_pass_set_ball_height(float height) {
   if (game_scene.set_ball_height) game_scene.set_ball_height(height);
 }
 
-// ---- Display rows and gates ----
+// ---- Display rows and gates ---------------------------------------------------------------------
 void game_pass_display_rows(bool match_row) {
   const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
   const char* name = rules_players[p].name ? rules_players[p].name : "";
   dmd_draw_text(name, 0, 1);
   char text[300];
-  std::snprintf(text, sizeof text, "%s %d", cfg_language_text(17), rules_balls_used);
+  std::snprintf(text, sizeof text, "%s %d", cfg_language_text(CFG_TEXT_BALL_NUMBER),
+                rules_balls_used);
   dmd_draw_text(text, 245 - dmd_measure_text(text), 1);
   if (!match_row) return;
   bool write = game_match_shown == 1;
@@ -359,7 +362,7 @@ void game_pass_display_rows(bool match_row) {
     write = write || v < 20 || (v >= 41 && v <= 59) || v >= 81;
   }
   if (!write) return;
-  const char* label = cfg_language_text(41);
+  const char* label = cfg_language_text(CFG_TEXT_MATCH);
   dmd_draw_text(label, 123 - dmd_measure_text(label) / 2, 37);
   std::snprintf(text, sizeof text, "%d", game_match_number);
   dmd_draw_text(text, 40 - dmd_measure_text(text), 37);
@@ -372,7 +375,7 @@ void game_pass_update_gates() {
   for (int i = 0; i < TABLE_SEGMENT_COUNT; ++i) {
     const MeshObject& mesh = table_segment_meshes[i];
     if (mesh.vertex_count < 2 || !mesh.vertices) continue;
-    const float pivot_x = mesh.position.x + SCENE_X_OFFSET, pivot_y = mesh.position.y;
+    const float pivot_x = mesh.position.x + TABLE_SCENE_X_OFFSET, pivot_y = mesh.position.y;
     const float d = std::hypot(sim_main_ball.x - pivot_x, sim_main_ball.y - pivot_y);
     const Vector3& a = mesh.vertices[0].position;
     const Vector3& b = mesh.vertices[1].position;
@@ -388,13 +391,13 @@ void game_pass_update_gates() {
   }
 }
 
-// ---- Playfield, texts and key panel ----
+// ---- Playfield, texts and key panel -------------------------------------------------------------
 void game_pass_playfield(int table) {
   if (game_scene.draw_playfield) game_scene.draw_playfield(table);
 }
 
 void game_pass_game_over_text() {
-  const char* text = cfg_language_text(22);
+  const char* text = cfg_language_text(CFG_TEXT_GAME_OVER);
   const float width = font_measure_text(&font_font0, text);
   font_draw_text(&font_font0, static_cast<float>(lib3d_context.width) * 0.5f - width * 0.5f,
                  static_cast<float>(lib3d_context.height) * 0.5f, text, 1, 1, 1);
@@ -404,7 +407,7 @@ void game_pass_key_panel() {
   if (game_scene.draw_key_panel) game_scene.draw_key_panel();
 }
 
-// ---- The table library's calls ----
+// ---- The table library's calls ------------------------------------------------------------------
 void game_scene_use_table_library() {
   game_scene = {};
   game_scene.set_camera = [] {

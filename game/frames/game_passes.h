@@ -37,6 +37,14 @@ extern GameSceneCalls game_scene;
 // The table library's draws (the default).
 void game_scene_use_table_library();
 
+// The engine's render textures the glow draws through (all of the default size, 256).
+constexpr int32_t GAME_GLOW_TEXTURE_BALLS = 0;  // the balls pass, but at GLOW 1
+// The balls pass at GLOW 1, whose blur covers the whole target; the paused frame blurs into it.
+constexpr int32_t GAME_GLOW_TEXTURE_BALLS_FULL = 1;
+constexpr int32_t GAME_GLOW_TEXTURE_BLUR = 2;
+constexpr int32_t GAME_GLOW_TEXTURE_SECOND_STAGE = 3;  // the menu's straight and turned copies
+constexpr int32_t GAME_GLOW_TEXTURES = 4;
+
 // The glow size a driver blurs into, the blur target and where its composite reads from.
 struct GameGlowPlan {
   bool prepass;

@@ -33,9 +33,8 @@ void game_read_inclination() {
 
 // Physics for one frame: the main ball (with the pushed body) or every multiball ball.
 void game_run_physics(int table) {
-  if (rules_translation != 0) return;
-  const bool pushed_body =
-      table >= 1 && table <= table_count && table_records[table - 1].pushed_body_path != -1;
+  if (rules_translation != RULES_TRANSLATION_NONE) return;
+  const bool pushed_body = table_has_pushed_body(table);
   if (rules_lancer_multibilles == 0) {
     if (rules_ball_released == 1) rules_ball_released = 0;
     sim_run_ball_frame(&sim_main_ball, table);
@@ -51,7 +50,7 @@ void game_run_physics(int table) {
 // The ball save, the nudge delay and the tilt load count rules ticks, so that they last as long
 // at 20 frames a second as at 60.
 void game_update_counters(int table, int ticks) {
-  if (lamp_target_changed == 1 && cfg_sound_card == 1 && table >= 1 && table <= TABLE_SLOT_COUNT)
+  if (lamp_target_changed == 1 && table >= 1 && table <= TABLE_SLOT_COUNT)
     game_play_effect(table_sound_cible[table - 1]);
   lamp_target_changed = 0;
   game_count_down(rules_shootagain, ticks);
@@ -62,15 +61,15 @@ void game_update_counters(int table, int ticks) {
     rules_extraball = 0;
   }
   game_count_down(game_nudge_delay, ticks);
-  if (rules_lancer_balle == 0) game_read_nudges();
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) game_read_nudges();
   game_count_down(game_tilt_counter, ticks);
-  if (game_tilt_counter > 600) game_tilted = 1;
+  if (game_tilt_counter > GAME_TILT_THRESHOLD) game_tilted = 1;
 }
 
 }  // namespace
 
 void game_play_effect(SoundEffect* effect) {
-  if (cfg_sound_card == 1 && effect) game_effect_player(effect, 0);
+  if (effect) game_effect_player(effect, 0);
 }
 
 bool game_ball_drained(const BallRecord& ball) {
@@ -89,16 +88,16 @@ void game_read_flippers() {
   }
   const bool shift = cfg_shift == 1;
   const bool left = (shift && (game_key_held(DIK_LSHIFT) || game_key_held(DIK_S))) ||
-                    game_key_held(cfg_keys[0]) || win_mouse_left == 1;
+                    game_key_held(cfg_keys[CFG_KEY_LEFT_FLIPPER]) || win_mouse_left == 1;
   const bool right = (shift && (game_key_held(DIK_RSHIFT) || game_key_held(DIK_L))) ||
-                     game_key_held(cfg_keys[1]) || win_mouse_right == 1;
+                     game_key_held(cfg_keys[CFG_KEY_RIGHT_FLIPPER]) || win_mouse_right == 1;
   sim_flipper_left_speed = left ? 0.1f : -0.1f;
   sim_flipper_right_speed = right ? 0.1f : -0.1f;
   if (left && game_flip_sound_delay == 0 && sim_flipper_left_position < 2.0f)
     game_flip_sound_delay = 5;
   if (right && game_flip_sound_delay == 0 && sim_flipper_right_position < 2.0f)
     game_flip_sound_delay = 5;
-  if (cfg_sound_card == 1 && game_flip_sound_delay == 5) game_play_effect(snd_fx_flips);
+  if (game_flip_sound_delay == 5) game_play_effect(snd_fx_flips);
 }
 
 void game_play_jingles(int table) {
@@ -180,8 +179,8 @@ void game_run_frame_play(int table) {
   if (rules_ball_hold == 0) {
     for (int t = 0; t < ticks; ++t) rules_run_tick(table);
   }
-  if (rules_translation == 1) {
-    rules_translation = 2;
+  if (rules_translation == RULES_TRANSLATION_ASKED) {
+    rules_translation = RULES_TRANSLATION_MOVING;
     game_pass_start_camera_transition();
   }
   game_serve_and_plunger(table, step);

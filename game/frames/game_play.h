@@ -12,9 +12,10 @@
 struct BallRecord;
 struct SoundEffect;
 
-extern int32_t game_flip_sound_delay;  // frames before a flipper press may sound again
-extern int32_t game_tilt_counter;      // nudge load, falling by 1 a rules tick; tilts above 600
-extern int32_t game_nudge_delay;       // rules ticks before the next nudge is accepted
+extern int32_t game_flip_sound_delay;         // frames before a flipper press may sound again
+extern int32_t game_tilt_counter;             // nudge load, falling by 1 a rules tick
+constexpr int32_t GAME_TILT_THRESHOLD = 600;  // the nudge load above which the table tilts
+extern int32_t game_nudge_delay;              // rules ticks before the next nudge is accepted
 // Rubber kicks in rules ticks: first and second flipper-element rectangle, kick points A and B.
 extern int32_t game_kick_delays[4];
 extern int32_t game_match_number;          // 10, 30, 60 or 90
@@ -22,19 +23,12 @@ extern const int32_t game_match_wheel[4];  // 10, 30, 60, 90
 extern int32_t game_match_index, game_match_ticks, game_match_running;
 extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
 extern int32_t game_match_blink;
-extern int32_t rules_ball_released;  // 1 after a lock released a ball until the physics runs
 
 // The table inclination (0.2 .. 1.2) and the camera's keys.
 extern float game_inclination;
 extern float game_camera_distance;
 extern int32_t game_camera_follow, game_camera_view;
 extern int32_t game_show_key_panel, game_menu_delay;
-
-// The fixed effects loaded with the sounds (the menu click is game_screens' snd_fx_flips).
-extern SoundEffect* snd_fx_lancer;
-extern SoundEffect* snd_fx_bumper;
-extern SoundEffect* snd_fx_elastic;
-extern SoundEffect* snd_fx_flipper;
 
 // Kick-point and rectangle indices of game_kick_delays.
 enum GameKick {
@@ -55,7 +49,7 @@ void game_play_jingles(int table);
 // Lowers the kick and bumper countdowns once per whole rules tick of the frame.
 void game_run_tick_countdowns();
 
-// Plays an effect once when SOUNDCARD is 1.
+// Plays an effect once; without a sound device the effects are absent and nothing sounds.
 void game_play_effect(SoundEffect* effect);
 // Where the frame's effects go (the sound library; tests record them).
 extern void (*game_effect_player)(SoundEffect* effect, int loop);

@@ -16,14 +16,29 @@
 
 namespace {
 
+// A rubber kick: the sideways and upward push it gives, how near a kick point must be, and how far
+// past its flipper element's rectangle a kick reaches toward the middle of the table.
+constexpr float GAME_KICK_SIDE = 2.5f;
+constexpr float GAME_KICK_UP = -1.25f;
+constexpr float GAME_KICK_POINT_REACH = 50.0f;
+constexpr int32_t GAME_KICK_RECT_SLACK = 20;
+// A bumper zone reaches its width over this.
+constexpr float GAME_BUMPER_RADIUS_DIVISOR = 1.1f;
+// The plunger's charge a frame of 1/60 s held, and its most.
+constexpr float GAME_PLUNGER_CHARGE_RATE = 0.5f;
+constexpr float GAME_PLUNGER_MAX = 35.0f;
+
+// The nudges, each by its key slot in cfg_keys: up the table, to the right, to the left.
+enum GameNudge {
+  GAME_NUDGE_RIGHT = CFG_KEY_FIRST_NUDGE,
+  GAME_NUDGE_LEFT = CFG_KEY_SECOND_NUDGE,
+  GAME_NUDGE_UP = CFG_KEY_THIRD_NUDGE
+};
+
 int32_t game_frames_delay(float factor) { return static_cast<int32_t>(rules_frames * factor); }
 
 SoundEffect* game_table_effect(SoundEffect* const* effects, int table) {
   return table >= 1 && table <= TABLE_SLOT_COUNT ? effects[table - 1] : nullptr;
-}
-
-const TableRecord* game_table_record(int table) {
-  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
 }
 
 // The ball moves to a lock or lock light with the direction of its element; the camera follows it
@@ -55,7 +70,7 @@ void game_drain_single_ball(int table) {
       game_move_ball_to(sim_lock1);
       rules_ball_released = 1;
       rules_attente_balle_bloquee = game_frames_delay(2.0f);
-      rules_translation = 1;
+      rules_translation = RULES_TRANSLATION_ASKED;
       rules_lancer_multibilles = 1;
       rules_nbredebillescapturees = total;
     } else {
@@ -64,7 +79,7 @@ void game_drain_single_ball(int table) {
       sim_draw_octagon(light.x, light.y, 10, 0);
       game_move_ball_to(light);
       rules_nbredebillescapturees = 0;
-      rules_translation = 1;
+      rules_translation = RULES_TRANSLATION_ASKED;
       rules_lightlocks[l] = game_frames_delay(2.0f);
       rules_lights[l] = 0;
       rules_lock_count = 0;
@@ -73,12 +88,13 @@ void game_drain_single_ball(int table) {
   }
   if (rules_balle_bloquee != 0) {
     sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 0);
-    game_move_ball_to(sim_lock1);
-    rules_balle_bloquee = 0;
+    // The camera follows the ball from where it drained.
+    rules_tx = sim_main_ball.x, rules_ty = sim_main_ball.y;
+    sim_main_ball.z = 0;
+    game_release_lock1(1.0f);
     rules_nbredebillescapturees = 0;
     rules_ball_released = 1;
-    rules_attente_balle_bloquee = game_frames_delay(2.0f);
-    rules_translation = 1;
+    rules_translation = RULES_TRANSLATION_ASKED;
     return;
   }
   game_tilted = 0;
@@ -119,24 +135,24 @@ void game_point_and_rect_kicks(BallRecord& ball, const TableRecord* record, int3
   if (record && record->rubber_wall_count == 4) {
     const float* a = table_rubber_walls[2].points[1];
     const float* b = table_rubber_walls[3].points[1];
-    if (std::hypot(ball.x - a[0], ball.y - a[1]) < 50.0f)
-      game_rubber_kick(ball, GAME_KICK_POINT_A, -2.5f, -1.25f, delay, sound);
-    if (std::hypot(ball.x - b[0], ball.y - b[1]) < 50.0f)
-      game_rubber_kick(ball, GAME_KICK_POINT_B, 2.5f, -1.25f, delay, sound);
+    if (std::hypot(ball.x - a[0], ball.y - a[1]) < GAME_KICK_POINT_REACH)
+      game_rubber_kick(ball, GAME_KICK_POINT_A, -GAME_KICK_SIDE, GAME_KICK_UP, delay, sound);
+    if (std::hypot(ball.x - b[0], ball.y - b[1]) < GAME_KICK_POINT_REACH)
+      game_rubber_kick(ball, GAME_KICK_POINT_B, GAME_KICK_SIDE, GAME_KICK_UP, delay, sound);
   }
   const PlayfieldElement& r1 = sim_flipper_records[0];
-  if (r1.x1 < ball.x && ball.x < r1.x2 + 20 && r1.y1 < ball.y && ball.y < r1.y2)
-    game_rubber_kick(ball, GAME_KICK_RECT1, 2.5f, -1.25f, delay, sound);
+  if (r1.x1 < ball.x && ball.x < r1.x2 + GAME_KICK_RECT_SLACK && r1.y1 < ball.y && ball.y < r1.y2)
+    game_rubber_kick(ball, GAME_KICK_RECT1, GAME_KICK_SIDE, GAME_KICK_UP, delay, sound);
   const PlayfieldElement& r2 = sim_flipper_records[1];
-  if (r2.x1 - 20 < ball.x && ball.x < r2.x2 && r2.y1 < ball.y && ball.y < r2.y2)
-    game_rubber_kick(ball, GAME_KICK_RECT2, -2.5f, -1.25f, delay, sound);
+  if (r2.x1 - GAME_KICK_RECT_SLACK < ball.x && ball.x < r2.x2 && r2.y1 < ball.y && ball.y < r2.y2)
+    game_rubber_kick(ball, GAME_KICK_RECT2, -GAME_KICK_SIDE, GAME_KICK_UP, delay, sound);
 }
 
 bool game_in_bumper_zone(const BallRecord& ball, const PlayfieldElement& zone) {
   const int dx = static_cast<int>(ball.x - static_cast<float>(zone.x));
   const int dy = static_cast<int>(ball.y - static_cast<float>(zone.y));
   const int dist = static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + double(dy) * dy));
-  return dist < static_cast<float>(zone.x2 - zone.x1) / 1.1f;
+  return dist < static_cast<float>(zone.x2 - zone.x1) / GAME_BUMPER_RADIUS_DIVISOR;
 }
 
 void game_light_zone(int k, int32_t delay, bool sound = true) {
@@ -152,8 +168,12 @@ void game_nudge(int which) {
   const int r1 = rules_random() % 12, r2 = rules_random() % 12;
   float dvx = 0.0f, dvy = 0.0f;
   switch (which) {
-    case 5: dvx = static_cast<float>(r1 - 6) / 1.7f, dvy = -static_cast<float>(r2) / 3.0f; break;
-    case 3: dvx = static_cast<float>(r1) / 1.2f, dvy = -static_cast<float>(r2) / 6.0f; break;
+    case GAME_NUDGE_UP:
+      dvx = static_cast<float>(r1 - 6) / 1.7f, dvy = -static_cast<float>(r2) / 3.0f;
+      break;
+    case GAME_NUDGE_RIGHT:
+      dvx = static_cast<float>(r1) / 1.2f, dvy = -static_cast<float>(r2) / 6.0f;
+      break;
     default: dvx = -static_cast<float>(r1) / 1.2f, dvy = -static_cast<float>(r2) / 6.0f; break;
   }
   if (!on_path) {
@@ -165,15 +185,14 @@ void game_nudge(int which) {
 }
 
 void game_run_match_draw(int table, int ticks) {
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
+  game_put_ball_at_serve();
   const int32_t m = (rules_score / 10) % 20000;
   game_match_number = m < 5000 ? 10 : m < 10000 ? 30 : m < 15000 ? 60 : 90;
   SoundEffect* draw_sound = game_table_effect(table_sound_loterie, table);
   if (game_match_steps == -1) {
     game_match_steps = rules_random() % 16 + 7;
     game_match_index = game_match_ticks = game_match_running = 0;
-    if (cfg_sound_card == 1 && draw_sound) game_effect_player(draw_sound, 1);
+    if (draw_sound) game_effect_player(draw_sound, 1);
     game_match_running = 1;
   }
   game_match_shown = 1;
@@ -185,7 +204,7 @@ void game_run_match_draw(int table, int ticks) {
     if (game_match_steps > 0) --game_match_steps;
   }
   if (game_match_steps != 0) return;
-  if (cfg_sound_card == 1 && draw_sound) game_effect_stopper(draw_sound);
+  if (draw_sound) game_effect_stopper(draw_sound);
   if (game_match_wheel[game_match_index] == game_match_number) {
     const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
     rules_players[p].balls_per_game += 1;
@@ -203,6 +222,20 @@ void game_run_match_draw(int table, int ticks) {
 
 }  // namespace
 
+void game_put_ball_at_serve() {
+  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
+  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
+}
+
+void game_release_lock1(float push) {
+  sim_main_ball.x = static_cast<float>(sim_lock1.x);
+  sim_main_ball.y = static_cast<float>(sim_lock1.y);
+  sim_main_ball.vx = push * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
+  sim_main_ball.vy = push * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
+  rules_balle_bloquee = 0;
+  rules_attente_balle_bloquee = game_frames_delay(2.0f);
+}
+
 void game_drain_balls(int table) {
   if (rules_lancer_multibilles != 0) {
     game_drain_multiball();
@@ -212,7 +245,7 @@ void game_drain_balls(int table) {
 }
 
 void game_apply_kicks(int table) {
-  const TableRecord* record = game_table_record(table);
+  const TableRecord* record = table_record(table);
   const int32_t d = static_cast<int32_t>(rules_frames * 0.5f + 1.0f);
   if (rules_lancer_multibilles == 0) {
     if (rules_collisionbumper == 1) {
@@ -243,13 +276,13 @@ void game_apply_kicks(int table) {
 void game_apply_silent_kicks(int table) {
   if (rules_collisionbumper != 1) return;
   const int32_t d = static_cast<int32_t>(rules_frames * 0.5f + 1.0f);
-  game_point_and_rect_kicks(sim_main_ball, game_table_record(table), d, false);
+  game_point_and_rect_kicks(sim_main_ball, table_record(table), d, false);
   for (int k = 0; k < 4; ++k)
     if (game_in_bumper_zone(sim_main_ball, sim_zone_records[k])) game_light_zone(k, d, false);
 }
 
 void game_read_nudges() {
-  const int order[3] = {5, 3, 4};
+  const int order[3] = {GAME_NUDGE_UP, GAME_NUDGE_RIGHT, GAME_NUDGE_LEFT};
   for (int which : order) {
     const int key = cfg_keys[which];
     if (game_nudge_delay != 0 || key < 0 || key >= GAME_KEY_STATE_COUNT) continue;
@@ -267,7 +300,7 @@ void game_end_ball(int table, int ticks) {
     game_ball_lost_flag = 0;
     return;
   }
-  rules_translation = 1;
+  rules_translation = RULES_TRANSLATION_ASKED;
   rules_tx = sim_main_ball.x, rules_ty = sim_main_ball.y;
   const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
   if (rules_shootagain == 0 && rules_balls_used >= rules_players[p].balls_per_game) {
@@ -280,10 +313,10 @@ void game_end_ball(int table, int ticks) {
 
 void game_serve_and_plunger(int table, float step) {
   const float px = sim_paths[0][0].x0, py = sim_paths[0][0].y0;
-  if (rules_lancer_balle == 1) {
+  if (rules_lancer_balle == RULES_LAUNCH_SERVE) {
     rules_bille_lancee = 0;
     game_match_shown = 0;
-    const TableRecord* record = game_table_record(table);
+    const TableRecord* record = table_record(table);
     const int path = record ? record->pushed_body_path : -1;
     if (path >= 0 && path < SIM_PATH_COUNT) {
       sim_pushed_body.x = sim_paths[path][0].x0, sim_pushed_body.y = sim_paths[path][0].y0;
@@ -293,18 +326,17 @@ void game_serve_and_plunger(int table, float step) {
     sim_main_ball.vx = sim_main_ball.vy = sim_pushed_body.vx = sim_pushed_body.vy = 0.0f;
     sim_main_ball.z = sim_pushed_body.z = 0;
     game_tilted = game_tilt_counter = game_nudge_delay = 0;
-    sim_main_ball.x = px, sim_main_ball.y = py;
-    sim_ramp_entry_x = px, sim_ramp_entry_y = py;
-    rules_lancer_balle = 2;
+    game_put_ball_at_serve();
+    rules_lancer_balle = RULES_LAUNCH_AT_PLUNGER;
     for (int code : {DIK_RSHIFT, DIK_LSHIFT, DIK_S, DIK_L, DIK_SPACE, DIK_RCONTROL, DIK_LCONTROL})
       game_key_state[code] = 0;
     rules_vitesse = 0.0f;
   }
-  if (rules_lancer_balle == 0 || rules_game_over_delay != 0) return;
-  const int key = cfg_keys[2];
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY || rules_game_over_delay != 0) return;
+  const int key = cfg_keys[CFG_KEY_LAUNCH];
   const bool held = key >= 0 && key < GAME_KEY_STATE_COUNT && game_key_state[key] == 1;
   if (held) {
-    rules_vitesse = std::min(rules_vitesse + 0.5f * step, 35.0f);
+    rules_vitesse = std::min(rules_vitesse + GAME_PLUNGER_CHARGE_RATE * step, GAME_PLUNGER_MAX);
     rules_la_balle_suit_trajec = -1;
   }
   if (held || rules_vitesse <= 0.0f) {
@@ -318,7 +350,7 @@ void game_serve_and_plunger(int table, float step) {
     game_play_effect(snd_fx_lancer);
     sim_ramp_position = 0.0f;
     sim_ramp_direction = 1.0f;
-    rules_lancer_balle = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     rules_la_balle_suit_trajec = 0;
     rules_shootagain = game_frames_delay(10.0f);
   }

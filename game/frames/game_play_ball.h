@@ -12,3 +12,10 @@ void game_read_nudges();
 // `ticks`: the rules ticks of this frame, which the match draw's wheel counts.
 void game_end_ball(int table, int ticks = 1);
 void game_serve_and_plunger(int table, float step);
+
+// The shared ball steps of the frame drivers.
+// The ball at the serve point, the start of the launch lane, and the ramp entry with it.
+void game_put_ball_at_serve();
+// Lock 1 lets its ball go: the ball leaves the lock heading along the lock's direction at `push`
+// times that direction's length, and the lock waits two seconds before it holds another.
+void game_release_lock1(float push);

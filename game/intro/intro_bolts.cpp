@@ -62,8 +62,7 @@ void intro_draw_disc(float scale, const Vector3& at) {
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
   lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
-  lib3d_context.current_render_buffer = &intro_flash_disc;
-  lib3d_draw_render_buffer(lib3d_context);
+  lib3d_draw_buffer(lib3d_context, intro_flash_disc);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
 }
 

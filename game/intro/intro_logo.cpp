@@ -65,16 +65,8 @@ void set_effect_vector(RenderBuffer& buffer, const char* name, EffectVector v) {
   buffer.effect->SetVector(name, &value);
 }
 
-void set_effect_world(RenderBuffer& buffer) {
-  D3DXMATRIX world;
-  lib3d_context.device->GetTransform(D3DTS_WORLD, &world);
-  buffer.effect->SetMatrix("WORLD", &world);
-  lib3d_rbuf_set_effect_viewproj(buffer);
-}
-
 void draw_buffer(RenderBuffer& buffer) {
-  lib3d_context.current_render_buffer = &buffer;
-  lib3d_draw_render_buffer(lib3d_context);
+  lib3d_draw_buffer(lib3d_context, buffer);
   lib3d_context.current_render_buffer = nullptr;
 }
 
@@ -84,7 +76,7 @@ void draw_tubes(const Matrix4x4& world, EffectVector alpha, EffectVector colour)
   for (int32_t group : {1, 2, 0}) {
     RenderBuffer& buffer = intro_tube_buffers[group];
     if (buffer.effect && lib3d_context.device) {
-      set_effect_world(buffer);
+      lib3d_rbuf_set_effect_world_viewproj(lib3d_context, buffer);
       lib3d_rbuf_set_effect_texture(buffer, group_texture(group), "tex");
       set_effect_vector(buffer, "alpha", alpha);
       set_effect_vector(buffer, "color", colour);
@@ -118,7 +110,7 @@ void draw_light_shafts(const Matrix4x4& turn, float b) {
   lib3d_set_world(lib3d_context, turn);
   RenderBuffer& buffer = intro_light_shaft_buffer;
   if (buffer.effect && lib3d_context.device) {
-    set_effect_world(buffer);
+    lib3d_rbuf_set_effect_world_viewproj(lib3d_context, buffer);
     lib3d_rbuf_set_effect_texture(buffer, intro_light_texture, "tex");
     set_effect_vector(buffer, "Light", {0.0f, 0.0f, SHAFT_LIGHT_Z, 0.0f});
     set_effect_vector(buffer, "Decal", {0.2f, 0.2f, 0.2f, 0.0f});
@@ -214,7 +206,7 @@ void intro_setup_logo() {
   intro_saved_camera = c.camera;
   intro_fade = 256.0f;
   vec_world_up = {0.0f, -1.0f, 0.0f};
-  c.camera.focal_length = static_cast<float>(c.width * 768 / 1024);
+  c.camera.focal_length = lib3d_focal_length(c.width, 768, 1024);
   intro_eye = {0.0f, 0.0f, -0.1f};
 
   intro_build_logo_paths();

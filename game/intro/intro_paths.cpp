@@ -16,7 +16,7 @@
 
 #include "platform/diagnostics.h"
 
-// ---- The mark's table ----
+// ---- The mark's table ---------------------------------------------------------------------------
 
 #define LOGO_END \
   { 0.0f, 0.0f, -1.0f }
@@ -218,7 +218,7 @@ const float intro_logo_points[INTRO_LOGO_POINT_COUNT][3] = {
 
 #undef LOGO_END
 
-// ---- Points and frames ----
+// ---- Points and frames --------------------------------------------------------------------------
 
 namespace {
 
@@ -267,7 +267,7 @@ void remove_repeats(LogoPath& path) {
   }
 }
 
-// ---- Tube sweeps ----
+// ---- Tube sweeps --------------------------------------------------------------------------------
 
 struct TubeWriter {
   MeshObject* mesh;
@@ -385,7 +385,7 @@ void empty_points(LogoPath& path) {
 
 }  // namespace
 
-// ---- Reading the table into paths ----
+// ---- Reading the table into paths ---------------------------------------------------------------
 
 LogoPath* intro_new_path() {
   LogoPath* path = new LogoPath{};
@@ -423,7 +423,7 @@ void intro_free_logo_paths() {
   intro_logo_paths.cursor = nullptr;
 }
 
-// ---- Ring frames at joints and ends ----
+// ---- Ring frames at joints and ends -------------------------------------------------------------
 
 void intro_joint_frame(Matrix4x4& frame, const LogoPoint& prev, const LogoPoint& cur,
                        const LogoPoint& next) {
@@ -439,7 +439,7 @@ void intro_end_frame(Matrix4x4& frame, const LogoPoint& a, const LogoPoint& b,
   set_frame(frame, direction(point_of(a), point_of(b)), position);
 }
 
-// ---- The tube mesh of every path ----
+// ---- The tube mesh of every path ----------------------------------------------------------------
 
 MeshObject* intro_build_tube_mesh(float r) {
   MeshObject* mesh = new MeshObject;

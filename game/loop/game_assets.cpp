@@ -110,7 +110,7 @@ void game_present() {
 void game_draw_loading_screen(float progress) {
   lib3d_clear(lib3d_context);
   if (!lib3d_begin_frame(lib3d_context)) return;
-  const char* text = cfg_language_text(26);
+  const char* text = cfg_language_text(CFG_TEXT_LOADING);
   const float x =
       static_cast<float>(lib3d_context.width) / 2.0f - font_measure_text(&font_font0, text) / 2.0f;
   const float y = static_cast<float>(lib3d_context.height) / 2.0f;
@@ -237,7 +237,7 @@ void game_load_sounds() {
   snd_fx_flipper = snd_load_wav("data/sound/flipper.wav");
   mus_reset_playlist();
   mus_menu_song = mus_load_song("data/sound/menu.zik");
-  for (int i = 0; i < table_count && i < GAME_MAX_TABLE_SONGS; ++i) {
+  for (int i = 0; i < table_count && i < MUS_MAX_TABLE_SONGS; ++i) {
     char path[1024];
     std::snprintf(path, sizeof path, "data/tables/%s/sound/MUSIC.ZIK", table_names[i]);
     mus_table_songs[i] = mus_load_song(path);

@@ -5,11 +5,6 @@
 
 #include <cstdint>
 
-constexpr int GAME_MAX_TABLE_SONGS = 12;
-
-extern int32_t mus_menu_song;
-extern int32_t mus_table_songs[GAME_MAX_TABLE_SONGS];
-
 void game_load_assets();
 // Opens the sound device (SOUNDCARD 0 when it cannot be), loads the fixed effects and the songs,
 // and starts the menu song fading in.

@@ -15,8 +15,7 @@ extern int64_t game_timer_frequency, game_timer_start;
 // balls further per sub-step, where a fast ball would jump over a thin wall of the collision map;
 // a stall (a screenshot, a window moved or covered) counts as one such frame.
 constexpr float GAME_MAX_FRAME_STEP = 3.0f;
-extern float game_cycle_timer;      // menu and attract timer
-extern float sim_speed_multiplier;  // the physics' step factor is the step times this (1.0)
+extern float game_cycle_timer;  // menu and attract timer
 
 // The next frame measures from now.
 void game_restart_timer();

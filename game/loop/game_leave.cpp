@@ -1,6 +1,8 @@
+// The resets of leaving a game or changing the table in play: the match draw, its looping sound,
+// the tilt, the kicks, multiball and the display's messages of the ball in play, then the open
+// question, the options and the game-over countdown. Nothing of the old game reaches the next.
 #include "game/loop/game_leave.h"
 
-#include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
 #include "game/loop/game_main.h"
 #include "sim/sim.h"
@@ -10,7 +12,7 @@ namespace {
 
 // The draw's sound loops until the draw ends; a draw cut short must stop it itself.
 void game_stop_match_draw_sound() {
-  if (game_match_steps == -1 || cfg_sound_card != 1) return;
+  if (game_match_steps == -1) return;
   if (game_loaded_table < 1 || game_loaded_table > TABLE_SLOT_COUNT) return;
   if (SoundEffect* draw = table_sound_loterie[game_loaded_table - 1]) game_effect_stopper(draw);
 }
@@ -26,7 +28,8 @@ void game_clear_ball_state() {
   for (int32_t& delay : game_kick_delays) delay = 0;
   rules_lancer_multibilles = rules_set_multibilles = 0;
   rules_nbredebillesenjeu = rules_nbredebillescapturees = 0;
-  rules_translation = rules_ball_hold = rules_ball_released = rules_shootagain = 0;
+  rules_translation = RULES_TRANSLATION_NONE;
+  rules_ball_hold = rules_ball_released = rules_shootagain = 0;
   rules_extraball_message_ticks = rules_multiplier_message_ticks = 0;
 }
 

@@ -79,17 +79,12 @@ void game_draw_paused_table() { game_run_frame_paused(game_loaded_table); }
 void game_run_abort_question() {
   game_draw_paused_table();
   const int answer = menu_confirm_abort_game();
-  if (answer == 2) game_abort_question = 0;
-  if (answer != 1) return;
+  if (answer == MENU_ABORT_NO) game_abort_question = 0;
+  if (answer != MENU_ABORT_YES) return;
   game_leave_game();
   game_loaded_table = game_table_change(game_table_choice + 1, game_loaded_table);
-  if (cfg_sound_card == 1) {
-    mus_set_fade_mode(MUS_MUTE);
-    mus_queue_song(mus_menu_song);
-    mus_set_fade_step(game_music_fade_step);
-    mus_set_fade_mode(MUS_FADE_IN);
-  }
-  rules_lancer_balle = 1;
+  mus_fade_in_song(mus_menu_song, game_music_fade_step);
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_attract_frame_count = 0;
   game_screen_state = SCREEN_MAIN_MENU;
   game_restart_timer();
@@ -130,10 +125,8 @@ void game_run_play_branch() {
 
 void game_upload_display() {
   const int32_t slot = LIB3D_SLOT_TABLE_DISPLAY + game_loaded_table - 1;
-  TextureManager* textures = lib3d_context.textures;
-  if (!textures || !textures->slots || slot < 0 || slot >= LIB3D_TEXTURE_SLOTS) return;
   // The dots go to the display picture's window, top-left at x 5, y 175.
-  if (TextureRecord* record = textures->slots[slot])
+  if (TextureRecord* record = lib3d_texmgr_slot_used(lib3d_context.textures, slot))
     lib3d_texmgr_update_rect(175, 5, record, DMD_WIDTH, DMD_HEIGHT, dmd_buffer);
 }
 
@@ -164,10 +157,10 @@ void game_reset_player_records() {
 }
 
 void game_start_game() {
-  if (cfg_sound_card == 1) mus_set_fade_mode(MUS_MUTE);
+  mus_set_fade_mode(MUS_MUTE);
   menu_cursor = 0;
   game_screen_state = SCREEN_PLAY;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_ball_lost_flag = 0;
   rules_score = rules_incscore = 0;
   rules_player_count = 1;
@@ -179,13 +172,8 @@ void game_start_game() {
   const int row = game_table_choice + 1;
   rules_reset_game(row);
   rules_reset_ball();
-  if (cfg_sound_card == 1) {
-    mus_set_fade_mode(MUS_MUTE);
-    if (game_table_choice >= 0 && game_table_choice < GAME_MAX_TABLE_SONGS)
-      mus_queue_song(mus_table_songs[game_table_choice]);
-    mus_set_fade_step(game_music_fade_step);
-    mus_set_fade_mode(MUS_FADE_IN);
-  }
+  const bool has_song = game_table_choice >= 0 && game_table_choice < MUS_MAX_TABLE_SONGS;
+  mus_fade_in_song(has_song ? mus_table_songs[game_table_choice] : -1, game_music_fade_step);
   game_inclination = cfg_inclinaison;
   for (int k = 0; k < sim_ramp_count && k < SIM_RAMP_SLOTS; ++k) sim_ramp_armed[k] = 0;
   rules_la_balle_suit_trajec = -1;

@@ -16,6 +16,7 @@
 #include "game/frames/game_overlay.h"
 #include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
+#include "game/frames/game_play_ball.h"
 #include "game/intro/intro_logo.h"
 #include "game/loop/game_assets.h"
 #include "game/loop/game_frame.h"
@@ -84,7 +85,7 @@ void game_prepare_engine() {
   for (int32_t& size : c.render_texture_size) size = 256;
   c.default_render_texture_size = 256;
   c.render_texture_sizes_set = 1;
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, lib3d_render_texture_count(4));
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, lib3d_render_texture_count(GAME_GLOW_TEXTURES));
   lib3d_set_state(LIB3D_STATE_HW_VERTEX_PROCESSING, c, LIB3D_ON);
 }
 
@@ -175,12 +176,11 @@ bool game_load_first_table() {
     return false;
   }
   game_loaded_table = first;
-  sim_main_ball.x = sim_paths[0][0].x0, sim_main_ball.y = sim_paths[0][0].y0;
-  sim_ramp_entry_x = sim_main_ball.x, sim_ramp_entry_y = sim_main_ball.y;
+  game_put_ball_at_serve();
   if (cfg_sound_card == 1) {
     trace("game_load_sounds");
     game_load_sounds();
-    if (cfg_sound_card == 1) mus_set_volume(static_cast<float>(cfg_volume) / 10.0f);
+    mus_set_volume(static_cast<float>(cfg_volume) / 10.0f);
   }
   game_inclination = 0.0f;
   game_quit = 0;

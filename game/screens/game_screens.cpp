@@ -1,6 +1,8 @@
+// The screen state machine's table, one row per state in order of its code: the background it
+// draws over, where Escape leads, and the screen's own frame. A state with no row clears the
+// screen and draws nothing over it; Escape leaves it where it is.
 #include "game/screens/game_screens.h"
 
-#include "game/config/cfg_settings.h"
 #include "game/screens/gameover_screen.h"
 #include "game/screens/hiscore_screens.h"
 #include "game/screens/menu_options.h"
@@ -48,6 +50,4 @@ ScreenProperties game_screen_properties(int32_t state) {
   return {state, CLEAR, state, false, false, nullptr};
 }
 
-void game_play_menu_click() {
-  if (cfg_sound_card == 1 && snd_fx_flips) snd_play_effect(snd_fx_flips, 0);
-}
+void game_play_menu_click() { snd_play_effect(snd_fx_flips, 0); }

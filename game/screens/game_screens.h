@@ -6,8 +6,6 @@
 
 #include "game/game.h"
 
-struct SoundEffect;
-
 // What the main loop draws behind a screen before the screen itself.
 enum class ScreenBackground {
   CLEAR,       // nothing: the cleared frame
@@ -32,7 +30,5 @@ ScreenProperties game_screen_properties(int32_t state);
 
 extern float game_ui_scale;  // screen width / 1920, once the device exists
 
-// The menu click, loaded with the fixed sounds; null until then.
-extern SoundEffect* snd_fx_flips;
 // Plays the menu click for an accepted key when SOUNDCARD is 1.
 void game_play_menu_click();

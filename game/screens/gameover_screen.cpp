@@ -49,7 +49,7 @@ void menu_examine_next_player(int n) {
 
 void menu_send_and_report(int n) {
   if (!menu_send_queued_scores(n)) {
-    menu_message_text = cfg_language_text(67);
+    menu_message_text = cfg_language_text(CFG_TEXT_UPLOAD_FAILED);
     menu_message_frames = FAILURE_MESSAGE_FRAMES;
   }
   // The time spent sending is not played.
@@ -59,18 +59,14 @@ void menu_send_and_report(int n) {
 void menu_back_to_main_menu() {
   game_screen_state = SCREEN_MAIN_MENU;
   game_attract_frame_count = 0;
-  if (cfg_sound_card != 1) return;
-  mus_set_fade_mode(MUS_MUTE);
-  mus_queue_song(mus_menu_song);
-  mus_set_fade_step(game_music_fade_step);
-  mus_set_fade_mode(MUS_FADE_IN);
+  mus_fade_in_song(mus_menu_song, game_music_fade_step);
 }
 
 void menu_ask_play_again() {
   net_upload_count = -1;
   rules_player_count = 1;
-  if (!menu_ask_yes_no(cfg_language_text(13), 80.0f)) return;
-  rules_lancer_balle = 1;
+  if (!menu_ask_yes_no(cfg_language_text(CFG_TEXT_PLAY_AGAIN), 80.0f)) return;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   if (menu_yes_no_choice == 0)
     menu_play_again();
   else
@@ -79,7 +75,7 @@ void menu_ask_play_again() {
 
 void menu_game_over_results(int n) {
   if (menu_upload_pending == 1 && cfg_autocommit_score == 2) {
-    if (!menu_ask_yes_no(cfg_language_text(65), 80.0f)) return;
+    if (!menu_ask_yes_no(cfg_language_text(CFG_TEXT_UPLOAD_QUESTION), 80.0f)) return;
     menu_upload_pending = 0;
     if (menu_yes_no_choice == 0) menu_send_and_report(n);
     return;

@@ -36,15 +36,15 @@ void hiscore_draw_list() {
 }
 
 void hiscore_draw_table_screen(int n) {
-  if (n >= 1 && n <= table_count && table_records[n - 1].title) {
-    hiscore_draw_centred(&font_font1, table_records[n - 1].title, hiscore_screen_height() / 3.0f);
-  }
+  const TableRecord* record = table_record(n);
+  if (record && record->title)
+    hiscore_draw_centred(&font_font1, record->title, hiscore_screen_height() / 3.0f);
   hiscore_draw_list();
 }
 
 void hiscore_draw_entry_screen() {
   const float third = hiscore_screen_height() / 3.0f;
   hiscore_draw_centred(&font_font1, hiscore_player_name, third - 60.0f * game_ui_scale);
-  hiscore_draw_centred(&font_score, cfg_language_text(33), third);
+  hiscore_draw_centred(&font_score, cfg_language_text(CFG_TEXT_ENTER_NAME), third);
   hiscore_draw_list();
 }

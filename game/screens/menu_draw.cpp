@@ -69,8 +69,10 @@ void menu_move_cursor(int first, int last) {
 bool menu_ask_yes_no(const char* question, float spacing) {
   const float x = menu_width() / 2.0f, y = menu_height() / 2.0f, s = game_ui_scale;
   menu_draw_centred(&font_font0, question, x, y);
-  menu_draw_item(cfg_language_text(14), x - spacing * s, y + 50.0f * s, menu_yes_no_choice == 0);
-  menu_draw_item(cfg_language_text(15), x + spacing * s, y + 50.0f * s, menu_yes_no_choice == 1);
+  menu_draw_item(cfg_language_text(CFG_TEXT_YES), x - spacing * s, y + 50.0f * s,
+                 menu_yes_no_choice == 0);
+  menu_draw_item(cfg_language_text(CFG_TEXT_NO), x + spacing * s, y + 50.0f * s,
+                 menu_yes_no_choice == 1);
   if (menu_take_key(DIK_LEFT)) menu_yes_no_choice = 0;
   if (menu_take_key(DIK_RIGHT)) menu_yes_no_choice = 1;
   return menu_take_key(DIK_RETURN);
@@ -83,15 +85,21 @@ void menu_draw_key_panel() {
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   char lines[8][CFG_TEXT_SIZE * 2];
-  std::snprintf(lines[0], sizeof lines[0], "%s%s", cfg_language_text(47), menu_name_of_key(0));
-  std::snprintf(lines[1], sizeof lines[1], "%s%s", cfg_language_text(48), menu_name_of_key(1));
-  std::snprintf(lines[2], sizeof lines[2], "%s%s %s %s", cfg_language_text(49), menu_name_of_key(3),
-                menu_name_of_key(4), menu_name_of_key(5));
-  std::snprintf(lines[3], sizeof lines[3], "%s%s", cfg_language_text(50), menu_name_of_key(2));
-  std::snprintf(lines[4], sizeof lines[4], "%s", cfg_language_text(51));
-  std::snprintf(lines[5], sizeof lines[5], "%s", cfg_language_text(52));
-  std::snprintf(lines[6], sizeof lines[6], "%s : F7", cfg_language_text(36));
-  std::snprintf(lines[7], sizeof lines[7], "%s", cfg_language_text(77));
+  std::snprintf(lines[0], sizeof lines[0], "%s%s",
+                cfg_language_text(CFG_TEXT_KEY_PANEL_LEFT_FLIPPER),
+                menu_name_of_key(CFG_KEY_LEFT_FLIPPER));
+  std::snprintf(lines[1], sizeof lines[1], "%s%s",
+                cfg_language_text(CFG_TEXT_KEY_PANEL_RIGHT_FLIPPER),
+                menu_name_of_key(CFG_KEY_RIGHT_FLIPPER));
+  std::snprintf(lines[2], sizeof lines[2], "%s%s %s %s",
+                cfg_language_text(CFG_TEXT_KEY_PANEL_NUDGES), menu_name_of_key(CFG_KEY_FIRST_NUDGE),
+                menu_name_of_key(CFG_KEY_SECOND_NUDGE), menu_name_of_key(CFG_KEY_THIRD_NUDGE));
+  std::snprintf(lines[3], sizeof lines[3], "%s%s", cfg_language_text(CFG_TEXT_KEY_PANEL_LAUNCH),
+                menu_name_of_key(CFG_KEY_LAUNCH));
+  std::snprintf(lines[4], sizeof lines[4], "%s", cfg_language_text(CFG_TEXT_KEY_PANEL_CAMERA));
+  std::snprintf(lines[5], sizeof lines[5], "%s", cfg_language_text(CFG_TEXT_KEY_PANEL_SLOPE));
+  std::snprintf(lines[6], sizeof lines[6], "%s : F7", cfg_language_text(CFG_TEXT_OPTIONS));
+  std::snprintf(lines[7], sizeof lines[7], "%s", cfg_language_text(CFG_TEXT_KEY_PANEL_SCREENSHOT));
   for (int k = 0; k < 8; ++k) menu_draw_centred(&font_help, lines[k], w / 2.0f, y0 + 20.0f * k * s);
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
 }

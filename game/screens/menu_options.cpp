@@ -37,27 +37,34 @@ constexpr int IN_GAME_FIRST_OPTION = OPTION_TEXTURING;
 
 constexpr int REDEFINE_ROWS = CFG_KEY_COUNT;
 constexpr int REDEFINE_BACK = REDEFINE_ROWS;
-constexpr int ACTION_LABELS[REDEFINE_ROWS] = {69, 70, 71, 73, 74, 76};
+constexpr int ACTION_LABELS[REDEFINE_ROWS] = {
+    CFG_TEXT_REDEFINE_LEFT_FLIPPER, CFG_TEXT_REDEFINE_RIGHT_FLIPPER, CFG_TEXT_REDEFINE_LAUNCH,
+    CFG_TEXT_REDEFINE_FIRST_NUDGE,  CFG_TEXT_REDEFINE_SECOND_NUDGE,  CFG_TEXT_REDEFINE_THIRD_NUDGE};
 
 const char* menu_word(char* const* words, int count, int value) {
   return value >= 0 && value < count && words[value] ? words[value] : "";
 }
 
-int menu_glow_text() { return cfg_glow == 2 ? 57 : cfg_glow == 1 ? 60 : 58; }
+int menu_glow_text() {
+  return cfg_glow == 2 ? CFG_TEXT_GLOW_HIGH : cfg_glow == 1 ? CFG_TEXT_GLOW_LOW : CFG_TEXT_GLOW_OFF;
+}
 
 void menu_draw_options(int in_game) {
   const float x = menu_width() / 2.0f, top = menu_height() / 3.0f;
   char text[OPTION_COUNT][CFG_TEXT_SIZE * 2];
-  std::snprintf(text[0], sizeof text[0], "%s  %s", cfg_language_text(37),
+  std::snprintf(text[0], sizeof text[0], "%s  %s", cfg_language_text(CFG_TEXT_SOUND),
                 menu_word(cfg_sound_words, 2, cfg_sound_card));
-  std::snprintf(text[1], sizeof text[1], "%s", cfg_language_text(cfg_details == 0 ? 42 : 43));
-  std::snprintf(text[2], sizeof text[2], "%s", cfg_language_text(cfg_texturing == 1 ? 44 : 45));
+  std::snprintf(text[1], sizeof text[1], "%s",
+                cfg_language_text(cfg_details == 0 ? CFG_TEXT_DETAILS_OFF : CFG_TEXT_DETAILS_ON));
+  std::snprintf(
+      text[2], sizeof text[2], "%s",
+      cfg_language_text(cfg_texturing == 1 ? CFG_TEXT_TEXTURES_ON : CFG_TEXT_TEXTURES_OFF));
   std::snprintf(text[3], sizeof text[3], "%s", cfg_language_text(menu_glow_text()));
-  std::snprintf(text[4], sizeof text[4], "%s  %d", cfg_language_text(46), cfg_volume);
-  std::snprintf(text[5], sizeof text[5], "%s  %s", cfg_language_text(66),
+  std::snprintf(text[4], sizeof text[4], "%s  %d", cfg_language_text(CFG_TEXT_VOLUME), cfg_volume);
+  std::snprintf(text[5], sizeof text[5], "%s  %s", cfg_language_text(CFG_TEXT_AUTOCOMMIT_SCORE),
                 menu_word(cfg_upload_words, 3, cfg_autocommit_score));
-  std::snprintf(text[6], sizeof text[6], "%s", cfg_language_text(72));
-  std::snprintf(text[7], sizeof text[7], "%s", cfg_language_text(9));
+  std::snprintf(text[6], sizeof text[6], "%s", cfg_language_text(CFG_TEXT_REDEFINE_KEYS));
+  std::snprintf(text[7], sizeof text[7], "%s", cfg_language_text(CFG_TEXT_BACK));
   for (int k = in_game ? OPTION_DETAILS : OPTION_SOUND; k < OPTION_COUNT; ++k)
     menu_draw_item(text[k], x, top + 50.0f * k * game_ui_scale, menu_cursor == k);
 }
@@ -111,7 +118,7 @@ const char* menu_bound_key_name(int action) {
 
 void menu_draw_redefine_rows() {
   const float w = menu_width(), top = menu_height() / 3.0f, s = game_ui_scale;
-  menu_draw_centred(&font_font0, cfg_language_text(72), w / 2.0f, top);
+  menu_draw_centred(&font_font0, cfg_language_text(CFG_TEXT_REDEFINE_KEYS), w / 2.0f, top);
   for (int k = 0; k < REDEFINE_ROWS; ++k) {
     const float y = top + 50.0f * (k + 1) * s;
     const bool selected = menu_cursor == k;
@@ -124,7 +131,8 @@ void menu_draw_redefine_rows() {
     const bool waiting_here = menu_waiting_for_key == 1 && selected;
     menu_draw_centred(waiting_here ? &font_font1 : &font_font0, name, 3.0f * w / 4.0f, y);
   }
-  menu_draw_item(cfg_language_text(9), w / 2.0f, top + 350.0f * s, menu_cursor == REDEFINE_BACK);
+  menu_draw_item(cfg_language_text(CFG_TEXT_BACK), w / 2.0f, top + 350.0f * s,
+                 menu_cursor == REDEFINE_BACK);
 }
 
 // A key refused because another action has it: that action's label and the key's name between

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int MAIN_ITEMS = 6;
-constexpr int MAIN_TEXTS[MAIN_ITEMS] = {0, 5, 36, 56, 59, 10};
+constexpr int MAIN_TEXTS[MAIN_ITEMS] = {CFG_TEXT_NEW_GAME,  CFG_TEXT_HIGH_SCORES,  CFG_TEXT_OPTIONS,
+                                        CFG_TEXT_TEXT_PAGE, CFG_TEXT_PICTURE_PAGE, CFG_TEXT_QUIT};
 constexpr int32_t MAIN_TARGETS[MAIN_ITEMS] = {SCREEN_NEW_GAME,     SCREEN_HIGH_SCORES,
                                               SCREEN_OPTIONS,      SCREEN_TEXT_PAGE,
                                               SCREEN_PICTURE_PAGE, SCREEN_QUIT_CONFIRM};
@@ -27,20 +28,21 @@ enum NewGameItem { NEW_START, NEW_TABLE, NEW_PLAYERS, NEW_MODE, NEW_KEY_HELP, NE
 float menu_item_y(float top, int k) { return top + 50.0f * static_cast<float>(k) * game_ui_scale; }
 
 const char* menu_table_title(int row) {
-  return row >= 0 && row < table_count && table_records[row].title ? table_records[row].title : "";
+  const TableRecord* record = table_record(row + 1);
+  return record && record->title ? record->title : "";
 }
 
 void menu_draw_new_game_items() {
   const float x = menu_width() / 2.0f, top = menu_height() / 2.0f;
   char text[6][CFG_TEXT_SIZE * 2];
-  std::snprintf(text[0], sizeof text[0], "%s", cfg_language_text(0));
-  std::snprintf(text[1], sizeof text[1], "%s  %s", cfg_language_text(3),
+  std::snprintf(text[0], sizeof text[0], "%s", cfg_language_text(CFG_TEXT_NEW_GAME));
+  std::snprintf(text[1], sizeof text[1], "%s  %s", cfg_language_text(CFG_TEXT_TABLE),
                 menu_table_title(game_table_choice));
-  std::snprintf(text[2], sizeof text[2], "%s  %d", cfg_language_text(2), 1);
-  std::snprintf(text[3], sizeof text[3], "%s  %s", cfg_language_text(4),
+  std::snprintf(text[2], sizeof text[2], "%s  %d", cfg_language_text(CFG_TEXT_PLAYERS), 1);
+  std::snprintf(text[3], sizeof text[3], "%s  %s", cfg_language_text(CFG_TEXT_MODE),
                 cfg_mode_names[0] ? cfg_mode_names[0] : "");
-  std::snprintf(text[4], sizeof text[4], "%s", cfg_language_text(53));
-  std::snprintf(text[5], sizeof text[5], "%s", cfg_language_text(9));
+  std::snprintf(text[4], sizeof text[4], "%s", cfg_language_text(CFG_TEXT_KEY_HELP));
+  std::snprintf(text[5], sizeof text[5], "%s", cfg_language_text(CFG_TEXT_BACK));
   for (int k = 0; k < 6; ++k) {
     const bool selected = menu_cursor == k;
     // The player count and the mode cannot be changed, so they never look chosen.
@@ -64,7 +66,7 @@ void menu_step_table_choice(int step) {
 
 void menu_draw_back_below(float offset) {
   char text[CFG_TEXT_SIZE + 8];
-  std::snprintf(text, sizeof text, "*%s*", cfg_language_text(9));
+  std::snprintf(text, sizeof text, "*%s*", cfg_language_text(CFG_TEXT_BACK));
   menu_draw_centred(&font_font1, text, menu_width() / 2.0f,
                     menu_height() / 2.0f + offset * game_ui_scale);
 }
@@ -117,7 +119,7 @@ void menu_new_game() {
 }
 
 void menu_confirm_quit() {
-  if (!menu_ask_yes_no(cfg_language_text(23), 100.0f)) return;
+  if (!menu_ask_yes_no(cfg_language_text(CFG_TEXT_ARE_YOU_SURE), 100.0f)) return;
   if (menu_yes_no_choice == 0)
     game_quit = 1;
   else
@@ -126,8 +128,9 @@ void menu_confirm_quit() {
 }
 
 int menu_confirm_abort_game() {
-  if (!menu_ask_yes_no(cfg_language_text(23), 100.0f)) return 0;
-  return menu_yes_no_choice == 0 ? 1 : 2;
+  if (!menu_ask_yes_no(cfg_language_text(CFG_TEXT_ARE_YOU_SURE), 100.0f))
+    return MENU_ABORT_UNDECIDED;
+  return menu_yes_no_choice == 0 ? MENU_ABORT_YES : MENU_ABORT_NO;
 }
 
 void menu_key_help() {

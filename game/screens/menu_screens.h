@@ -15,7 +15,11 @@ extern int32_t menu_waiting_for_key;  // 1 while the key redefinition waits for 
 void menu_main();
 void menu_new_game();
 void menu_confirm_quit();
-// 1 once yes was chosen, 2 once no was, 0 while undecided.
+// The answers of the abort question.
+constexpr int MENU_ABORT_UNDECIDED = 0;
+constexpr int MENU_ABORT_YES = 1;
+constexpr int MENU_ABORT_NO = 2;
+// One frame of the abort question: its answer once chosen, MENU_ABORT_UNDECIDED until then.
 int menu_confirm_abort_game();
 void menu_key_help();
 void menu_text_page();

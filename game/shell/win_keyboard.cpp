@@ -1,3 +1,6 @@
+// The key entries the screens read, kept from the window's key events. A key pressed and let go
+// within one poll stays held until the next poll, so a tap shorter than a frame is still seen
+// once; forgetting the taps drops what is pending.
 #include "game/shell/win_keyboard.h"
 
 #include <cstring>

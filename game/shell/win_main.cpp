@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/lib3d.h"
-#include "game/config/cfg_settings.h"
 #include "game/loop/game_frame.h"
 #include "game/loop/game_main.h"
 #include "game/shell/win_keyboard.h"
@@ -214,7 +213,7 @@ void game_on_activate() {
   // A button let go while another window had the pointer never reaches us: a mouse flipper would
   // stay up.
   if (win_active_state == 0) win_mouse_left = win_mouse_right = 0;
-  if (cfg_sound_card == 1 && mus_running.load() != 0) {
+  if (mus_running.load() != 0) {
     if (win_active_state == 0) {
       mus_pause();
       win_clear_keys();

@@ -16,7 +16,7 @@
 
 void intro_sleep(uint32_t milliseconds) { Sleep(milliseconds); }
 
-// ---- Loading ----------------------------------------------------------------------------------
+// ---- Loading ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -104,7 +104,7 @@ void intro_load_slide(const char* name, Slide* slide) {
   if (slide->type == SLIDE_TYPE_COMPOSITION) intro_load_composition(name, slide);
 }
 
-// ---- Tiles ------------------------------------------------------------------------------------
+// ---- Tiles --------------------------------------------------------------------------------------
 
 int32_t intro_slide_tile_slot(int32_t columns, int32_t row, int32_t column) {
   const int32_t stride = std::max(INTRO_SLIDE_ROW_SLOTS, columns);
@@ -149,7 +149,7 @@ void intro_release_tiles() {
   for (int32_t column = 0; column < intro_slide_columns; ++column) {
     for (int32_t row = 0; row < intro_slide_rows; ++row) {
       const int32_t slot = intro_tile_slot(row, column);
-      if (intro_tile_in_block(slot) && textures.slots && textures.slots[slot]) {
+      if (intro_tile_in_block(slot) && lib3d_texmgr_slot_used(&textures, slot)) {
         lib3d_texmgr_free_slot(slot, textures);
       }
     }
@@ -183,7 +183,7 @@ void intro_upload_slide_tile(int32_t row, int32_t column, const uint8_t* pixels,
   std::free(tile);
 }
 
-// ---- The frame --------------------------------------------------------------------------------
+// ---- The frame ----------------------------------------------------------------------------------
 
 namespace {
 

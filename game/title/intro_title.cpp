@@ -12,7 +12,7 @@
 #include "platform/d3dx9_effect.h"
 #include "platform/diagnostics.h"
 
-// ---- Effect descriptions ---------------------------------------------------------------------
+// ---- Effect descriptions ------------------------------------------------------------------------
 
 const char* const INTRO_CHROME_EFFECT = LIB3D_EFFECT_INTRO_CHROME;
 
@@ -33,13 +33,6 @@ void title_compile_effect(RenderBuffer& buffer, const char* description) {
   std::free(lib3d_rbuf_compile_effect(buffer, description));
 }
 
-void title_set_world_and_viewproj(RenderBuffer& buffer) {
-  D3DXMATRIX world;
-  lib3d_context.device->GetTransform(D3DTS_WORLD, &world);
-  buffer.effect->SetMatrix("WORLD", &world);
-  lib3d_rbuf_set_effect_viewproj(buffer);
-}
-
 void title_set_vector(RenderBuffer& buffer, const char* name, float x, float y, float z) {
   const D3DXVECTOR4 value = {x, y, z, 0.0f};
   buffer.effect->SetVector(name, &value);
@@ -47,8 +40,7 @@ void title_set_vector(RenderBuffer& buffer, const char* name, float x, float y, 
 
 void title_draw_buffer(RenderBuffer& buffer) {
   if (buffer.index_count <= 0) return;
-  lib3d_context.current_render_buffer = &buffer;
-  lib3d_draw_render_buffer(lib3d_context);
+  lib3d_draw_buffer(lib3d_context, buffer);
 }
 
 void title_delete_mesh(MeshObject*& mesh) {
@@ -113,7 +105,7 @@ void title_build_text_drawables(TitleFont& font) {
 
 }  // namespace
 
-// ---- The text --------------------------------------------------------------------------------
+// ---- The text -----------------------------------------------------------------------------------
 
 void intro_free_title_text(TitleFont& font) {
   title_delete_mesh(font.text_mesh);
@@ -161,7 +153,7 @@ void intro_layout_title_text(TitleFont& font, const char* text) {
 
 void intro_build_title_text(TitleFont& font) { intro_layout_title_text(font, INTRO_TITLE_TEXT); }
 
-// ---- Building, drawing and releasing the title ----------------------------------------------
+// ---- Building, drawing and releasing the title --------------------------------------------------
 
 void intro_build_title() {
   intro_free_title();
@@ -228,7 +220,7 @@ void intro_draw_title() {
   const float r = intro_title_radius;
   context.camera.near_plane = 0.01f;
   context.camera.far_plane = 100.0f;
-  context.camera.focal_length = static_cast<float>(context.width * 900 / 1920);
+  context.camera.focal_length = lib3d_focal_length(context.width, 900, 1920);
   lib3d_set_projection(context);
   Matrix4x4 view;
   mat_look_at(view, 0.0f, 0.0f, r, 0.0f, 0.0f, -r, 0.0f);
@@ -243,7 +235,7 @@ void intro_draw_title() {
   RenderBuffer& chrome = intro_title_buffers[1];
   RenderBuffer& shafts = intro_title_buffers[2];
   if (chrome.effect) {
-    title_set_world_and_viewproj(chrome);
+    lib3d_rbuf_set_effect_world_viewproj(context, chrome);
     lib3d_rbuf_set_effect_texture(chrome, TITLE_CHROME_SLOT, "tex");
   }
   lib3d_bind_texture(context, TITLE_TEXTURE_SLOT);
@@ -252,7 +244,7 @@ void intro_draw_title() {
 
   // Without its effect the shaft buffer would go to the stencil shadow drawing: no shafts then.
   if (!shafts.effect) return;
-  title_set_world_and_viewproj(shafts);
+  lib3d_rbuf_set_effect_world_viewproj(context, shafts);
   lib3d_rbuf_set_effect_texture(shafts, TITLE_TEXTURE_SLOT, "tex");
   title_set_vector(shafts, "Light", 0.0f, -r / 5.0f, -r);
   title_set_vector(shafts, "Decal", 0.2f, 0.2f, 0.2f);

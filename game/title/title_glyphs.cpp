@@ -16,7 +16,7 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 
-// ---- The font record -------------------------------------------------------------------------
+// ---- The font record ----------------------------------------------------------------------------
 
 namespace {
 
@@ -102,7 +102,7 @@ void intro_free_title_font(TitleFont& font) {
   title_clear_tables(font);
 }
 
-// ---- Reading contours ------------------------------------------------------------------------
+// ---- Reading contours ---------------------------------------------------------------------------
 
 namespace {
 
@@ -222,7 +222,7 @@ bool intro_boxes_overlap(const TitleBox& a, const TitleBox& b) {
   return x && z;
 }
 
-// ---- Grouping contours into outlines and holes ----------------------------------------------
+// ---- Grouping contours into outlines and holes --------------------------------------------------
 
 namespace {
 
@@ -326,7 +326,7 @@ void title_triangulate_labels(std::vector<GlyphContour>& table, int32_t labels,
   }
 }
 
-// ---- Caps and walls --------------------------------------------------------------------------
+// ---- Caps and walls -----------------------------------------------------------------------------
 
 struct MeshWriter {
   const TitleFont& font;
@@ -494,7 +494,7 @@ MeshObject* intro_extrude_contours(const TitleFont& font, ListHeader<IntListNode
   return mesh;
 }
 
-// ---- One glyph -------------------------------------------------------------------------------
+// ---- One glyph ----------------------------------------------------------------------------------
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pack/deflate.h"
-#include "pack/inflate.h"
+#include "pack/internal/inflate.h"
 
 constexpr int CODE_LENGTH_SYMBOLS = 19;
 constexpr int LITERAL_TABLE_BITS = 11;

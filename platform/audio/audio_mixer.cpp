@@ -1,13 +1,13 @@
 // The mixer: every playing voice summed in 32 bits and clipped to 16, positions advanced by the
 // frames mixed. Mono voices play the same sample on both channels at full level.
-#include "platform/audio/audio_mixer.h"
+#include "platform/audio/internal/audio_mixer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/audio/audio_backend.h"
-#include "platform/video/window_backend.h"
+#include "platform/audio/internal/audio_backend.h"
+#include "platform/video/internal/window_backend.h"
 
 namespace {
 

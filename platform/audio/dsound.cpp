@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/audio/audio_backend.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/system/environment.h"
+#include "platform/audio/internal/audio_backend.h"
+#include "platform/audio/internal/audio_mixer.h"
+#include "platform/system/internal/environment.h"
 #include "platform/win32_thread.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The device's life: creation on the chosen backend, the back buffer and its automatic depth
 // surface, device loss as Direct3D reports it (scripted by a test hook), Reset with its rule that
 // no default-pool object may be alive, scenes, Clear, Present, render targets and the viewport.
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 #include "platform/win32_window.h"
 
 #include <cstdlib>
@@ -94,9 +94,7 @@ HRESULT hand_out(D3D9Surface* surface, IDirect3DSurface9** out) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Creation and lifetime
-// ---------------------------------------------------------------------------------------------
+// ---- Creation and lifetime ----------------------------------------------------------------------
 HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD behaviour,
                                  D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {
   D3D9Direct3D* d3d = static_cast<D3D9Direct3D*>(this);
@@ -158,9 +156,7 @@ void d3d9_destroy_device_if_unused(D3D9Device* device) {
   d3d->Release();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Loss and reset
-// ---------------------------------------------------------------------------------------------
+// ---- Loss and reset -----------------------------------------------------------------------------
 void d3d9_hook_script_loss(IDirect3DDevice9* device, int lost_calls) {
   D3D9Device* d = d3d9_device(device);
   d->coop = D3D9_COOP_LOST;
@@ -209,9 +205,7 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Frame
-// ---------------------------------------------------------------------------------------------
+// ---- Frame --------------------------------------------------------------------------------------
 HRESULT IDirect3DDevice9::BeginScene() {
   D3D9_LOG_CALL("BeginScene()");
   D3D9Device* device = d3d9_device(this);
@@ -253,9 +247,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const RECT* rects, DWORD flags, D3D
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Targets and viewport
-// ---------------------------------------------------------------------------------------------
+// ---- Targets and viewport -----------------------------------------------------------------------
 HRESULT IDirect3DDevice9::GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type,
                                         IDirect3DSurface9** out) {
   D3D9_LOG_CALL("GetBackBuffer()");

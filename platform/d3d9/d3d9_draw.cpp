@@ -1,6 +1,6 @@
 // Draw calls: vertex formats, Direct3D's validation of primitives and ranges (so that a backend
 // never reads outside a buffer), pending texture uploads, then the backend's draw.
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 namespace {
 

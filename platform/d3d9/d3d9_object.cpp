@@ -1,7 +1,7 @@
 // The Direct3D object: one adapter with an X8R8G8B8 display, the format and depth answers, the
 // capabilities, device creation, and the test hooks that change those answers.
-#include "platform/d3d9/d3d9_internal.h"
-#include "platform/system/environment.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
+#include "platform/system/internal/environment.h"
 #include "platform/win32_window.h"
 
 #include <cstdarg>
@@ -74,9 +74,7 @@ bool depth_format_accepted(D3DFORMAT format) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Hooks
-// ---------------------------------------------------------------------------------------------
+// ---- Hooks --------------------------------------------------------------------------------------
 void d3d9_hooks_reset() {
   hooks = {};
   hooks.adapter_count = 1;
@@ -95,7 +93,6 @@ void d3d9_hook_fail_device_creation(int count) { hooks.device_failures = count; 
 void d3d9_hook_refuse_format(D3DFORMAT format, bool refused) {
   if (format < 256) hooks.refused[format] = refused;
 }
-void d3d9_hook_set_adapter_count(UINT count) { hooks.adapter_count = count; }
 void d3d9_hook_override_caps(const D3DCAPS9* caps) {
   hooks.caps_overridden = caps != nullptr;
   if (caps) hooks.caps = *caps;
@@ -110,9 +107,7 @@ bool d3d9_creation_fails() {
 
 void d3d9_count_object(int delta) { live_objects += delta; }
 
-// ---------------------------------------------------------------------------------------------
-// Call log
-// ---------------------------------------------------------------------------------------------
+// ---- Call log -----------------------------------------------------------------------------------
 bool d3d9_call_logging = false;
 
 void d3d9_hook_log_calls(bool on) {
@@ -156,11 +151,6 @@ UINT d3d9_format_bytes(D3DFORMAT format) {
   }
 }
 
-bool d3d9_is_depth_format(D3DFORMAT format) {
-  return format == D3DFMT_D24S8 || format == D3DFMT_D24X8 || format == D3DFMT_D16 ||
-         format == D3DFMT_D32;
-}
-
 // The window size a headless or null device uses when the parameters give none.
 void d3d9_window_size_from_environment(UINT* width, UINT* height) {
   int w = 0, h = 0;
@@ -169,9 +159,7 @@ void d3d9_window_size_from_environment(UINT* width, UINT* height) {
   *height = static_cast<UINT>(h);
 }
 
-// ---------------------------------------------------------------------------------------------
-// IDirect3D9
-// ---------------------------------------------------------------------------------------------
+// ---- IDirect3D9 ---------------------------------------------------------------------------------
 IDirect3D9* Direct3DCreate9(UINT sdk_version) {
   if (sdk_version != D3D_SDK_VERSION) return nullptr;
   D3D9Direct3D* d3d = new (std::nothrow) D3D9Direct3D();

@@ -1,7 +1,7 @@
 // Textures, surfaces, vertex and index buffers: creation with Direct3D's validation, reference
 // counting (the caller's references and the device's bindings), and locking on CPU copies whose
 // changed ranges the backend uploads (buffers at Unlock, textures at the next draw using them).
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -133,9 +133,7 @@ HRESULT create_buffer(D3D9Device* device, D3D9ObjectKind kind, UINT length, DWOR
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Lifetime
-// ---------------------------------------------------------------------------------------------
+// ---- Lifetime -----------------------------------------------------------------------------------
 void d3d9_link_object(D3D9Device* device, D3D9Object* object) {
   object->device = device;
   object->prev = nullptr;
@@ -237,9 +235,7 @@ void d3d9_destroy_implicit_surface(D3D9Surface* surface) {
   if (surface) d3d9_destroy_object(surface);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Creation
-// ---------------------------------------------------------------------------------------------
+// ---- Creation -----------------------------------------------------------------------------------
 HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                                         D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out,
                                         void*) {
@@ -348,9 +344,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
   return result;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Textures
-// ---------------------------------------------------------------------------------------------
+// ---- Textures -----------------------------------------------------------------------------------
 ULONG IDirect3DBaseTexture9::AddRef() { return ++d3d9_texture(this)->refs; }
 ULONG IDirect3DBaseTexture9::Release() {
   D3D9_LOG_CALL("Texture::Release()");
@@ -435,9 +429,7 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(UINT index, IDirect3DSurface9** out) 
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Surfaces
-// ---------------------------------------------------------------------------------------------
+// ---- Surfaces -----------------------------------------------------------------------------------
 ULONG IDirect3DSurface9::AddRef() {
   D3D9Surface* surface = d3d9_surface(this);
   return ++d3d9_surface_owner(surface)->refs;
@@ -475,9 +467,7 @@ HRESULT IDirect3DSurface9::UnlockRect() {
   return D3D_OK;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Buffers
-// ---------------------------------------------------------------------------------------------
+// ---- Buffers ------------------------------------------------------------------------------------
 ULONG IDirect3DVertexBuffer9::AddRef() { return ++d3d9_vertex_buffer(this)->refs; }
 ULONG IDirect3DVertexBuffer9::Release() {
   D3D9_LOG_CALL("VertexBuffer::Release()");

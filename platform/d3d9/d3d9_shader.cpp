@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 D3D9Shader* d3d9_find_shader(D3D9Device* device, D3D9ShaderKind kind, const char* glsl,
                              uint32_t outputs) {

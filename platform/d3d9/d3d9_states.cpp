@@ -1,7 +1,7 @@
 // The device's fixed-function state: render, texture-stage and sampler states with Direct3D's
 // documented defaults, transforms, material, lights, textures and the vertex input. Every setter
 // validates, stores, and marks what the backend must apply again.
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 #include <cstring>
 
@@ -359,8 +359,4 @@ uint64_t d3d9_draw_count(IDirect3DDevice9* device) { return d3d9_device(device)-
 
 uint64_t d3d9_programs_compiled(IDirect3DDevice9* device) {
   return d3d9_device(device)->programs_compiled;
-}
-
-D3D9BackendKind d3d9_backend_in_use(IDirect3DDevice9* device) {
-  return d3d9_device(device)->backend->kind;
 }

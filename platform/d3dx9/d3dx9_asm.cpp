@@ -1,12 +1,15 @@
 // Shader assembly as the translators read it: a version line, then one instruction a line
 // ("+" in front for a co-issued one), comments after "//" or ";". Operands are registers with
-// their modifiers, swizzles and masks; places refer to the effect text around the block.
+// their modifiers, swizzles and masks; places refer to the effect text around the block. Also the
+// messages and output both translators write.
 #include <strings.h>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/d3dx9/d3dx9_internal.h"
+#include "platform/d3dx9/internal/d3dx9_internal.h"
 
 namespace {
 
@@ -342,4 +345,22 @@ DWORD fx_shader_version(const std::string& word, bool vertex) {
   const DWORD major_number = static_cast<DWORD>(major - '0');
   return vertex ? D3DVS_VERSION(major_number, minor_number)
                 : D3DPS_VERSION(major_number, minor_number);
+}
+
+void fx_shader_fail(FxTranslation* t, int code, const char* format, ...) {
+  char text[200];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof(text), format, arguments);
+  va_end(arguments);
+  fx_fail(t->error, t->line, t->column, code, "%s", text);
+}
+
+void fx_shader_emit(FxTranslation* t, const char* format, ...) {
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof(text), format, arguments);
+  va_end(arguments);
+  t->body += text;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3dx9/d3dx9_effect_internal.h"
+#include "platform/d3dx9/internal/d3dx9_effect_internal.h"
 
 namespace {
 

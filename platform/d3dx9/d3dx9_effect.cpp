@@ -4,13 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3dx9/d3dx9_effect_internal.h"
+#include "platform/d3dx9/internal/d3dx9_effect_internal.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Handles: a technique or parameter is named by the pointer the effect handed out, or by name.
-// ---------------------------------------------------------------------------------------------
+// ---- Handles ------------------------------------------------------------------------------------
+// A technique or parameter is named by the pointer the effect handed out, or by name.
 int find_technique(const FxEffect& e, D3DXHANDLE handle) {
   if (!handle) return -1;
   for (size_t i = 0; i < e.techniques.size(); i++)
@@ -29,9 +28,7 @@ FxParameter* find_parameter(FxEffect& e, D3DXHANDLE handle) {
   return nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Applying a pass
-// ---------------------------------------------------------------------------------------------
+// ---- Applying a pass ----------------------------------------------------------------------------
 // The registers an assignment loads: a matrix goes in as its transpose, one column a register,
 // so that "m4x4 r, v, c[n]" gives the row vector v x M.
 int constant_values(const FxEffect& e, const FxAssignment& a, float* values) {
@@ -109,9 +106,7 @@ void apply_pass(FxEffect& e, const FxPass& pass, bool parameters_only) {
   d3d9_set_shaders(d, vs, ps);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Saving and restoring the states of a technique
-// ---------------------------------------------------------------------------------------------
+// ---- Saving and restoring the states of a technique ---------------------------------------------
 bool already_saved(const FxSavedStates& saved, const FxAssignment& a) {
   for (const FxSavedState& s : saved.states)
     if (s.kind == a.kind && s.state == a.state && s.index == a.index) return true;
@@ -195,9 +190,7 @@ void restore_states(FxEffect& e) {
 
 }  // namespace
 
-// =============================================================================================
-// ID3DXEffect
-// =============================================================================================
+// ---- ID3DXEffect --------------------------------------------------------------------------------
 D3DXHANDLE FxEffect::GetTechniqueByName(LPCSTR name) {
   int i = name ? find_technique(*this, name) : -1;
   return i < 0 ? nullptr : techniques[i].name.c_str();

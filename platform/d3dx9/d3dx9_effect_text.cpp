@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/d3dx9/d3dx9_internal.h"
+#include "platform/d3dx9/internal/d3dx9_internal.h"
 
 void fx_fail(FxError* error, int line, int column, int code, const char* format, ...) {
   if (error->failed) return;
@@ -222,9 +222,7 @@ void refuse_hlsl(Reader* r) {
             "HLSL is not supported: this runtime takes vs.1.1 and ps.1.4 assembly only");
 }
 
-// ---------------------------------------------------------------------------------------------
-// Values
-// ---------------------------------------------------------------------------------------------
+// ---- Values -------------------------------------------------------------------------------------
 bool take_float(Reader* r, float* value) {
   if (r->token.kind != TOKEN_NUMBER) {
     fail_here(r, FX_ERROR_SYNTAX, "number expected");
@@ -287,9 +285,7 @@ bool take_index(Reader* r, DWORD limit, DWORD* index) {
   return expect(r, ']');
 }
 
-// ---------------------------------------------------------------------------------------------
-// Declarations
-// ---------------------------------------------------------------------------------------------
+// ---- Declarations -------------------------------------------------------------------------------
 bool declaration_type(const Reader& r, FxParameterType* type) {
   if (is_word(r, "TEXTURE"))
     *type = FX_PARAM_TEXTURE;
@@ -360,9 +356,7 @@ bool parse_declaration(Reader* r, FxParameterType type, FxEffectText* effect, bo
   return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Shaders
-// ---------------------------------------------------------------------------------------------
+// ---- Shaders ------------------------------------------------------------------------------------
 // Takes the text of a { } block whose '{' is the current token, up to its matching '}'.
 bool take_raw_block(Reader* r, FxShaderText* shader) {
   if (!is_punct(*r, '{')) {
@@ -492,9 +486,7 @@ bool parse_shader_value(Reader* r, FxShaderText* shader, bool vertex) {
   return take_raw_block(r, shader);
 }
 
-// ---------------------------------------------------------------------------------------------
-// HLSL items
-// ---------------------------------------------------------------------------------------------
+// ---- HLSL items ---------------------------------------------------------------------------------
 bool is_hlsl_type(const Reader& r) {
   if (r.token.kind != TOKEN_NAME) return false;
   return std::find(r.hlsl_types.begin(), r.hlsl_types.end(), r.token.text) != r.hlsl_types.end();
@@ -538,9 +530,7 @@ bool skip_hlsl_item(Reader* r) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Passes
-// ---------------------------------------------------------------------------------------------
+// ---- Passes -------------------------------------------------------------------------------------
 // VertexShaderConstant, ...Constant1 to 4, ...ConstantF: the registers one assignment writes
 // (0 for "as many as the value has").
 bool constant_assignment(const std::string& name, FxAssignmentKind* kind, int* registers) {

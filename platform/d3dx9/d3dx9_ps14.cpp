@@ -4,12 +4,11 @@
 // last phase, a co-issued pair reading its sources before either writes, and r0 as the result.
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/d3dx9/d3dx9_internal.h"
+#include "platform/d3dx9/internal/d3dx9_internal.h"
 
 namespace {
 
@@ -21,9 +20,7 @@ constexpr int PS_TEXTURE_OPS_PER_PHASE = 6;
 
 const char COMPONENT[] = "xyzw";
 
-struct Translator {
-  FxError* error;
-  int line, column;
+struct Translator : FxTranslation {
   bool defined[D3D9_PS_CONSTANT_COUNT];
   float constants[D3D9_PS_CONSTANT_COUNT][4];
   bool written[PS_TEMPS];
@@ -32,28 +29,7 @@ struct Translator {
   int arithmetic_count, texture_count;
   int temporaries;  // GLSL temporaries made so far
   FxShaderNeeds* needs;
-  std::string body;
 };
-
-void fail(Translator* t, int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void fail(Translator* t, int code, const char* format, ...) {
-  char text[200];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof(text), format, arguments);
-  va_end(arguments);
-  fx_fail(t->error, t->line, t->column, code, "%s", text);
-}
-
-void emit(Translator* t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void emit(Translator* t, const char* format, ...) {
-  char text[1024];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof(text), format, arguments);
-  va_end(arguments);
-  t->body += text;
-}
 
 struct ArithmeticOp {
   const char* name;
@@ -72,7 +48,7 @@ const ArithmeticOp* find_arithmetic(const std::string& name) {
 
 bool parse(Translator* t, const std::string& word, bool destination, FxOperand* op) {
   if (!fx_parse_operand(word, destination, op)) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "invalid operand '%.32s'", word.c_str());
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "invalid operand '%.32s'", word.c_str());
     return false;
   }
   return true;
@@ -80,20 +56,19 @@ bool parse(Translator* t, const std::string& word, bool destination, FxOperand* 
 
 bool check_index(Translator* t, const FxOperand& op, int limit) {
   if (op.index < limit && !op.relative) return true;
-  fail(t, FX_ERROR_ASM_REGISTER, "register %s%d out of range", fx_register_name(op.file), op.index);
+  fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "register %s%d out of range", fx_register_name(op.file),
+                 op.index);
   return false;
 }
 
 bool check_temp_written(Translator* t, const FxOperand& op) {
   if (!check_index(t, op, PS_TEMPS)) return false;
   if (t->written[op.index]) return true;
-  fail(t, FX_ERROR_ASM_VALIDATION, "reading uninitialized register r%d", op.index);
+  fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "reading uninitialized register r%d", op.index);
   return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Texture instructions
-// ---------------------------------------------------------------------------------------------
+// ---- Texture instructions -----------------------------------------------------------------------
 // The coordinates a texld or texcrd reads, as a vec4 with any projection done.
 bool coordinate_text(Translator* t, const FxOperand& s, bool allow_temp, std::string* text) {
   char base[32];
@@ -104,12 +79,12 @@ bool coordinate_text(Translator* t, const FxOperand& s, bool allow_temp, std::st
     if (!check_temp_written(t, s)) return false;
     snprintf(base, sizeof(base), "r%d", s.index);
   } else {
-    fail(t, FX_ERROR_ASM_REGISTER, "texture coordinates must come from %s",
-         allow_temp ? "t# or r#" : "t#");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "texture coordinates must come from %s",
+                   allow_temp ? "t# or r#" : "t#");
     return false;
   }
   if (s.negate || s.complement || s.bias || s.signed_scale || s.times_two) {
-    fail(t, FX_ERROR_ASM_REGISTER, "source modifier not allowed on texture coordinates");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "source modifier not allowed on texture coordinates");
     return false;
   }
   if (s.divide == 3)
@@ -123,17 +98,17 @@ bool coordinate_text(Translator* t, const FxOperand& s, bool allow_temp, std::st
 
 bool translate_texture_op(Translator* t, const FxInstruction& in) {
   if (t->arithmetic_seen) {
-    fail(t, FX_ERROR_ASM_VALIDATION, "texture instructions must come before arithmetic");
+    fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "texture instructions must come before arithmetic");
     return false;
   }
   if (++t->texture_count > PS_TEXTURE_OPS_PER_PHASE) {
-    fail(t, FX_ERROR_ASM_VALIDATION, "too many texture instructions in one phase");
+    fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "too many texture instructions in one phase");
     return false;
   }
   size_t operands = in.opcode == "texkill" ? 1 : 2;
   if (in.words.size() != operands || in.saturate || in.scale || in.coissue) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "'%s' takes %zu operands and no modifier", in.opcode.c_str(),
-         operands);
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "'%s' takes %zu operands and no modifier",
+                   in.opcode.c_str(), operands);
     return false;
   }
   if (in.opcode == "texkill") {
@@ -141,13 +116,13 @@ bool translate_texture_op(Translator* t, const FxInstruction& in) {
     std::string coordinate;
     if (!parse(t, in.words[0], false, &s) || !coordinate_text(t, s, true, &coordinate))
       return false;
-    emit(t, "  if (any(lessThan((%s).xyz, vec3(0.0)))) discard;\n", coordinate.c_str());
+    fx_shader_emit(t, "  if (any(lessThan((%s).xyz, vec3(0.0)))) discard;\n", coordinate.c_str());
     return true;
   }
   FxOperand dst, s;
   if (!parse(t, in.words[0], true, &dst) || !parse(t, in.words[1], false, &s)) return false;
   if (dst.file != FX_REG_TEMP || !check_index(t, dst, PS_TEMPS)) {
-    fail(t, FX_ERROR_ASM_REGISTER, "'%s' writes r0 to r5", in.opcode.c_str());
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "'%s' writes r0 to r5", in.opcode.c_str());
     return false;
   }
   std::string coordinate;
@@ -157,25 +132,25 @@ bool translate_texture_op(Translator* t, const FxInstruction& in) {
     std::string m = ".";
     for (int i = 0; i < 4; i++)
       if (mask & (1u << i)) m += COMPONENT[i];
-    emit(t, "  r%d%s = clamp(vec4((%s).xyz, 1.0), -8.0, 8.0)%s;\n", dst.index, m.c_str(),
-         coordinate.c_str(), m.c_str());
+    fx_shader_emit(t, "  r%d%s = clamp(vec4((%s).xyz, 1.0), -8.0, 8.0)%s;\n", dst.index, m.c_str(),
+                   coordinate.c_str(), m.c_str());
   } else {
     // texld samples the stage its destination names.
     // A dependent read (coordinates from r#) needs a first phase to have computed them.
     if (!coordinate_text(t, s, t->last_phase, &coordinate)) return false;
     if (dst.index > t->needs->highest_stage) t->needs->highest_stage = dst.index;
     if (dst.index < D3D9_STAGE_COUNT)
-      emit(t, "  r%d = texture(u_texture%d, (%s).xy);\n", dst.index, dst.index, coordinate.c_str());
+      fx_shader_emit(t, "  r%d = texture(u_texture%d, (%s).xy);\n", dst.index, dst.index,
+                     coordinate.c_str());
     else
-      emit(t, "  r%d = vec4(1.0);\n", dst.index);  // the device has no such stage: never runs
+      fx_shader_emit(t, "  r%d = vec4(1.0);\n",
+                     dst.index);  // the device has no such stage: never runs
   }
   t->written[dst.index] = true;
   return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Arithmetic
-// ---------------------------------------------------------------------------------------------
+// ---- Arithmetic ---------------------------------------------------------------------------------
 bool source_text(Translator* t, const FxOperand& s, std::string* text) {
   char base[48];
   switch (s.file) {
@@ -190,18 +165,19 @@ bool source_text(Translator* t, const FxOperand& s, std::string* text) {
     case FX_REG_INPUT:
       if (!check_index(t, s, PS_COLOURS)) return false;
       if (!t->last_phase) {
-        fail(t, FX_ERROR_ASM_VALIDATION, "v%d can be read in the last phase only", s.index);
+        fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "v%d can be read in the last phase only",
+                       s.index);
         return false;
       }
       snprintf(base, sizeof(base), "v%d", s.index);
       break;
     default:
-      fail(t, FX_ERROR_ASM_REGISTER, "%s cannot be read by arithmetic in ps.1.4",
-           fx_register_name(s.file));
+      fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "%s cannot be read by arithmetic in ps.1.4",
+                     fx_register_name(s.file));
       return false;
   }
   if (s.divide) {
-    fail(t, FX_ERROR_ASM_REGISTER, "_dz and _dw are for texture instructions");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "_dz and _dw are for texture instructions");
     return false;
   }
   std::string v = base;
@@ -210,7 +186,7 @@ bool source_text(Translator* t, const FxOperand& s, std::string* text) {
     bool identity = s.swizzle_length == 4;
     for (int i = 0; i < 4; i++) identity = identity && s.swizzle[i] == i;
     if (!replicate && !identity) {
-      fail(t, FX_ERROR_ASM_REGISTER, "ps.1.4 sources take only .r, .g, .b or .a");
+      fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "ps.1.4 sources take only .r, .g, .b or .a");
       return false;
     }
     if (replicate) v += std::string(".") + std::string(4, COMPONENT[s.swizzle[0]]);
@@ -250,23 +226,23 @@ struct Pending {
 bool compute_arithmetic(Translator* t, const FxInstruction& in, Pending* pending) {
   const ArithmeticOp* op = find_arithmetic(in.opcode);
   if (!op) {
-    fail(t, FX_ERROR_ASM_INSTRUCTION, "unknown instruction '%.32s'", in.opcode.c_str());
+    fx_shader_fail(t, FX_ERROR_ASM_INSTRUCTION, "unknown instruction '%.32s'", in.opcode.c_str());
     return false;
   }
   pending->destination = -1;
   if (op->sources == 0) {
     if (in.words.empty()) return true;
-    fail(t, FX_ERROR_ASM_SYNTAX, "nop takes no operands");
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "nop takes no operands");
     return false;
   }
   if (static_cast<int>(in.words.size()) != op->sources + 1) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "'%s' takes %d operands", op->name, op->sources + 1);
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "'%s' takes %d operands", op->name, op->sources + 1);
     return false;
   }
   FxOperand dst;
   if (!parse(t, in.words[0], true, &dst)) return false;
   if (dst.file != FX_REG_TEMP || !check_index(t, dst, PS_TEMPS)) {
-    fail(t, FX_ERROR_ASM_REGISTER, "arithmetic writes r0 to r5");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "arithmetic writes r0 to r5");
     return false;
   }
   std::vector<std::string> sources;
@@ -284,7 +260,7 @@ bool compute_arithmetic(Translator* t, const FxInstruction& in, Pending* pending
   pending->temporary = t->temporaries++;
   pending->destination = dst.index;
   pending->mask = dst.mask;
-  emit(t, "  vec4 q%d = clamp(%s, %s);\n", pending->temporary, value.c_str(), range);
+  fx_shader_emit(t, "  vec4 q%d = clamp(%s, %s);\n", pending->temporary, value.c_str(), range);
   return true;
 }
 
@@ -293,14 +269,14 @@ void write_pending(Translator* t, const Pending& p) {
   std::string m = ".";
   for (int i = 0; i < 4; i++)
     if (p.mask & (1u << i)) m += COMPONENT[i];
-  emit(t, "  r%d%s = q%d%s;\n", p.destination, m.c_str(), p.temporary, m.c_str());
+  fx_shader_emit(t, "  r%d%s = q%d%s;\n", p.destination, m.c_str(), p.temporary, m.c_str());
   t->written[p.destination] = true;
 }
 
 bool translate_def(Translator* t, const FxInstruction& in) {
   FxOperand c;
   if (in.words.size() != 5 || !parse(t, in.words[0], true, &c) || c.file != FX_REG_CONST) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "def takes a constant register and four numbers");
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "def takes a constant register and four numbers");
     return false;
   }
   if (!check_index(t, c, D3D9_PS_CONSTANT_COUNT)) return false;
@@ -312,7 +288,7 @@ bool translate_def(Translator* t, const FxInstruction& in) {
     double value = strtod(number.c_str(), &end);
     if (number.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) ||
         std::fabs(value) > 3.4e38) {
-      fail(t, FX_ERROR_ASM_SYNTAX, "invalid number '%.32s'", in.words[1 + i].c_str());
+      fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "invalid number '%.32s'", in.words[1 + i].c_str());
       return false;
     }
     t->constants[c.index][i] = static_cast<float>(value);
@@ -371,7 +347,7 @@ bool fx_translate_ps14(const FxAssembly& assembly, std::string* glsl, FxShaderNe
     t.column = in.column;
     if (in.opcode == "def") {
       if (!defs_allowed) {
-        fail(&t, FX_ERROR_ASM_VALIDATION, "def must come before the instructions");
+        fx_shader_fail(&t, FX_ERROR_ASM_VALIDATION, "def must come before the instructions");
         return false;
       }
       if (!translate_def(&t, in)) return false;
@@ -380,7 +356,7 @@ bool fx_translate_ps14(const FxAssembly& assembly, std::string* glsl, FxShaderNe
     defs_allowed = false;
     if (in.opcode == "phase") {
       if (static_cast<int>(i) != phase || !in.words.empty()) {
-        fail(&t, FX_ERROR_ASM_VALIDATION, "one phase marker, without operands");
+        fx_shader_fail(&t, FX_ERROR_ASM_VALIDATION, "one phase marker, without operands");
         return false;
       }
       t.last_phase = true;
@@ -393,12 +369,13 @@ bool fx_translate_ps14(const FxAssembly& assembly, std::string* glsl, FxShaderNe
       continue;
     }
     if (in.coissue) {
-      fail(&t, FX_ERROR_ASM_VALIDATION, "a co-issued instruction must follow an arithmetic one");
+      fx_shader_fail(&t, FX_ERROR_ASM_VALIDATION,
+                     "a co-issued instruction must follow an arithmetic one");
       return false;
     }
     t.arithmetic_seen = true;
     if (++t.arithmetic_count > PS_ARITHMETIC_PER_PHASE) {
-      fail(&t, FX_ERROR_ASM_VALIDATION, "too many arithmetic instructions in one phase");
+      fx_shader_fail(&t, FX_ERROR_ASM_VALIDATION, "too many arithmetic instructions in one phase");
       return false;
     }
     Pending first = {}, second = {-1, -1, 0};
@@ -408,7 +385,8 @@ bool fx_translate_ps14(const FxAssembly& assembly, std::string* glsl, FxShaderNe
       t.line = partner.line;
       t.column = partner.column;
       if (is_texture_op(partner.opcode) || !compute_arithmetic(&t, partner, &second)) {
-        if (!error->failed) fail(&t, FX_ERROR_ASM_VALIDATION, "only arithmetic can be co-issued");
+        if (!error->failed)
+          fx_shader_fail(&t, FX_ERROR_ASM_VALIDATION, "only arithmetic can be co-issued");
         return false;
       }
     }

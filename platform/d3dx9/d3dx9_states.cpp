@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <cstring>
 
-#include "platform/d3dx9/d3dx9_internal.h"
+#include "platform/d3dx9/internal/d3dx9_internal.h"
 
 namespace {
 

@@ -14,15 +14,14 @@
 //   Instructions: operands and one GLSL statement per instruction
 //   Program text: helpers, outputs and the whole vertex program
 //   Entry point
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3dx9/d3dx9_internal.h"
+#include "platform/d3dx9/internal/d3dx9_internal.h"
 
 namespace {
 
-// ---- Instruction table ----
+// ---- Instruction table --------------------------------------------------------------------------
 
 constexpr int VS_INPUTS = 16;
 constexpr int VS_TEMPS = 12;
@@ -60,7 +59,7 @@ const OpInfo* find_op(const std::string& name) {
   return nullptr;
 }
 
-// ---- Input usages ----
+// ---- Input usages -------------------------------------------------------------------------------
 
 // Attribute locations the device's vertex input uses for a usage; -1 when the device never
 // feeds it (the register then reads (0, 0, 0, 1)).
@@ -81,11 +80,9 @@ bool known_usage(const std::string& usage) {
   return false;
 }
 
-// ---- Translator state ----
+// ---- Translator state ---------------------------------------------------------------------------
 
-struct Translator {
-  FxError* error;
-  int line, column;  // of the instruction being translated
+struct Translator : FxTranslation {
   bool declared[VS_INPUTS];
   int location[VS_INPUTS];
   uint8_t written[VS_TEMPS];  // components of each temporary written so far
@@ -99,30 +96,9 @@ struct Translator {
   uint32_t output_varies;
   bool sources_vary;  // of the instruction being translated
   bool instructions_started;
-  std::string body;
 };
 
-void fail(Translator* t, int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void fail(Translator* t, int code, const char* format, ...) {
-  char text[200];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof(text), format, arguments);
-  va_end(arguments);
-  fx_fail(t->error, t->line, t->column, code, "%s", text);
-}
-
-void emit(Translator* t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void emit(Translator* t, const char* format, ...) {
-  char text[1024];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof(text), format, arguments);
-  va_end(arguments);
-  t->body += text;
-}
-
-// ---- Operand texts ----
+// ---- Operand texts ------------------------------------------------------------------------------
 
 const char COMPONENT[] = "xyzw";
 
@@ -170,12 +146,12 @@ std::string scalar_text(const FxOperand& op, int component) {
   return op.negate ? "(-" + s + ")" : s;
 }
 
-// ---- Register checks ----
+// ---- Register checks ----------------------------------------------------------------------------
 
 // Checks a source register and the components it reads (bits of the swizzled components).
 bool check_source(Translator* t, const FxOperand& op, uint8_t read, int rows) {
   if (op.complement || op.bias || op.signed_scale || op.times_two || op.divide) {
-    fail(t, FX_ERROR_ASM_REGISTER, "source modifier not allowed in vs.1.1");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "source modifier not allowed in vs.1.1");
     return false;
   }
   switch (op.file) {
@@ -184,8 +160,8 @@ bool check_source(Translator* t, const FxOperand& op, uint8_t read, int rows) {
       for (int row = 0; row < rows; row++) {
         uint8_t unwritten = read & ~t->written[op.index + row];
         if (unwritten) {
-          fail(t, FX_ERROR_ASM_VALIDATION, "reading uninitialized component %c of r%d",
-               COMPONENT[__builtin_ctz(unwritten)], op.index + row);
+          fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "reading uninitialized component %c of r%d",
+                         COMPONENT[__builtin_ctz(unwritten)], op.index + row);
           return false;
         }
       }
@@ -194,7 +170,8 @@ bool check_source(Translator* t, const FxOperand& op, uint8_t read, int rows) {
       if (op.index + rows > VS_INPUTS) break;
       for (int row = 0; row < rows; row++) {
         if (!t->declared[op.index + row]) {
-          fail(t, FX_ERROR_ASM_VALIDATION, "input register v%d is not declared", op.index + row);
+          fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "input register v%d is not declared",
+                         op.index + row);
           return false;
         }
       }
@@ -202,16 +179,17 @@ bool check_source(Translator* t, const FxOperand& op, uint8_t read, int rows) {
     case FX_REG_CONST:
       if (op.index + rows > D3D9_VS_CONSTANT_COUNT) break;
       if (op.relative && !t->address_written) {
-        fail(t, FX_ERROR_ASM_VALIDATION, "a0 is read before it is written");
+        fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "a0 is read before it is written");
         return false;
       }
       return true;
     default:
-      fail(t, FX_ERROR_ASM_REGISTER, "%s cannot be read in vs.1.1", fx_register_name(op.file));
+      fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "%s cannot be read in vs.1.1",
+                     fx_register_name(op.file));
       return false;
   }
-  fail(t, FX_ERROR_ASM_REGISTER, "register %s%d out of range", fx_register_name(op.file),
-       op.index + rows - 1);
+  fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "register %s%d out of range", fx_register_name(op.file),
+                 op.index + rows - 1);
   return false;
 }
 
@@ -243,16 +221,16 @@ bool destination_text(Translator* t, const FxOperand& op, std::string* text) {
     case FX_REG_FOG: snprintf(name, sizeof(name), "o_fog"); break;
     case FX_REG_POINT_SIZE: snprintf(name, sizeof(name), "o_pts"); break;
     default:
-      fail(t, FX_ERROR_ASM_REGISTER, "%s cannot be written", fx_register_name(op.file));
+      fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "%s cannot be written", fx_register_name(op.file));
       return false;
   }
   if (op.index >= limit) {
-    fail(t, FX_ERROR_ASM_REGISTER, "register %s%d out of range", fx_register_name(op.file),
-         op.index);
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "register %s%d out of range",
+                   fx_register_name(op.file), op.index);
     return false;
   }
   if (op.negate || op.complement || op.relative) {
-    fail(t, FX_ERROR_ASM_REGISTER, "invalid destination");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "invalid destination");
     return false;
   }
   *text = name;
@@ -295,8 +273,8 @@ bool check_read_ports(Translator* t, const std::vector<FxOperand>& sources) {
                                                       : nullptr;
     if (!seen) continue;
     if (*seen && ((*seen)->index != s.index || (*seen)->relative != s.relative)) {
-      fail(t, FX_ERROR_ASM_VALIDATION, "only one %s register can be read per instruction",
-           s.file == FX_REG_CONST ? "constant" : "input");
+      fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "only one %s register can be read per instruction",
+                     s.file == FX_REG_CONST ? "constant" : "input");
       return false;
     }
     *seen = &s;
@@ -304,15 +282,15 @@ bool check_read_ports(Translator* t, const std::vector<FxOperand>& sources) {
   return true;
 }
 
-// ---- Declarations ----
+// ---- Declarations -------------------------------------------------------------------------------
 
 bool translate_dcl(Translator* t, const FxInstruction& in) {
   if (t->instructions_started) {
-    fail(t, FX_ERROR_ASM_VALIDATION, "dcl must come before the instructions");
+    fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "dcl must come before the instructions");
     return false;
   }
   if (in.words.size() != 2) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "dcl takes one register");
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "dcl takes one register");
     return false;
   }
   std::string usage = in.words[0];
@@ -320,7 +298,7 @@ bool translate_dcl(Translator* t, const FxInstruction& in) {
   size_t digits = usage.find_first_of("0123456789");
   if (digits != std::string::npos) {
     if (usage.size() - digits > 2) {
-      fail(t, FX_ERROR_ASM_SYNTAX, "bad usage index");
+      fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "bad usage index");
       return false;
     }
     index = atoi(usage.c_str() + digits);
@@ -328,11 +306,11 @@ bool translate_dcl(Translator* t, const FxInstruction& in) {
   }
   FxOperand op;
   if (!known_usage(usage) || !fx_parse_operand(in.words[1], true, &op) || op.file != FX_REG_INPUT) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "invalid declaration");
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "invalid declaration");
     return false;
   }
   if (op.index >= VS_INPUTS || t->declared[op.index]) {
-    fail(t, FX_ERROR_ASM_REGISTER, "v%d out of range or declared twice", op.index);
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "v%d out of range or declared twice", op.index);
     return false;
   }
   t->declared[op.index] = true;
@@ -340,24 +318,24 @@ bool translate_dcl(Translator* t, const FxInstruction& in) {
   return true;
 }
 
-// ---- Instructions ----
+// ---- Instructions -------------------------------------------------------------------------------
 
 // Parses and checks every operand of an instruction.
 bool take_operands(Translator* t, const FxInstruction& in, const OpInfo& op, FxOperand* dst,
                    std::vector<FxOperand>* sources) {
   if (static_cast<int>(in.words.size()) != op.sources + (op.sources > 0 ? 1 : 0)) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "'%s' takes %d operands", op.name, op.sources + 1);
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "'%s' takes %d operands", op.name, op.sources + 1);
     return false;
   }
   if (op.sources == 0) return true;
   if (!fx_parse_operand(in.words[0], true, dst)) {
-    fail(t, FX_ERROR_ASM_SYNTAX, "invalid destination '%.32s'", in.words[0].c_str());
+    fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "invalid destination '%.32s'", in.words[0].c_str());
     return false;
   }
   for (int i = 0; i < op.sources; i++) {
     FxOperand s;
     if (!fx_parse_operand(in.words[1 + i], false, &s)) {
-      fail(t, FX_ERROR_ASM_SYNTAX, "invalid source '%.32s'", in.words[1 + i].c_str());
+      fx_shader_fail(t, FX_ERROR_ASM_SYNTAX, "invalid source '%.32s'", in.words[1 + i].c_str());
       return false;
     }
     sources->push_back(s);
@@ -373,7 +351,7 @@ bool scalar_component(Translator* t, const FxOperand& s, int* component) {
   }
   for (int i = 1; i < s.swizzle_length; i++) {
     if (s.swizzle[i] != s.swizzle[0]) {
-      fail(t, FX_ERROR_ASM_VALIDATION, "scalar instruction needs one source component");
+      fx_shader_fail(t, FX_ERROR_ASM_VALIDATION, "scalar instruction needs one source component");
       return false;
     }
   }
@@ -405,12 +383,12 @@ std::string scalar_expression(const std::string& name, const std::string& x) {
 
 bool translate_address(Translator* t, const FxOperand& dst, const FxOperand& s) {
   if (dst.index != 0 || (dst.mask != 1 && dst.mask != 0xF)) {
-    fail(t, FX_ERROR_ASM_REGISTER, "only a0.x can be written");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "only a0.x can be written");
     return false;
   }
   if (!check_source(t, s, swizzled(s, 1), 1)) return false;
   // vs.1.1 rounds down when it loads the address register.
-  emit(t, "  a0 = int(floor(%s));\n", scalar_text(s, 0).c_str());
+  fx_shader_emit(t, "  a0 = int(floor(%s));\n", scalar_text(s, 0).c_str());
   t->address_written = true;
   if (source_varies(*t, s, 1)) t->address_varies = true;
   return true;
@@ -419,11 +397,11 @@ bool translate_address(Translator* t, const FxOperand& dst, const FxOperand& s) 
 bool translate_instruction(Translator* t, const FxInstruction& in) {
   const OpInfo* op = find_op(in.opcode);
   if (!op) {
-    fail(t, FX_ERROR_ASM_INSTRUCTION, "unknown instruction '%.32s'", in.opcode.c_str());
+    fx_shader_fail(t, FX_ERROR_ASM_INSTRUCTION, "unknown instruction '%.32s'", in.opcode.c_str());
     return false;
   }
   if (in.saturate || in.scale || in.coissue) {
-    fail(t, FX_ERROR_ASM_INSTRUCTION, "instruction modifiers are not allowed in vs.1.1");
+    fx_shader_fail(t, FX_ERROR_ASM_INSTRUCTION, "instruction modifiers are not allowed in vs.1.1");
     return false;
   }
   FxOperand dst;
@@ -436,7 +414,7 @@ bool translate_instruction(Translator* t, const FxInstruction& in) {
       t->sources_vary = true;
   if (dst.file == FX_REG_ADDRESS) {
     if (std::string(op->name) != "mov") {
-      fail(t, FX_ERROR_ASM_REGISTER, "a0 is written by mov only");
+      fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "a0 is written by mov only");
       return false;
     }
     return translate_address(t, dst, s[0]);
@@ -476,7 +454,7 @@ bool translate_instruction(Translator* t, const FxInstruction& in) {
       uint8_t positions = op->width == 3 ? 0x7 : 0xF;
       if (!check_source(t, s[0], swizzled(s[0], positions), 1)) return false;
       if (s[1].swizzle_length) {
-        fail(t, FX_ERROR_ASM_REGISTER, "matrix source cannot have a swizzle");
+        fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "matrix source cannot have a swizzle");
         return false;
       }
       if (!check_source(t, s[1], positions, op->rows)) return false;
@@ -507,16 +485,16 @@ bool translate_instruction(Translator* t, const FxInstruction& in) {
     case ADDRESS: break;
   }
   if (!mask) {
-    fail(t, FX_ERROR_ASM_REGISTER, "empty write mask");
+    fx_shader_fail(t, FX_ERROR_ASM_REGISTER, "empty write mask");
     return false;
   }
   std::string m = mask_text(mask);
-  emit(t, "  %s%s = (%s)%s;\n", target.c_str(), m.c_str(), expression.c_str(), m.c_str());
+  fx_shader_emit(t, "  %s%s = (%s)%s;\n", target.c_str(), m.c_str(), expression.c_str(), m.c_str());
   note_written(t, dst, mask);
   return true;
 }
 
-// ---- Program text ----
+// ---- Program text -------------------------------------------------------------------------------
 
 const char* const HELPERS =
     "const float D3D_FLT_MAX = 3.402823466e38;\n"
@@ -592,7 +570,7 @@ std::string assemble(const Translator& t) {
 
 }  // namespace
 
-// ---- Entry point ----
+// ---- Entry point --------------------------------------------------------------------------------
 
 bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, uint32_t* outputs,
                        FxError* error) {
@@ -608,7 +586,7 @@ bool fx_translate_vs11(const FxAssembly& assembly, std::string* glsl, uint32_t* 
     } else {
       t.instructions_started = true;
       if (++count > VS_MAX_INSTRUCTIONS) {
-        fail(&t, FX_ERROR_ASM_VALIDATION, "too many instructions for vs.1.1");
+        fx_shader_fail(&t, FX_ERROR_ASM_VALIDATION, "too many instructions for vs.1.1");
         return false;
       }
       ok = translate_instruction(&t, in);

@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/video/window_backend.h"
+#include "platform/video/internal/window_backend.h"
 #include "platform/win32_window.h"
 
 const GUID DIPROP_BUFFERSIZE = {0x00000001, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x49}};

@@ -1,5 +1,5 @@
 // The environment switches of the platform layer, parsed in one place.
-#include "platform/system/environment.h"
+#include "platform/system/internal/environment.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // SIGTERM (a logout, kill), SIGINT (Ctrl-C) and SIGHUP (the terminal closed) as the desktop's
 // request to end the program: the handler only counts the signal; the window layer turns the
 // first into a close request on the game thread.
-#include "platform/system/quit_signals.h"
+#include "platform/system/internal/quit_signals.h"
 
 #include <signal.h>
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/system/environment.h"
+#include "platform/system/internal/environment.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/system/win32_instance.h"
+#include "platform/system/internal/win32_instance.h"
 
 namespace {
 

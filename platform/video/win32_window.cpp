@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/environment.h"
-#include "platform/system/quit_signals.h"
-#include "platform/system/win32_instance.h"
-#include "platform/video/window_backend.h"
+#include "platform/system/internal/environment.h"
+#include "platform/system/internal/quit_signals.h"
+#include "platform/system/internal/win32_instance.h"
+#include "platform/video/internal/window_backend.h"
 
 struct PlatWindow {
   std::string class_name;

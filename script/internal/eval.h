@@ -34,7 +34,7 @@ float scr_abs_float(float x);
 int scr_matching_paren(const char* text, int open, int end);  // its ')' or end when unclosed
 int scr_find_additive(const char* text, int from, int end);   // first '+'/'-' at depth 0, or -1
 
-// ---- places ----
+// ---- places -------------------------------------------------------------------------------------
 
 enum ScriptCellType { SCR_CELL_NONE, SCR_CELL_INT, SCR_CELL_FLOAT, SCR_CELL_BYTE };
 struct ScriptCell {

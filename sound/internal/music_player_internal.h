@@ -15,6 +15,8 @@ void mus_row_pass(const MusicSong* song, int channel, MusicFormat format);
 void mus_advance_position(const MusicSong* song, MusicFormat format);
 // The signed change per tick of a volume-slide parameter xy.
 int mus_volume_slide_of(int parameter);
+// A tone portamento's step: `period` moved by `amount` toward `target`, never past it.
+int mus_slide_toward(int period, int target, int amount);
 // Sine-wave offset of a vibrato or tremolo position, scaled by depth / divisor.
 int mus_wave_value(int position, int depth, int divisor);
 // Advances the tremolo and applies this tick's volume slide, as both formats do; returns the
@@ -37,7 +39,7 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
 
 float mus_envelope_value(const MusicInstrument* instrument, int position, bool panning);
 
-// ---- Interpolation pairs ----
+// ---- Interpolation pairs ------------------------------------------------------------------------
 
 struct MusicLoopSpan {
   int start;

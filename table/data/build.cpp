@@ -1,6 +1,6 @@
 // The geometry build: work arrays and their appends, the floor, the shape loop, the fixed parts
 // and the copy of the work arrays into the table mesh with its final face groups.
-#include "table/data/build.h"
+#include "table/data/internal/build.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "sim/sim.h"
-#include "table/data/build_parts.h"
-#include "table/data/masks.h"
-#include "table/data/surfaces.h"
+#include "table/data/internal/build_parts.h"
+#include "table/data/internal/masks.h"
+#include "table/data/internal/surfaces.h"
 #include "table/data/table_data.h"
 
 // The work arrays start small and double as they fill, up to TABLE_BUILD_CAPACITY, and are kept

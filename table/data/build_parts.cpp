@@ -1,19 +1,18 @@
 // Posts, pegs, blocks and gates. Round parts put the vertex of segment j at the angle
 // j x 3.14159 / (S / 2) about their centre, S set by the detail level.
-#include "table/data/build_parts.h"
+#include "table/data/internal/build_parts.h"
 
 #include <cmath>
 #include <initializer_list>
 
 #include "geometry/geometry.h"
-#include "table/data/build.h"
-#include "table/data/layout.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/layout.h"
 
 namespace {
 
 constexpr float TABLE_PART_PI = 3.14159f;
 constexpr float TABLE_GATE_PI = 3.1415927f;
-constexpr float TABLE_X_OFFSET = 288.0f;
 constexpr float TABLE_SHAPE_PEG_RADIUS = 6.0f;
 
 int table_post_segments() { return table_detail ? 16 : 8; }
@@ -33,7 +32,8 @@ void table_begin_part() {
 void table_add_part_ring(float x, float y, float rho, float z, int segments) {
   for (int j = 0; j < segments; j++) {
     float angle = table_ring_angle(j, segments);
-    table_add_vertex(x - TABLE_X_OFFSET + rho * std::cos(angle), y + rho * std::sin(angle), z);
+    table_add_vertex(x - TABLE_SCENE_X_OFFSET + rho * std::cos(angle), y + rho * std::sin(angle),
+                     z);
   }
 }
 
@@ -55,7 +55,7 @@ void table_add_part_face(int a, int b, int c, int ta, int tb, int tc) {
 void table_add_peg(float x, float y, float radius, float z) {
   int s = table_peg_segments();
   table_begin_part();
-  table_add_vertex(x - TABLE_X_OFFSET, y, z);
+  table_add_vertex(x - TABLE_SCENE_X_OFFSET, y, z);
   table_add_part_ring(x, y, radius, z, s);
   table_add_part_ring(x, y, radius, 0.0f, s);
   table_add_position_texcoord(x, y);
@@ -86,7 +86,7 @@ void table_add_block_corners(const LayoutBlock& block, float z) {
   for (const auto& corner : corners) {
     float x, y;
     table_block_point(block, corner[0], corner[1], &x, &y);
-    table_add_vertex(x - TABLE_X_OFFSET, y, z);
+    table_add_vertex(x - TABLE_SCENE_X_OFFSET, y, z);
     table_add_position_texcoord(x, y);
   }
 }
@@ -104,7 +104,7 @@ void table_build_posts(int post) {
   const float h = table_wall_height;
   const float inner = 0.7f * p.radius;
   table_begin_part();
-  table_add_vertex(p.x - TABLE_X_OFFSET, p.y, h);
+  table_add_vertex(p.x - TABLE_SCENE_X_OFFSET, p.y, h);
   table_add_part_ring(p.x, p.y, inner, 1.2f * h, s);
   table_add_part_ring(p.x, p.y, p.radius, 5.0f * h / 6.0f, s);
   table_add_part_ring(p.x, p.y, inner, h / 3.0f, s);
@@ -178,7 +178,7 @@ void table_build_block_type2(int block) {
     for (const auto& point : points) {
       float x, y;
       table_block_point(b, point[0], point[1], &x, &y);
-      table_add_vertex(x - TABLE_X_OFFSET, y, point[2]);
+      table_add_vertex(x - TABLE_SCENE_X_OFFSET, y, point[2]);
       table_add_position_texcoord(x, y);
     }
   }
@@ -272,7 +272,7 @@ void table_build_segment_mesh(int segment) {
   }
   mesh_link_faces(mesh);
   mesh_compute_normals(mesh);
-  mesh.position = {mx - TABLE_X_OFFSET, my, h};
+  mesh.position = {mx - TABLE_SCENE_X_OFFSET, my, h};
 }
 
 bool table_build_segment_meshes(const char* path) {

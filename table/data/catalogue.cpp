@@ -1,6 +1,6 @@
 // The catalogue: listing the table folders, reading their entries, refusing the invalid ones and
 // sorting the rest so that row n - 1 holds table number n.
-#include "table/data/catalogue.h"
+#include "table/data/internal/catalogue.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "script/script.h"
 #include "sim/sim.h"
-#include "table/data/index_file.h"
+#include "table/data/internal/index_file.h"
 #include "table/data/table_data.h"
 
 static_assert(TABLE_SLOT_COUNT == SCR_PROGRAM_COUNT, "one rules program per table slot");
@@ -211,6 +211,15 @@ void table_load_catalogue() {
   for (row = 0; row < table_count; row++) {
     if (table_numbers[row] >= TABLE_FIRST_SCRIPTED) table_compile_rules(row);
   }
+}
+
+const TableRecord* table_record(int table) {
+  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
+}
+
+bool table_has_pushed_body(int table) {
+  const TableRecord* record = table_record(table);
+  return record && record->pushed_body_path >= 0 && record->pushed_body_path < TABLE_PATH_COUNT;
 }
 
 void table_free_catalogue() {

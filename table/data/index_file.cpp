@@ -2,7 +2,7 @@
 // word, so a line that holds more or fewer values than its group takes is refused by its number
 // instead of shifting every later value into the wrong field. Lines end at CR LF, LF or CR alone;
 // words are bounded, and values convert as "%d" and "%f" would.
-#include "table/data/index_file.h"
+#include "table/data/internal/index_file.h"
 
 #include <climits>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 // Reading table.dat into the layout buffers. The file is read whole and checked before any
 // buffer changes, so a refused file leaves the previous layout intact.
-#include "table/data/layout.h"
+#include "table/data/internal/layout.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Scan-line fill of the ramp and raised-area outlines into the height and wall masks.
-#include "table/data/masks.h"
+#include "table/data/internal/masks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/numeric.h"
-#include "table/data/build.h"
-#include "table/data/spline.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/spline.h"
 
 // The rows written since table_reset_mask_rows.
 extern int table_first_written_row, table_last_written_row;
@@ -152,7 +152,7 @@ void table_nearest_squared_distances(float* squared, const LayoutShape& shape,
 }
 
 // One soft span of a row: the height falls toward the marked points within the radius; in a
-// raised area those cells become walls instead. A cell's value is table_edge_softness_mask_near's
+// raised area those cells become walls instead. A cell's value is table_edge_softness_mask's
 // (the nearest point's distance over the radius, at most 1), found for the whole span at once.
 void table_fill_soft_span(uint8_t* height_row, uint8_t* wall_row, const LayoutShape& shape,
                           const SofteningPoints& near, bool raised, int from, int to, float y) {

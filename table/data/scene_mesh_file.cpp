@@ -1,4 +1,7 @@
-#include "table/data/scene_mesh_file.h"
+// The .3d mesh reader: the header's counts checked against the size, then the vertices scaled and
+// the faces with their texture ids. A file that is short, points past its vertices or names a
+// texture out of range is refused whole with one diagnostic; nothing half-read is returned.
+#include "table/data/internal/scene_mesh_file.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Spline outlines: tangents, the cubic Hermite curve of each segment, and the sampling rules
 // that keep only samples where the polygon turns.
-#include "table/data/spline.h"
+#include "table/data/internal/spline.h"
 
 #include <cmath>
 
-#include "table/data/build.h"
+#include "table/data/internal/build.h"
 
 namespace {
 
@@ -176,9 +176,4 @@ void table_find_softening_points(const LayoutShape& shape, float y, SofteningPoi
 float table_edge_softness_near(const LayoutShape& shape, const SofteningPoints& near, int index,
                                float x, float y) {
   return table_softness(shape, near.points, near.count, true, index, x, y);
-}
-
-float table_edge_softness_mask_near(const LayoutShape& shape, const SofteningPoints& near, float x,
-                                    float y) {
-  return table_softness(shape, near.points, near.count, false, 0, x, y);
 }

@@ -1,11 +1,11 @@
 // Walls, ramp surfaces, raised areas and chrome rails, built over the evaluated spline.
-#include "table/data/surfaces.h"
+#include "table/data/internal/surfaces.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "table/data/build.h"
-#include "table/data/spline.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/spline.h"
 
 // The outline's points as mesh vertices, for the simplification and the ear clipping.
 extern MeshVertex table_outline_vertices[TABLE_OUTLINE_CAPACITY];
@@ -13,7 +13,6 @@ extern MeshVertex table_outline_vertices[TABLE_OUTLINE_CAPACITY];
 namespace {
 
 constexpr float TABLE_PI = 3.1415927f;
-constexpr float TABLE_X_OFFSET = 288.0f;  // playfield x 288 is scene x 0
 
 void table_triangulate_polygon_points();
 
@@ -33,7 +32,7 @@ SurfaceStart table_begin_surface(LayoutShape& shape) {
 int table_add_ring(float z) {
   int first = table_build_vertex_count;
   for (int i = 0; i < table_spline_point_count; i++) {
-    table_add_vertex(table_spline_points[i].x - TABLE_X_OFFSET, table_spline_points[i].y, z);
+    table_add_vertex(table_spline_points[i].x - TABLE_SCENE_X_OFFSET, table_spline_points[i].y, z);
   }
   return first;
 }
@@ -86,7 +85,7 @@ void table_add_tube(int sides, float r, float s, float z0, int texcoord) {
     for (int m = 0; m < sides; m++) {
       float angle = 2 * m * TABLE_PI / sides;
       float across = r * std::cos(angle);
-      table_add_vertex(table_spline_points[i].x - TABLE_X_OFFSET + across * nx,
+      table_add_vertex(table_spline_points[i].x - TABLE_SCENE_X_OFFSET + across * nx,
                        table_spline_points[i].y + across * ny, z0 + s * std::sin(angle));
     }
   }
@@ -192,7 +191,7 @@ void table_build_wall(LayoutShape& shape) {
 void table_build_ramp_surface(LayoutShape& shape) {
   SurfaceStart start = table_begin_surface(shape);
   for (int i = 0; i < start.count; i++) {
-    table_add_vertex(table_spline_points[i].x - TABLE_X_OFFSET, table_spline_points[i].y,
+    table_add_vertex(table_spline_points[i].x - TABLE_SCENE_X_OFFSET, table_spline_points[i].y,
                      table_softened_height(shape, i));
   }
   int positions = table_add_position_texcoords();
@@ -205,7 +204,7 @@ void table_build_raised_area(LayoutShape& shape) {
   float lift = 0.5f * table_wall_height;
   for (int ring = 0; ring < 2; ring++) {
     for (int i = 0; i < n; i++) {
-      table_add_vertex(table_spline_points[i].x - TABLE_X_OFFSET, table_spline_points[i].y,
+      table_add_vertex(table_spline_points[i].x - TABLE_SCENE_X_OFFSET, table_spline_points[i].y,
                        table_softened_height(shape, i) + (ring == 0 ? lift : 0.0f));
     }
   }

@@ -12,7 +12,7 @@
 
 #include "geometry/geometry.h"
 
-// ---- The catalogue (data/tables/<table>/script/index.txt) ----
+// ---- The catalogue (data/tables/<table>/script/index.txt) ---------------------------------------
 
 constexpr int TABLE_SLOT_COUNT = 12;       // per-table arrays and script programs
 constexpr int TABLE_PATH_COUNT = 16;       // guide paths per table
@@ -95,7 +95,12 @@ void table_load_catalogue();
 // Frees every title and folder name and empties the catalogue.
 void table_free_catalogue();
 
-// ---- One catalogue entry ----
+// The entry of table `table` (1 to table_count, in row table - 1); null for any other number.
+const TableRecord* table_record(int table);
+// Whether table `table` is in the catalogue with a pushed body on one of its guide paths.
+bool table_has_pushed_body(int table);
+
+// ---- One catalogue entry ------------------------------------------------------------------------
 
 // Reads one index.txt into record (title included) and path_flags (16 ints), each group from its
 // own line (CR LF, LF or CR line ends). Fields whose value does not convert keep what they held.
@@ -104,7 +109,7 @@ void table_free_catalogue();
 // ranges are the catalogue's to check.
 bool table_read_index(const char* path, TableRecord* record, int* path_flags, const char** error);
 
-// ---- The layout file (data/tables/<table>/gfx/table.dat) ----
+// ---- The layout file (data/tables/<table>/gfx/table.dat) ----------------------------------------
 
 constexpr int TABLE_SHAPE_CAPACITY = 20;
 constexpr int TABLE_SHAPE_POINT_CAPACITY = 256;
@@ -218,13 +223,15 @@ bool table_read_layout_shapes(const char* path);
 // it would be read; the buffers are untouched and nothing is printed.
 const char* table_layout_problem(const char* path);
 
-// ---- The geometry builder: the playfield mesh, its masks and the gates ----
+// ---- The geometry builder: the playfield mesh, its masks and the gates --------------------------
 
 constexpr int TABLE_BUILD_CAPACITY = 40000;  // vertices, faces and texture coordinates each
 constexpr int TABLE_OUTLINE_CAPACITY = 2048;
 constexpr int TABLE_TRIANGLE_CAPACITY = 8192;
 constexpr int TABLE_PLAYFIELD_WIDTH = 576;
 constexpr int TABLE_PLAYFIELD_HEIGHT = 1050;
+// The scene centres the playfield on its x 0: playfield x - TABLE_SCENE_X_OFFSET is scene x.
+constexpr int TABLE_SCENE_X_OFFSET = TABLE_PLAYFIELD_WIDTH / 2;
 constexpr int TABLE_MASK_BYTES = TABLE_PLAYFIELD_WIDTH * TABLE_PLAYFIELD_HEIGHT;
 
 // Face groups given while building that table_store_mesh maps to their final groups.
@@ -285,7 +292,7 @@ bool table_build_segment_meshes(const char* path);
 // Frees the gate meshes whose segment in the layout buffers is a gate.
 void table_free_segment_meshes();
 
-// ---- The spline of a shape and the triangulation of an outline ----
+// ---- The spline of a shape and the triangulation of an outline ----------------------------------
 
 constexpr int TABLE_SPLINE_POINT_CAPACITY = 4096;
 
@@ -309,7 +316,7 @@ extern int table_outline_count;
 // table_outline_triangles.
 void table_triangulate_polygon(Vector3 normal);
 
-// ---- The .3d mesh files of the room ----
+// ---- The .3d mesh files of the room -------------------------------------------------------------
 
 // A face's texture id is its material's low 16 bits + this.
 constexpr int SCENE_MATERIAL_FIRST_SLOT = 200;
@@ -320,7 +327,7 @@ MeshObject* scene_read_3d_file(const char* path, float scale);
 // The same from bytes in memory; `name` only names the source in the diagnostic.
 MeshObject* scene_read_3d_bytes(const uint8_t* bytes, size_t size, float scale, const char* name);
 
-// ---- The imports the game hands the table libraries ----
+// ---- The imports the game hands the table libraries ---------------------------------------------
 
 // What the table libraries need of the game above them, handed in by the game when it starts
 // (they never link upward). Tests install their own.
@@ -356,7 +363,7 @@ int32_t table_best_score(int number);
 // Formats one diagnostic line and hands it to table_imports.print.
 void table_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// ---- The library's state ----
+// ---- The library's state ------------------------------------------------------------------------
 
 // Puts every global of the table data library back to its start value (table_data_state.cpp):
 // frees the catalogue's names and titles, the light maps, the build's work arrays and the gate

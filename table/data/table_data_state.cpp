@@ -6,12 +6,12 @@
 
 #include "platform/diagnostics.h"
 #include "platform/library_state.h"
-#include "table/data/build.h"
-#include "table/data/build_parts.h"
-#include "table/data/layout.h"
-#include "table/data/masks.h"
-#include "table/data/spline.h"
-#include "table/data/surfaces.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/build_parts.h"
+#include "table/data/internal/layout.h"
+#include "table/data/internal/masks.h"
+#include "table/data/internal/spline.h"
+#include "table/data/internal/surfaces.h"
 #include "table/data/table_data.h"
 
 namespace {

@@ -1,3 +1,6 @@
+// The calls through the table libraries' imports table: the game's glow, texturing and details
+// settings, the chosen table, a table's best score and the diagnostics. Each entry left empty
+// gives its working default.
 #include "table/data/table_data.h"
 
 #include <cstdarg>

@@ -1,5 +1,5 @@
 // The layer buffers, the raw layer cache and the lamps' share of table loading.
-#include "table/scene/lamp_layers.h"
+#include "table/scene/internal/lamp_layers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +11,9 @@
 #include "imaging/imaging.h"
 #include "platform/files.h"
 #include "table/data/table_data.h"
-#include "table/scene/lamp_records.h"
-#include "table/scene/lamp_tiles.h"
-#include "table/scene/table_textures.h"
+#include "table/scene/internal/lamp_records.h"
+#include "table/scene/internal/lamp_tiles.h"
+#include "table/scene/internal/table_textures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Lamp cutting, the polygon span scan, the redraw into the working playfield and the glow map,
 // the per-frame update and the drop targets of the collision map.
-#include "table/scene/lamp_records.h"
+#include "table/scene/internal/lamp_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "platform/numeric.h"
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/lamp_layers.h"
-#include "table/scene/lamp_tiles.h"
+#include "table/scene/internal/lamp_layers.h"
+#include "table/scene/internal/lamp_tiles.h"
 
 namespace {
 

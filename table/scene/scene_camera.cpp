@@ -1,7 +1,11 @@
-#include "table/scene/scene_camera.h"
+// The play camera of each frame: the eye of the current view, the target (the ball, the
+// multiball balls weighted toward the player, or the script's point on its way back) dipped by a
+// nudge, and the focal length from the screen's shape. Writes the scene's eye, target and view.
+#include "table/scene/internal/scene_camera.h"
 
 #include "engine/lib3d.h"
 #include "sim/sim.h"
+#include "table/data/table_data.h"
 
 namespace {
 
@@ -44,7 +48,7 @@ Vector3 transition_target() {
   scene_camera_transition += sim_speed_factor / 25.0f;
   if (scene_camera_transition > 1.0f) {
     scene_camera_transition = 1.0f;
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
   }
   const Vector3 from = scene_camera_look_point(rules_tx, rules_ty);
   const Vector3 to = scene_camera_look_point(sim_main_ball.x, sim_main_ball.y);
@@ -56,14 +60,14 @@ Vector3 place_target() {
   const SceneCameraInputs& in = scene_camera_inputs;
   const float nudge = 2.0f * static_cast<float>(in.nudge_delay);
   if (in.follow != 1) {
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     return {0.0f, (in.view == 1 ? 575.0f : 625.0f) + nudge, 0.0f};
   }
   if (rules_lancer_multibilles != 0) {
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     return multiball_target(nudge);
   }
-  if (rules_translation == 2) return transition_target();
+  if (rules_translation == RULES_TRANSLATION_MOVING) return transition_target();
   Vector3 target = scene_camera_look_point(sim_main_ball.x, sim_main_ball.y);
   target.y += nudge;
   return target;
@@ -77,12 +81,12 @@ int32_t scene_focal_width(int32_t width, int32_t height) {
 }
 
 float scene_focal_length(int32_t numerator) {
-  const int64_t width = scene_focal_width(lib3d_context.width, lib3d_context.height);
-  return static_cast<float>(width * numerator / 1920);
+  return lib3d_focal_length(scene_focal_width(lib3d_context.width, lib3d_context.height), numerator,
+                            1920);
 }
 
 Vector3 scene_camera_look_point(float x, float y) {
-  return {(x - 288.0f) * 0.5f, y * 0.5f + 200.0f, 0.0f};
+  return {(x - TABLE_SCENE_X_OFFSET) * 0.5f, y * 0.5f + 200.0f, 0.0f};
 }
 
 void scene_set_camera() {

@@ -1,12 +1,12 @@
 // The textured CPU-drawn objects (plunger, shadow spots, flipper shadows) and the two objects
 // drawn from render buffers with the device's transforms: the flippers and the ball.
 
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_flippers.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_shading.h"
-#include "table/scene/scene_textures.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_flippers.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_shading.h"
+#include "table/scene/internal/scene_textures.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
 
 namespace {
 
@@ -59,8 +59,7 @@ void scene_set_render_preset() {
 void scene_draw_buffer(RenderBuffer& buffer) {
   if (buffer.vertex_count <= 0) return;
   if (scene_buffer_draw_hook) scene_buffer_draw_hook(buffer);
-  lib3d_context.current_render_buffer = &buffer;
-  lib3d_draw_render_buffer(lib3d_context);
+  lib3d_draw_buffer(lib3d_context, buffer);
 }
 
 void scene_unlock_vertices(RenderBuffer& buffer) {

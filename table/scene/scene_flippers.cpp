@@ -1,11 +1,11 @@
 // Flipper bodies and the flipper shadow polygon.
-#include "table/scene/scene_flippers.h"
+#include "table/scene/internal/scene_flippers.h"
 
 #include <cmath>
 #include <utility>
 
 #include "geometry/geometry.h"
-#include "table/scene/scene_parts.h"
+#include "table/scene/internal/scene_parts.h"
 
 const float scene_flipper_profile[SCENE_FLIPPER_PROFILE_POINTS][2] = {
     {8.5f, 0.5f},   {7.0f, 1.3f},   {0.0f, 2.5f},  {-0.5f, 2.1f}, {-1.2f, 0.8f},

@@ -1,8 +1,11 @@
-#include "table/scene/scene_glass.h"
+// The glass and the backbox panel over the table: two quads built on first use, placed where each
+// frame's camera puts them and added over the frame, with the glass's own texture or, for the
+// glow source, its glow texture. With texturing off nothing is drawn.
+#include "table/scene/internal/scene_glass.h"
 
 #include "table/data/table_data.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
 
 namespace {
 

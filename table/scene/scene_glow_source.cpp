@@ -3,10 +3,10 @@
 // they hide what lies behind them, and the glass's faint reflection.
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_glass.h"
-#include "table/scene/scene_objects.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_glass.h"
+#include "table/scene/internal/scene_objects.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ float ball_height(const BallRecord& ball, float scale) {
 }
 
 void draw_ball_at(float x, float y, float z, int texture) {
-  scene_ball_mesh.position = {x - 288.0f, y, z};
+  scene_ball_mesh.position = {x - TABLE_SCENE_X_OFFSET, y, z};
   scene_draw_ball(texture);
 }
 
 void draw_main_ball(float scale) {
   if (rules_game_over_delay != 0 || game_ball_lost_flag == 1) return;
-  float lift = rules_translation != 0 ? -5.0f : -15.0f;
+  float lift = rules_translation != RULES_TRANSLATION_NONE ? -5.0f : -15.0f;
   if (rules_ball_hold > 0) {
     sim_main_ball.x = rules_ball_hold_x;
     sim_main_ball.y = rules_ball_hold_y;
@@ -40,7 +40,7 @@ void draw_balls(const TableRecord& record) {
   if (rules_lancer_multibilles == 0) {
     draw_main_ball(scale);
   } else {
-    const float lift = rules_translation != 0 ? -5.0f : -15.0f;
+    const float lift = rules_translation != RULES_TRANSLATION_NONE ? -5.0f : -15.0f;
     const int count = rules_balls_in_play();
     for (int i = 0; i < count; ++i) {
       const BallRecord& ball = sim_multiball_balls[i];

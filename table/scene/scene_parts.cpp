@@ -1,5 +1,5 @@
 // The plunger, the table box, the square, the backbox panel and the rubber walls.
-#include "table/scene/scene_parts.h"
+#include "table/scene/internal/scene_parts.h"
 
 #include <cmath>
 
@@ -215,6 +215,6 @@ MeshObject& scene_build_rubber_wall(int k, MeshObject& mesh, float t) {
     mesh.faces[f].group = 0;
   }
   scene_finish_mesh(mesh);
-  mesh.position = {-288, 0, 0};
+  mesh.position = {-TABLE_SCENE_X_OFFSET, 0, 0};
   return mesh;
 }

@@ -1,5 +1,5 @@
 // Loading and freeing the room and its projected shadow's meshes.
-#include "table/scene/scene_room.h"
+#include "table/scene/internal/scene_room.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "geometry/geometry.h"
 #include "imaging/imaging.h"
 #include "table/data/table_data.h"
-#include "table/scene/scene_objects.h"
+#include "table/scene/internal/scene_objects.h"
 
 // The .3d reader numbers material textures from its own first slot; the engine keeps that block.
 static_assert(SCENE_MATERIAL_FIRST_SLOT == LIB3D_SLOT_MATERIALS);

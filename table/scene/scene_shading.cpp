@@ -1,5 +1,5 @@
 // The three painting presets of the table's meshes.
-#include "table/scene/scene_shading.h"
+#include "table/scene/internal/scene_shading.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 // Ball sphere and dome.
-#include "table/scene/scene_spheres.h"
+#include "table/scene/internal/scene_spheres.h"
 
 #include <cmath>
 
 #include "engine/lib3d.h"
 #include "geometry/geometry.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_parts.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_parts.h"
 
 namespace {
 

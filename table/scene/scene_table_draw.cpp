@@ -1,4 +1,7 @@
-#include "table/scene/scene_table_draw.h"
+// The loaded table's draw, tile by tile from the far end, then bumpers, room and its shadow,
+// cabinet and gates; the object meshes with their drop targets raised or lowered; and the
+// translucent ramps in two blended passes. A table number outside the catalogue draws nothing.
+#include "table/scene/internal/scene_table_draw.h"
 
 #include <initializer_list>
 
@@ -7,12 +10,12 @@
 
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/lamp_records.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_room.h"
-#include "table/scene/table_load.h"
+#include "table/scene/internal/lamp_records.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_room.h"
+#include "table/scene/internal/table_load.h"
 
 namespace {
 
@@ -174,10 +177,7 @@ void raise_targets(MeshObject& mesh, RenderBuffer& buffer) {
 
 void scene_set_effect_parameters(RenderBuffer& buffer, float r, float g, float b, int32_t slot) {
   if (!buffer.effect || !lib3d_context.device) return;
-  D3DXMATRIX world;
-  lib3d_context.device->GetTransform(D3DTS_WORLD, &world);
-  buffer.effect->SetMatrix("WORLD", &world);
-  lib3d_rbuf_set_effect_viewproj(buffer);
+  lib3d_rbuf_set_effect_world_viewproj(lib3d_context, buffer);
   const D3DXVECTOR4 colour = {r, g, b, 0.0f};
   const D3DXVECTOR4 alpha = {1.0f, 1.0f, 1.0f, 0.0f};
   buffer.effect->SetVector("color", &colour);

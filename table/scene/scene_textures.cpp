@@ -1,5 +1,5 @@
 // The shadow spot, the lens table and the ball reflections.
-#include "table/scene/scene_textures.h"
+#include "table/scene/internal/scene_textures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
-#include "table/scene/lamp_layers.h"
+#include "table/scene/internal/lamp_layers.h"
 
 const int scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT] = {
     LIB3D_SLOT_BALL_REFLECTIONS, LIB3D_SLOT_BALL_REFLECTIONS + 1, LIB3D_SLOT_BALL_REFLECTIONS + 2,
@@ -121,8 +121,8 @@ void scene_update_ball_texture(int ball, int x, int y) {
   }
   scene_compute_ball_reflection(scene_lens_table, scene_environment_pixels, lamp_playfield_pixels,
                                 x, y, scene_reflection_block);
-  lib3d_texmgr_update_rect(0, 0, textures->slots[scene_ball_texture_slot(ball)], SCENE_LENS_SIZE,
-                           SCENE_LENS_SIZE, scene_reflection_block);
+  lib3d_texmgr_update_rect(0, 0, lib3d_texmgr_slot_used(textures, scene_ball_texture_slot(ball)),
+                           SCENE_LENS_SIZE, SCENE_LENS_SIZE, scene_reflection_block);
 }
 
 void scene_free_lens_table() {

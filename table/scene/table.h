@@ -18,7 +18,7 @@
 #include "sound/sound.h"
 #include "table/data/table_data.h"
 
-// ---- Every table's geometry ----
+// ---- Every table's geometry ---------------------------------------------------------------------
 
 // Path of each row's layout, "data/tables/<folder>/gfx/table.dat".
 extern char table_layout_paths[TABLE_SLOT_COUNT][TABLE_NAME_SIZE];
@@ -36,7 +36,7 @@ void table_load_all_geometry();
 // cell above down a column), read from the old mask only; the old mask is freed.
 uint8_t* table_close_mask_gaps(uint8_t* mask);
 
-// ---- Loading a table for play ----
+// ---- Loading a table for play -------------------------------------------------------------------
 
 // The loaded table's catalogue row, -1 when none is loaded.
 extern int32_t table_loaded_row;
@@ -69,7 +69,7 @@ void table_reset_state();
 int32_t table_sim_number(int row);
 const int32_t* table_sim_path_flags(int row);
 
-// ---- The playfield layers ----
+// ---- The playfield layers -----------------------------------------------------------------------
 // "eteint" with every lamp off, "allume" with every lamp on, "rampe" the ramps, read from the raw
 // layer cache "%s%s/%s.raw" under the cache folder: 576 x 1050 RGBA, rows top to bottom, no
 // header. A cache file that is missing or of another size is rebuilt from the table's picture.
@@ -107,7 +107,7 @@ uint8_t* lamp_read_layer(const char* layer, int row);
 // layer's own buffer, but must not overlap it otherwise.
 uint8_t* lamp_read_layer_bytes(const char* layer, int row, const uint8_t* bytes, size_t size);
 
-// ---- The lamps: one record per light, drop target and bumper zone ----
+// ---- The lamps: one record per light, drop target and bumper zone -------------------------------
 
 constexpr int LAMP_LIGHT_COUNT = 128;
 constexpr int LAMP_TARGET_COUNT = 64;
@@ -144,7 +144,7 @@ void lamp_draw(const LampRecord* record, int lit);
 // which at most one light changed. Uploads the changed glow-map rows.
 void lamp_update_frame();
 
-// ---- The table's sound effects (data/tables/<folder>/sound/*.snd) ----
+// ---- The table's sound effects (data/tables/<folder>/sound/*.snd) -------------------------------
 // Loaded when a game starts on the table chosen on the new-game screen and freed when the table
 // is unloaded. A missing or unusable file leaves that effect null, which plays as silence.
 
@@ -176,7 +176,7 @@ void table_load_sounds();
 // Frees the loaded row's nine effects; nothing when none are loaded.
 void table_free_sounds();
 
-// ---- The scene's meshes and buffers that the frame drivers place ----
+// ---- The scene's meshes and buffers that the frame drivers place --------------------------------
 // Global objects for the whole run, filled by the first table load; one never filled draws
 // nothing.
 
@@ -200,7 +200,7 @@ extern MeshObject scene_stepped_cylinder_mesh;
 // Flippers 1, 2, 3 right, 4 right, 3 left, 4 left.
 extern RenderBuffer scene_flipper_buffers[SCENE_FLIPPER_MESH_COUNT];
 
-// ---- The room and the textures the scene computes ----
+// ---- The room and the textures the scene computes -----------------------------------------------
 
 // data/gfx/bar.3d round the cabinet, its materials, its buffer and its projected shadow, loaded
 // once at start-up. A missing or refused room file leaves no room drawn; the game goes on.
@@ -220,7 +220,7 @@ void scene_make_shadow_texture();
 // last one.
 void scene_update_ball_texture(int ball, int x, int y);
 
-// ---- The play camera ----
+// ---- The play camera ----------------------------------------------------------------------------
 
 // What the game's camera keys and nudges decide, handed in by the frame drivers before each
 // scene_set_camera (the game keeps its own values; the table library never links upward).
@@ -253,7 +253,7 @@ int32_t scene_focal_width(int32_t width, int32_t height);
 // screen: scene_focal_width of the engine's back buffer x numerator / 1920, in whole pixels.
 float scene_focal_length(int32_t numerator);
 
-// ---- Drawing ----
+// ---- Drawing ------------------------------------------------------------------------------------
 // Every draw starts from the scene's render preset; callers rely on no state a draw leaves
 // behind unless it says so.
 

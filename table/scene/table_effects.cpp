@@ -1,7 +1,7 @@
 // The two effect descriptions the table's geometry carries, and their compiling onto a render
 // buffer with the device's capabilities. Both map the transformed normal to texture coordinates
 // (a reflection look); the translucent one blends additively at three quarters.
-#include "table/scene/table_effects.h"
+#include "table/scene/internal/table_effects.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // Loading a table for play: the files checked first, then the table in play unloaded, then the
 // elements, lamps, collision map, catalogue values, gates, rules, flippers, rubber walls, ball
 // textures, best score and pictures, in that order (later steps read what earlier ones set).
-#include "table/scene/table_load.h"
+#include "table/scene/internal/table_load.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,18 +15,18 @@
 #include "platform/numeric.h"
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/lamp_layers.h"
-#include "table/scene/lamp_records.h"
-#include "table/scene/lamp_tiles.h"
-#include "table/scene/scene_flippers.h"
-#include "table/scene/scene_glass.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_parts.h"
-#include "table/scene/scene_room.h"
-#include "table/scene/scene_shading.h"
-#include "table/scene/scene_textures.h"
-#include "table/scene/table_textures.h"
-#include "table/scene/table_tiles.h"
+#include "table/scene/internal/lamp_layers.h"
+#include "table/scene/internal/lamp_records.h"
+#include "table/scene/internal/lamp_tiles.h"
+#include "table/scene/internal/scene_flippers.h"
+#include "table/scene/internal/scene_glass.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_parts.h"
+#include "table/scene/internal/scene_room.h"
+#include "table/scene/internal/scene_shading.h"
+#include "table/scene/internal/scene_textures.h"
+#include "table/scene/internal/table_textures.h"
+#include "table/scene/internal/table_tiles.h"
 
 // What the checks decoded, handed on to the load so that no picture is decoded twice: the
 // collision mask for the collision map and the pictures for the textures (table_state.cpp).
@@ -207,7 +207,7 @@ void table_load_checked(int n) {
   table_build_rubber_walls(record);
   scene_stepped_cylinder_mesh.position.z = -15.0f;
   game_ball_lost_flag = 0;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   rules_balle_bloquee = 0;
   for (int ball = 0; ball < TABLE_LENS_TEXTURE_COUNT; ++ball) scene_make_lens_textures(ball);
   rules_best_high_score = table_best_score(n);

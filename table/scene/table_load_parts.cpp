@@ -5,12 +5,12 @@
 
 #include "engine/lib3d.h"
 #include "geometry/geometry.h"
-#include "table/scene/scene_flippers.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_parts.h"
-#include "table/scene/scene_spheres.h"
-#include "table/scene/table_load.h"
-#include "table/scene/table_tiles.h"
+#include "table/scene/internal/scene_flippers.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_parts.h"
+#include "table/scene/internal/scene_spheres.h"
+#include "table/scene/internal/table_load.h"
+#include "table/scene/internal/table_tiles.h"
 
 namespace {
 

@@ -1,3 +1,6 @@
+// The loaded table's sound effects, by their fixed names under its sound folder. Loading frees
+// what an earlier table left, and freeing clears the mark before the effects go, so only the
+// loaded row's effects are ever freed.
 #include "table/scene/table.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Loading and freeing a table's pictures, and cutting 256 x 256 tiles out of larger pictures.
-#include "table/scene/table_textures.h"
+#include "table/scene/internal/table_textures.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Building every table's tiles, buffers and masks, and freeing them again.
-#include "table/scene/table_tiles.h"
+#include "table/scene/internal/table_tiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +10,10 @@
 #include "geometry/geometry.h"
 #include "sim/sim.h"
 #include "table/data/table_data.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_shading.h"
-#include "table/scene/table_effects.h"
-#include "table/scene/table_load.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_shading.h"
+#include "table/scene/internal/table_effects.h"
+#include "table/scene/internal/table_load.h"
 
 const int table_tile_set_groups[6] = {TABLE_GROUP_SURFACE, TABLE_GROUP_UNTEXTURED,
                                       TABLE_GROUP_FLOOR,   TABLE_GROUP_RAMP,

@@ -1,9 +1,9 @@
 // Every #include of the project's own headers against the targets CMake builds: a file includes
 // only headers of its own target or of a target it links directly, and of another library only
 // the headers that make its face (tests and benchmarks may also use its test hooks, and a test
-// folder may use the internals of the libraries it tests). A face includes only faces, and a
-// header under a library's internal/ folder is its own and its tests'. The README's dependency
-// table is held to the same links.
+// folder may use the internals of the libraries it tests). A face includes only faces, a
+// library's other headers lie in internal/ folders, and a header under a library's internal/
+// folder is its own and its tests'. The README's dependency table is held to the same links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -232,6 +232,27 @@ TEST(IncludeCheckTest, EveryLibraryFaceExists) {
       EXPECT_EQ(project.owner_of(header), &target) << header << " is not " << target.name << "'s";
     }
   }
+}
+
+// The game's concept folders keep their headers beside their sources: game/game.h is the face the
+// layers above call, and the game's own files and tests share the rest.
+const std::set<std::string> headers_beside_sources = {"velloran_game"};
+
+TEST(IncludeCheckTest, EveryLibraryHeaderButItsFaceLiesInAnInternalFolder) {
+  Project project(read_targets());
+  int checked = 0;
+  for (const Target& target : project.targets) {
+    if (!target.library || is_test(target) || starts_with(target.sources[0], "tools/")) continue;
+    if (headers_beside_sources.count(target.name)) continue;
+    for (const std::string& file : project.files_of(target)) {
+      if (fs::path(file).extension() != ".h") continue;
+      if (target.public_headers.count(file) || target.hooks.count(file)) continue;
+      ++checked;
+      EXPECT_TRUE(is_internal_header(file))
+          << file << " (" << target.name << ") is neither a face nor internal";
+    }
+  }
+  EXPECT_GT(checked, 50);
 }
 
 // The README's library table: rows "| `velloran_x` | folder | `velloran_y`, `velloran_z` | why |".

@@ -16,7 +16,7 @@
 #include "engine/internal/lib3d_buffer_registry.h"
 #include "engine/internal/lib3d_context.h"
 #include "engine/internal/lib3d_rbuf.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_texmgr.h"
 #include "engine/internal/lib3d_transform.h"
 #include "imaging/imaging.h"
@@ -308,7 +308,7 @@ TEST_F(EngineDeviceTest, ScreenshotNamesCountFromTheFirstFreeNumber) {
   }
 }
 
-// ---- Recovery of effects and render buffers, checked call by call ------------------------------
+// ---- Recovery of effects and render buffers, checked call by call -------------------------------
 
 template <typename... Args>
 std::string call(const char* format, Args... args) {

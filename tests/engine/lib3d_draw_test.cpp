@@ -17,7 +17,7 @@
 #include "engine/internal/lib3d_device.h"
 #include "engine/internal/lib3d_effect_bind.h"
 #include "engine/internal/lib3d_rbuf.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_texmgr.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "engine/internal/lib3d_context.h"
 #include "engine/internal/lib3d_device.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
 

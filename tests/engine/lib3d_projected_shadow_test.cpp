@@ -256,7 +256,7 @@ TEST_P(ProjectedShadowTest, ACasterBeyondTheWorkArraysIsCutAtTheLimitWithOneDiag
 INSTANTIATE_TEST_SUITE_P(VertexProcessing, ProjectedShadowTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Hardware" : "Software"; });
 
-// ---- Pixels on the headless OpenGL device ------------------------------------------------------
+// ---- Pixels on the headless OpenGL device -------------------------------------------------------
 
 class ProjectedShadowPixelTest : public ::testing::Test, public ShadowEngine {
  protected:

@@ -293,7 +293,7 @@ TEST_F(StencilVolumeTest, TheTechniqueTheCapsAllowCountsTheShadow) {
   }
 }
 
-// ---- The drawing's decisions, with recording effects in the built-in slots ------------------
+// ---- The drawing's decisions, with recording effects in the built-in slots ----------------------
 
 // Keeps the matrices it is given by name.
 struct MatrixRecordingEffect : RecordingEffect {

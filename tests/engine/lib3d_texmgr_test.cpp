@@ -13,7 +13,7 @@
 
 #include "engine/internal/lib3d_context.h"
 #include "engine/internal/lib3d_device.h"
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -88,7 +88,7 @@ TEST(TextureDither, TwoByTwoPatternByBrightnessAndPosition) {
   }
 }
 
-// ---- On the null backend ----------------------------------------------------------------------
+// ---- On the null backend ------------------------------------------------------------------------
 
 class TextureManagerTest : public EngineFixture {
  protected:

@@ -102,7 +102,7 @@ TEST_F(ParamsTest, AnOverLongWordIsCutAndTheValuesAfterItStayInPlace) {
   EXPECT_EQ(cfg_autocommit_score, 2);
   EXPECT_EQ(cfg_volume, 7);
   EXPECT_EQ(cfg_glow, 1);
-  EXPECT_EQ(cfg_keys[5], 28);
+  EXPECT_EQ(cfg_keys[CFG_KEY_THIRD_NUDGE], 28);
 }
 
 TEST_F(ParamsTest, PresentListIsBoundedToSixteenAndToTheNamesItHolds) {

@@ -67,8 +67,8 @@ TEST_F(SettingsTest, AValueOutOfItsRangeTakesItsBuiltInValueWithOneDiagnostic) {
       {9, "GLOW 3", &cfg_glow, 0},
       {9, "GLOW 99999999999", &cfg_glow, 0},
       {10, "SHIFT 4", &cfg_shift, 0},
-      {11, "KEYS 31 38 0 29 157 57", &cfg_keys[2], 208},
-      {11, "KEYS 31 38 208 29 157 256", &cfg_keys[5], 57},
+      {11, "KEYS 31 38 0 29 157 57", &cfg_keys[CFG_KEY_LAUNCH], 208},
+      {11, "KEYS 31 38 208 29 157 256", &cfg_keys[CFG_KEY_THIRD_NUDGE], 57},
       {0, "LANGUAGE 7", &cfg_language, 7},
   };
   for (const Case& c : cases) {

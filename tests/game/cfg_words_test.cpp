@@ -81,13 +81,13 @@ TEST_F(LineEndTest, EveryTextFileGivesTheSameValuesWithEveryLineEnd) {
          EXPECT_EQ(cfg_volume, 7);
          EXPECT_FLOAT_EQ(cfg_inclinaison, 0.5f);
          EXPECT_EQ(cfg_glow, 1);
-         EXPECT_EQ(cfg_keys[4], 157);
+         EXPECT_EQ(cfg_keys[CFG_KEY_SECOND_NUDGE], 157);
        },
        "settings3d.txt: line 12: the KEYS value x is not a number"},
       {"data/txt/language0.txt", language_file(), cfg_load_language,
        [] {
          EXPECT_STREQ(cfg_player_names[0], "T1");
-         EXPECT_STREQ(cfg_language_text(17), "T8");
+         EXPECT_STREQ(cfg_language_text(CFG_TEXT_BALL_NUMBER), "T8");
          EXPECT_STREQ(cfg_page_lines[17], "T132");
        },
        ""},

@@ -143,9 +143,9 @@ class WrongSizeEnvironmentTest : public GameRunTest {
   static void play_first_frames() {
     for (int key : {DIK_RETURN, DIK_DOWN, DIK_UP, DIK_RETURN}) tap(key);
     ASSERT_EQ(game_screen_state, SCREEN_PLAY);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
     frames(40);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     frames(60);
   }
 };
@@ -162,7 +162,7 @@ TEST_F(WrongSizeEnvironmentTest, IsRefusedForTheBallReflectionsAndTheGamePlays) 
       EXPECT_EQ(scene_environment_pixels, nullptr);
       frames(30);
       play_first_frames();
-      EXPECT_EQ(rules_lancer_balle, 0) << "the ball is in play";
+      EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY) << "the ball is in play";
     });
     const std::string printed = plat_diagnostics_capture_take();
     const std::string line = "data/gfx/environment: " + std::to_string(size) + " x " +

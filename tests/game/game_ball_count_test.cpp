@@ -39,11 +39,11 @@ class BallCountTest : public GameRunTest {
   }
   // Charges the plunger for a while and lets it go: the ball is in play.
   static void launch() {
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
     run_frames(40);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     run_frames(2);
-    ASSERT_EQ(rules_lancer_balle, 0);
+    ASSERT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
   }
 
   // The ball in play is put into the drain; the game serves the next one.
@@ -66,19 +66,19 @@ TEST_F(BallCountTest, TheFirstBallOfAGameIsBallOneAndTheNextIsBallTwoOnEveryTabl
       run_frames(300);
       start_game_on(n);
       run_frames(300);
-      EXPECT_EQ(rules_lancer_balle, 2);
+      EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER);
       EXPECT_EQ(rules_balls_used, 1);
       EXPECT_EQ(sim_main_ball.x, sim_paths[0][0].x0);  // on the plunger
       EXPECT_EQ(sim_main_ball.y, sim_paths[0][0].y0);
       launch();
       EXPECT_EQ(rules_balls_used, 1);
       drain();
-      EXPECT_EQ(rules_lancer_balle, 2);
+      EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER);
       EXPECT_EQ(rules_balls_used, 1);  // saved
       launch();
       rules_shootagain = 0;  // the save ran out
       drain();
-      EXPECT_EQ(rules_lancer_balle, 2);
+      EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER);
       EXPECT_EQ(rules_balls_used, 2);
       EXPECT_EQ(rules_game_over_delay, 0);
     });

@@ -193,7 +193,7 @@ class GameDamagedDataTest : public GameRunTest, public ::testing::WithParamInter
     game_start_game();
     for (int second = 0; second < 2; ++second) {
       frames(50);
-      tap(cfg_keys[0]);  // a flipper
+      tap(cfg_keys[CFG_KEY_LEFT_FLIPPER]);  // a flipper
     }
     EXPECT_EQ(game_screen_state, SCREEN_PLAY);
     tap(DIK_ESCAPE);

@@ -24,7 +24,7 @@ TEST_F(PausedAndMenuFrameTest, APausedGameRunsNoRulesTimeButItsFrameCountdownsFa
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(iteration());  // a few frames of play
     ASSERT_EQ(game_screen_state, SCREEN_PLAY);
     sim_main_ball.x = 300, sim_main_ball.y = 500, sim_main_ball.vx = 3, sim_main_ball.vy = -4;
-    rules_lancer_balle = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     game_ball_lost_flag = 0;
     const int32_t kicks[4] = {3, 0, 5, 1};
     for (int k = 0; k < 4; ++k) game_kick_delays[k] = kicks[k];

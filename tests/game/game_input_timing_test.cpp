@@ -29,8 +29,8 @@ TEST_F(MainLoopInputTest, AFlipperTappedBetweenTwoFramesSwingsInTheNextFrame) {
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(iteration());
     ASSERT_EQ(game_screen_state, SCREEN_PLAY);
     ASSERT_EQ(sim_flipper_left_position, 0.0f);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[0]), true);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[0]), false);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LEFT_FLIPPER]), true);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LEFT_FLIPPER]), false);
     ASSERT_TRUE(iteration());
     EXPECT_GT(sim_flipper_left_position, 0.0f);
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(iteration());

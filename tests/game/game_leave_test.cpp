@@ -75,13 +75,13 @@ class GameLeaveTest : public GameRunTest {
     EXPECT_EQ(game_match_blink, 0);
     EXPECT_EQ(rules_lancer_multibilles, 0) << "one ball in play";
     EXPECT_EQ(game_tilted, 0);
-    EXPECT_EQ(rules_lancer_balle, 2) << "the ball waits at the plunger";
+    EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER) << "the ball waits at the plunger";
     const float serve_y = sim_main_ball.y;
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), true);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), true);
     frames(40);
-    plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     frames(3);
-    EXPECT_EQ(rules_lancer_balle, 0) << "the plunger launched the ball";
+    EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY) << "the plunger launched the ball";
     frames(20);
     EXPECT_LT(sim_main_ball.y, serve_y - 100.0f) << "the ball went up the lane";
     frames(60);

@@ -15,6 +15,7 @@
 #include "game/screens/game_screens.h"
 #include "game/shell/win_main.h"
 #include "sim/sim.h"
+#include "sound/sound.h"
 #include "table/scene/table.h"
 
 namespace {
@@ -57,10 +58,11 @@ class PlayFrameTest : public ::testing::Test {
     game_tilted = 0;
     game_ball_lost_flag = 0;
     rules_frames = 60.0f;
-    rules_lancer_multibilles = rules_lancer_balle = 0;
+    rules_lancer_multibilles = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     rules_lock_count = rules_balle_bloquee = rules_nbredebillescapturees = 0;
     rules_shootagain = 0;
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     rules_game_over_delay = 0;
     sim_paths[0][0].x0 = 545, sim_paths[0][0].y0 = 800;
     table_count = 1;
@@ -73,11 +75,13 @@ class PlayFrameTest : public ::testing::Test {
     game_reset_state();
     table_reset_state();  // forgets the sounds the test lent the table
     table_data_reset_state();
+    snd_reset_state();  // and the fixed effects it lent the frame
   }
 };
 
 TEST_F(PlayFrameTest, BothFlippersPressedTogetherSoundOnceAndAgainOnlyAfterFiveFrames) {
-  game_key_state[cfg_keys[0]] = game_key_state[cfg_keys[1]] = 1;
+  game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = game_key_state[cfg_keys[CFG_KEY_RIGHT_FLIPPER]] =
+      1;
   for (int frame = 0; frame < 12; ++frame) {
     if (game_flip_sound_delay > 0) --game_flip_sound_delay;
     game_read_flippers();
@@ -93,9 +97,9 @@ TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
     int shift;
     bool left, right;
   } cases[] = {
-      {42, 1, true, false},  {42, 0, false, false}, {54, 1, false, true},
-      {54, 0, false, false}, {31, 0, true, false},  // the default left key
-      {38, 0, false, true},                         // the default right key
+      {DIK_LSHIFT, 1, true, false},  {DIK_LSHIFT, 0, false, false}, {DIK_RSHIFT, 1, false, true},
+      {DIK_RSHIFT, 0, false, false}, {DIK_S, 0, true, false},  // the default left key
+      {DIK_L, 0, false, true},                                 // the default right key
   };
   for (const Case& c : cases) {
     cfg_shift = c.shift;
@@ -107,13 +111,13 @@ TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
   }
   // After the keys are redefined, the old default keys do nothing without SHIFT.
   cfg_shift = 0;
-  cfg_keys[0] = 44;
+  cfg_keys[CFG_KEY_LEFT_FLIPPER] = DIK_Z;
   std::memset(game_key_state, 0, sizeof game_key_state);
-  game_key_state[31] = 1;
+  game_key_state[DIK_S] = 1;
   game_read_flippers();
   EXPECT_FLOAT_EQ(sim_flipper_left_speed, -0.1f);
   // A tilted ball reads no key: both flippers fall, whatever is held.
-  game_key_state[44] = 1;
+  game_key_state[DIK_Z] = 1;
   win_mouse_right = 1;
   game_tilted = 1;
   game_read_flippers();
@@ -124,11 +128,13 @@ TEST_F(PlayFrameTest, FlipperKeysFollowTheSettings) {
 TEST_F(PlayFrameTest, OneNudgePerDelayAndTheTiltAboveSixHundred) {
   rules_la_balle_suit_trajec = -1;
   sim_main_ball.vx = sim_main_ball.vy = 0;
-  for (int k : {3, 4, 5}) game_key_state[cfg_keys[k]] = 1;
+  for (int k : {CFG_KEY_FIRST_NUDGE, CFG_KEY_SECOND_NUDGE, CFG_KEY_THIRD_NUDGE})
+    game_key_state[cfg_keys[k]] = 1;
   game_read_nudges();
   EXPECT_EQ(game_nudge_delay, 15);
-  EXPECT_EQ(game_key_state[cfg_keys[5]], 0);  // the first in order acted and was cleared
-  EXPECT_EQ(game_key_state[cfg_keys[3]], 1);
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_THIRD_NUDGE]],
+            0);  // the first in order acted and was cleared
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_FIRST_NUDGE]], 1);
   EXPECT_GE(game_tilt_counter, 200);
   EXPECT_LT(game_tilt_counter, 520);
   const int load = game_tilt_counter;
@@ -144,7 +150,7 @@ TEST_F(PlayFrameTest, ANudgeOnAStandingBallOnAGuidePathDividesByNothing) {
   rules_la_balle_suit_trajec = 0;
   sim_main_ball.vx = sim_main_ball.vy = 0;
   rules_vitesse = 3.0f;
-  game_key_state[cfg_keys[5]] = 1;
+  game_key_state[cfg_keys[CFG_KEY_THIRD_NUDGE]] = 1;
   game_read_nudges();
   EXPECT_FLOAT_EQ(rules_vitesse, 3.0f);
 }
@@ -180,7 +186,7 @@ TEST_F(PlayFrameTest, ADrainedBallIsLostWithItsJingleOrReleasedFromALock) {
   game_drain_balls(1);
   EXPECT_EQ(game_ball_lost_flag, 0);
   EXPECT_EQ(rules_balle_bloquee, 0);
-  EXPECT_EQ(rules_translation, 1);
+  EXPECT_EQ(rules_translation, RULES_TRANSLATION_ASKED);
   EXPECT_FLOAT_EQ(sim_main_ball.x, 100);
   EXPECT_FLOAT_EQ(sim_main_ball.vx, 3);
   EXPECT_FLOAT_EQ(sim_main_ball.vy, -4);
@@ -188,7 +194,7 @@ TEST_F(PlayFrameTest, ADrainedBallIsLostWithItsJingleOrReleasedFromALock) {
   EXPECT_FLOAT_EQ(rules_tx, 300);
 
   // One ball in a lock light and one in lock 1 start multiball with two captured balls.
-  rules_translation = 0;
+  rules_translation = RULES_TRANSLATION_NONE;
   sim_main_ball.x = 300, sim_main_ball.y = 1041;
   rules_balle_bloquee = 2;
   rules_lock_count = 1;
@@ -341,31 +347,32 @@ TEST_F(PlayFrameTest, TheWheelWhereTheDrawStopsDecidesTheExtraBall) {
 }
 
 TEST_F(PlayFrameTest, ThePlungerChargesWhileHeldAndLaunchesWhenLetGo) {
-  rules_lancer_balle = 1;
-  game_key_state[cfg_keys[0]] = game_key_state[cfg_keys[2]] = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
+  game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 1;
   game_serve_and_plunger(1, 1.0f);
-  EXPECT_EQ(rules_lancer_balle, 2);
-  EXPECT_EQ(game_key_state[cfg_keys[0]], 0);  // the serve clears the default keys
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER);
+  EXPECT_EQ(game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]],
+            0);  // the serve clears the default keys
   EXPECT_FLOAT_EQ(rules_vitesse, 0.5f);
   for (int i = 0; i < 100; ++i) game_serve_and_plunger(1, 1.0f);
   EXPECT_FLOAT_EQ(rules_vitesse, 35.0f);
   EXPECT_FLOAT_EQ(sim_main_ball.y, 800 + 35.0f / 3);
   EXPECT_EQ(count_played(snd_fx_lancer), 0);
-  game_key_state[cfg_keys[2]] = 0;
+  game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 0;
   game_serve_and_plunger(1, 1.0f);
-  EXPECT_EQ(rules_lancer_balle, 0);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
   EXPECT_EQ(rules_la_balle_suit_trajec, 0);
   EXPECT_EQ(rules_shootagain, 600);
   EXPECT_EQ(count_played(snd_fx_lancer), 1);
   // Barely touched: one frame's charge.
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   game_serve_and_plunger(1, 1.0f);
-  game_key_state[cfg_keys[2]] = 1;
+  game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 1;
   game_serve_and_plunger(1, 1.2f);
-  game_key_state[cfg_keys[2]] = 0;
+  game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = 0;
   game_serve_and_plunger(1, 1.2f);
   EXPECT_FLOAT_EQ(rules_vitesse, 0.6f);
-  EXPECT_EQ(rules_lancer_balle, 0);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
 }
 
 TEST_F(PlayFrameTest, JinglesPlayInOrderAndStaySetWithSoundOff) {
@@ -406,20 +413,20 @@ TEST_F(PlayFrameTest, RubberKicksWaitForTheirCountdownWhichRunsPerTick) {
 }
 
 TEST_F(PlayFrameTest, CameraKeysF2F3ActWhileHeldAndF4OncePerPress) {
-  game_key_state[60] = 1;
+  game_key_state[DIK_F2] = 1;
   game_camera_follow = 1;
   game_camera_view = 2;
   game_read_camera_keys();
   EXPECT_EQ(game_camera_follow, 0);
   EXPECT_EQ(game_camera_view, 0);
-  EXPECT_EQ(game_key_state[60], 1);
-  game_key_state[60] = 0;
-  game_key_state[62] = 1;
+  EXPECT_EQ(game_key_state[DIK_F2], 1);
+  game_key_state[DIK_F2] = 0;
+  game_key_state[DIK_F4] = 1;
   game_read_camera_keys();
   EXPECT_EQ(game_camera_view, 1);
-  EXPECT_EQ(game_key_state[62], 0);
+  EXPECT_EQ(game_key_state[DIK_F4], 0);
   game_camera_view = 3;
-  game_key_state[62] = 1;
+  game_key_state[DIK_F4] = 1;
   game_read_camera_keys();
   EXPECT_EQ(game_camera_view, 1);
 }

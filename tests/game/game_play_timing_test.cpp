@@ -30,7 +30,7 @@ class PlayTimingTest : public GameRunTest {
     game_start_game();
     for (int i = 0; i < 80; ++i) ASSERT_TRUE(iteration_after(microseconds));
     ASSERT_EQ(game_screen_state, SCREEN_PLAY);
-    ASSERT_EQ(rules_lancer_balle, 2) << "the ball waits at the plunger";
+    ASSERT_EQ(rules_lancer_balle, RULES_LAUNCH_AT_PLUNGER) << "the ball waits at the plunger";
   }
   // Seconds of frames at the rate from `start` until `running` no longer holds.
   static double seconds_running(int64_t microseconds, const std::function<void()>& start,

@@ -23,6 +23,7 @@
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
+#include "tests/support/course_hash.h"
 #include "tests/support/game_run.h"
 #include "tests/support/reference_picture.h"
 
@@ -56,18 +57,12 @@ void logged_play(SoundEffect* effect, int loop) {
   snd_play_effect(effect, loop);
 }
 
-struct Session {
-  uint64_t hash = 14695981039346656037ull;
+struct Session : CourseHash {
   int frames = 0;
   int serves = 0;
   bool game_over = false;
   long loud_samples = 0;
   SoundLog sounds;
-  template <typename T>
-  void mix(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (size_t i = 0; i < sizeof value; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  }
 };
 
 // A player who charges the plunger for a while at each serve and holds each flipper for random
@@ -87,23 +82,24 @@ struct Player {
   bool plunger_down = false;
   int since_launch = 0;
   void next_frame() {
-    if (rules_lancer_balle == 2 && plunger == 0 && !plunger_down) plunger = 20 + random() % 50;
+    if (rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER && plunger == 0 && !plunger_down)
+      plunger = 20 + random() % 50;
     if (plunger > 0) --plunger;
-    press(cfg_keys[2], plunger > 0, &plunger_down);
+    press(cfg_keys[CFG_KEY_LAUNCH], plunger > 0, &plunger_down);
     // The flippers are worked only for a while after each launch, so the balls drain soon.
-    if (rules_lancer_balle != 0) since_launch = 0;
+    if (rules_lancer_balle != RULES_LAUNCH_IN_PLAY) since_launch = 0;
     if (++since_launch > 400) {
-      press(cfg_keys[0], false, &left_down);
-      press(cfg_keys[1], false, &right_down);
+      press(cfg_keys[CFG_KEY_LEFT_FLIPPER], false, &left_down);
+      press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], false, &right_down);
       return;
     }
     if (--left <= 0) {
       left = 1 + random() % 20;
-      press(cfg_keys[0], random() % 3 == 0, &left_down);
+      press(cfg_keys[CFG_KEY_LEFT_FLIPPER], random() % 3 == 0, &left_down);
     }
     if (--right <= 0) {
       right = 1 + random() % 20;
-      press(cfg_keys[1], random() % 3 == 0, &right_down);
+      press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], random() % 3 == 0, &right_down);
     }
   }
 };
@@ -156,12 +152,16 @@ class GameSessionTest : public GameRunTest {
         } else {
           frame(session);
         }
-        if (shots && serving_before != 0 && rules_lancer_balle == 0 && launches++ == 0)
+        if (shots && serving_before != RULES_LAUNCH_IN_PLAY &&
+            rules_lancer_balle == RULES_LAUNCH_IN_PLAY && launches++ == 0)
           next_shot = session.frames + 25;
         if (shots && over_seen == 0 && rules_game_over_delay > 0) next_shot = session.frames + 30;
         // No ball save: the first ball lost ends the one-ball game.
-        if (serving_before != 0 && rules_lancer_balle == 0) rules_shootagain = 0;
-        if (serving_before != 2 && rules_lancer_balle == 2) ++session.serves;
+        if (serving_before != RULES_LAUNCH_IN_PLAY && rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
+          rules_shootagain = 0;
+        if (serving_before != RULES_LAUNCH_AT_PLUNGER &&
+            rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER)
+          ++session.serves;
         if (rules_game_over_delay > 0) over_seen = 1;
         if (over_seen && rules_game_over_delay == 0) session.game_over = true;
         session.mix(sim_main_ball.x), session.mix(sim_main_ball.y);
@@ -186,7 +186,7 @@ TEST_F(GameSessionTest, AGameFromTheServeToGameOverSoundsItsEventsAndRepeatsFrom
   EXPECT_GT(first.loud_samples, 0);
   const Session second = play_game(5, D3D9_BACKEND_NULL);
   EXPECT_EQ(second.frames, first.frames);
-  EXPECT_EQ(second.hash, first.hash);
+  EXPECT_EQ(second.value, first.value);
 }
 
 // The same seeded game on the headless device at 160 x 128: every frame goes through the play
@@ -201,7 +201,7 @@ TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooks
   constexpr int kFrames = 759;
   constexpr uint64_t kHash = 0x4cbf25bda3a51fa8ull;
   EXPECT_EQ(game.frames, kFrames);
-  EXPECT_EQ(game.hash, kHash) << std::hex << game.hash;
+  EXPECT_EQ(game.value, kHash) << std::hex << game.value;
   const char* const names[] = {"session_launch", "session_play", "session_over"};
   ASSERT_EQ(shots.size(), 3u);
   const bool write = std::getenv("VELLORAN_WRITE_REFERENCE") != nullptr;

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
+#include "tests/support/course_hash.h"
 #include "tests/support/game_run.h"
 #include "tests/support/state_check.h"
 
@@ -23,26 +24,26 @@ class GameRestartTest : public GameRunTest {
   // score, the screen, the camera and the frame step, frame by frame. The camera is left on
   // another view at the end, as a player leaves it.
   uint64_t play(uint32_t seed) {
-    uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&hash](const auto& value) {
-      const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-      for (size_t i = 0; i < sizeof value; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-    };
+    CourseHash course;
+    const auto mix = [&course](const auto& value) { course.mix(value); };
     run(D3D9_BACKEND_NULL, 640, 512, [&] {
       frames(20);
       game_start_game();
       rules_seed_random(seed);
       for (int frame = 0; frame < 900; ++frame) {
-        if (frame % 30 == 0) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), frame % 60 == 0);
+        if (frame % 30 == 0)
+          plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), frame % 60 == 0);
         if (frame % 25 == 0)
-          plat_script_key(static_cast<uint8_t>(cfg_keys[frame % 50 ? 0 : 1]), frame % 100 < 50);
+          plat_script_key(static_cast<uint8_t>(
+                              cfg_keys[frame % 50 ? CFG_KEY_LEFT_FLIPPER : CFG_KEY_RIGHT_FLIPPER]),
+                          frame % 100 < 50);
         iteration();
         mix(sim_main_ball.x), mix(sim_main_ball.y), mix(rules_score);
         mix(game_screen_state), mix(game_camera_view), mix(game_frame_step);
       }
       tap(DIK_F4);
     });
-    return hash;
+    return course.value;
   }
 };
 

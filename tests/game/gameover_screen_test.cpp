@@ -57,7 +57,7 @@ class GameOverTest : public GameFolderTest {
     menu_yes_no_choice = 1;
     game_screen_state = SCREEN_GAME_OVER;
     rules_player_count = 1;
-    rules_lancer_balle = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     for (int p = 0; p < RULES_PLAYER_COUNT; ++p) rules_players[p] = {4, 0, 3, names[p], 0, 0};
   }
   void TearDown() override {
@@ -114,7 +114,7 @@ TEST_F(GameOverTest, AnUnlistedScoreGoesStraightToThePlayAgainQuestion) {
   EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
   frame({DIK_RETURN});
   EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "no: back to the main menu";
-  EXPECT_EQ(rules_lancer_balle, 1);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
   EXPECT_EQ(game_key_state[DIK_RETURN], 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {
   ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
   EXPECT_EQ(net_upload_count, 0);
   EXPECT_EQ(menu_upload_pending, 1);
-  cfg_texts[67] = strdup("NO SERVER");
+  cfg_texts[CFG_TEXT_UPLOAD_FAILED] = strdup("NO SERVER");
   frame({DIK_RETURN});
   frame();  // the upload, which fails
   EXPECT_EQ(menu_message_frames, 300);

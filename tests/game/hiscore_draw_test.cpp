@@ -70,7 +70,7 @@ TEST_F(HighScoreDrawTest, TheTableScreenCentresTheTitleAndAlignsTheList) {
 
 TEST_F(HighScoreDrawTest, TheNameEntryShowsThePlayerTheHeadingAndTheNameAsTyped) {
   std::snprintf(hiscore_player_name, sizeof hiscore_player_name, "ABC");
-  cfg_texts[33] = strdup("NAME");  // freed with the language texts by the fixture
+  cfg_texts[CFG_TEXT_ENTER_NAME] = strdup("NAME");  // freed with the language texts by the fixture
   hiscore_entry_started = 0;
   hiscore_current_score = 9000000;
   hiscore_enter_name(2);

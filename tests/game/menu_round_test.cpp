@@ -24,6 +24,7 @@
 #include "game/slides/menu_exit_slide.h"
 #include "platform/input_script.h"
 #include "sim/sim.h"
+#include "sound/sound.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
 
@@ -109,7 +110,7 @@ TEST_F(MenuRoundTest, TheGameStartsAtTheMainMenuAndEscapeLeadsOnFromEveryState) 
     EXPECT_EQ(game_loaded_table, 2) << "on the table chosen for the game";
     // The new ball the main loop asks for is launched at once by the attract frame behind the
     // main menu.
-    EXPECT_EQ(rules_lancer_balle, 0);
+    EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
     game_screen_state = SCREEN_QUIT_CONFIRM;
     menu_yes_no_choice = 0;
     tap(DIK_RETURN);
@@ -188,13 +189,14 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
     int frame = 0;
     bool plunger = false;
     for (; frame < 60000 && game_screen_state == SCREEN_PLAY; ++frame) {
-      const bool charge = rules_lancer_balle == 2 && frame % 120 < 60;
-      if (charge != plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), plunger = charge);
-      if (rules_lancer_balle == 0 && rules_shootagain != 0) rules_shootagain = 0;
+      const bool charge = rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER && frame % 120 < 60;
+      if (charge != plunger)
+        plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), plunger = charge);
+      if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY && rules_shootagain != 0) rules_shootagain = 0;
       final_score = rules_score;
       frames(1);
     }
-    if (plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[2]), false);
+    if (plunger) plat_script_key(static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]), false);
     frames(3);
     ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY) << "after " << frame << " frames";
     tap_all({44, 18, 32, DIK_RETURN});  // Z, E, D
@@ -214,7 +216,7 @@ TEST_F(MenuRoundTest, AWholeRoundFromTheMainMenuToTheClosingOfTheGame) {
   cfg_set_builtin_settings();
   cfg_read_settings();
   EXPECT_EQ(cfg_volume, 7);
-  EXPECT_EQ(cfg_keys[5], 6);
+  EXPECT_EQ(cfg_keys[CFG_KEY_THIRD_NUDGE], 6);
   hiscore_set_defaults();
   char path[CFG_PATH_SIZE + 32];
   std::snprintf(path, sizeof path, "%shighscores.dat", cfg_save_path);

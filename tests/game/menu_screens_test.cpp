@@ -130,12 +130,12 @@ TEST_F(MenuTest, QuitConfirmationAndAbortQuestionAnswerYesOrNo) {
   game_screen_state = SCREEN_PLAY;
   menu_yes_no_choice = 0;
   game_key_state[DIK_RIGHT] = 1;
-  EXPECT_EQ(menu_confirm_abort_game(), 0);
+  EXPECT_EQ(menu_confirm_abort_game(), MENU_ABORT_UNDECIDED);
   game_key_state[DIK_RETURN] = 1;
-  EXPECT_EQ(menu_confirm_abort_game(), 2);
+  EXPECT_EQ(menu_confirm_abort_game(), MENU_ABORT_NO);
   EXPECT_EQ(menu_yes_no_choice, 1) << "the abort question keeps its choice";
   game_key_state[DIK_LEFT] = game_key_state[DIK_RETURN] = 1;
-  EXPECT_EQ(menu_confirm_abort_game(), 1);
+  EXPECT_EQ(menu_confirm_abort_game(), MENU_ABORT_YES);
   EXPECT_EQ(game_screen_state, SCREEN_PLAY);
 }
 
@@ -213,34 +213,34 @@ TEST_F(MenuTest, RedefinitionBindsANamedFreeKeyAndRefusesOthersWithAMessage) {
   game_screen_state = SCREEN_REDEFINE_KEYS;
   redefine({DIK_DOWN});
   redefine({DIK_DOWN});
-  ASSERT_EQ(menu_cursor, 2);      // the launch key
+  ASSERT_EQ(menu_cursor, CFG_KEY_LAUNCH);
   game_key_state[100 + 256] = 1;  // above the scan codes: untouched by the wait
   redefine({DIK_RETURN});
   EXPECT_EQ(menu_waiting_for_key, 1);
   EXPECT_EQ(game_key_state[DIK_RETURN], 0);
   EXPECT_EQ(game_key_state[356], 1);
 
-  redefine({cfg_keys[0]});  // the left flipper's key
+  redefine({cfg_keys[CFG_KEY_LEFT_FLIPPER]});
   EXPECT_EQ(menu_waiting_for_key, 1) << "a key of another action is refused";
-  EXPECT_EQ(cfg_keys[2], DIK_DOWN);
-  EXPECT_EQ(menu_refused_key, cfg_keys[0]);
-  EXPECT_EQ(menu_refused_action, 0);
+  EXPECT_EQ(cfg_keys[CFG_KEY_LAUNCH], DIK_DOWN);
+  EXPECT_EQ(menu_refused_key, cfg_keys[CFG_KEY_LEFT_FLIPPER]);
+  EXPECT_EQ(menu_refused_action, CFG_KEY_LEFT_FLIPPER);
   EXPECT_GT(menu_refused_frames, 0) << "the screen says which action has the key";
-  game_key_state[cfg_keys[0]] = 0;
+  game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = 0;
   for (int code : {DIK_F1, DIK_F12, DIK_ESCAPE, 84}) {  // F1, F12, Escape, a code no keyboard sends
     redefine({code});
     EXPECT_EQ(menu_waiting_for_key, 1) << code;
     game_key_state[code] = 0;
   }
   redefine({DIK_5});
-  EXPECT_EQ(cfg_keys[2], DIK_5);
+  EXPECT_EQ(cfg_keys[CFG_KEY_LAUNCH], DIK_5);
   EXPECT_EQ(menu_waiting_for_key, 0);
   EXPECT_EQ(menu_refused_frames, 0);
   EXPECT_EQ(game_key_state[DIK_5], 0);
 
   redefine({DIK_RETURN});
   redefine({DIK_5});  // the launch key's own key again
-  EXPECT_EQ(cfg_keys[2], DIK_5);
+  EXPECT_EQ(cfg_keys[CFG_KEY_LAUNCH], DIK_5);
   EXPECT_EQ(menu_waiting_for_key, 0);
   // Only a layout key's language name or a built-in letter, digit or Tab lets a key be bound:
   // the names that merely show keys bound by other means do not.
@@ -252,14 +252,14 @@ TEST_F(MenuTest, RedefinitionBindsANamedFreeKeyAndRefusesOthersWithAMessage) {
                    DIK_LBRACKET}) {  // keypad 5, minus, unnamed Space, a layout key with no text
     redefine({code});
     EXPECT_EQ(menu_waiting_for_key, 1) << code;
-    EXPECT_EQ(cfg_keys[2], DIK_5) << code;
+    EXPECT_EQ(cfg_keys[CFG_KEY_LAUNCH], DIK_5) << code;
     game_key_state[code] = 0;
   }
   redefine({30});
-  EXPECT_EQ(cfg_keys[2], 30);
+  EXPECT_EQ(cfg_keys[CFG_KEY_LAUNCH], 30);
   redefine({DIK_RETURN});
   redefine({15});
-  EXPECT_EQ(cfg_keys[2], 15) << "Tab has its built-in name";
+  EXPECT_EQ(cfg_keys[CFG_KEY_LAUNCH], 15) << "Tab has its built-in name";
   for (char*& name : cfg_key_names) name = nullptr;
 
   menu_cursor = 5;

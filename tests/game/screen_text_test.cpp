@@ -343,7 +343,7 @@ TEST_F(ScreenTextTest, GameOverQuestionsAndMessageFit) {
       check_frame("upload question", [] { menu_game_over(1); });
       menu_upload_pending = 0;
       menu_message_frames = 5;
-      menu_message_text = cfg_language_text(67);
+      menu_message_text = cfg_language_text(CFG_TEXT_UPLOAD_FAILED);
       check_frame("upload failure message", [] { menu_game_over(1); });
       menu_message_frames = 0;
       check_frame("play-again question", [] { menu_game_over(1); });

@@ -1,3 +1,5 @@
+// The BSP of planar outlines: points inside and outside, concave outlines split at their planes,
+// segments near a plane kept whole, and the outside test of nested outlines.
 #include "geometry/internal/bsp.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The linked lists: index lookups from the cached node, removal, insertion after the cursor and
+// the payload lists, each walked both ways so a broken back link or tail shows.
 #include "geometry/internal/list.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The 4 x 4 matrices: row-major products, rotations in degrees, transforms in call order, the
+// orientation and look-at fallbacks, and the planar shadow projection.
 #include "geometry/internal/matrix.h"
 
 #include <gtest/gtest.h>

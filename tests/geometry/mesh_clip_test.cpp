@@ -1,3 +1,5 @@
+// Clipping meshes by planes: triangles dropped, kept or split with their winding and interpolated
+// attributes, a cut cube left closed but for its cut, and the tile rectangle clip.
 #include "geometry/internal/mesh_clip.h"
 
 #include <gtest/gtest.h>

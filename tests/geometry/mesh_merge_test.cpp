@@ -1,3 +1,5 @@
+// Merging and extracting meshes: which fields each copy carries, face indices offset by the
+// vertices already held, empty builds, the capacity refusal and group extraction.
 #include "geometry/geometry.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Face and vertex normals: the winding rule, degenerate faces, welding across duplicated seam
+// vertices within the tolerance, and the welding grid equal bit for bit to the plain scan.
 #include "geometry/internal/mesh_normals.h"
 
 #include <gtest/gtest.h>

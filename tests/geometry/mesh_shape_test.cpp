@@ -1,3 +1,5 @@
+// The mesh shape builders: counts, names and clean attributes of each, the box's corners, faces
+// and normals, and the hexagonal prism's rings and sides.
 #include "geometry/geometry.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Mesh records: construction and harmless destruction, the empty mesh constant, faces linked to
+// their vertices, deep clones, recursive destruction and the attribute reset.
 #include "geometry/internal/mesh.h"
 
 #include <gtest/gtest.h>

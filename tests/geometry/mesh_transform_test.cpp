@@ -1,3 +1,5 @@
+// Placing meshes: the placement baked as rotation then position, the world transform written to
+// the transformed fields only, and the centres and radius.
 #include "geometry/internal/mesh_transform.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Triangulation of outlines: every triangle faces along the normal, lies in the region and the
+// triangles cover its area, with holes bridged, tiny holes dropped and degenerate outlines ended.
 #include "geometry/internal/tri.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Vector and plane arithmetic: results that may alias their inputs, normalisation that leaves zero
+// and NaN alone, the fixed perpendicular axis and degrees in single-precision pi.
 #include "geometry/internal/vector.h"
 
 #include <gtest/gtest.h>

@@ -558,8 +558,7 @@ TEST(FontRenderedStrip, ASmallFontAfterALargeOneHasCleanPages) {
   EXPECT_EQ(drawn, 223 * 3 * 2);
 }
 
-// ---- Measuring and drawing
-// ------------------------------------------------------------------------
+// ---- Measuring and drawing ----------------------------------------------------------------------
 
 // "A" 20 columns at page (40, 50), "1" 6 columns at (0, 0), "8" 20 columns at (10, 0), 30 rows.
 BitmapFont hand_made_font(float scale, float divisor) {

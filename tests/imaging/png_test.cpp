@@ -505,7 +505,7 @@ TEST(PngRead, PicturesStayAsRecorded) {
   EXPECT_EQ(hex(layouts.value), "0x148eba2255d2e510");
 }
 
-// ---- Writer ------------------------------------------------------------------------------------
+// ---- Writer -------------------------------------------------------------------------------------
 
 struct Rgba {
   uint32_t width, height;

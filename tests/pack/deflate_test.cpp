@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- Inputs ------------------------------------------------------------------------------------
+// ---- Inputs -------------------------------------------------------------------------------------
 
 uint32_t next_random(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
@@ -75,7 +75,7 @@ Bytes unique_trigram_bytes(size_t size) {
   return bytes;
 }
 
-// ---- zlib, raw streams (windowBits -15) --------------------------------------------------------
+// ---- zlib, raw streams (windowBits -15) ---------------------------------------------------------
 
 struct ZlibPart {
   Bytes input;
@@ -130,7 +130,7 @@ Bytes zlib_inflate(const Bytes& stream, size_t expected, bool* complete = nullpt
   return out;
 }
 
-// ---- Our codec ---------------------------------------------------------------------------------
+// ---- Our codec ----------------------------------------------------------------------------------
 
 constexpr uint8_t CANARY = 0xA5;
 
@@ -267,7 +267,7 @@ std::vector<ParsedBlock> parse_fixed_blocks(const Bytes& stream) {
   return blocks;
 }
 
-// ---- Tests -------------------------------------------------------------------------------------
+// ---- Tests --------------------------------------------------------------------------------------
 
 struct NamedInput {
   const char* name;
@@ -693,6 +693,8 @@ TEST(PackInflate, TruncatedStreamsGiveAPrefixOfTheData) {
   }
 }
 
+// Beside staying in its buffer (our_inflate's checks), the inflater reads a damaged stream as zlib
+// does up to where either of them stops.
 TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
   uint32_t seed = 12345;
   const Bytes valid = zlib_deflate(text_bytes(4000), 6, Z_DEFAULT_STRATEGY);
@@ -705,7 +707,12 @@ TEST(PackInflate, RandomAndCorruptedStreamsNeverOverrunOrHang) {
       for (int k = 0; k < 3; ++k)
         stream[next_random(seed) % stream.size()] ^= 1 << (next_random(seed) % 8);
     }
-    our_inflate(stream, round % 3 ? 5000 : 1 << 16);
+    const size_t limit = round % 3 ? 5000 : 1 << 16;
+    const Bytes ours = our_inflate(stream, limit);
+    const Bytes theirs = zlib_inflate(stream, limit);
+    const size_t common = std::min(ours.size(), theirs.size());
+    ASSERT_TRUE(std::equal(ours.begin(), ours.begin() + common, theirs.begin()))
+        << "round " << round;
   }
 }
 
@@ -837,7 +844,7 @@ TEST(PackInflate, OutputsStayAsRecorded) {
   EXPECT_EQ(hex(random.value), "0x2cbf46fbc647d85e");
 }
 
-// ---- Packed blocks -----------------------------------------------------------------------------
+// ---- Packed blocks ------------------------------------------------------------------------------
 
 Bytes unpack(int mode, const Bytes& inflated, uint32_t* produced = nullptr, int size = -1) {
   uint8_t* packed = pack_deflate(inflated.data(), inflated.size());

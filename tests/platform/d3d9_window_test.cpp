@@ -13,7 +13,7 @@
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
-#include "platform/video/sdl/sdl_window.h"
+#include "platform/video/sdl/internal/sdl_window.h"
 #include "platform/win32_window.h"
 #include "tests/support/test_window.h"
 #include "tests/support/xvfb.h"

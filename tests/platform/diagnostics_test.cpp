@@ -1,3 +1,5 @@
+// The diagnostics sink's capture: each line kept once with one line end, long lines kept whole,
+// and the lines of other threads captured too.
 #include "platform/diagnostics.h"
 
 #include <gtest/gtest.h>

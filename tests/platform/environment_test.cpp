@@ -1,5 +1,5 @@
 // The environment switches: one vocabulary per switch, and a value outside it keeps the default.
-#include "platform/system/environment.h"
+#include "platform/system/internal/environment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// The file layer's path resolution (Windows paths found case-insensitively, a missing file's name
+// kept as given) and float-to-int conversion defined for every input.
 #include "platform/files.h"
 #include "platform/numeric.h"
 

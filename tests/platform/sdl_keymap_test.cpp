@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dinput8.h"
-#include "platform/video/sdl/sdl_keymap.h"
+#include "platform/video/sdl/internal/sdl_keymap.h"
 #include "platform/win32_window.h"
 
 namespace {

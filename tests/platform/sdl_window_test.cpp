@@ -18,7 +18,7 @@
 
 #include "platform/diagnostics_capture.h"
 #include "platform/dinput8.h"
-#include "platform/video/sdl/sdl_window.h"
+#include "platform/video/sdl/internal/sdl_window.h"
 #include "platform/win32_window.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/xvfb.h"

@@ -21,7 +21,8 @@ constexpr double BALL_TIMEOUT = 90.0;   // for a served ball to come down
 constexpr double HOLDS[] = {0.35, 0.6, 0.85, 1.1, 1.4};
 
 bool waiting_at_plunger() {
-  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == 2 && game_match_shown == 0;
+  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
+         game_match_shown == 0;
 }
 
 // From the main menu into a game on catalogue row `row`.
@@ -45,11 +46,12 @@ void start_game_on(PlaySession& session, int row) {
 // until it reaches a flipper, passes them, or is back at the plunger.
 ServeEnd serve(PlaySession& session, double seconds) {
   if (!session.frames_until(waiting_at_plunger, STATE_TIMEOUT)) return ServeEnd::NOWHERE;
-  const int launch = cfg_keys[2];
+  const int launch = cfg_keys[CFG_KEY_LAUNCH];
   if (!session.hold("Down", launch)) return ServeEnd::NOWHERE;
   session.frames_for(seconds);
   if (!session.release("Down", launch)) return ServeEnd::NOWHERE;
-  if (!session.frames_until([] { return rules_lancer_balle == 0; }, 10)) return ServeEnd::PLUNGER;
+  if (!session.frames_until([] { return rules_lancer_balle == RULES_LAUNCH_IN_PLAY; }, 10))
+    return ServeEnd::PLUNGER;
   ServeEnd end = ServeEnd::NOWHERE;
   float x_before = sim_main_ball.x;
   session.frames_until(

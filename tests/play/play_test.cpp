@@ -35,7 +35,8 @@ bool in_screen(int32_t state) { return game_screen_state == state; }
 // The ball at the plunger waiting for its serve (the match draw after the last ball holds it
 // there too, but then the plunger does nothing).
 bool waiting_at_plunger() {
-  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == 2 && game_match_shown == 0;
+  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
+         game_match_shown == 0;
 }
 bool game_ending() { return rules_game_over_delay != 0 || game_screen_state != SCREEN_PLAY; }
 
@@ -73,7 +74,8 @@ void start_game_on(PlaySession& session, int row) {
 
 // Out of the serve lane: past the launch, a good way across the table from the serve point.
 bool on_the_playfield() {
-  return rules_lancer_balle == 0 && std::fabs(sim_main_ball.x - sim_paths[0][0].x0) > 80.0f;
+  return rules_lancer_balle == RULES_LAUNCH_IN_PLAY &&
+         std::fabs(sim_main_ball.x - sim_paths[0][0].x0) > 80.0f;
 }
 
 // The plunger pulled for a while and let go (charging takes more than a tap), until the ball is
@@ -87,10 +89,15 @@ bool serve(PlaySession& session) {
       return false;
     session.press("Down", 800);
     // The ball leaves once the camera has come back to the plunger.
-    if (!session.frames_until([] { return rules_lancer_balle == 0 || game_ending(); }, 10))
+    if (!session.frames_until(
+            [] { return rules_lancer_balle == RULES_LAUNCH_IN_PLAY || game_ending(); }, 10))
       continue;
     if (session.frames_until(
-            [] { return on_the_playfield() || rules_lancer_balle != 0 || game_ending(); }, 20) &&
+            [] {
+              return on_the_playfield() || rules_lancer_balle != RULES_LAUNCH_IN_PLAY ||
+                     game_ending();
+            },
+            20) &&
         on_the_playfield())
       return true;
   }
@@ -138,7 +145,7 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
           sent_up = true;
           return true;
         }
-        if (rules_lancer_balle != 0 || rules_game_over_delay != 0) return true;
+        if (rules_lancer_balle != RULES_LAUNCH_IN_PLAY || rules_game_over_delay != 0) return true;
         // Where the ball will be when a press made now reaches the game; half a frame more,
         // since the decision is taken once a frame.
         const float ahead = static_cast<float>((lead + 0.5 * frame_time) / frame_time);
@@ -208,10 +215,11 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     ASSERT_FALSE(HasFatalFailure());
     // The display shows the first ball from the first frame at the plunger on.
     session.frames_for(0.5);
-    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(17)) + " 1"))
+    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 1"))
         << "the display does not read BALL 1 at the start of the game; rules_balls_used "
         << rules_balls_used;
-    EXPECT_FALSE(display_top_row_reads(std::string(cfg_language_text(17)) + " 2"));
+    EXPECT_FALSE(
+        display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 2"));
 
     // Pictures at rest, with the left key held, with the right key held.
     cfg_texturing = 0;
@@ -282,7 +290,7 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     bool sent_back_up = flip_falling_ball_back_up(session, flipper_lead);
     ASSERT_TRUE(play_until_ball_waits(session, 2)) << game_state_text();
     session.frames_for(0.3);
-    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(17)) + " 2"))
+    EXPECT_TRUE(display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 2"))
         << "the display does not read BALL 2 after the first ball; rules_balls_used "
         << rules_balls_used;
     // The flippers get more balls until one is sent back up. A ball lost in an outlane or
@@ -368,7 +376,7 @@ void play_until_game_over(PlaySession& session, TablePlayed& played) {
     if (!session.frames_until(
             [] {
               rules_shootagain = 0;
-              return rules_lancer_balle != 0 || game_ending();
+              return rules_lancer_balle != RULES_LAUNCH_IN_PLAY || game_ending();
             },
             180)) {
       ADD_FAILURE() << "the ball stayed in play for three minutes";
@@ -430,7 +438,8 @@ TEST(PlayWindowTest, EveryDemoTableIsPlayedThroughTheMenusToANameInTheHighScoreF
           flipper_swings(session, "s", SCAN_LEFT_FLIPPER, &sim_flipper_left_position) &&
           flipper_swings(session, "l", SCAN_RIGHT_FLIPPER, &sim_flipper_right_position);
       // The first ball stands at the plunger until the serve; the display shows its number.
-      played.first_ball_shown = display_top_row_reads(std::string(cfg_language_text(17)) + " 1");
+      played.first_ball_shown =
+          display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 1");
       play_until_game_over(session, played);
       enter_name_and_leave(session, names[row], played);
       std::printf("table %d: %d serves, %d balls lost, score %d, at %.1f s, %d frames\n",

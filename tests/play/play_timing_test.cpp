@@ -20,7 +20,8 @@ constexpr int SCAN_RIGHT_FLIPPER = 38;  // L
 constexpr double STATE_TIMEOUT = 60.0;
 
 bool waiting_at_plunger() {
-  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == 2 && game_match_shown == 0;
+  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
+         game_match_shown == 0;
 }
 
 // From the main menu into a game on the first table, the ball at the plunger.
@@ -89,7 +90,8 @@ TEST(PlayTimingTest, TheBallSaveLastsAsLongOnASlowedGameLoopAsOnAFastOne) {
     rules_shootagain = 0;
     session.frames_until(
         [] {
-          if (rules_lancer_balle == 0) sim_main_ball.x = 300, sim_main_ball.y = 1045;
+          if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
+            sim_main_ball.x = 300, sim_main_ball.y = 1045;
           return waiting_at_plunger();
         },
         STATE_TIMEOUT);

@@ -1,3 +1,5 @@
+// The function body parser: the statement kinds of each form, keywords nesting under braceless
+// heads, statement texts and source lines, and errors and capacities ending a body cleanly.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,10 +155,23 @@ TEST(BodyTests, MissingBraceAndTruncatedFilesEndCleanly) {
   ScriptProgram* program = load_rules("PROG\n{\nvoid LOOP()\n{\nx=1;\nif (a) {\ny=2;\n");
   ASSERT_NE(program->loop_function, nullptr);
   EXPECT_NE(parse_log().find("Erreur d'accolade n\xB0"), std::string::npos);
-  for (const char* cut : {"PROG\n{\nvoid LOOP()", "PROG\n{\nvoid f(int a", "PROG\n{\nint t[3]={1,",
-                          "PROG\n{\nstruct s\n{\nfloat", "PROG\n{\nvoid LOOP()\n{\nif (a"}) {
-    load_rules(cut);
-    SUCCEED() << cut;
+  // Each cut says in the log what it left open, but for a cut initialiser list.
+  struct Case {
+    const char* text;
+    const char* logged;
+  } cuts[] = {{"PROG\n{\nvoid LOOP()", "LOOP::Erreur d'accolade n\xB0"},
+              {"PROG\n{\nvoid f(int a", "f::Erreur d'accolade n\xB0"},
+              {"PROG\n{\nint t[3]={1,", ""},
+              {"PROG\n{\nstruct s\n{\nfloat", "::Erreur structure without '}' [s]"},
+              {"PROG\n{\nvoid LOOP()\n{\nif (a",
+               "LOOP::Warning ligne n\xB0"
+               "1 [if (a]"}};
+  for (const Case& cut : cuts) {
+    load_rules(cut.text);
+    if (cut.logged[0])
+      EXPECT_NE(parse_log().find(cut.logged), std::string::npos) << cut.text << "\n" << parse_log();
+    else
+      EXPECT_EQ(parse_log(), "") << cut.text;
   }
 }
 

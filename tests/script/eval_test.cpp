@@ -1,9 +1,12 @@
+// Direct evaluation of encoded expressions: the language's integer rules and defined results of
+// integer traps, float arithmetic, the allocation form, and text stores kept inside their places.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/internal/eval.h"
 #include "script/internal/translate.h"
@@ -140,32 +143,55 @@ TEST(EvalTests, TextStoresReachEveryPlaceAndNothingOutsideIt) {
   EXPECT_EQ(scr_eval_int(f, ball_x.c_str(), 0, 2), 0);
 }
 
+// Damaged encoded texts end with a defined value and store nowhere: a text that is no reference
+// reads as a number whose every character counts as its code less '0', however deep its
+// parentheses; a local whose member is cut off is the local itself.
 TEST(EvalTests, HostileTextsEndCleanly) {
   ScriptFunction* f = prepared_loop();
-  const char* hostile[] = {"((((",
-                           "))))",
-                           "V",
-                           "V\x80:(",
-                           "V\x80~",
-                           "F\x80",
-                           "F\xff\xff(1)",
-                           "T\xff",
-                           "C\xff",
-                           "G\xff:(1)",
-                           "P\x80:(((1)",
-                           "W",
-                           "1+",
-                           "*",
-                           "-",
-                           "V\x85:(1)~\xff:(2)",
-                           "V\x85~\x81:(99)"};
-  for (const char* text : hostile) {
-    scr_eval_int(f, text, 0, static_cast<int>(strlen(text)));
-    scr_eval_float(f, text, 0, static_cast<int>(strlen(text)));
-    scr_store_float(text, f, 1.0f);
+  const char* places[] = {"x",    "y", "v.z",       "arr[0]", "arr[1]", "arr[2]",    "arr[3]",
+                          "s[0]", "g", "p[1].b[1]", "VAR1",   "SPEED",  "LIGHTS[0]", "LIGHTS[1]"};
+  auto read_places = [&] {
+    std::vector<float> values;
+    for (const char* place : places) values.push_back(eval_float(f, place));
+    return values;
+  };
+  const std::vector<float> before = read_places();
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {{"((((", -8888},
+               {"))))", -7777},
+               {"V", 0},
+               {"V\x80:(", 0},
+               {"F\x80", 0},
+               {"F\xff\xff(1)", 0},
+               {"T\xff", 0},
+               {"C\xff", 0},
+               {"G\xff:(1)", 0},
+               {"P\x80:(((1)", 0},
+               {"W", 0},
+               {"1+", 1},
+               {"*", 0},
+               {"-", 0},
+               {"V\x85:(1)~\xff:(2)", 0},
+               {"V\x85~\x81:(99)", 0}};
+  for (const Case& c : cases) {
+    const int length = static_cast<int>(strlen(c.text));
+    const size_t row = static_cast<size_t>(&c - cases);
+    EXPECT_EQ(scr_eval_int(f, c.text, 0, length), c.value) << "case " << row;
+    EXPECT_EQ(scr_eval_float(f, c.text, 0, length), static_cast<float>(c.value)) << "case " << row;
+    scr_store_float(c.text, f, 1.0f);
   }
+  EXPECT_EQ(read_places(), before);
+  const char* x_cut = "V\x80~";
+  EXPECT_EQ(scr_eval_int(f, x_cut, 0, 3), 12);
+  scr_store_float(x_cut, f, 1.0f);
+  EXPECT_EQ(f->locals[0].int_value, 1);
+
   std::string deep(3000, '(');
   deep += "1";
-  scr_eval_int(f, deep.c_str(), 0, static_cast<int>(deep.size()));
-  SUCCEED();
+  uint32_t digits = 0;  // wrapping, as the reader's arithmetic does
+  for (char c : deep) digits = digits * 10u + static_cast<uint32_t>(c - '0');
+  EXPECT_EQ(scr_eval_int(f, deep.c_str(), 0, static_cast<int>(deep.size())),
+            static_cast<int32_t>(digits));
 }

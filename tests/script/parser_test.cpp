@@ -1,3 +1,5 @@
+// The program and declaration parser: the line grammar of globals, struct layouts and swallowing
+// definitions, function heads, and the capacities and parse log that refuse with a line.
 #include <gtest/gtest.h>
 
 #include <cstring>

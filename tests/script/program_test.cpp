@@ -1,3 +1,5 @@
+// Program objects: a fresh program's built-in vector and matrix types, freeing and loading again,
+// and freed records that start as empty as new ones when reused.
 #include <gtest/gtest.h>
 
 #include <cstring>

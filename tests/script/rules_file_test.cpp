@@ -1,3 +1,5 @@
+// A whole rules file, plain or packed and with any line ends, read, compiled and run for OPEN and
+// six LOOP ticks with the same results; relinking after a free, and files cut mid-function.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,7 +97,12 @@ TEST(RulesFileTests, ScriptsCutOffMidFunctionLoadAndRunSafely) {
     use_test_host();
     ScriptProgram* program = fresh_program(8);
     scr_load_source(write_fixture("cut.txt", rules.substr(0, cut)).c_str());
-    scr_link_program(program);
+    // Cut inside a function, the file still links when its entry points were read, and the log
+    // says where the text ended; cut sooner, it does not link.
+    if (scr_link_program(program))
+      EXPECT_NE(parse_log(), "") << "cut at " << cut;
+    else
+      EXPECT_FALSE(program->linked) << "cut at " << cut;
     TestBall ball = {};
     scr_run_function(program->open_function, nullptr);
     scr_run_function(program->loop_function, &ball);

@@ -1,3 +1,5 @@
+// Running compiled functions: return values, statement jumps, locals reset each run, structs by
+// reference, vector and matrix methods, built-in arguments, host fields and runaway scripts.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The rules file's text stream: plain and packed files, every line end opened as CR LF, missing
+// files, refusals printed through the imports, and the line, word and delimited readers.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The expression translator's encoded form, byte for byte: operands, function indices, conditions,
+// methods and memory built-ins, character literals, and translations too long to fit.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Expression trees: operators split at the first of their level, address caching, the language's
+// evaluation quirks, integer assignment through float, and short-circuit connectives.
 #include <gtest/gtest.h>
 
 #include <cmath>

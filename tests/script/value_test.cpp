@@ -1,3 +1,5 @@
+// Vector and matrix values: the two product orders, cross and dot products, sums and scaling,
+// and stores that write only what the target holds.
 #include <gtest/gtest.h>
 
 #include <cstring>

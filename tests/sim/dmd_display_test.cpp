@@ -1,3 +1,5 @@
+// The score display: glyphs cut from the font strip, refused fonts, texts the panel cannot show,
+// the line's priorities and countdowns, the end-of-ball and tilt lines, and dots kept inside.
 #include <cstring>
 #include <string>
 #include <vector>

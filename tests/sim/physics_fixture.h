@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sim/internal/sim_ball.h"
+#include "sim/internal/sim_flipper.h"
 #include "sim/internal/sim_frame.h"
 #include "sim/internal/sim_trig.h"
 #include "tests/sim/sim_fixture.h"
@@ -31,6 +32,7 @@ class PhysicsTest : public SimTest {
   // The start-up state, then the catalogue values a loaded table brings (fixture tables set their
   // extra flippers' own).
   static void reset_flippers() {
+    sim_flipper_reset();
     sim_ball_reset();
     sim_flipper_length = 7.0f, sim_flipper_width = 3.0f;
     sim_flipper_c_length = 9.0f, sim_flipper_c_width = 3.5f;
@@ -49,7 +51,7 @@ class PhysicsTest : public SimTest {
   static void reset_balls() {
     rules_collisionbumper = rules_collisionflipper = 0;
     rules_rampe = rules_bille_lancee = 0;
-    rules_lancer_balle = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     rules_la_balle_suit_trajec = -1;
     rules_vitesse = 0.0f;
     rules_nbredebillesenjeu = 0;

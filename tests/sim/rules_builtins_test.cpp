@@ -1,3 +1,5 @@
+// The script built-ins: hit tests by squared distance, lights and targets with their re-arm
+// counts, lock lights, the display message, the seeded random source and out-of-range numbers.
 #include <climits>
 #include <set>
 

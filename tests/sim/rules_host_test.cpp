@@ -1,3 +1,5 @@
+// The host tables: variable rows in order with their kinds and addresses, built-in prototypes,
+// the shared aliases and lock rows, the BALLE fields and the install into the script library.
 #include <gtest/gtest.h>
 
 #include <cstddef>

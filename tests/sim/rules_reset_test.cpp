@@ -1,3 +1,5 @@
+// The rules' resets: by table number rather than catalogue row, scripted OPEN, the ball's start,
+// uncounted ball saves, and the turns of one to four players until all are out.
 #include <cstring>
 #include <string>
 
@@ -171,7 +173,7 @@ TEST_F(RulesResetTest, BallResetPutsTheBallAtTheStartOfTheLaunchLane) {
   sim_ramp_position = 50.0f;
   sim_ramp_direction = -1.0f;
   for (int32_t& armed : sim_ramp_armed) armed = -1;
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   sim_flipper_left_position = 2.0f;
   sim_flipper_right_position = 1.5f;
   game_ball_lost_flag = rules_balle_bloquee = rules_attente_balle_bloquee = 1;
@@ -187,7 +189,7 @@ TEST_F(RulesResetTest, BallResetPutsTheBallAtTheStartOfTheLaunchLane) {
   EXPECT_FLOAT_EQ(sim_ramp_position, 0.0f);
   EXPECT_FLOAT_EQ(sim_ramp_direction, 1.0f);
   for (int32_t armed : sim_ramp_armed) EXPECT_EQ(armed, 0);
-  EXPECT_EQ(rules_lancer_balle, 1);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
   EXPECT_EQ(game_ball_lost_flag + rules_balle_bloquee + rules_attente_balle_bloquee, 0);
 }
 
@@ -198,7 +200,7 @@ TEST_F(RulesResetTest, BallSaveAndShootAgainAreNotCounted) {
     rules_incscore = 500;
     rules_shootagain = save;
     dirty_state();
-    rules_lancer_balle = 0;
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     game_ball_lost_flag = 1;
     rules_end_ball(ROW_OF_TABLE_1);
     EXPECT_EQ(rules_balls_used, 1);
@@ -206,7 +208,7 @@ TEST_F(RulesResetTest, BallSaveAndShootAgainAreNotCounted) {
     EXPECT_EQ(rules_players[0].balls_used, 1);
     EXPECT_EQ(rules_incscore, 500);  // still to be rolled in by the ticks
     EXPECT_EQ(rules_cibles[11], 1);  // the table is reset all the same
-    EXPECT_EQ(rules_lancer_balle, 1);
+    EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
     EXPECT_EQ(game_ball_lost_flag, 0);
     EXPECT_FLOAT_EQ(sim_main_ball.y, 900.0f);
     EXPECT_EQ(lamp_updates, 1);

@@ -1,3 +1,5 @@
+// The built-in rules of table 1, played through targets, locks and ramps: the bank bonus, lock
+// captures, the multiplier, extra ball, shoot-again and the way to the jackpot.
 #include "rules_fixture.h"
 
 namespace {
@@ -29,8 +31,8 @@ TEST_F(RulesTable1Test, LockOneCapturesWithinThirty) {
   put_ball(529.9f, 900);
   rules_run_tick(kRow);
   EXPECT_EQ(rules_balle_bloquee, 1);
-  EXPECT_EQ(rules_translation, 1);
-  EXPECT_EQ(rules_lancer_balle, 1);
+  EXPECT_EQ(rules_translation, RULES_TRANSLATION_ASKED);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
   EXPECT_EQ(rules_inctranslation, 4);
   EXPECT_FLOAT_EQ(rules_tx, 529);
   EXPECT_FLOAT_EQ(rules_ty, 900);

@@ -1,3 +1,5 @@
+// The built-in rules of table 2: the lock-three kicker, the bumper frenzy, the ramp ladder to an
+// extra ball, lock one's holds and the special mode through the pushed body.
 #include "rules_fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The built-in rules of table 3: the wheel and what it pays, the jackpot window on target four,
+// the bank's multiplier and the ramp and target ladders with their windows.
 #include <vector>
 
 #include "rules_fixture.h"

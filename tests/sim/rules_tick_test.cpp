@@ -1,3 +1,5 @@
+// The rules tick: blink phases, the rolling score, the best score, scripted LOOP once per tick
+// and per ball in multiball, lock-light countdowns, flipper presses and the multiball start.
 #include <algorithm>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// The playfield element file: a round trip of every field, segments cut in three, ramp sets by
+// table number, hostile files ended cleanly, and refusals through the imported print.
 #include <cmath>
 
 #include "sim/internal/sim_frame.h"

@@ -1,7 +1,10 @@
+// Whole ball frames on ramps: passages forward and backward, slow balls rolling back, the launch
+// lane, entry angles, stopping ramps, zero-length segments and the height mask's levels.
 #include <cmath>
 #include <random>
 
 #include "tests/sim/physics_fixture.h"
+#include "tests/support/course_hash.h"
 
 namespace {
 
@@ -96,16 +99,16 @@ TEST_F(FrameTest, TheLaunchLaneIsLeftOnlyAtItsFarEndAndNeverEnteredByTheTest) {
   sim_main_ball = ball_at(545, 1025, 0, -5);
   sim_run_ball_frame(&sim_main_ball, 1);
   EXPECT_EQ(rules_la_balle_suit_trajec, -1);
-  EXPECT_EQ(rules_lancer_balle, 0);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
 
   sim_main_ball = ball_at(545, 1005, 0, -5);  // within 13 of the lane's start: back at the plunger
   rules_vitesse = 3;
   sim_run_ball_frame(&sim_main_ball, 1);
-  EXPECT_EQ(rules_lancer_balle, 1);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
   EXPECT_EQ(rules_la_balle_suit_trajec, -1);
   EXPECT_FLOAT_EQ(rules_vitesse, 0.0f);
 
-  rules_lancer_balle = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
   rules_la_balle_suit_trajec = 0;
   sim_ramp_position = sim_ramp_lengths[0] - 10, sim_ramp_direction = 1, rules_vitesse = 10;
   sim_run_ball_frame(&sim_main_ball, 1);
@@ -311,15 +314,6 @@ TEST_F(FrameTest, ALongRunWithRandomFlippersKeepsTheBallOnTheTable) {
 }  // namespace
 
 namespace {
-
-struct CourseHash {
-  uint64_t value = 14695981039346656037ull;
-  template <typename T>
-  void mix(const T& data) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
-    for (size_t i = 0; i < sizeof data; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
-  }
-};
 
 // Sixteen balls on the fixture table with the flippers pressed at random: every ball's record
 // and the flippers, frame by frame, as recorded (the same in every build kind), after balls have

@@ -1,3 +1,5 @@
+// Building the collision map: every mask and geometry value in every cell position, PNG masks,
+// refused masks, octagons and flippers, and shapes and edges past the map kept inside it.
 #include <cstdlib>
 
 #include "imaging/imaging.h"

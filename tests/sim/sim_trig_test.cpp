@@ -1,3 +1,5 @@
+// The simulation's sine and cosine: correctly rounded known values, within two units of the
+// library everywhere, float forms rounded once, and non-finite or huge arguments.
 #include <gtest/gtest.h>
 
 #include <cmath>

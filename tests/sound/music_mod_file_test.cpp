@@ -1,3 +1,5 @@
+// Reading MOD files: channel counts from the tag, the 16-channel layout, samples, orders and
+// cells, signed finetunes, refused files, sample data cut short, and records read afresh.
 #include "music_fixtures.h"
 #include "platform/diagnostics_capture.h"
 

@@ -1,3 +1,5 @@
+// The MOD player heard tick by tick: levels and volume effects, periods and their effects,
+// sample loops and offsets, and the order and row the song is at.
 #include "music_player_fixture.h"
 
 #include <vector>
@@ -41,7 +43,7 @@ Trace operator+(Trace a, const Trace& b) {
 
 }  // namespace
 
-// ---- Levels: a constant sample of 16384 renders 256 per level step (gain = level / 64) ----
+// ---- Levels: a constant sample of 16384 renders 256 per level step (gain = level / 64) ----------
 
 TEST_F(ModPlayer, LevelsFollowVolumeEffectsAndTheMusicVolume) {
   struct Case {
@@ -111,7 +113,7 @@ TEST_F(ModPlayer, SampleOffsetStartsInsideTheSample) {
   EXPECT_NEAR(mus_channels[1].position - mus_channels[0].position, 512.0f, 0.05f);
 }
 
-// ---- Periods heard, one tick at a time ----
+// ---- Periods heard, one tick at a time ----------------------------------------------------------
 
 TEST_F(ModPlayer, PeriodEffects) {
   mus_build_period_table();
@@ -187,7 +189,7 @@ TEST_F(ModPlayer, FinetuneSetByE5AppliesFromTheNextNote) {
   EXPECT_EQ(heard_period(0), mus_period_table[MUS_UNTUNED_ROW - 1][36]);
 }
 
-// ---- Sample loops, with the step set to a power of two so positions are exact ----
+// ---- Sample loops, with the step set to a power of two so positions are exact -------------------
 
 struct ModLoop : ModPlayer {
   // Frames of `tick_count` ticks of 8 frames each, stepping `step` source samples per frame.
@@ -243,7 +245,7 @@ TEST_F(ModLoop, LoopPastTheDataIsCutToIt) {
   for (size_t k = 100; k < got.size(); k++) EXPECT_EQ(got[k], ramp(90 + (k - 90) % 10)) << k;
 }
 
-// ---- Rows and orders ----
+// ---- Rows and orders ----------------------------------------------------------------------------
 
 TEST_F(ModPlayer, SpeedAndTempo) {
   struct Case {

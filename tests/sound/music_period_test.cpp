@@ -1,3 +1,5 @@
+// The period tables: the base curve, computed periods by octave and finetune, notes outside the
+// table, the Amiga frequency, and MOD periods finding their first note.
 #include "sound/internal/music_period.h"
 
 #include <gtest/gtest.h>

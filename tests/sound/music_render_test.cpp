@@ -56,7 +56,7 @@ TEST_F(MusicRender, AMinuteOfEachSongSoundsAsRecorded) {
   EXPECT_EQ(minute_hash(MIX_SONG_XM), 0x2c95b31334417272ull);
 }
 
-// ---- Paired frames against the loop rules ----
+// ---- Paired frames against the loop rules -------------------------------------------------------
 
 // A tick rendered from the sample's interpolation pairs is the tick its loop rule renders frame
 // by frame: same frames, same final position, same silencing at the sample's end. Each case

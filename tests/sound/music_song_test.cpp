@@ -1,3 +1,5 @@
+// The playlist of songs: songs told apart by their format and appended in order, and refused or
+// cut songs freed cleanly.
 #include <filesystem>
 
 #include "music_fixtures.h"

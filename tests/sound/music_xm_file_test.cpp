@@ -1,3 +1,5 @@
+// Reading XM files: header fields and orders, packed pattern cells, instruments, envelopes and
+// delta-coded samples, refused files, sample data cut short and held pattern counts.
 #include "music_fixtures.h"
 #include "platform/diagnostics_capture.h"
 

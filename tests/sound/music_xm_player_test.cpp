@@ -1,3 +1,5 @@
+// The XM player heard tick by tick: the volume column, envelopes, fadeout and key-off, panning,
+// periods with the linear flag and sample tuning, and notes without a sample.
 #include "music_player_fixture.h"
 
 #include <vector>
@@ -21,7 +23,7 @@ struct XmPlayer : MusicPlayerTest {
 
 }  // namespace
 
-// ---- Levels: volume column, envelopes, fadeout, key-off ----
+// ---- Levels: volume column, envelopes, fadeout, key-off -----------------------------------------
 
 TEST_F(XmPlayer, VolumeColumnAndVolumeEffects) {
   struct Case {
@@ -165,7 +167,7 @@ TEST_F(XmPlayer, PanLaw) {
   }
 }
 
-// ---- Periods ----
+// ---- Periods ------------------------------------------------------------------------------------
 
 TEST_F(XmPlayer, PeriodEffects) {
   const int p49 = mus_compute_period(49, 0), p51 = mus_compute_period(51, 0);
@@ -283,7 +285,7 @@ TEST_F(XmPlayer, ShortPatternsEndAtTheirRowCount) {
   EXPECT_EQ(mus_song_ended, 1);
 }
 
-// ---- Sample loops, with the step set to a power of two so positions are exact ----
+// ---- Sample loops, with the step set to a power of two so positions are exact -------------------
 
 struct XmLoop : XmPlayer {
   std::vector<int> frames(int tick_count, float step) {
@@ -354,7 +356,7 @@ TEST_F(XmLoop, PingPongLoopEndingTheDataNeverReadsPastIt) {
   EXPECT_EQ(std::vector<int>(got.begin() + 98, got.begin() + 107), ramp_at(indices));
 }
 
-// ---- Rows and orders, counted by each pattern's own row count ----
+// ---- Rows and orders, counted by each pattern's own row count -----------------------------------
 
 TEST_F(XmPlayer, RowFlowEffects) {
   using Trace = std::vector<std::pair<int, int>>;
@@ -408,7 +410,7 @@ TEST_F(XmPlayer, TempoFromTheEffect) {
   EXPECT_EQ(mus_samples_per_tick, 2625);
 }
 
-// ---- Where a tick lands in the channel buffer ----
+// ---- Where a tick lands in the channel buffer ---------------------------------------------------
 
 TEST_F(XmPlayer, TicksRenderAfterTheFramesAlreadyBuffered) {
   cell(0) = {49, XM_DC};

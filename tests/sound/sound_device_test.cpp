@@ -53,6 +53,37 @@ TEST(SoundDeviceOpenTest, NoOutputDeviceLeavesTheDeviceClosed) {
   plat_audio_capture_set_available(true);
 }
 
+// The game makes these calls whether or not a device opened, and whether or not the music
+// started: with neither, none may crash, hang, open a device or start the music.
+TEST(SoundDeviceOpenTest, WithoutADeviceTheGameThreadCallsDoNothing) {
+  snd_reset_state();
+  ASSERT_EQ(snd_device, nullptr);
+  snd_effects_enabled = 1;  // as a device closed since leaves it
+  snd_play_effect(nullptr, 0);
+  snd_play_effect(nullptr, 1);
+  snd_stop_effect(nullptr);
+  SoundEffect* effect = snd_create_effect(100);
+  snd_play_effect(effect, 1);
+  snd_stop_effect(effect);
+  snd_free_effect(effect);
+
+  mus_set_volume(0.5f);
+  mus_fade_in_song(2, 0.25f);
+  mus_set_fade_mode(MUS_MUTE);
+  mus_pause();
+  mus_resume();
+  mus_pause();
+  EXPECT_EQ(mus_running.load(), 0);
+  EXPECT_EQ(mus_blocks_written.load(), 0);
+  EXPECT_EQ(mus_queued_song.load(), 2);  // left for a start that never came
+  mus_resume();
+  mus_stop();  // nothing was started: it returns at once
+  EXPECT_EQ(mus_running.load(), 0);
+  snd_shutdown();
+  EXPECT_EQ(snd_device, nullptr);
+  snd_reset_state();
+}
+
 TEST_F(SoundEffectPlayTest, PlaysOnBothChannelsThenFallsSilentAndReplaysFromTheStart) {
   SoundEffect* effect = make(ramp(64));
   snd_play_effect(effect, 0);

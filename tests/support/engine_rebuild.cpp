@@ -1,3 +1,5 @@
+// Rebuilds the engine for a test as a fresh program finds it: the device of an earlier test shut
+// down first, then the state reset and the context constructed on the chosen backend.
 #include "tests/support/engine_rebuild.h"
 
 EngineContext& test_engine_rebuild(D3D9BackendKind backend) {

@@ -1,3 +1,5 @@
+// Runs the game program in this process on the demo data, from a fresh folder that mirrors it:
+// the run itself, and GameRunTest's scripted clock, input and frames.
 #include "tests/support/game_run.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Watching a served ball: where it ends first (a flipper's reach, a drain, the plunger, a lock),
+// the tally of those ends, and serving again from the plunger.
 #include "tests/support/serve_watch.h"
 
 #include <cstdio>
@@ -44,7 +46,7 @@ ServeEnd serve_end_after_frame(float x_before) {
   if ((ball.y > 1010.0f && ball.x < SERVE_LANE_LEFT) || game_ball_drained(ball))
     return ServeEnd::DRAIN;
   // A new serve while the ball was out on the playfield: a lock took it.
-  if (rules_lancer_balle != 0)
+  if (rules_lancer_balle != RULES_LAUNCH_IN_PLAY)
     return x_before > SERVE_LANE_LEFT ? ServeEnd::PLUNGER : ServeEnd::HELD;
   return ServeEnd::NOWHERE;
 }
@@ -70,6 +72,6 @@ std::string ServeCount::summary() const {
 
 void serve_again_from_plunger() {
   rules_players[0].balls_per_game = rules_balls_used + 3;
-  rules_lancer_balle = 1;
+  rules_lancer_balle = RULES_LAUNCH_SERVE;
   rules_la_balle_suit_trajec = -1;
 }

@@ -1,3 +1,5 @@
+// Opens the tests' game window on a chosen backend, its procedure leaving every message to the
+// default, and routes sound to the capture backend.
 #include "tests/support/test_window.h"
 
 namespace {

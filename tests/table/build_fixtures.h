@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "table/data/build.h"
+#include "table/data/internal/build.h"
 #include "tools/demo_data/table_model.h"
 #include "tools/demo_data/table_writers.h"
 

@@ -1,6 +1,6 @@
 // The table's fixed parts: posts, pegs and blocks in the table mesh (counts by detail level,
 // groups, heights, tags, placement), the gates' meshes, and a census of the demo tables.
-#include "table/data/build_parts.h"
+#include "table/data/internal/build_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "build_fixtures.h"
 #include "geometry/geometry.h"
 #include "platform/diagnostics_capture.h"
-#include "table/data/layout.h"
-#include "table/scene/scene_objects.h"
+#include "table/data/internal/layout.h"
+#include "table/scene/internal/scene_objects.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 

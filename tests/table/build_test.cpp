@@ -1,6 +1,6 @@
 // The geometry build: per-style counts and groups of a square wall, ramp and raised-area
 // heights, the stored mesh's groups and winding, refused builds, and the demo tables.
-#include "table/data/build.h"
+#include "table/data/internal/build.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "build_fixtures.h"
 #include "platform/diagnostics_capture.h"
-#include "table/data/layout.h"
+#include "table/data/internal/layout.h"
 #include "table_fixtures.h"
 
 namespace {

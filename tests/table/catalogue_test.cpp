@@ -1,6 +1,6 @@
 // The catalogue: index.txt groups, titles, side words, sorting, and the refusal of entries the
 // game cannot index.
-#include "table/data/catalogue.h"
+#include "table/data/internal/catalogue.h"
 #include "table/data/table_data.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "script/script.h"
 #include "sim/sim.h"
-#include "table/data/index_file.h"
+#include "table/data/internal/index_file.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 

@@ -1,6 +1,6 @@
 // The raw layer cache: written from the table's picture, read back, and rebuilt when its size is
 // wrong; a picture that cannot be used leaves a plain playfield.
-#include "table/scene/lamp_layers.h"
+#include "table/scene/internal/lamp_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "imaging/imaging.h"
-#include "table/data/catalogue.h"
-#include "table/scene/lamp_records.h"
+#include "table/data/internal/catalogue.h"
+#include "table/scene/internal/lamp_records.h"
 #include "table_fixtures.h"
 #include "tools/demo_data/table_model.h"
 

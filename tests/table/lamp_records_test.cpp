@@ -1,7 +1,7 @@
 // Lamp cutting and redraw on a generated layout: which lamps get pixels, which pixels a redraw
 // changes, the frame update that defers targets, the glow map and the drop targets of the
 // collision map.
-#include "table/scene/lamp_records.h"
+#include "table/scene/internal/lamp_records.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "engine/lib3d.h"
 #include "sim/sim.h"
-#include "table/data/layout.h"
+#include "table/data/internal/layout.h"
 #include "table/data/table_data.h"
-#include "table/scene/lamp_layers.h"
+#include "table/scene/internal/lamp_layers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Clipping a redrawn rectangle to the 256 x 256 playfield tiles it touches.
-#include "table/scene/lamp_tiles.h"
+#include "table/scene/internal/lamp_tiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // table.dat: the two versions' section offsets, the three readers, and refused files.
-#include "table/data/layout.h"
+#include "table/data/internal/layout.h"
 
 #include <gtest/gtest.h>
 

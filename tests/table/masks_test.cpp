@@ -1,6 +1,6 @@
 // Mask rows: crossings of an outline, their order, the crossing capacity, and the filled masks
 // of whole shapes against a plain scan of every row.
-#include "table/data/masks.h"
+#include "table/data/internal/masks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/numeric.h"
-#include "table/data/build.h"
-#include "table/data/spline.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/spline.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The play camera: eye and focal length of each view, the target for one ball, for a camera that
 // does not follow, for the multiball mean, and the script's move back to the ball frame by frame.
-#include "table/scene/scene_camera.h"
+#include "table/scene/internal/scene_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ struct SceneCameraTest : ::testing::Test {
     lib3d_context.width = 1920;
     lib3d_context.height = 1440;  // 4:3: every width of the view cases is its own
     scene_camera_inputs = {0, 1, 700.0f, 0.7f, 0};
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     rules_lancer_multibilles = 0;
     rules_tx = rules_ty = 0.0f;
     sim_speed_factor = 1.0f;
@@ -133,9 +133,9 @@ TEST_F(SceneCameraTest, TheTargetFollowsTheBallOrStaysOnTheTableCentreWithTheNud
 
 TEST_F(SceneCameraTest, ACameraThatDoesNotFollowEndsTheScriptsMove) {
   scene_camera_inputs.follow = 0;
-  rules_translation = 2;
+  rules_translation = RULES_TRANSLATION_MOVING;
   scene_set_camera();
-  EXPECT_EQ(rules_translation, 0);
+  EXPECT_EQ(rules_translation, RULES_TRANSLATION_NONE);
 }
 
 TEST_F(SceneCameraTest, TheViewMatrixPutsTheEyeAtTheOriginAndTheTargetAheadOnTheAxis) {
@@ -152,7 +152,7 @@ TEST_F(SceneCameraTest, TheViewMatrixPutsTheEyeAtTheOriginAndTheTargetAheadOnThe
 }
 
 TEST_F(SceneCameraTest, TheScriptsMoveReachesTheBallIn25FramesAndThenEnds) {
-  rules_translation = 2;
+  rules_translation = RULES_TRANSLATION_MOVING;
   rules_tx = 88.0f;  // look point (-100, 200)
   rules_ty = 0.0f;
   place_ball(288.0f, 600.0f);           // look point (0, 500)
@@ -162,17 +162,17 @@ TEST_F(SceneCameraTest, TheScriptsMoveReachesTheBallIn25FramesAndThenEnds) {
     const float t = frame / 25.0f;
     SCOPED_TRACE(frame);
     expect_vector(scene_camera_target, -100.0f + 100.0f * t, 200.0f + 300.0f * t, 0.0f);
-    EXPECT_EQ(rules_translation, 2);
+    EXPECT_EQ(rules_translation, RULES_TRANSLATION_MOVING);
   }
   scene_set_camera();
   expect_vector(scene_camera_target, 0.0f, 500.0f, 0.0f);
   // The 25th step lands on 1 within rounding; the move ends on the frame the progress passes 1.
   int frames_to_end = 25;
-  while (rules_translation == 2 && frames_to_end < 27) {
+  while (rules_translation == RULES_TRANSLATION_MOVING && frames_to_end < 27) {
     scene_set_camera();
     ++frames_to_end;
   }
-  EXPECT_EQ(rules_translation, 0);
+  EXPECT_EQ(rules_translation, RULES_TRANSLATION_NONE);
   EXPECT_LE(frames_to_end, 26);
   EXPECT_EQ(scene_camera_transition, 1.0f);
   scene_set_camera();  // back to following the ball, nudge included
@@ -181,7 +181,7 @@ TEST_F(SceneCameraTest, TheScriptsMoveReachesTheBallIn25FramesAndThenEnds) {
 
 TEST_F(SceneCameraTest, MultiballWeighsTheBallsNearThePlayerMost) {
   rules_lancer_multibilles = 1;
-  rules_translation = 2;
+  rules_translation = RULES_TRANSLATION_MOVING;
   sim_multiball_balls[0].x = 0.0f;  // look point x -144, weight 1
   sim_multiball_balls[0].y = 50.0f;
   sim_multiball_balls[1].x = 576.0f;  // look point x 144, weight 400 each
@@ -195,7 +195,7 @@ TEST_F(SceneCameraTest, MultiballWeighsTheBallsNearThePlayerMost) {
   const float x = (-144.0f + 800.0f * 144.0f) / 801.0f;
   const float y = (225.0f + 800.0f * 700.0f) / 801.0f + 2.0f;
   expect_vector(scene_camera_target, x, y, 0.0f);
-  EXPECT_EQ(rules_translation, 0);
+  EXPECT_EQ(rules_translation, RULES_TRANSLATION_NONE);
 }
 
 TEST_F(SceneCameraTest, MultiballBallsThatAllWeighNothingGiveTheirPlainMean) {

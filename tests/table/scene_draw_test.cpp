@@ -1,7 +1,7 @@
 // The scene's object draws on the null device: the render preset, the CPU shading of turned,
 // oriented and hinged meshes as it reaches the one-triangle face buffer, the flipper shadow
 // stretched away from the light, the ball's texture coordinates and the states each draw leaves.
-#include "table/scene/scene_draw.h"
+#include "table/scene/internal/scene_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "null_device.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_flippers.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_shading.h"
-#include "table/scene/scene_spheres.h"
-#include "table/scene/scene_textures.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_flippers.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_shading.h"
+#include "table/scene/internal/scene_spheres.h"
+#include "table/scene/internal/scene_textures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The glass and the glow source: where the display's reflection meets the glass for a high and
 // a low camera, the glass drawn only with TEXTURING 1 (its quads built all the same), and the
 // glow-source pass in its order with the balls it shows and the reflection textures they use.
-#include "table/scene/scene_glass.h"
+#include "table/scene/internal/scene_glass.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 
 #include "null_device.h"
 #include "sim/sim.h"
-#include "table/data/build.h"
-#include "table/data/catalogue.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/catalogue.h"
 #include "table/data/table_data.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_spheres.h"
-#include "table/scene/scene_textures.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_spheres.h"
+#include "table/scene/internal/scene_textures.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ class SceneGlowSourceTest : public SceneGlassTest {
     rules_ball_hold = 0;
     rules_lancer_multibilles = 0;
     rules_balle_bloquee = 0;
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     sim_main_ball = BallRecord{};
   }
   void TearDown() override {

@@ -1,6 +1,6 @@
 // The .3d mesh reader: what a small file reads to, hostile files refused whole, and the demo
 // room's two files.
-#include "table/data/scene_mesh_file.h"
+#include "table/data/internal/scene_mesh_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The procedural table parts: counts of every builder, the mirrored flippers facing outward,
 // the open underside of the rubber band, the table box's groups and bands, the ball's poles,
 // the dome's shading and the rubber walls' width and mitre.
-#include "table/scene/scene_parts.h"
+#include "table/scene/internal/scene_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 
 #include "engine/lib3d.h"
 #include "null_device.h"
-#include "table/data/build_parts.h"
-#include "table/data/layout.h"
-#include "table/scene/scene_flippers.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_spheres.h"
+#include "table/data/internal/build_parts.h"
+#include "table/data/internal/layout.h"
+#include "table/scene/internal/scene_flippers.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_spheres.h"
 
 namespace {
 

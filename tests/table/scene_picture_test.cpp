@@ -32,14 +32,14 @@
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
-#include "table/scene/lamp_layers.h"
-#include "table/scene/lamp_records.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_glass.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_room.h"
-#include "table/scene/scene_table_draw.h"
-#include "table/scene/scene_textures.h"
+#include "table/scene/internal/lamp_layers.h"
+#include "table/scene/internal/lamp_records.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_glass.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_room.h"
+#include "table/scene/internal/scene_table_draw.h"
+#include "table/scene/internal/scene_textures.h"
 #include "table/scene/table.h"
 #include "table_fixtures.h"
 #include "tests/support/engine_rebuild.h"
@@ -154,10 +154,10 @@ class ScenePictureTest : public ::testing::Test {
     scene_draw_element(scene_flipper_buffers[0], scene_flipper1_mesh, left);
     scene_draw_element(scene_flipper_buffers[1], scene_flipper2_mesh, right);
     scene_draw_shaded_mesh(scene_stepped_cylinder_mesh);
-    scene_ball_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -15.0f};
+    scene_ball_mesh.position = {sim_main_ball.x - TABLE_SCENE_X_OFFSET, sim_main_ball.y, -15.0f};
     scene_draw_ball(0);
     scene_draw_overlay(t);
-    scene_square_mesh.position = {sim_main_ball.x - 288.0f, sim_main_ball.y, -0.5f};
+    scene_square_mesh.position = {sim_main_ball.x - TABLE_SCENE_X_OFFSET, sim_main_ball.y, -0.5f};
     scene_draw_blob_shadow(scene_square_mesh);
     scene_draw_playfield(t);
     lib3d_end_frame(c);
@@ -168,7 +168,7 @@ class ScenePictureTest : public ::testing::Test {
     sim_main_ball.x = 300.0f;
     sim_main_ball.y = 700.0f;
     scene_camera_inputs = {view, view == 0 ? 1 : 0, 700.0f, 0.7f, 0};
-    rules_translation = 0;
+    rules_translation = RULES_TRANSLATION_NONE;
     rules_lancer_multibilles = 0;
     scene_set_camera();
   }

@@ -1,14 +1,14 @@
 // The room around the table from the generated bar.3d and bar_proj.3d: placed round the cabinet,
 // cloth flat-shaded, and the projected shadow's caster and receiver made of the parts they take.
-#include "table/scene/scene_room.h"
+#include "table/scene/internal/scene_room.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "table/data/scene_mesh_file.h"
-#include "table/scene/scene_objects.h"
+#include "table/data/internal/scene_mesh_file.h"
+#include "table/scene/internal/scene_objects.h"
 #include "table_fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The painting presets on a tiny mesh: the directional shade's range for plain and marked
 // vertices, the marks it takes from the faces, and the white and grey presets.
-#include "table/scene/scene_shading.h"
+#include "table/scene/internal/scene_shading.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // order, bumpers lit while their zones flash, the room under its lights, the shadow, the
 // cabinet, the gates, then the translucent ramps; the drop targets' tops rewritten by their
 // states; and the states left behind.
-#include "table/scene/scene_table_draw.h"
+#include "table/scene/internal/scene_table_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 
 #include "null_device.h"
 #include "sim/sim.h"
-#include "table/data/catalogue.h"
-#include "table/scene/lamp_records.h"
-#include "table/scene/scene_camera.h"
-#include "table/scene/scene_draw.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_room.h"
-#include "table/scene/table_load.h"
+#include "table/data/internal/catalogue.h"
+#include "table/scene/internal/lamp_records.h"
+#include "table/scene/internal/scene_camera.h"
+#include "table/scene/internal/scene_draw.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_room.h"
+#include "table/scene/internal/table_load.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The computed textures: the shadow spot's alpha, the lens table's rim weights, the reflection's
 // environment window and playfield rim with their clamping, and the bounded reflection slots.
-#include "table/scene/scene_textures.h"
+#include "table/scene/internal/scene_textures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "null_device.h"
-#include "table/scene/lamp_layers.h"
+#include "table/scene/internal/lamp_layers.h"
 
 namespace {
 

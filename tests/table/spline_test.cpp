@@ -1,12 +1,12 @@
 // Spline outlines: the sampling rules for meshes and masks, and the softening near marks.
-#include "table/data/spline.h"
+#include "table/data/internal/spline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "table/data/build.h"
+#include "table/data/internal/build.h"
 
 namespace {
 

@@ -18,18 +18,18 @@
 #include "engine/lib3d.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
-#include "table/data/build.h"
-#include "table/data/catalogue.h"
-#include "table/data/layout.h"
+#include "table/data/internal/build.h"
+#include "table/data/internal/catalogue.h"
+#include "table/data/internal/layout.h"
 #include "table/data/table_data.h"
-#include "table/scene/lamp_layers.h"
-#include "table/scene/lamp_records.h"
-#include "table/scene/scene_objects.h"
-#include "table/scene/scene_shading.h"
-#include "table/scene/scene_textures.h"
-#include "table/scene/table_load.h"
-#include "table/scene/table_textures.h"
-#include "table/scene/table_tiles.h"
+#include "table/scene/internal/lamp_layers.h"
+#include "table/scene/internal/lamp_records.h"
+#include "table/scene/internal/scene_objects.h"
+#include "table/scene/internal/scene_shading.h"
+#include "table/scene/internal/scene_textures.h"
+#include "table/scene/internal/table_load.h"
+#include "table/scene/internal/table_textures.h"
+#include "table/scene/internal/table_tiles.h"
 #include "table_fixtures.h"
 #include "tests/support/engine_rebuild.h"
 #include "tests/support/recording_effect.h"
@@ -203,7 +203,7 @@ TEST_F(TableLoadTest, EveryDemoTableBuildsItsTilesAndLoadsWithItsCatalogueValues
     EXPECT_NEAR(sim_slope_gravity, std::sin(12.0 * 3.14159 / 180.0) * 9.81 * 0.05, 1e-6);
     EXPECT_EQ(sim_height_map, table_height_masks[row]);
     EXPECT_EQ(game_bumper_delays[0], 0);
-    EXPECT_EQ(rules_lancer_balle, 1);
+    EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
     EXPECT_EQ(sim_main_ball.x, sim_paths[0][0].x0);
     EXPECT_EQ(scene_flipper1_mesh.position.x, float(sim_flipper_records[0].x - 288));
     EXPECT_EQ(lamp_glow_map, table_light_maps[row].glow_map);

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "table/data/catalogue.h"
+#include "table/data/internal/catalogue.h"
 #include "table/data/table_data.h"
 #include "table_fixtures.h"
 

@@ -1,6 +1,6 @@
 // A table's texture slots by catalogue row, the tiles cut from a larger picture, and loading and
 // freeing the generated table's pictures.
-#include "table/scene/table_textures.h"
+#include "table/scene/internal/table_textures.h"
 
 #include <gtest/gtest.h>
 

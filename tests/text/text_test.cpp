@@ -1,3 +1,5 @@
+// The shared text routines: searches and their empty-text rules, the member dot search, in-place
+// edits, readers stopping behind their terminator, nested pairs and number lists.
 #include "text/text.h"
 
 #include <gtest/gtest.h>

@@ -73,9 +73,10 @@ struct Autopilot {
     plat_script_key(static_cast<uint8_t>(key), down);
   }
   void next_frame() {
-    if (rules_lancer_balle == 2 && plunger == 0 && !plunger_down) plunger = 25 + random() % 40;
+    if (rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER && plunger == 0 && !plunger_down)
+      plunger = 25 + random() % 40;
     if (plunger > 0) --plunger;
-    press(cfg_keys[2], plunger > 0, &plunger_down);
+    press(cfg_keys[CFG_KEY_LAUNCH], plunger > 0, &plunger_down);
     const BallRecord& ball = sim_main_ball;
     // A ball at rest on a raised flipper rolls off once the flipper drops.
     const bool coming = ball.y > 860 && ball.y < 990 && ball.vy > 0.3f;
@@ -90,8 +91,8 @@ struct Autopilot {
     if (coming && awake && ball.x >= 262 && ball.x < 400 && hold_right == 0) hold_right = 12;
     if (hold_left > 0) --hold_left;
     if (hold_right > 0) --hold_right;
-    press(cfg_keys[0], hold_left > 4, &left_down);
-    press(cfg_keys[1], hold_right > 4, &right_down);
+    press(cfg_keys[CFG_KEY_LEFT_FLIPPER], hold_left > 4, &left_down);
+    press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], hold_right > 4, &right_down);
   }
 };
 
@@ -145,8 +146,11 @@ class DemoTablePlayTest : public GameRunTest {
         iteration();
         screenshot(number, course.frames);
         ++course.frames;
-        if (serving_before != 2 && rules_lancer_balle == 2) ++course.serves;
-        if (rules_lancer_balle == 0 && sim_main_ball.x < 500 && sim_main_ball.y < 800)
+        if (serving_before != RULES_LAUNCH_AT_PLUNGER &&
+            rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER)
+          ++course.serves;
+        if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY && sim_main_ball.x < 500 &&
+            sim_main_ball.y < 800)
           course.left_lane = true;
         std::set<std::string> now;
         if (any_target_dropped(targets_before)) now.insert("targets");
@@ -217,7 +221,7 @@ TEST_F(DemoTablePlayTest, ABallFromBelowSendsThePushedBodyUpItsTrackToItsTarget)
       EXPECT_EQ(rules_cibles[table.target], table.stood_up ? 1 : 0);
 
       // The ball in play, just under the wall at the foot, going up.
-      rules_lancer_balle = 0;
+      rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
       rules_la_balle_suit_trajec = -1;
       sim_main_ball = {};
       sim_main_ball.x = track.x, sim_main_ball.y = track.rest_y + 50.0f;

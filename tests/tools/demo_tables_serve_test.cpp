@@ -32,13 +32,13 @@ class DemoTableServeTest : public GameRunTest, public ::testing::WithParamInterf
   // Waits for the ball at the plunger, holds the launch key for `hold` frames, and follows the
   // ball until it touches a flipper, passes them, or is back at the plunger.
   static ServeEnd serve(int hold) {
-    for (int f = 0; f < 200 && rules_lancer_balle != 2; ++f) iteration();
-    const uint8_t key = static_cast<uint8_t>(cfg_keys[2]);
+    for (int f = 0; f < 200 && rules_lancer_balle != RULES_LAUNCH_AT_PLUNGER; ++f) iteration();
+    const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
     plat_script_key(key, true);
     frames(hold);
     plat_script_key(key, false);
-    for (int f = 0; f < 60 && rules_lancer_balle != 0; ++f) iteration();
-    if (rules_lancer_balle != 0) return ServeEnd::PLUNGER;  // no launch at all
+    for (int f = 0; f < 60 && rules_lancer_balle != RULES_LAUNCH_IN_PLAY; ++f) iteration();
+    if (rules_lancer_balle != RULES_LAUNCH_IN_PLAY) return ServeEnd::PLUNGER;  // no launch at all
     for (int f = 0; f < SERVE_FRAMES; ++f) {
       // No ball save: where the ball goes is the table's doing.
       rules_shootagain = 0;
@@ -112,8 +112,8 @@ struct FlipperBot {
     }
     if (hold_left > 0) --hold_left;
     if (hold_right > 0) --hold_right;
-    press(cfg_keys[0], hold_left > 4, &left_down);
-    press(cfg_keys[1], hold_right > 4, &right_down);
+    press(cfg_keys[CFG_KEY_LEFT_FLIPPER], hold_left > 4, &left_down);
+    press(cfg_keys[CFG_KEY_RIGHT_FLIPPER], hold_right > 4, &right_down);
   }
 };
 
@@ -133,8 +133,8 @@ class DemoTableMinuteTest : public DemoTableServeTest {
       FlipperBot bot;
       int played = 0;
       while (played < 3600) {
-        if (rules_lancer_balle == 2) {
-          const uint8_t key = static_cast<uint8_t>(cfg_keys[2]);
+        if (rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER) {
+          const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
           plat_script_key(key, true);
           frames(SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD)));
           plat_script_key(key, false);
@@ -142,7 +142,7 @@ class DemoTableMinuteTest : public DemoTableServeTest {
         rules_players[0].balls_per_game = rules_balls_used + 3;
         bot.next_frame();
         iteration();
-        if (rules_lancer_balle == 0) ++played;
+        if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) ++played;
       }
       score = rules_score;
     });

@@ -1,3 +1,6 @@
+// The demo pictures' canvas and drawing operations: pixels, rectangles, polygons and discs with
+// coverage blending, hashed noise and colour mixing, written as PNG. Everything is a fixed
+// function of its arguments, so the same build writes the same bytes.
 #include "tools/demo_data/pictures.h"
 
 #include <algorithm>

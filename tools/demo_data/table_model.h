@@ -10,10 +10,10 @@
 struct ModelPoint {
   float x;
   float y;
-  int flags;  // TABLE_POINT_SMOOTH and/or TABLE_POINT_SOFTENING (table/data/layout.h)
+  int flags;  // TABLE_POINT_SMOOTH and/or TABLE_POINT_SOFTENING (table/data/internal/layout.h)
 };
 
-// A closed spline outline of table.dat; type as table/data/layout.h numbers it.
+// A closed spline outline of table.dat; type as table/data/internal/layout.h numbers it.
 struct ModelShape {
   int type;
   std::vector<ModelPoint> points;

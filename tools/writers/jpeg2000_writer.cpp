@@ -1,3 +1,6 @@
+// JPEG 2000 fixtures: pictures of a given shape filled from a seeded generator, encoded losslessly
+// by OpenJPEG as codestreams or .jp2 files, with the encoder's messages silenced. The same
+// description always gives the same pixels.
 #include "tools/writers/jpeg2000_writer.h"
 
 #include <openjpeg.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// ---- MOD ----
+// ---- MOD ----------------------------------------------------------------------------------------
 struct ModwSample {
   std::string name;
   std::vector<int8_t> data;  // even length
@@ -41,7 +41,7 @@ std::vector<ModwCell> modw_empty_mod_pattern(int channel_count);
 ModwCell& modw_mod_cell(ModwModule* module, int pattern, int row, int channel);
 std::vector<uint8_t> modw_write_mod(const ModwModule& module);
 
-// ---- XM ----
+// ---- XM -----------------------------------------------------------------------------------------
 struct ModwXmCell {
   int note = 0;  // 0 none, 1..96, 97 key-off
   int instrument = 0;

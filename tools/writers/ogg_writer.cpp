@@ -1,3 +1,6 @@
+// Ogg Vorbis streams from float samples through libvorbisenc's variable bit rate: the headers on
+// their own pages, then every analysed block paged out. The encoder's state is made and released
+// together for each stream.
 #include "tools/writers/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>

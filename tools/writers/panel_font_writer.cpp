@@ -1,3 +1,6 @@
+// The panel font strips: the drawn glyphs in the panel alphabet's order, each cut to its lit
+// columns with a dark column between neighbours, and the synthetic strip whose pixels name their
+// glyph. A glyph has no dark column inside it, since the reader cuts glyphs at dark columns.
 #include "tools/writers/panel_font_writer.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// PNG bytes and files: the project's own stored or deflated IDAT of unfiltered rows between IHDR
+// and IEND, with their checksums; or libpng's default encoding where a test wants another
+// encoder's file.
 #include "tools/writers/png_writer.h"
 
 #include <png.h>

@@ -1,3 +1,5 @@
+// The soak table described in code: its collision codes and heights drawn with rectangles, discs
+// and thick lines (a dot outside the map is dropped), its two flippers and its guide paths.
 #include "tools/writers/sim_fixture_table.h"
 
 #include <cmath>
@@ -17,17 +19,6 @@ void fixture_fill_disc(std::vector<uint8_t>& cells, int cx, int cy, int radius, 
     for (int x = cx - radius; x <= cx + radius; ++x)
       if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
         fixture_set(cells, x, y, value);
-}
-
-void fixture_fill_line(std::vector<uint8_t>& cells, int xa, int ya, int xb, int yb, int half_width,
-                       uint8_t value) {
-  const int steps = std::abs(xb - xa) > std::abs(yb - ya) ? std::abs(xb - xa) : std::abs(yb - ya);
-  for (int i = 0; i <= steps; ++i) {
-    const int x = xa + (steps ? (xb - xa) * i / steps : 0);
-    const int y = ya + (steps ? (yb - ya) * i / steps : 0);
-    fixture_fill_rect(cells, x - half_width, y - half_width, x + half_width + 1, y + half_width + 1,
-                      value);
-  }
 }
 
 FixtureTable fixture_soak_table() {

@@ -27,5 +27,3 @@ FixtureTable fixture_soak_table();
 // Painting helpers for tests that build their own maps (cells outside the map are skipped).
 void fixture_fill_rect(std::vector<uint8_t>& cells, int x0, int y0, int x1, int y1, uint8_t value);
 void fixture_fill_disc(std::vector<uint8_t>& cells, int cx, int cy, int radius, uint8_t value);
-void fixture_fill_line(std::vector<uint8_t>& cells, int xa, int ya, int xb, int yb, int half_width,
-                       uint8_t value);

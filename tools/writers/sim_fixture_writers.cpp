@@ -1,3 +1,5 @@
+// config.dat bytes from a description (little-endian elements and guide paths), polylines for the
+// paths, and the grey collision-mask PNG, for the simulation's fixtures.
 #include "tools/writers/sim_fixture_writers.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// RIFF WAVE bytes: the 44-byte header for any channel count, rate and sample width, its data
+// length given apart from the data so a fixture can claim more or less than follows; and float
+// samples clamped and rounded to 8- or 16-bit PCM.
 #include "tools/writers/wave_writer.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/audio/audio_backend.h"
+#include "platform/audio/internal/audio_backend.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/audio/audio_backend.h"
+#include "platform/audio/internal/audio_backend.h"
 
 #include "platform/diagnostics.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3d9/gl/gl_backend.h"
+#include "platform/d3d9/gl/internal/gl_backend.h"
 #include "platform/diagnostics.h"
-#include "platform/video/sdl/sdl_window.h"
+#include "platform/video/sdl/internal/sdl_window.h"
 
 namespace {
 

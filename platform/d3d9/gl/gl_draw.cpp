@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/d3d9/gl/gl_backend.h"
+#include "platform/d3d9/gl/internal/gl_backend.h"
 
 namespace {
 
@@ -75,9 +75,7 @@ void set_enabled(GLenum capability, bool on) {
     glDisable(capability);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Render states
-// ---------------------------------------------------------------------------------------------
+// ---- Render states ------------------------------------------------------------------------------
 // With the front face counter-clockwise in window coordinates, and rows stored top first,
 // GL's front faces are the faces Direct3D sees clockwise.
 void apply_cull(DWORD mode) {
@@ -176,9 +174,7 @@ void apply_textures(D3D9Device* device) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Transforms and lights
-// ---------------------------------------------------------------------------------------------
+// ---- Transforms and lights ----------------------------------------------------------------------
 void multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out) {
   for (int r = 0; r < 4; r++)
     for (int c = 0; c < 4; c++)
@@ -314,9 +310,7 @@ void upload_uniforms(GLDevice* gl, GLProgram* p, const D3D9DeviceState& s) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Vertex input
-// ---------------------------------------------------------------------------------------------
+// ---- Vertex input -------------------------------------------------------------------------------
 void point_attributes(GLDevice* gl, GLuint buffer, DWORD fvf, UINT stride, size_t offset) {
   if (gl->layout_buffer == buffer && gl->layout_fvf == fvf && gl->layout_stride == stride &&
       gl->layout_offset == offset)

@@ -9,13 +9,11 @@
 #include <new>
 #include <string>
 
-#include "platform/d3d9/gl/gl_backend.h"
+#include "platform/d3d9/gl/internal/gl_backend.h"
 
 #include "platform/diagnostics.h"
 
-// =============================================================================================
-// Key
-// =============================================================================================
+// ---- Key ----------------------------------------------------------------------------------------
 namespace {
 
 const char* interpolation(const GLProgramKey& key) { return key.flat ? "flat " : ""; }
@@ -92,9 +90,7 @@ void append(std::string* text, const char* format, ...) {
   *text += line;
 }
 
-// =============================================================================================
-// Vertex stage
-// =============================================================================================
+// ---- Vertex stage -------------------------------------------------------------------------------
 void append_lighting(std::string* s, const GLProgramKey& key) {
   append(s, "  vec3 P = (u_world_view * vec4(a_position.xyz, 1.0)).xyz;\n");
   // Direct3D lights with the normal as transformed, without normalising it.
@@ -204,9 +200,7 @@ std::string shader_source(const GLProgramKey& key, const D3D9Shader* shader) {
   return s;
 }
 
-// =============================================================================================
-// Pixel stage
-// =============================================================================================
+// ---- Pixel stage --------------------------------------------------------------------------------
 const char* argument(DWORD arg, int stage) {
   static char texture[GL_MAX_STAGES][8];
   switch (arg) {
@@ -336,9 +330,7 @@ std::string pixel_shader_source(const GLProgramKey& key, const D3D9Shader* shade
   return s;
 }
 
-// =============================================================================================
-// Compile and cache
-// =============================================================================================
+// ---- Compile and cache --------------------------------------------------------------------------
 GLuint compile(GLenum type, const std::string& source) {
   GLuint shader = glCreateShader(type);
   const char* text = source.c_str();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3d9/gl/gl_backend.h"
+#include "platform/d3d9/gl/internal/gl_backend.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The null backend: every state and resource lives in the device layer's CPU copies and no pixel
 // is drawn. Clear still fills the colour of the current target, so that back-buffer reads and
 // screenshots can be tested without a GPU.
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 #include <algorithm>
 #include <cstring>

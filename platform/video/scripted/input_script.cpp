@@ -6,8 +6,8 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/system/environment.h"
-#include "platform/video/window_backend.h"
+#include "platform/system/internal/environment.h"
+#include "platform/video/internal/window_backend.h"
 
 namespace {
 
@@ -343,12 +343,6 @@ void plat_script_mouse_button(int button, bool down) {
   event.down = down ? 1 : 0;
   event.button = button;
   plat_script_push(event);
-}
-
-void plat_script_cursor(int x, int y) {
-  std::lock_guard<std::mutex> hold(plat_script.lock);
-  plat_script.cursor_x = x;
-  plat_script.cursor_y = y;
 }
 
 void plat_script_enter_window() {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "platform/diagnostics.h"
-#include "platform/system/environment.h"
-#include "platform/video/sdl/sdl_keymap.h"
-#include "platform/video/sdl/sdl_window.h"
-#include "platform/video/window_backend.h"
+#include "platform/system/internal/environment.h"
+#include "platform/video/internal/window_backend.h"
+#include "platform/video/sdl/internal/sdl_keymap.h"
+#include "platform/video/sdl/internal/sdl_window.h"
 #include "platform/win32_window.h"
 
 namespace {

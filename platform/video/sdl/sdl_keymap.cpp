@@ -1,5 +1,5 @@
 // SDL scancodes and keycodes to DirectInput scan codes and virtual keys.
-#include "platform/video/sdl/sdl_keymap.h"
+#include "platform/video/sdl/internal/sdl_keymap.h"
 
 #include "platform/input_script.h"
 

@@ -10,7 +10,7 @@
 //   Lighting, second stage, specular, alpha test and filtering
 //   Categories that touch the device
 //   Entry points
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 
 #include <cstring>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-// ---- Device helpers ----
+// ---- Device helpers -----------------------------------------------------------------------------
 
 // Engine compare codes 256..263 and 266 onto device compare functions.
 bool compare_function(int32_t value, bool allow_never, bool allow_266, DWORD& out) {
@@ -59,7 +59,7 @@ void set_material(EngineContext& c, float diffuse, float ambient, float power) {
   c.device->SetMaterial(&material);
 }
 
-// ---- Depth, culling, first stage and blending ----
+// ---- Depth, culling, first stage and blending ---------------------------------------------------
 
 bool set_depth(EngineContext& c, int32_t value) {
   if (value == LIB3D_DEPTH_OFF || value == LIB3D_TEST_OFF) {
@@ -160,7 +160,7 @@ bool set_blend(EngineContext& c, int32_t value) {
   return false;
 }
 
-// ---- Categories kept in options only ----
+// ---- Categories kept in options only ------------------------------------------------------------
 
 // Categories that only record a value in an option: (category, value) -> (option, stored).
 struct OptionSetting {
@@ -212,7 +212,7 @@ bool set_option_only(EngineContext& c, int32_t category, int32_t value) {
   return false;
 }
 
-// ---- Render textures and the render target ----
+// ---- Render textures and the render target ------------------------------------------------------
 
 bool set_render_textures(EngineContext& c, int32_t value) {
   if (value == 0) {
@@ -288,7 +288,7 @@ bool set_target(EngineContext& c, int32_t value) {
   return true;
 }
 
-// ---- Lighting, second stage, specular, alpha test and filtering ----
+// ---- Lighting, second stage, specular, alpha test and filtering ---------------------------------
 
 void set_lighting(EngineContext& c, int32_t value) {
   if (value == 1) {
@@ -396,7 +396,7 @@ bool set_boolean(EngineContext& c, D3DRENDERSTATETYPE state, int32_t value) {
   return true;
 }
 
-// ---- Categories that touch the device ----
+// ---- Categories that touch the device -----------------------------------------------------------
 
 // Categories whose settings touch the device; they are skipped while no device exists.
 bool set_device_state(EngineContext& c, int32_t category, int32_t value) {
@@ -432,7 +432,7 @@ bool set_device_state(EngineContext& c, int32_t category, int32_t value) {
 
 }  // namespace
 
-// ---- Entry points ----
+// ---- Entry points -------------------------------------------------------------------------------
 
 void lib3d_select_techniques(EngineContext&) {}
 

@@ -194,9 +194,7 @@ struct D3D9Device : IDirect3DDevice9 {
   uint64_t vs_constants_serial, ps_constants_serial;  // grow with every change
 };
 
-// ---------------------------------------------------------------------------------------------
-// Shared helpers of the layer's files
-// ---------------------------------------------------------------------------------------------
+// ---- Shared helpers of the layer's files --------------------------------------------------------
 inline D3D9Device* d3d9_device(IDirect3DDevice9* device) {
   return static_cast<D3D9Device*>(device);
 }
@@ -215,7 +213,6 @@ inline D3D9IndexBuffer* d3d9_index_buffer(IDirect3DIndexBuffer9* buffer) {
 
 // Bytes per pixel of a colour format, 0 for formats that are not colour textures.
 UINT d3d9_format_bytes(D3DFORMAT format);
-bool d3d9_is_depth_format(D3DFORMAT format);
 bool d3d9_format_refused(D3DFORMAT format);
 bool d3d9_depth_format_accepted(D3DFORMAT format);
 bool d3d9_texture_format_accepted(D3DFORMAT format, bool render_target);

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 #include "platform/d3dx9_effect.h"
 
-// ---------------------------------------------------------------------------------------------
-// Errors: the first one found, with its place in the effect text (1-based line and column).
-// ---------------------------------------------------------------------------------------------
+// ---- Errors -------------------------------------------------------------------------------------
+// The first one found, with its place in the effect text (1-based line and column).
 struct FxError {
   bool failed = false;
   int line = 0, column = 0;
@@ -36,9 +35,7 @@ constexpr int FX_ERROR_ASM_VALIDATION = 5004;
 void fx_fail(FxError* error, int line, int column, int code, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
-// ---------------------------------------------------------------------------------------------
-// Parsed effect text
-// ---------------------------------------------------------------------------------------------
+// ---- Parsed effect text -------------------------------------------------------------------------
 enum FxParameterType { FX_PARAM_TEXTURE, FX_PARAM_MATRIX, FX_PARAM_VECTOR, FX_PARAM_FLOAT };
 
 struct FxParameter {
@@ -102,9 +99,7 @@ struct FxEffectText {
 bool fx_parse_effect(const char* text, size_t length, FxEffectText* effect, FxError* error);
 int fx_find_parameter(const FxEffectText& effect, const char* name);
 
-// ---------------------------------------------------------------------------------------------
-// State names and value words (d3dx9_states.cpp)
-// ---------------------------------------------------------------------------------------------
+// ---- State names and value words (d3dx9_states.cpp) ---------------------------------------------
 enum FxValueKind {
   FX_VALUES_NUMBER,  // numbers only
   FX_VALUES_BOOL,
@@ -137,9 +132,7 @@ bool fx_value_word(FxValueKind kind, const char* word, DWORD* value);
 // A number written for a state: the float kinds take the bits of the number.
 DWORD fx_state_number(FxValueKind kind, double number);
 
-// ---------------------------------------------------------------------------------------------
-// Shader assembly (d3dx9_asm.cpp), shared by the two translators
-// ---------------------------------------------------------------------------------------------
+// ---- Shader assembly (d3dx9_asm.cpp), shared by the two translators -----------------------------
 enum FxRegisterFile {
   FX_REG_TEMP,          // r
   FX_REG_INPUT,         // v
@@ -188,9 +181,22 @@ bool fx_parse_assembly(const FxShaderText& shader, FxAssembly* assembly, FxError
 bool fx_parse_operand(const std::string& text, bool destination, FxOperand* operand);
 const char* fx_register_name(FxRegisterFile file);
 
-// ---------------------------------------------------------------------------------------------
-// Translators: GLSL for the device's backend, with the pass needs they found.
-// ---------------------------------------------------------------------------------------------
+// ---- Translators --------------------------------------------------------------------------------
+// GLSL for the device's backend, with the pass needs they found.
+// What both translators keep of the instruction being translated and of the program they write.
+struct FxTranslation {
+  FxError* error;
+  int line, column;  // of the instruction being translated
+  std::string body;  // the GLSL statements written so far
+};
+
+// Reports an error at the instruction being translated.
+void fx_shader_fail(FxTranslation* t, int code, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Appends GLSL text to the program's body.
+void fx_shader_emit(FxTranslation* t, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 struct FxShaderNeeds {
   int highest_stage;  // highest texture stage sampled, -1 for none
 };

@@ -18,7 +18,7 @@ extern MeshObject* scene_room_mesh;       // placed room, or null
 extern RenderBuffer* scene_room_buffer;   // its render buffer, or null
 extern MeshObject* scene_room_proj_mesh;  // placed simplified room, kept until exit, or null
 // scene_room_shiny_mesh, scene_shadow_caster_mesh and scene_shadow_receiver_mesh are scene
-// objects (table/scene/scene_objects.h) that the room fills.
+// objects (table/scene/internal/scene_objects.h) that the room fills.
 
 // The steps without the engine's textures and buffers: the room read, its cloth flat-shaded and
 // placed; then the shiny faces, the caster and the receiver (the room's faces get their shadow

@@ -19,8 +19,9 @@ float table_edge_softness(const LayoutShape& shape, int index, float x, float y)
 float table_edge_softness_mask(const LayoutShape& shape, float x, float y);
 
 // The marked points of a shape that may lie within the softening radius of the line at height
-// y, in the shape's order. The two searches below, given the points of y, return what the two
-// above return for any x on that line: the mask fill finds them once a row, not once a cell.
+// y, in the shape's order. The search below, given the points of y, returns what
+// table_edge_softness returns for any x on that line: the mask fill finds them once a row, not
+// once a cell.
 struct SofteningPoints {
   int count;
   uint16_t points[TABLE_SHAPE_POINT_CAPACITY];
@@ -28,5 +29,3 @@ struct SofteningPoints {
 void table_find_softening_points(const LayoutShape& shape, float y, SofteningPoints* near);
 float table_edge_softness_near(const LayoutShape& shape, const SofteningPoints& near, int index,
                                float x, float y);
-float table_edge_softness_mask_near(const LayoutShape& shape, const SofteningPoints& near, float x,
-                                    float y);

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/internal/d3d9_internal.h"
 
 constexpr int GL_SCRATCH_UNIT = 7;  // texture unit for uploads, so draw bindings stay put
 constexpr int GL_MAX_STAGES = D3D9_STAGE_COUNT;

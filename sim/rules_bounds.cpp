@@ -1,3 +1,6 @@
+// Counts that table scripts write, as safe bounds: the multiball ball count as a loop bound over
+// the ball records and MULTI as an index into the multipliers; scripts may write any value into
+// either.
 #include "sim/internal/rules_state.h"
 
 int rules_balls_in_play() {

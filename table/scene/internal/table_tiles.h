@@ -12,7 +12,6 @@
 constexpr int TABLE_TILE_COLUMNS = 3;
 constexpr int TABLE_TILE_ROWS = 5;
 constexpr int TABLE_TILE_UNITS = 256;
-constexpr int TABLE_SCENE_X_OFFSET = 288;  // playfield x - 288 is scene x
 
 // The six face groups with a buffer per tile, in the order of table_tile_buffers' sets.
 constexpr int TABLE_TILE_SET_SURFACE = 0;     // group 0

@@ -1,5 +1,5 @@
 // Every render-state category's engine values onto device states and options.
-#include "engine/internal/lib3d_states.h"
+#include "engine/internal/lib3d_render_states.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-// The table's fixed parts in the geometry builder's work arrays (table/data/build.h): the round
-// posts (bumpers) with their two face groups, the pegs, the three pegs of a bordered ramp, and the
-// blocks (drop targets, arches, flat plates). A separate builder makes one small mesh per gate
-// segment of the layout, kept in table_segment_meshes for the loaded table.
+// The table's fixed parts in the geometry builder's work arrays (table/data/internal/build.h): the
+// round posts (bumpers) with their two face groups, the pegs, the three pegs of a bordered ramp,
+// and the blocks (drop targets, arches, flat plates). A separate builder makes one small mesh per
+// gate segment of the layout, kept in table_segment_meshes for the loaded table.
 #pragma once
 
 #include "geometry/geometry.h"
-#include "table/data/layout.h"
+#include "table/data/internal/layout.h"
 #include "table/data/table_data.h"
 
 // Where the part being built starts in the vertex and texture-coordinate arrays; the quads of

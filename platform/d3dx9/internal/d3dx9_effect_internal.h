@@ -2,7 +2,7 @@
 // ready for the device (shaders translated and owned by the device).
 #pragma once
 
-#include "platform/d3dx9/d3dx9_internal.h"
+#include "platform/d3dx9/internal/d3dx9_internal.h"
 
 struct FxPass {
   FxPassText text;
