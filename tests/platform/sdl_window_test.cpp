@@ -38,12 +38,27 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
-TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
-  if (!test_program_exists("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  TestXServer server(1024, 768);
-  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+// Runs `body` in a child process and expects it to pass there. SDL's offscreen and dummy drivers
+// load the EGL driver stack and unload it at SDL_Quit, and what that stack keeps for the process
+// is reported by the leak checker at exit without a module to suppress it by; the child ends
+// with _exit, past that check, and says by its status whether its expectations held.
+void expect_in_child(void (*body)()) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    body();
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}
 
+// A window on the X server, keys and a click sent by xdotool, read back as window messages and as
+// the keyboard device's buffered data.
+void real_window_and_real_keys() {
   plat_window_select_backend(PLAT_WINDOW_SDL);
   WNDCLASSA window_class = {};
   window_class.lpfnWndProc = plain_window_proc;
@@ -132,6 +147,16 @@ TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
   plat_window_shutdown();
 }
 
+// In a child for the same reason as the offscreen drivers: the X11 driver's libraries are unloaded
+// at SDL_Quit with what they keep for the process.
+TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
+  if (!test_program_exists("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  TestXServer server(1024, 768);
+  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  expect_in_child(real_window_and_real_keys);
+}
+
 HWND make_game_window(WNDPROC proc) {
   WNDCLASSA window_class = {};
   window_class.lpfnWndProc = proc;
@@ -142,24 +167,6 @@ HWND make_game_window(WNDPROC proc) {
   GetClientRect(GetDesktopWindow(), &desktop);
   return CreateWindowExA(0, "APP", "Velloran", WS_POPUP, 0, 0, desktop.right, desktop.bottom,
                          nullptr, nullptr, plat_module_instance(), nullptr);
-}
-
-// Runs `body` in a child process and expects it to pass there. SDL's offscreen and dummy drivers
-// load the EGL driver stack and unload it at SDL_Quit, and what that stack keeps for the process
-// is reported by the leak checker at exit without a module to suppress it by; the child ends
-// with _exit, past that check, and says by its status whether its expectations held.
-void expect_in_child(void (*body)()) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    body();
-    std::fflush(nullptr);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 void only_a_named_driver_makes_a_window_without_a_display();
