@@ -8,11 +8,12 @@
 // envelope points can produce, converts through the defined-result helper and saturates each
 // side. Both compute the same float operations in the same order, so they agree wherever both
 // apply.
-#include "platform/library_state.h"
 #include "platform/numeric.h"
 #include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -212,10 +213,10 @@ void xm_ping_pong(const TickRender& r) {
 }
 
 // ---- Paired frames ------------------------------------------------------------------------------
-// With a sample's interpolation pairs, a tick's frames go four at a time: the positions advance
-// one frame after another exactly as above (a position taken back into a loop only where the
-// loop rule moves it), then the four frames are interpolated, scaled and split together. Only
-// plain ticks take this path. A sample played once hands the group that reaches its end, and
+// With a sample's interpolation pairs, a tick's frames go four at a time: the positions are the
+// ones the additions above give (a position taken back into a loop only where the loop rule
+// moves it), then the four frames are interpolated, scaled and split together. Only plain ticks
+// take this path. A sample played once hands the group that reaches its end, and
 // the frames after it, to the frame loop of its rule.
 
 #if defined(__SSE2__)
@@ -307,37 +308,103 @@ PairedLane lane_of(const PairedTick& t) {
                     t.centred};
 }
 
-// The next four positions of a tick, advanced frame by frame as the rule's loop does.
-[[gnu::always_inline]] inline void advance_four(const PairedLane& lane, float* position, float* p) {
-  for (int k = 0; k < 4; k++) {
-    if (*position >= lane.wrap_at) [[unlikely]]
-      *position = wrapped_position(*lane.table, *position);
-    p[k] = *position;
-    *position += lane.step;
+// ---- Positions of a tick ------------------------------------------------------------------------
+// The frame loops advance a position one frame at a time, position + step in floats. Inside one
+// binade [2^e, 2^(e+1)) every float is a multiple of one unit, and each addition rounds the sum to
+// the nearest multiple: the same increment every time, as long as the sum stays in the binade (a
+// sum halfway between two multiples goes to the even one, which after one addition is again the
+// same increment every time). So the positions run as x + k d for a constant d until the binade
+// ends; such a run is computed directly, each position exactly the float the additions give, and
+// only the frames where a run ends (a binade left, a loop wrapped, a sample's end) are taken one
+// addition at a time.
+
+constexpr int POSITION_CHUNK = 512;
+
+// How many frames from position x, of at most `most`, run as x + k d below `limit`, with the
+// increment d; 1 when the next frame must be taken by one addition (position x, then x + step).
+int linear_run(float x, float step, float limit, int most, float* increment) {
+  if (!(x < limit) || !(x >= FLT_MIN) || most <= 1) return 1;
+  const float once = x + step, twice = once + step;
+  const float d = twice - once;
+  // A first increment unlike the second is a halfway sum settling, or the binade's end.
+  if (once - x != d) return 1;
+  *increment = d;
+  if (d == 0.0f) return most;  // a step under half a unit leaves the position where it is
+  // The binade's end: x's exponent one up, no mantissa.
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const double top = std::bit_cast<float>((bits & 0x7F800000u) + 0x00800000u);
+  // Sums below the guard stay in the binade, rounding error of the doubles below included.
+  const double guard = top - top * 0x1p-40;
+  const double from = x, by = d, ahead = step;
+  const double reach = std::min(guard - ahead, static_cast<double>(limit)) - from;
+  if (!(reach > by)) return 1;
+  int count = reach >= most * by ? most : static_cast<int>(std::ceil(reach / by));
+  // The division rounds: the run ends before the first frame that fails either bound (the
+  // products and sums are exact in doubles).
+  while (count > 1) {
+    const double last = from + (count - 1) * by;
+    if (last + ahead < guard && last < limit) break;
+    count--;
   }
+  return count;
 }
 
-[[gnu::always_inline]] inline void write_group(const PairedLane& lane, int f, const float* p) {
-  write_four_frames(lane.out + 2 * f, lane.pairs, _mm_setr_ps(p[0], p[1], p[2], p[3]), lane.gain,
-                    lane.left_share, lane.centred);
+// Fills up to `count` frame positions from *position on, each the one the rule's frame loop uses
+// (a position taken back into the loop where the rule moves it); stops early at the end of a
+// sample played once. *position is left at the next frame's. `out` has room for 3 more.
+int fill_positions(const PairedLane& lane, float* position, float* out, int count) {
+  const float limit = std::min(lane.wrap_at, lane.stop_at);
+  const __m128 four = _mm_set1_ps(4.0f);
+  float x = *position;
+  int n = 0;
+  while (n < count) {
+    if (x >= lane.wrap_at) [[unlikely]]
+      x = wrapped_position(*lane.table, x);
+    if (x >= lane.stop_at) [[unlikely]]
+      break;
+    float d = 0.0f;
+    const int run = linear_run(x, lane.step, limit, count - n, &d);
+    if (run == 1) {
+      out[n++] = x;
+      x += lane.step;
+      continue;
+    }
+    const __m128 from = _mm_set1_ps(x), by = _mm_set1_ps(d);
+    __m128 k = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (int i = 0; i < run; i += 4) {
+      _mm_storeu_ps(out + n + i, _mm_add_ps(from, _mm_mul_ps(k, by)));
+      k = _mm_add_ps(k, four);
+    }
+    n += run;
+    x += static_cast<float>(run) * d;
+  }
+  *position = x;
+  return n;
 }
 
-// Renders whole groups of four frames from frame `first` on and hands the frames after them
-// (and a group that reaches the end of a sample played once) to the rule's frame loop.
-void finish_paired(const PairedTick& t, int first) {
+// Renders whole groups of four frames and hands the frames after them (and from the group that
+// reaches the end of a sample played once) to the rule's frame loop.
+void render_paired(const PairedTick& t) {
   const PairedLane lane = lane_of(t);
   const int frames = t.r.frames;
   float position = t.r.state->position;
-  int f = first;
-  for (; f + 4 <= frames; f += 4) {
-    const float group_start = position;
-    float p[4];
-    advance_four(lane, &position, p);
-    if (p[3] >= lane.stop_at) [[unlikely]] {
-      position = group_start;
+  alignas(16) float positions[POSITION_CHUNK + 4];
+  int f = 0;
+  while (frames - f >= 4) {
+    const int want = std::min(POSITION_CHUNK, (frames - f) & ~3);
+    float next = position;
+    const int got = fill_positions(lane, &next, positions, want);
+    const int whole = got & ~3;
+    for (int g = 0; g < whole; g += 4) {
+      write_four_frames(lane.out + 2 * (f + g), lane.pairs, _mm_load_ps(positions + g), lane.gain,
+                        lane.left_share, lane.centred);
+    }
+    f += whole;
+    if (got < want) {
+      position = whole < got ? positions[whole] : next;
       break;
     }
-    write_group(lane, f, p);
+    position = next;
   }
   t.r.state->position = position;
   TickRender rest = t.r;
@@ -345,38 +412,6 @@ void finish_paired(const PairedTick& t, int first) {
   rest.frames -= f;
   t.rest(rest);
 }
-
-// Two channels' ticks side by side: each position still advances one frame after another, but
-// the two chains of additions run together. They part at the first group where either ends.
-void render_two(const PairedTick& a, const PairedTick& b) {
-  const PairedLane lane_a = lane_of(a), lane_b = lane_of(b);
-  float position_a = a.r.state->position, position_b = b.r.state->position;
-  const int frames = std::min(a.r.frames, b.r.frames);
-  int f = 0;
-  for (; f + 4 <= frames; f += 4) {
-    const float start_a = position_a, start_b = position_b;
-    float p[4], q[4];
-    advance_four(lane_a, &position_a, p);
-    advance_four(lane_b, &position_b, q);
-    if (p[3] >= lane_a.stop_at || q[3] >= lane_b.stop_at) [[unlikely]] {
-      position_a = start_a;
-      position_b = start_b;
-      break;
-    }
-    write_group(lane_a, f, p);
-    write_group(lane_b, f, q);
-  }
-  a.r.state->position = position_a;
-  b.r.state->position = position_b;
-  finish_paired(a, f);
-  finish_paired(b, f);
-}
-
-// While a player runs a tick, its paired channel ticks wait here to be rendered in twos. Their
-// type is this file's own, so they stay here, in the library's state section.
-VELLORAN_STATE(snd) PairedTick waiting_ticks[MUS_MAX_CHANNELS];
-VELLORAN_STATE(snd) int waiting_count = 0;
-VELLORAN_STATE(snd) bool deferring = false;
 
 #endif
 
@@ -386,11 +421,7 @@ void run_plain(const TickRender& r, const MusicFrameTable* table) {
   if (table) {
     const PairedTick tick = {r, table, paired_limits(*table), kKind == FRAME_CENTRED,
                              kLoop<kKind>::run};
-    if (deferring && waiting_count < MUS_MAX_CHANNELS) {
-      waiting_ticks[waiting_count++] = tick;
-    } else {
-      finish_paired(tick, 0);
-    }
+    render_paired(tick);
     return;
   }
 #endif
@@ -438,23 +469,6 @@ int mus_tick_frames() {
 
 void mus_render_silence(int channel) { zero_frames(channel_out(channel), 0, mus_tick_frames()); }
 
-void mus_defer_channel_renders() {
-#if defined(__SSE2__)
-  deferring = true;
-  waiting_count = 0;
-#endif
-}
-
-void mus_render_deferred_channels() {
-#if defined(__SSE2__)
-  int k = 0;
-  for (; k + 1 < waiting_count; k += 2) render_two(waiting_ticks[k], waiting_ticks[k + 1]);
-  if (k < waiting_count) finish_paired(waiting_ticks[k], 0);
-  waiting_count = 0;
-  deferring = false;
-#endif
-}
-
 float mus_step_of_frequency(float frequency) {
   return frequency / mus_ticks_per_second / static_cast<float>(mus_samples_per_tick);
 }
@@ -482,13 +496,4 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
   } else {
     render_tick<XmPingPong>(r, table);
   }
-}
-
-// The waiting ticks back to their start values, for snd_reset_state.
-void mus_reset_render_state() {
-#if defined(__SSE2__)
-  state_restore(waiting_ticks);
-  state_restore(waiting_count);
-  state_restore(deferring);
-#endif
 }
