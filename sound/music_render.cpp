@@ -13,11 +13,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -294,6 +293,7 @@ struct PairedLane {
   float step, wrap_at, stop_at;
   __m128 gain, left_share;
   bool centred;
+  bool wide;  // eight frames at a time
 };
 
 PairedLane lane_of(const PairedTick& t) {
@@ -305,7 +305,8 @@ PairedLane lane_of(const PairedTick& t) {
                     t.limits.stop_at,
                     _mm_set1_ps(t.r.gain),
                     _mm_set1_ps(t.r.left_share),
-                    t.centred};
+                    t.centred,
+                    mus_wide_vectors_usable()};
 }
 
 // ---- Positions of a tick ------------------------------------------------------------------------
@@ -322,39 +323,60 @@ constexpr int POSITION_CHUNK = 512;
 
 // How many frames from position x, of at most `most`, run as x + k d below `limit`, with the
 // increment d; 1 when the next frame must be taken by one addition (position x, then x + step).
+// Counted in units of the binade, where x is X units with X from 2^23 to 2^24 - 1.
 int linear_run(float x, float step, float limit, int most, float* increment) {
-  if (!(x < limit) || !(x >= FLT_MIN) || most <= 1) return 1;
+  // Positions this small (a fraction after a loop's start) go by single additions.
+  if (!(x < limit) || !(x >= 0x1p-20f) || most <= 1) return 1;
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const uint32_t exponent = bits & 0x7F800000u;
+  const float top = std::bit_cast<float>(exponent + 0x00800000u);
   const float once = x + step, twice = once + step;
+  if (once >= top) return 1;
   const float d = twice - once;
-  // A first increment unlike the second is a halfway sum settling, or the binade's end.
+  // A first increment unlike the second is a halfway sum settling on the even unit.
   if (once - x != d) return 1;
   *increment = d;
   if (d == 0.0f) return most;  // a step under half a unit leaves the position where it is
-  // The binade's end: x's exponent one up, no mantissa.
-  const uint32_t bits = std::bit_cast<uint32_t>(x);
-  const double top = std::bit_cast<float>((bits & 0x7F800000u) + 0x00800000u);
-  // Sums below the guard stay in the binade, rounding error of the doubles below included.
-  const double guard = top - top * 0x1p-40;
-  const double from = x, by = d, ahead = step;
-  const double reach = std::min(guard - ahead, static_cast<double>(limit)) - from;
-  if (!(reach > by)) return 1;
-  int count = reach >= most * by ? most : static_cast<int>(std::ceil(reach / by));
-  // The division rounds: the run ends before the first frame that fails either bound (the
-  // products and sums are exact in doubles).
-  while (count > 1) {
-    const double last = from + (count - 1) * by;
-    if (last + ahead < guard && last < limit) break;
-    count--;
+  // Units per 1.0, 2^(150 - the biased exponent): a power of two, so the products are exact.
+  const float units = std::bit_cast<float>((277u << 23) - exponent);
+  const int64_t at = (bits & 0x007FFFFFu) | 0x00800000u;
+  const auto by = static_cast<int64_t>(d * units);
+  const auto ahead = static_cast<int64_t>(step * units);  // whole units of the step
+  // Frame k's sum x + k d + step stays below the binade's end while k by <= room, and its
+  // position below the limit while k by < limit - x.
+  int64_t room = (int64_t{1} << 24) - at - ahead - 1;
+  if (limit < top) room = std::min(room, static_cast<int64_t>(limit * units) - at - 1);
+  if (room < by) return 1;
+  const int64_t count = room / by + 1;
+  return count >= most ? most : static_cast<int>(count);
+}
+
+// A run's positions x + k d, k from 0 to at least count - 1: k d and the sum are exact, as the
+// counts are whole numbers of units below the binade's end. The counter is an integer, so the
+// groups do not wait on one another.
+void write_run_four(float* out, float x, float d, int count) {
+  const __m128 from = _mm_set1_ps(x), by = _mm_set1_ps(d);
+  __m128i k = _mm_setr_epi32(0, 1, 2, 3);
+  for (int i = 0; i < count; i += 4) {
+    _mm_storeu_ps(out + i, _mm_add_ps(from, _mm_mul_ps(_mm_cvtepi32_ps(k), by)));
+    k = _mm_add_epi32(k, _mm_set1_epi32(4));
   }
-  return count;
+}
+
+[[gnu::target("avx2")]] void write_run_eight(float* out, float x, float d, int count) {
+  const __m256 from = _mm256_set1_ps(x), by = _mm256_set1_ps(d);
+  __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int i = 0; i < count; i += 8) {
+    _mm256_storeu_ps(out + i, _mm256_add_ps(from, _mm256_mul_ps(_mm256_cvtepi32_ps(k), by)));
+    k = _mm256_add_epi32(k, _mm256_set1_epi32(8));
+  }
 }
 
 // Fills up to `count` frame positions from *position on, each the one the rule's frame loop uses
 // (a position taken back into the loop where the rule moves it); stops early at the end of a
-// sample played once. *position is left at the next frame's. `out` has room for 3 more.
+// sample played once. *position is left at the next frame's. `out` has room for 7 more.
 int fill_positions(const PairedLane& lane, float* position, float* out, int count) {
   const float limit = std::min(lane.wrap_at, lane.stop_at);
-  const __m128 four = _mm_set1_ps(4.0f);
   float x = *position;
   int n = 0;
   while (n < count) {
@@ -369,11 +391,10 @@ int fill_positions(const PairedLane& lane, float* position, float* out, int coun
       x += lane.step;
       continue;
     }
-    const __m128 from = _mm_set1_ps(x), by = _mm_set1_ps(d);
-    __m128 k = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-    for (int i = 0; i < run; i += 4) {
-      _mm_storeu_ps(out + n + i, _mm_add_ps(from, _mm_mul_ps(k, by)));
-      k = _mm_add_ps(k, four);
+    if (lane.wide) {
+      write_run_eight(out + n, x, d, run);
+    } else {
+      write_run_four(out + n, x, d, run);
     }
     n += run;
     x += static_cast<float>(run) * d;
@@ -382,20 +403,64 @@ int fill_positions(const PairedLane& lane, float* position, float* out, int coun
   return n;
 }
 
+// Eight frames at a time where the processor has the wider registers: the same operations on
+// each frame in the same order. The pairs are fetched one by one into the two halves (the
+// processor's own gather instruction was the slower here); the frames come out in order.
+[[gnu::target("avx2")]] int write_eight_frames(int16_t* out, const float* pairs,
+                                               const float* positions, int count, float gain,
+                                               float left_share, bool centred) {
+  const __m256 scale = _mm256_set1_ps(gain), share = _mm256_set1_ps(left_share);
+  // One pair is the size of a double: a load of one reads the pair whole.
+  const double* at = reinterpret_cast<const double*>(pairs);
+  int f = 0;
+  for (; f + 8 <= count; f += 8) {
+    const __m256 p = _mm256_loadu_ps(positions + f);
+    const __m256i index = _mm256_cvttps_epi32(p);
+    const __m256 fraction = _mm256_sub_ps(p, _mm256_cvtepi32_ps(index));
+    // The indices are never negative; taken unsigned, they address the pairs with no widening.
+    alignas(32) uint32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
+    auto two = [at](uint32_t a, uint32_t b) {
+      return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + a)),
+                          reinterpret_cast<const __m64*>(at + b));
+    };
+    const __m256 low =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[0], i[1])), two(i[4], i[5]), 1);
+    const __m256 high =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[2], i[3])), two(i[6], i[7]), 1);
+    const __m256 s0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 delta = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i value = _mm256_cvttps_epi32(
+        _mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(delta, fraction)), scale));
+    const __m256i left =
+        centred ? _mm256_srai_epi32(_mm256_add_epi32(value, _mm256_srli_epi32(value, 31)), 1)
+                : _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(value), share));
+    const __m256i right = _mm256_sub_epi32(value, left);
+    const __m256i frames =
+        _mm256_packs_epi32(_mm256_unpacklo_epi32(left, right), _mm256_unpackhi_epi32(left, right));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * f), frames);
+  }
+  return f;
+}
+
 // Renders whole groups of four frames and hands the frames after them (and from the group that
 // reaches the end of a sample played once) to the rule's frame loop.
 void render_paired(const PairedTick& t) {
   const PairedLane lane = lane_of(t);
   const int frames = t.r.frames;
   float position = t.r.state->position;
-  alignas(16) float positions[POSITION_CHUNK + 4];
+  alignas(32) float positions[POSITION_CHUNK + 8];
   int f = 0;
   while (frames - f >= 4) {
     const int want = std::min(POSITION_CHUNK, (frames - f) & ~3);
     float next = position;
     const int got = fill_positions(lane, &next, positions, want);
     const int whole = got & ~3;
-    for (int g = 0; g < whole; g += 4) {
+    int g = 0;
+    if (lane.wide)
+      g = write_eight_frames(lane.out + 2 * f, lane.pairs, positions, whole, t.r.gain,
+                             t.r.left_share, lane.centred);
+    for (; g < whole; g += 4) {
       write_four_frames(lane.out + 2 * (f + g), lane.pairs, _mm_load_ps(positions + g), lane.gain,
                         lane.left_share, lane.centred);
     }
@@ -461,6 +526,14 @@ struct XmPingPong {
 };
 
 }  // namespace
+
+bool mus_wide_vectors_usable() {
+#if defined(__SSE2__)
+  return mus_wide_vectors && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 int mus_tick_frames() {
   int room = MUS_CHANNEL_BUFFER_FRAMES - mus_buffered_frames;

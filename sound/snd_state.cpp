@@ -25,6 +25,7 @@ VELLORAN_STATE(snd) int16_t mus_channel_buffers[MUS_MAX_CHANNELS][MUS_CHANNEL_BU
 VELLORAN_STATE(snd) float mus_channel_pan[MUS_MAX_CHANNELS];
 VELLORAN_STATE(snd) float mus_volume = 1.0f;
 VELLORAN_STATE(snd) PatternCell mus_row_cells[MUS_MAX_CHANNELS];
+VELLORAN_STATE(snd) bool mus_wide_vectors = true;
 
 // ---- Songs and the playlist (music_song.h) ------------------------------------------------------
 VELLORAN_STATE(snd) MusicSong* mus_songs[MUS_MAX_SONGS];
@@ -100,6 +101,7 @@ void snd_reset_state() {
   state_restore(mus_channel_pan);
   state_restore(mus_volume, 1.0f);
   state_restore(mus_row_cells);
+  state_restore(mus_wide_vectors, true);
 
   state_restore(mus_songs);
   state_restore(mus_song_count);

@@ -48,12 +48,18 @@ class MusicRender : public ::testing::Test {
     mus_set_loop_song(0);
     mus_queue_song(-1);
     mus_volume = 1.0f;
+    mus_wide_vectors = true;
   }
 };
 
+// The same sound whether the renders and the mix take the processor's wider vectors or not.
 TEST_F(MusicRender, AMinuteOfEachSongSoundsAsRecorded) {
-  EXPECT_EQ(minute_hash(MIX_SONG_MOD), 0x19d5d7586df6b4feull);
-  EXPECT_EQ(minute_hash(MIX_SONG_XM), 0x2c95b31334417272ull);
+  for (bool wide : {true, false}) {
+    mus_wide_vectors = wide;
+    SCOPED_TRACE(wide ? "wide vectors" : "narrow vectors");
+    EXPECT_EQ(minute_hash(MIX_SONG_MOD), 0x19d5d7586df6b4feull);
+    EXPECT_EQ(minute_hash(MIX_SONG_XM), 0x2c95b31334417272ull);
+  }
 }
 
 // ---- Paired frames against the loop rules -------------------------------------------------------
@@ -72,6 +78,7 @@ struct PairedCase {
 class PairedFrames : public ::testing::Test {
  public:
   void SetUp() override { mus_build_period_table(); }
+  void TearDown() override { mus_wide_vectors = true; }
 
   static std::vector<int16_t> wave(int length) {
     std::vector<int16_t> data;
@@ -167,12 +174,16 @@ TEST_F(PairedFrames, EveryLoopRuleRendersAsFrameByFrame) {
     for (float start : starts) {
       for (float step : steps) {
         for (float share : {0.5f, 0.8f}) {
-          const Tick paired = render(sample, c.xm, start, step, 0.7f, share);
           const Tick rule = render_by_rule(sample, c.xm, start, step, 0.7f, share);
-          SCOPED_TRACE(testing::Message() << c.what << " from " << start << " by " << step);
-          EXPECT_EQ(paired.frames, rule.frames);
-          EXPECT_EQ(paired.position, rule.position);
-          EXPECT_EQ(paired.period, rule.period);
+          for (bool wide : {true, false}) {
+            mus_wide_vectors = wide;
+            const Tick paired = render(sample, c.xm, start, step, 0.7f, share);
+            SCOPED_TRACE(testing::Message() << c.what << " from " << start << " by " << step
+                                            << (wide ? ", wide" : ", narrow"));
+            EXPECT_EQ(paired.frames, rule.frames);
+            EXPECT_EQ(paired.position, rule.position);
+            EXPECT_EQ(paired.period, rule.period);
+          }
         }
       }
     }
