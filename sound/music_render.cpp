@@ -255,12 +255,15 @@ float wrapped_position(const MusicFrameTable& t, float position) {
                                                      __m128 left_share, bool centred) {
   const __m128i index = _mm_cvttps_epi32(positions);
   const __m128 fraction = _mm_sub_ps(positions, _mm_cvtepi32_ps(index));
-  alignas(16) int32_t at[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-  __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * at[0]));
-  first = _mm_loadh_pi(first, reinterpret_cast<const __m64*>(pairs + 2 * at[1]));
-  __m128 second = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * at[2]));
-  second = _mm_loadh_pi(second, reinterpret_cast<const __m64*>(pairs + 2 * at[3]));
+  // The indices are never negative; taken unsigned, they address the pairs with no widening, and
+  // a pair has the size of a double, so one load reads it whole.
+  alignas(16) uint32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+  const double* at = reinterpret_cast<const double*>(pairs);
+  const __m128 first = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[0])),
+                                    reinterpret_cast<const __m64*>(at + i[1]));
+  const __m128 second = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[2])),
+                                     reinterpret_cast<const __m64*>(at + i[3]));
   const __m128 s0 = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
   const __m128 delta = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
   const __m128i value =
@@ -405,19 +408,18 @@ int fill_positions(const PairedLane& lane, float* position, float* out, int coun
 
 // Eight frames at a time where the processor has the wider registers: the same operations on
 // each frame in the same order. The pairs are fetched one by one into the two halves (the
-// processor's own gather instruction was the slower here); the frames come out in order.
+// processor's own gather instruction was the slower here), addressed as in write_four_frames;
+// the frames come out in order.
 [[gnu::target("avx2")]] int write_eight_frames(int16_t* out, const float* pairs,
                                                const float* positions, int count, float gain,
                                                float left_share, bool centred) {
   const __m256 scale = _mm256_set1_ps(gain), share = _mm256_set1_ps(left_share);
-  // One pair is the size of a double: a load of one reads the pair whole.
   const double* at = reinterpret_cast<const double*>(pairs);
   int f = 0;
   for (; f + 8 <= count; f += 8) {
     const __m256 p = _mm256_loadu_ps(positions + f);
     const __m256i index = _mm256_cvttps_epi32(p);
     const __m256 fraction = _mm256_sub_ps(p, _mm256_cvtepi32_ps(index));
-    // The indices are never negative; taken unsigned, they address the pairs with no widening.
     alignas(32) uint32_t i[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
     auto two = [at](uint32_t a, uint32_t b) {
