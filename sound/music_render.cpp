@@ -212,11 +212,11 @@ void xm_ping_pong(const TickRender& r) {
 }
 
 // ---- Paired frames ------------------------------------------------------------------------------
-// With a sample's interpolation pairs, a tick's frames go four at a time: the positions are the
-// ones the additions above give (a position taken back into a loop only where the loop rule
-// moves it), then the four frames are interpolated, scaled and split together. Only plain ticks
-// take this path. A sample played once hands the group that reaches its end, and
-// the frames after it, to the frame loop of its rule.
+// With a sample's interpolation pairs, a tick's frames go four at a time, or eight where the
+// processor has the wider registers: the positions are the ones the additions above give (a
+// position taken back into a loop only where the loop rule moves it), then the frames are
+// interpolated, scaled and split together. Only plain ticks take this path. A sample played once
+// hands the group that reaches its end, and the frames after it, to the frame loop of its rule.
 
 #if defined(__SSE2__)
 
