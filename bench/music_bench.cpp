@@ -1,7 +1,8 @@
 // Rendering 30 seconds of the same generated 8-channel XM song (looped 16-bit samples, a note on
 // every row, vibrato, slides and arpeggio) with our player and with libxmp (linear interpolation),
-// in one run; prints both speeds as multiples of real time and their ratio. Our figure includes a
-// plain sum of the channel buffers, standing in for the streamer's mixer.
+// in one run; prints both speeds as multiples of real time and their ratio. Ours is the block the
+// mixer thread renders: the player's ticks until the block is buffered, then the saturating mix of
+// the channel buffers, as the game plays the song (at full volume, no fade).
 #include "bench/rate_reporter.h"
 #include "sound/sound.h"
 #include "tools/writers/module_writer.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int RATE = 44100;
 constexpr int SECONDS = 30;
-constexpr int BLOCK_FRAMES = 3528;
+constexpr int BLOCK_FRAMES = MUS_BLOCK_FRAMES;
 
 std::vector<uint8_t> generated_song() {
   ModwXm module;
@@ -66,56 +67,47 @@ const std::vector<uint8_t>& song_bytes() {
   return bytes;
 }
 
+// The song alone in the playlist, from its start, as after the game queued it.
 void start_song(MusicSong* song) {
+  mus_songs[0] = song;
+  mus_song_count = 1;
+  mus_song_loaded = 1;
+  mus_playlist_position = 0;
   mus_current_song = song;
-  mus_order = mus_row = mus_tick = 0;
   mus_loop_row = mus_loop_count = mus_pattern_delay = 0;
   mus_volume = 1.0f;
   mus_buffered_frames = 0;
-  mus_reset_channels();
-  mus_speed = song->default_speed;
-  mus_ticks_per_second = 2.0f * song->default_bpm * 0.2f;
-  mus_samples_per_tick = static_cast<int>(RATE / mus_ticks_per_second);
-}
-
-// Ticks until a block is buffered, sums it, and keeps the leftover frames, as the streamer does.
-void render_block(MusicSong* song, int16_t* out) {
-  while (mus_buffered_frames < BLOCK_FRAMES) mus_tick_xm(song);
-  for (int i = 0; i < 2 * BLOCK_FRAMES; i++) {
-    int sum = 0;
-    for (int c = 0; c < mus_channel_count; c++) sum += mus_channel_buffers[c][i];
-    out[i] = static_cast<int16_t>(std::clamp(sum, -32767, 32767));
-  }
-  int left_over = 2 * (mus_buffered_frames - BLOCK_FRAMES);
-  for (int c = 0; c < mus_channel_count; c++) {
-    std::copy(mus_channel_buffers[c] + 2 * BLOCK_FRAMES,
-              mus_channel_buffers[c] + 2 * BLOCK_FRAMES + left_over, mus_channel_buffers[c]);
-  }
-  mus_buffered_frames -= BLOCK_FRAMES;
+  mus_restart_current_song();
 }
 
 int blocks_per_run() { return SECONDS * RATE / BLOCK_FRAMES; }
 
 void BM_velloran_xm(benchmark::State& state) {
-  mus_build_period_table();
+  mus_reset_playlist();
+  mus_build_clip_table();
   MusicSong* song = mus_alloc_song();
   const std::vector<uint8_t>& bytes = song_bytes();
   if (!mus_parse_xm(song, bytes.data(), bytes.size(), "bench.xm")) {
     state.SkipWithError("song refused");
     mus_free_song(song);
+    mus_free_clip_table();
     return;
   }
-  std::vector<int16_t> out(2 * BLOCK_FRAMES);
+  bool heard = false;
   for (auto _ : state) {
     start_song(song);
     for (int b = 0; b < blocks_per_run(); b++) {
-      render_block(song, out.data());
-      benchmark::DoNotOptimize(out.data());
+      const int16_t* block = mus_render(BLOCK_FRAMES);
+      benchmark::DoNotOptimize(block);
+      benchmark::ClobberMemory();
+      if (b == blocks_per_run() / 2)
+        heard = std::any_of(block, block + 2 * BLOCK_FRAMES, [](int16_t v) { return v != 0; });
     }
   }
+  if (!heard) state.SkipWithError("the renderer played silence");
   state.SetItemsProcessed(state.iterations() * blocks_per_run() * BLOCK_FRAMES);
-  mus_current_song = nullptr;
-  mus_free_song(song);
+  mus_free_playlist();
+  mus_free_clip_table();
 }
 
 void BM_libxmp_xm(benchmark::State& state) {

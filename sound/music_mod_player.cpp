@@ -163,12 +163,10 @@ void mus_tick_mod(MusicSong* song) {
   if (mus_tick == 0) {
     for (int c = 0; c < mus_channel_count; c++) mus_row_pass(song, c, MUS_FORMAT_MOD);
   }
-  mus_defer_channel_renders();
   for (int c = 0; c < mus_channel_count; c++) {
     if (mus_tick == 0) mod_note_pass(song, c);
     mod_tick_pass(song, c);
   }
-  mus_render_deferred_channels();
   mus_advance_position(song, MUS_FORMAT_MOD);
   mus_buffered_frames += mus_samples_per_tick;
 }

@@ -8,15 +8,15 @@
 // envelope points can produce, converts through the defined-result helper and saturates each
 // side. Both compute the same float operations in the same order, so they agree wherever both
 // apply.
-#include "platform/library_state.h"
 #include "platform/numeric.h"
 #include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -212,11 +212,11 @@ void xm_ping_pong(const TickRender& r) {
 }
 
 // ---- Paired frames ------------------------------------------------------------------------------
-// With a sample's interpolation pairs, a tick's frames go four at a time: the positions advance
-// one frame after another exactly as above (a position taken back into a loop only where the
-// loop rule moves it), then the four frames are interpolated, scaled and split together. Only
-// plain ticks take this path. A sample played once hands the group that reaches its end, and
-// the frames after it, to the frame loop of its rule.
+// With a sample's interpolation pairs, a tick's frames go four at a time, or eight where the
+// processor has the wider registers: the positions are the ones the additions above give (a
+// position taken back into a loop only where the loop rule moves it), then the frames are
+// interpolated, scaled and split together. Only plain ticks take this path. A sample played once
+// hands the group that reaches its end, and the frames after it, to the frame loop of its rule.
 
 #if defined(__SSE2__)
 
@@ -255,12 +255,15 @@ float wrapped_position(const MusicFrameTable& t, float position) {
                                                      __m128 left_share, bool centred) {
   const __m128i index = _mm_cvttps_epi32(positions);
   const __m128 fraction = _mm_sub_ps(positions, _mm_cvtepi32_ps(index));
-  alignas(16) int32_t at[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-  __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * at[0]));
-  first = _mm_loadh_pi(first, reinterpret_cast<const __m64*>(pairs + 2 * at[1]));
-  __m128 second = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(pairs + 2 * at[2]));
-  second = _mm_loadh_pi(second, reinterpret_cast<const __m64*>(pairs + 2 * at[3]));
+  // The indices are never negative; taken unsigned, they address the pairs with no widening, and
+  // a pair has the size of a double, so one load reads it whole.
+  alignas(16) uint32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+  const double* at = reinterpret_cast<const double*>(pairs);
+  const __m128 first = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[0])),
+                                    reinterpret_cast<const __m64*>(at + i[1]));
+  const __m128 second = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[2])),
+                                     reinterpret_cast<const __m64*>(at + i[3]));
   const __m128 s0 = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
   const __m128 delta = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
   const __m128i value =
@@ -293,6 +296,7 @@ struct PairedLane {
   float step, wrap_at, stop_at;
   __m128 gain, left_share;
   bool centred;
+  bool wide;  // eight frames at a time
 };
 
 PairedLane lane_of(const PairedTick& t) {
@@ -304,40 +308,170 @@ PairedLane lane_of(const PairedTick& t) {
                     t.limits.stop_at,
                     _mm_set1_ps(t.r.gain),
                     _mm_set1_ps(t.r.left_share),
-                    t.centred};
+                    t.centred,
+                    mus_wide_vectors_usable()};
 }
 
-// The next four positions of a tick, advanced frame by frame as the rule's loop does.
-[[gnu::always_inline]] inline void advance_four(const PairedLane& lane, float* position, float* p) {
-  for (int k = 0; k < 4; k++) {
-    if (*position >= lane.wrap_at) [[unlikely]]
-      *position = wrapped_position(*lane.table, *position);
-    p[k] = *position;
-    *position += lane.step;
+// ---- Positions of a tick ------------------------------------------------------------------------
+// The frame loops advance a position one frame at a time, position + step in floats. Inside one
+// binade [2^e, 2^(e+1)) every float is a multiple of one unit, and each addition rounds the sum to
+// the nearest multiple: the same increment every time, as long as the sum stays in the binade (a
+// sum halfway between two multiples goes to the even one, which after one addition is again the
+// same increment every time). So the positions run as x + k d for a constant d until the binade
+// ends; such a run is computed directly, each position exactly the float the additions give, and
+// only the frames where a run ends (a binade left, a loop wrapped, a sample's end) are taken one
+// addition at a time.
+
+constexpr int POSITION_CHUNK = 512;
+
+// How many frames from position x, of at most `most`, run as x + k d below `limit`, with the
+// increment d; 1 when the next frame must be taken by one addition (position x, then x + step).
+// Counted in units of the binade, where x is X units with X from 2^23 to 2^24 - 1.
+int linear_run(float x, float step, float limit, int most, float* increment) {
+  // Positions this small (a fraction after a loop's start) go by single additions.
+  if (!(x < limit) || !(x >= 0x1p-20f) || most <= 1) return 1;
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const uint32_t exponent = bits & 0x7F800000u;
+  const float top = std::bit_cast<float>(exponent + 0x00800000u);
+  const float once = x + step, twice = once + step;
+  if (once >= top) return 1;
+  const float d = twice - once;
+  // A first increment unlike the second is a halfway sum settling on the even unit.
+  if (once - x != d) return 1;
+  *increment = d;
+  if (d == 0.0f) return most;  // a step under half a unit leaves the position where it is
+  // Units per 1.0, 2^(150 - the biased exponent): a power of two, so the products are exact.
+  const float units = std::bit_cast<float>((277u << 23) - exponent);
+  const int64_t at = (bits & 0x007FFFFFu) | 0x00800000u;
+  const auto by = static_cast<int64_t>(d * units);
+  const auto ahead = static_cast<int64_t>(step * units);  // whole units of the step
+  // Frame k's sum x + k d + step stays below the binade's end while k by <= room, and its
+  // position below the limit while k by < limit - x.
+  int64_t room = (int64_t{1} << 24) - at - ahead - 1;
+  if (limit < top) room = std::min(room, static_cast<int64_t>(limit * units) - at - 1);
+  if (room < by) return 1;
+  const int64_t count = room / by + 1;
+  return count >= most ? most : static_cast<int>(count);
+}
+
+// A run's positions x + k d, k from 0 to at least count - 1: k d and the sum are exact, as the
+// counts are whole numbers of units below the binade's end. The counter is an integer, so the
+// groups do not wait on one another.
+void write_run_four(float* out, float x, float d, int count) {
+  const __m128 from = _mm_set1_ps(x), by = _mm_set1_ps(d);
+  __m128i k = _mm_setr_epi32(0, 1, 2, 3);
+  for (int i = 0; i < count; i += 4) {
+    _mm_storeu_ps(out + i, _mm_add_ps(from, _mm_mul_ps(_mm_cvtepi32_ps(k), by)));
+    k = _mm_add_epi32(k, _mm_set1_epi32(4));
   }
 }
 
-[[gnu::always_inline]] inline void write_group(const PairedLane& lane, int f, const float* p) {
-  write_four_frames(lane.out + 2 * f, lane.pairs, _mm_setr_ps(p[0], p[1], p[2], p[3]), lane.gain,
-                    lane.left_share, lane.centred);
+[[gnu::target("avx2")]] void write_run_eight(float* out, float x, float d, int count) {
+  const __m256 from = _mm256_set1_ps(x), by = _mm256_set1_ps(d);
+  __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int i = 0; i < count; i += 8) {
+    _mm256_storeu_ps(out + i, _mm256_add_ps(from, _mm256_mul_ps(_mm256_cvtepi32_ps(k), by)));
+    k = _mm256_add_epi32(k, _mm256_set1_epi32(8));
+  }
 }
 
-// Renders whole groups of four frames from frame `first` on and hands the frames after them
-// (and a group that reaches the end of a sample played once) to the rule's frame loop.
-void finish_paired(const PairedTick& t, int first) {
+// Fills up to `count` frame positions from *position on, each the one the rule's frame loop uses
+// (a position taken back into the loop where the rule moves it); stops early at the end of a
+// sample played once. *position is left at the next frame's. `out` has room for 7 more.
+int fill_positions(const PairedLane& lane, float* position, float* out, int count) {
+  const float limit = std::min(lane.wrap_at, lane.stop_at);
+  float x = *position;
+  int n = 0;
+  while (n < count) {
+    if (x >= lane.wrap_at) [[unlikely]]
+      x = wrapped_position(*lane.table, x);
+    if (x >= lane.stop_at) [[unlikely]]
+      break;
+    float d = 0.0f;
+    const int run = linear_run(x, lane.step, limit, count - n, &d);
+    if (run == 1) {
+      out[n++] = x;
+      x += lane.step;
+      continue;
+    }
+    if (lane.wide) {
+      write_run_eight(out + n, x, d, run);
+    } else {
+      write_run_four(out + n, x, d, run);
+    }
+    n += run;
+    x += static_cast<float>(run) * d;
+  }
+  *position = x;
+  return n;
+}
+
+// Eight frames at a time where the processor has the wider registers: the same operations on
+// each frame in the same order. The pairs are fetched one by one into the two halves (the
+// processor's own gather instruction was the slower here), addressed as in write_four_frames;
+// the frames come out in order.
+[[gnu::target("avx2")]] int write_eight_frames(int16_t* out, const float* pairs,
+                                               const float* positions, int count, float gain,
+                                               float left_share, bool centred) {
+  const __m256 scale = _mm256_set1_ps(gain), share = _mm256_set1_ps(left_share);
+  const double* at = reinterpret_cast<const double*>(pairs);
+  int f = 0;
+  for (; f + 8 <= count; f += 8) {
+    const __m256 p = _mm256_loadu_ps(positions + f);
+    const __m256i index = _mm256_cvttps_epi32(p);
+    const __m256 fraction = _mm256_sub_ps(p, _mm256_cvtepi32_ps(index));
+    alignas(32) uint32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
+    auto two = [at](uint32_t a, uint32_t b) {
+      return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + a)),
+                          reinterpret_cast<const __m64*>(at + b));
+    };
+    const __m256 low =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[0], i[1])), two(i[4], i[5]), 1);
+    const __m256 high =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[2], i[3])), two(i[6], i[7]), 1);
+    const __m256 s0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 delta = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i value = _mm256_cvttps_epi32(
+        _mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(delta, fraction)), scale));
+    const __m256i left =
+        centred ? _mm256_srai_epi32(_mm256_add_epi32(value, _mm256_srli_epi32(value, 31)), 1)
+                : _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(value), share));
+    const __m256i right = _mm256_sub_epi32(value, left);
+    const __m256i frames =
+        _mm256_packs_epi32(_mm256_unpacklo_epi32(left, right), _mm256_unpackhi_epi32(left, right));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * f), frames);
+  }
+  return f;
+}
+
+// Renders whole groups of four frames and hands the frames after them (and from the group that
+// reaches the end of a sample played once) to the rule's frame loop.
+void render_paired(const PairedTick& t) {
   const PairedLane lane = lane_of(t);
   const int frames = t.r.frames;
   float position = t.r.state->position;
-  int f = first;
-  for (; f + 4 <= frames; f += 4) {
-    const float group_start = position;
-    float p[4];
-    advance_four(lane, &position, p);
-    if (p[3] >= lane.stop_at) [[unlikely]] {
-      position = group_start;
+  alignas(32) float positions[POSITION_CHUNK + 8];
+  int f = 0;
+  while (frames - f >= 4) {
+    const int want = std::min(POSITION_CHUNK, (frames - f) & ~3);
+    float next = position;
+    const int got = fill_positions(lane, &next, positions, want);
+    const int whole = got & ~3;
+    int g = 0;
+    if (lane.wide)
+      g = write_eight_frames(lane.out + 2 * f, lane.pairs, positions, whole, t.r.gain,
+                             t.r.left_share, lane.centred);
+    for (; g < whole; g += 4) {
+      write_four_frames(lane.out + 2 * (f + g), lane.pairs, _mm_load_ps(positions + g), lane.gain,
+                        lane.left_share, lane.centred);
+    }
+    f += whole;
+    if (got < want) {
+      position = whole < got ? positions[whole] : next;
       break;
     }
-    write_group(lane, f, p);
+    position = next;
   }
   t.r.state->position = position;
   TickRender rest = t.r;
@@ -345,38 +479,6 @@ void finish_paired(const PairedTick& t, int first) {
   rest.frames -= f;
   t.rest(rest);
 }
-
-// Two channels' ticks side by side: each position still advances one frame after another, but
-// the two chains of additions run together. They part at the first group where either ends.
-void render_two(const PairedTick& a, const PairedTick& b) {
-  const PairedLane lane_a = lane_of(a), lane_b = lane_of(b);
-  float position_a = a.r.state->position, position_b = b.r.state->position;
-  const int frames = std::min(a.r.frames, b.r.frames);
-  int f = 0;
-  for (; f + 4 <= frames; f += 4) {
-    const float start_a = position_a, start_b = position_b;
-    float p[4], q[4];
-    advance_four(lane_a, &position_a, p);
-    advance_four(lane_b, &position_b, q);
-    if (p[3] >= lane_a.stop_at || q[3] >= lane_b.stop_at) [[unlikely]] {
-      position_a = start_a;
-      position_b = start_b;
-      break;
-    }
-    write_group(lane_a, f, p);
-    write_group(lane_b, f, q);
-  }
-  a.r.state->position = position_a;
-  b.r.state->position = position_b;
-  finish_paired(a, f);
-  finish_paired(b, f);
-}
-
-// While a player runs a tick, its paired channel ticks wait here to be rendered in twos. Their
-// type is this file's own, so they stay here, in the library's state section.
-VELLORAN_STATE(snd) PairedTick waiting_ticks[MUS_MAX_CHANNELS];
-VELLORAN_STATE(snd) int waiting_count = 0;
-VELLORAN_STATE(snd) bool deferring = false;
 
 #endif
 
@@ -386,11 +488,7 @@ void run_plain(const TickRender& r, const MusicFrameTable* table) {
   if (table) {
     const PairedTick tick = {r, table, paired_limits(*table), kKind == FRAME_CENTRED,
                              kLoop<kKind>::run};
-    if (deferring && waiting_count < MUS_MAX_CHANNELS) {
-      waiting_ticks[waiting_count++] = tick;
-    } else {
-      finish_paired(tick, 0);
-    }
+    render_paired(tick);
     return;
   }
 #endif
@@ -431,29 +529,20 @@ struct XmPingPong {
 
 }  // namespace
 
+bool mus_wide_vectors_usable() {
+#if defined(__SSE2__)
+  return mus_wide_vectors && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 int mus_tick_frames() {
   int room = MUS_CHANNEL_BUFFER_FRAMES - mus_buffered_frames;
   return std::clamp(mus_samples_per_tick, 0, std::max(room, 0));
 }
 
 void mus_render_silence(int channel) { zero_frames(channel_out(channel), 0, mus_tick_frames()); }
-
-void mus_defer_channel_renders() {
-#if defined(__SSE2__)
-  deferring = true;
-  waiting_count = 0;
-#endif
-}
-
-void mus_render_deferred_channels() {
-#if defined(__SSE2__)
-  int k = 0;
-  for (; k + 1 < waiting_count; k += 2) render_two(waiting_ticks[k], waiting_ticks[k + 1]);
-  if (k < waiting_count) finish_paired(waiting_ticks[k], 0);
-  waiting_count = 0;
-  deferring = false;
-#endif
-}
 
 float mus_step_of_frequency(float frequency) {
   return frequency / mus_ticks_per_second / static_cast<float>(mus_samples_per_tick);
@@ -482,13 +571,4 @@ void mus_render_xm_channel(int channel, const MusicSample* sample, float step, f
   } else {
     render_tick<XmPingPong>(r, table);
   }
-}
-
-// The waiting ticks back to their start values, for snd_reset_state.
-void mus_reset_render_state() {
-#if defined(__SSE2__)
-  state_restore(waiting_ticks);
-  state_restore(waiting_count);
-  state_restore(deferring);
-#endif
 }

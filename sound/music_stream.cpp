@@ -11,7 +11,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 float mus_volume_limit() {
@@ -128,11 +128,30 @@ static int16_t clip_sum(int sum, int16_t sample) {
   return static_cast<int16_t>(std::clamp(sum + sample, -32767, 32767));
 }
 
+#if defined(__SSE2__)
+// Sixteen samples at a time in the wider vectors; returns how many it mixed.
+[[gnu::target("avx2")]] static int mix_sixteen(int samples, int channels) {
+  const __m256i floor = _mm256_set1_epi16(-32767);
+  int i = 0;
+  for (; i + 16 <= samples; i += 16) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int c = 0; c < channels; c++) {
+      const __m256i channel =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mus_channel_buffers[c] + i));
+      sum = _mm256_max_epi16(_mm256_adds_epi16(sum, channel), floor);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mus_output_block + i), sum);
+  }
+  return i;
+}
+#endif
+
 static void mix(int frames) {
   const int samples = 2 * frames;
   const int channels = mus_channel_count;
   int i = 0;
 #if defined(__SSE2__)
+  if (mus_wide_vectors_usable()) i = mix_sixteen(samples, channels);
   const __m128i floor = _mm_set1_epi16(-32767);
   for (; i + 8 <= samples; i += 8) {
     __m128i sum = _mm_setzero_si128();

@@ -193,7 +193,6 @@ void mus_tick_xm(MusicSong* song) {
   if (mus_tick == 0) {
     for (int c = 0; c < mus_channel_count; c++) mus_row_pass(song, c, MUS_FORMAT_XM);
   }
-  mus_defer_channel_renders();
   for (int c = 0; c < mus_channel_count; c++) {
     MusicChannel* channel = &mus_channels[c];
     channel->volume_envelope_position++;
@@ -201,7 +200,6 @@ void mus_tick_xm(MusicSong* song) {
     if (mus_tick == 0) xm_note_pass(song, c);
     xm_tick_pass(song, c);
   }
-  mus_render_deferred_channels();
   mus_advance_position(song, MUS_FORMAT_XM);
   mus_buffered_frames += mus_samples_per_tick;
 }

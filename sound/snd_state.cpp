@@ -1,6 +1,5 @@
 // Every mutable global of the sound library, with its start value, and snd_reset_state, which
-// puts each back to it. The paired ticks waiting in the renderer keep a type of their own file and
-// stay there, restored through it.
+// puts each back to it.
 #include <atomic>
 #include <bit>
 
@@ -26,6 +25,7 @@ VELLORAN_STATE(snd) int16_t mus_channel_buffers[MUS_MAX_CHANNELS][MUS_CHANNEL_BU
 VELLORAN_STATE(snd) float mus_channel_pan[MUS_MAX_CHANNELS];
 VELLORAN_STATE(snd) float mus_volume = 1.0f;
 VELLORAN_STATE(snd) PatternCell mus_row_cells[MUS_MAX_CHANNELS];
+VELLORAN_STATE(snd) bool mus_wide_vectors = true;
 
 // ---- Songs and the playlist (music_song.h) ------------------------------------------------------
 VELLORAN_STATE(snd) MusicSong* mus_songs[MUS_MAX_SONGS];
@@ -82,8 +82,7 @@ VELLORAN_STATE(snd) int mus_base_period_storage[MUS_BASE_PERIOD_COUNT];
 VELLORAN_STATE(snd) int16_t mus_note_of_mod_period_lookup[MUS_MOD_PERIOD_LIMIT];
 VELLORAN_STATE(snd) bool mus_note_lookup_built = false;
 
-bool mus_fill_base_periods();   // music_period.cpp
-void mus_reset_render_state();  // music_render.cpp
+bool mus_fill_base_periods();  // music_period.cpp
 
 void snd_reset_state() {
   state_restore(mus_channels);
@@ -102,6 +101,7 @@ void snd_reset_state() {
   state_restore(mus_channel_pan);
   state_restore(mus_volume, 1.0f);
   state_restore(mus_row_cells);
+  state_restore(mus_wide_vectors, true);
 
   state_restore(mus_songs);
   state_restore(mus_song_count);
@@ -144,5 +144,4 @@ void snd_reset_state() {
   mus_fill_base_periods();
   state_restore(mus_note_of_mod_period_lookup);
   state_restore(mus_note_lookup_built);
-  mus_reset_render_state();
 }

@@ -28,11 +28,6 @@ int mus_tick_frames();
 void mus_render_silence(int channel);
 // Frequency in source samples per output frame of a tick's period (floored at 1).
 float mus_step_of_frequency(float frequency);
-// Between these two calls a player's channel renders may wait, to be rendered two channels at a
-// time; each channel's frames and position come out as when rendered at once. Nothing may read a
-// channel's buffer or position in between.
-void mus_defer_channel_renders();
-void mus_render_deferred_channels();
 void mus_render_mod_channel(int channel, const MusicSample* sample, float step, float gain);
 void mus_render_xm_channel(int channel, const MusicSample* sample, float step, float gain,
                            float left_share);

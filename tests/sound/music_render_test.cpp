@@ -48,12 +48,18 @@ class MusicRender : public ::testing::Test {
     mus_set_loop_song(0);
     mus_queue_song(-1);
     mus_volume = 1.0f;
+    mus_wide_vectors = true;
   }
 };
 
+// The same sound whether the renders and the mix take the processor's wider vectors or not.
 TEST_F(MusicRender, AMinuteOfEachSongSoundsAsRecorded) {
-  EXPECT_EQ(minute_hash(MIX_SONG_MOD), 0x19d5d7586df6b4feull);
-  EXPECT_EQ(minute_hash(MIX_SONG_XM), 0x2c95b31334417272ull);
+  for (bool wide : {true, false}) {
+    mus_wide_vectors = wide;
+    SCOPED_TRACE(wide ? "wide vectors" : "narrow vectors");
+    EXPECT_EQ(minute_hash(MIX_SONG_MOD), 0x19d5d7586df6b4feull);
+    EXPECT_EQ(minute_hash(MIX_SONG_XM), 0x2c95b31334417272ull);
+  }
 }
 
 // ---- Paired frames against the loop rules -------------------------------------------------------
@@ -72,6 +78,7 @@ struct PairedCase {
 class PairedFrames : public ::testing::Test {
  public:
   void SetUp() override { mus_build_period_table(); }
+  void TearDown() override { mus_wide_vectors = true; }
 
   static std::vector<int16_t> wave(int length) {
     std::vector<int16_t> data;
@@ -155,8 +162,10 @@ TEST_F(PairedFrames, EveryLoopRuleRendersAsFrameByFrame) {
       {"XM ping-pong", true, 2, 50, 120},
       {"XM ping-pong to the end", true, 2, 200, 100},
   };
-  const float starts[] = {0.0f, 47.25f, 260.5f, 1000.0f};
-  const float steps[] = {0.37f, 1.0f, 2.9f, 41.3f, 333.3f};
+  // 255.99998 starts a unit below a binade's end; 24249 / 65536 lies halfway between two
+  // multiples of the unit of positions from 256 to 512, so every sum there is a tie.
+  const float starts[] = {0.0f, 47.25f, 255.99998f, 260.5f, 1000.0f};
+  const float steps[] = {0.37f, 24249.0f / 65536.0f, 1.0f, 2.9f, 41.3f, 333.3f};
   for (const PairedCase& c : cases) {
     SongPtr song = song_of(c);
     ASSERT_TRUE(song) << c.what;
@@ -165,58 +174,18 @@ TEST_F(PairedFrames, EveryLoopRuleRendersAsFrameByFrame) {
     for (float start : starts) {
       for (float step : steps) {
         for (float share : {0.5f, 0.8f}) {
-          const Tick paired = render(sample, c.xm, start, step, 0.7f, share);
           const Tick rule = render_by_rule(sample, c.xm, start, step, 0.7f, share);
-          SCOPED_TRACE(testing::Message() << c.what << " from " << start << " by " << step);
-          EXPECT_EQ(paired.frames, rule.frames);
-          EXPECT_EQ(paired.position, rule.position);
-          EXPECT_EQ(paired.period, rule.period);
+          for (bool wide : {true, false}) {
+            mus_wide_vectors = wide;
+            const Tick paired = render(sample, c.xm, start, step, 0.7f, share);
+            SCOPED_TRACE(testing::Message() << c.what << " from " << start << " by " << step
+                                            << (wide ? ", wide" : ", narrow"));
+            EXPECT_EQ(paired.frames, rule.frames);
+            EXPECT_EQ(paired.position, rule.position);
+            EXPECT_EQ(paired.period, rule.period);
+          }
         }
       }
-    }
-  }
-}
-
-// A player's tick renders its channels two at a time; two channels that part mid-tick (one
-// sample ends, the other loops on) each still come out as rendered alone.
-TEST_F(PairedFrames, ChannelsRenderedSideBySideComeOutAsAlone) {
-  const PairedCase cases[] = {{"MOD once", false, 0, 0, 0},
-                              {"MOD looped", false, 1, 40, 200},
-                              {"XM once", true, 0, 0, 0},
-                              {"XM ping-pong", true, 2, 50, 120}};
-  struct Channel {
-    int which;
-    float start, step, share;
-  };
-  const Channel pairs[][2] = {{{0, 260.5f, 0.37f, 0.5f}, {1, 12.0f, 1.7f, 0.5f}},
-                              {{1, 0.0f, 0.9f, 0.5f}, {0, 280.0f, 0.05f, 0.5f}},
-                              {{2, 250.25f, 0.61f, 0.3f}, {3, 10.0f, 2.2f, 0.9f}},
-                              {{3, 0.5f, 13.7f, 0.75f}, {2, 0.0f, 0.2f, 0.5f}}};
-  SongPtr songs[4];
-  MusicSample* samples[4];
-  for (int k = 0; k < 4; k++) {
-    songs[k] = song_of(cases[k]);
-    ASSERT_TRUE(songs[k]);
-    samples[k] = cases[k].xm ? &songs[k]->instruments[1].samples[0] : &songs[k]->samples[1];
-  }
-  for (const auto& pair : pairs) {
-    mus_buffered_frames = 0;
-    mus_samples_per_tick = 882;
-    mus_defer_channel_renders();
-    for (int c = 0; c < 2; c++) {
-      start_channel(c, pair[c].start, pair[c].share);
-      render_channel(c, samples[pair[c].which], cases[pair[c].which].xm, pair[c].step, 0.6f);
-    }
-    mus_render_deferred_channels();
-    const Tick together[2] = {result(0), result(1)};
-    for (int c = 0; c < 2; c++) {
-      const Channel& channel = pair[c];
-      const Tick alone = render_by_rule(samples[channel.which], cases[channel.which].xm,
-                                        channel.start, channel.step, 0.6f, channel.share);
-      SCOPED_TRACE(cases[channel.which].what);
-      EXPECT_EQ(together[c].frames, alone.frames);
-      EXPECT_EQ(together[c].position, alone.position);
-      EXPECT_EQ(together[c].period, alone.period);
     }
   }
 }
