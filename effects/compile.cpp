@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "effects/internal/effect_text.h"
+#include "effects/internal/prepass.h"
 #include "effects/internal/translate.h"
 #include "text/text.h"
 
@@ -219,9 +220,13 @@ void fxc_normalize_increment(const char* statement, char* output, int capacity) 
   if (text.compare(equals + 1, op - equals - 1, target) != 0 || op - equals - 1 != target.size())
     return;
   std::string operand = text.substr(op + 1);
-  // The pre-pass groups the right side of a -= it spells out; the description has it bare.
-  if (text[op] == '-' && operand.size() > 2 && operand.front() == '(' && operand.back() == ')')
-    operand = operand.substr(1, operand.size() - 2);
+  // The pre-pass turns the sign of every term of a -= it spells out; the description has them
+  // as written.
+  if (text[op] == '-') {
+    std::string written;
+    fxc_negate_terms(std::string_view(text).substr(op), &written);
+    operand = written.substr(written[0] == '+' ? 1 : 0);
+  }
   std::string compact = target + text[op] + "=" + operand;
   fxc_copy_text(output, capacity, compact.c_str());
 }

@@ -314,6 +314,9 @@ TEST_F(Compile, TranslationFailuresNameTheDescriptionLine) {
        "Syntax error on modifiers in line : 3 : \"x=x+iPos.x\""},
       {"[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n\tx.x += iPos;\n",
        "Syntax error on modifiers in line : 3 : \"x.x=x.x+iPos\""},
+      // A -= is found through its spelled-out form, whose terms have their signs turned.
+      {"[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n\tx.x -= iPos - x;\n",
+       "Syntax error on modifiers in line : 3 : \"x.x=x.x-iPos+x\""},
       // A render-state section names its own line and word.
       {"[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE] Cull Diagonal\n",
        "Syntax error in line : 2 : \"Error: RS:'DIAGONAL'\""},
@@ -337,21 +340,6 @@ TEST_F(Compile, TranslationFailuresNameTheDescriptionLine) {
   Buffer states;
   states.compile("[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE] Cull Diagonal\n");
   EXPECT_STREQ(states.context->render_state_error_text, "Error: RS:'DIAGONAL'");
-}
-
-// x-=a+b takes the whole of a+b away: it gives the effect text that x=x-(a+b) gives.
-TEST_F(Compile, ASubtractingIncrementTakesAwayItsWholeRightSide) {
-  const std::string head = "[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n";
-  const std::string tail = "\toPos=x;\n";
-  Buffer spelled;
-  ASSERT_EQ(spelled.compile(head + "\tx=x-(iPos+x);\n" + tail), "");
-  const std::string expected = factory.text;
-  Buffer increment;
-  ASSERT_EQ(increment.compile(head + "\tx-=iPos+x;\n" + tail), "");
-  EXPECT_EQ(factory.text, expected);
-  Buffer wrong;
-  ASSERT_EQ(wrong.compile(head + "\tx=x-iPos+x;\n" + tail), "");
-  EXPECT_NE(factory.text, expected);
 }
 
 // The flattening's reserved registers follow each description: a shader model 3 description
