@@ -1,6 +1,7 @@
 // The compiler's effect texts handed to the platform's effect runtime on a null device, which
 // assembles vs.1.1 and ps.1.4 as Direct3D's validator would: a subtracting increment assembles
-// wherever its plain spelling does.
+// wherever its plain spelling does, and a shader the runtime refuses is reported at the
+// description line of its pass or of its pixel program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,8 +77,7 @@ const char* const kDefines =
 
 // One pass whose position goes through `statement` on the way out.
 std::string pass_with(const std::string& statement) {
-  return std::string(kDefines) +
-         "[PASS0]\n\t[POSITION]\n\t\ttPos=iPos*4WORLD;\n\t\t" + statement +
+  return std::string(kDefines) + "[PASS0]\n\t[POSITION]\n\t\ttPos=iPos*4WORLD;\n\t\t" + statement +
          "\n\t\toPos=tPos*4VIEWPROJ;\n";
 }
 
@@ -99,6 +99,51 @@ TEST_F(Runtime, SubtractingIncrementsAssembleWhereThePlainSpellingDoes) {
     EXPECT_EQ(compile(pass_with(c.compound)), "");
     EXPECT_EQ(created_text, plain_text);
   }
+}
+
+// The 0-based number of the first line of a text that holds needle, or -1.
+int line_holding(const std::string& text, const std::string& needle) {
+  int number = 0;
+  for (size_t at = 0; at <= text.size(); number++) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text.substr(at, end - at).find(needle) != std::string::npos) return number;
+    at = end + 1;
+  }
+  return -1;
+}
+
+// Two passes, the second with a pixel program; `vertex` and `pixel` are their statements that
+// the runtime is to refuse.
+std::string two_passes(const std::string& vertex, const std::string& pixel) {
+  return std::string(kDefines) +
+         "[PASS0]\n\t[POSITION]\n\t\ttPos=iPos*4WORLD;\n\t\toPos=tPos*4VIEWPROJ;\n"
+         "\t[RENDER_STATE]\n\t\tCull\tCcw\n"
+         "[PASS1]\n\t[POSITION]\n\t\ttPos=iPos*4WORLD;\n\t\t" +
+         vertex +
+         "\n\t\toPos=tPos*4VIEWPROJ;\n\t[MAPPING0]\n\t\toTexture0=iTexture0;\n"
+         "\t[SHADER]\n\t\tt=sample(0,Tex0);\n\t\t" +
+         pixel + "\n\t[RENDER_STATE]\n\t\tTexture[0]\ttex\n";
+}
+
+TEST_F(Runtime, RefusedShadersAreReportedAtTheLineOfTheirPassOrPixelProgram) {
+  const std::string vertex_fault = "tPos=half+one;", pixel_fault = "Out=Tex0;";
+  const struct {
+    std::string description;
+    const char* line;  // the description line the failure is to name
+  } cases[] = {
+      {two_passes(vertex_fault, "Out=t;"), "[PASS1]"},
+      {two_passes("tPos=tPos+one;", pixel_fault), "[SHADER]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    ASSERT_GE(line_holding(c.description, c.line), 0);
+    EXPECT_EQ(compile(c.description), "Error in line (owner script) : " +
+                                          std::to_string(line_holding(c.description, c.line)))
+        << created_text;
+  }
+  // Both statements are faults on their own: without them the passes assemble.
+  EXPECT_EQ(compile(two_passes("tPos=tPos+one;", "Out=t;")), "");
 }
 
 }  // namespace
