@@ -132,6 +132,13 @@ constexpr int TABLE_SHAPE_WALL_STYLE3 = 7;
 constexpr int TABLE_POINT_SMOOTH = 1;
 constexpr int TABLE_POINT_SOFTENING = 2;
 
+// Every coordinate, radius, size and angle a layout may hold lies within this of 0: the
+// playfield is 576 x 1050 units and its heights are tens of units, so a value past it is no
+// table's but a damaged file's.
+constexpr float TABLE_LAYOUT_VALUE_LIMIT = 10000.0f;
+// The rubber walls every table builds; a catalogue entry of 4 adds walls 2 and 3.
+constexpr int TABLE_BASIC_RUBBER_WALLS = 2;
+
 // Block types.
 constexpr int TABLE_BLOCK_DROP_TARGET = 1;
 constexpr int TABLE_BLOCK_ARCH = 2;
@@ -219,9 +226,12 @@ bool table_read_layout_bytes(const uint8_t* bytes, size_t size, const char* name
 // The shapes and the posts only, the posts into table_zone_post_list; the counts are untouched.
 bool table_read_layout_shapes(const char* path);
 
-// Why the file at path would be refused (missing, short, an impossible point count), or null when
-// it would be read; the buffers are untouched and nothing is printed.
-const char* table_layout_problem(const char* path);
+// Why the file at path would be refused (missing, short, an impossible point count, a value the
+// builders or the play read that is not finite or beyond TABLE_LAYOUT_VALUE_LIMIT), or null when
+// it would be read; the buffers are untouched and nothing is printed. The rubber walls checked
+// are the table's: all four when its catalogue entry gives 4, else the first two (the readers
+// above check those two only).
+const char* table_layout_problem(const char* path, int rubber_wall_count);
 
 // ---- The geometry builder: the playfield mesh, its masks and the gates --------------------------
 

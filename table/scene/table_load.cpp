@@ -229,7 +229,8 @@ bool table_check_files(int row) {
   table_free_checked();
   if (!table_height_masks[row] || !table_geometry_masks[row])
     return table_refuse(row, table_layout_paths[row], "its geometry was not built");
-  if (const char* problem = table_layout_problem(table_layout_paths[row]))
+  if (const char* problem =
+          table_layout_problem(table_layout_paths[row], table_records[row].rubber_wall_count))
     return table_refuse(row, table_layout_paths[row], problem);
   if (const char* problem = sim_table_config_problem(table_config_paths[row]))
     return table_refuse(row, table_config_paths[row], problem);
