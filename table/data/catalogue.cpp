@@ -59,29 +59,37 @@ void table_swap_rows(int a, int b) {
   std::swap(table_path_flags[a], table_path_flags[b]);
 }
 
+// "index.txt line N: " for a value read from line N, nothing when it was not read.
+std::string table_line_prefix(int line) {
+  return line > 0 ? "index.txt line " + std::to_string(line) + ": " : std::string();
+}
+
 // The values that later index fixed arrays: numbers the script programs and every per-table
 // array, the target count the lamps' target records, the pushed-body path the guide paths.
-const char* table_check_record(const TableRecord& record) {
+const char* table_check_record(const TableRecord& record, const TableIndexLines& lines) {
   char(&reason)[128] = table_record_problem;
+  const std::string number_line = table_line_prefix(lines.number);
   if (record.number < 1 || record.number > TABLE_SLOT_COUNT) {
-    std::snprintf(reason, sizeof(reason), "table number %d is outside 1 to %d", record.number,
-                  TABLE_SLOT_COUNT);
+    std::snprintf(reason, sizeof(reason), "%stable number %d is outside 1 to %d",
+                  number_line.c_str(), record.number, TABLE_SLOT_COUNT);
     return reason;
   }
   if (record.number >= TABLE_FIRST_SCRIPTED && record.number >= SCR_PROGRAM_COUNT) {
     std::snprintf(reason, sizeof(reason),
-                  "table number %d has no rules program (scripted tables are numbered %d to %d)",
-                  record.number, TABLE_FIRST_SCRIPTED, SCR_PROGRAM_COUNT - 1);
+                  "%stable number %d has no rules program (scripted tables are numbered %d to %d)",
+                  number_line.c_str(), record.number, TABLE_FIRST_SCRIPTED, SCR_PROGRAM_COUNT - 1);
     return reason;
   }
   if (record.target_object_count > TABLE_TARGET_COUNT) {
-    std::snprintf(reason, sizeof(reason), "target object count %d is above %d",
-                  record.target_object_count, TABLE_TARGET_COUNT);
+    std::snprintf(reason, sizeof(reason), "%starget object count %d is above %d",
+                  table_line_prefix(lines.target_object_count).c_str(), record.target_object_count,
+                  TABLE_TARGET_COUNT);
     return reason;
   }
   if (record.pushed_body_path < -1 || record.pushed_body_path >= TABLE_PATH_COUNT) {
-    std::snprintf(reason, sizeof(reason), "pushed-body path %d is outside -1 to %d",
-                  record.pushed_body_path, TABLE_PATH_COUNT - 1);
+    std::snprintf(reason, sizeof(reason), "%spushed-body path %d is outside -1 to %d",
+                  table_line_prefix(lines.pushed_body_path).c_str(), record.pushed_body_path,
+                  TABLE_PATH_COUNT - 1);
     return reason;
   }
   return nullptr;
@@ -100,8 +108,9 @@ bool table_read_row(int row) {
   char path[TABLE_NAME_SIZE + 64];
   std::snprintf(path, sizeof(path), "data/tables/%s/script/index.txt", table_names[row]);
   const char* error = nullptr;
-  if (!table_read_index(path, &table_records[row], table_path_flags[row], &error) ||
-      (error = table_check_record(table_records[row]))) {
+  TableIndexLines lines = {};
+  if (!table_read_index(path, &table_records[row], table_path_flags[row], &error, &lines) ||
+      (error = table_check_record(table_records[row], lines))) {
     table_refuse_row(row, error);
     return false;
   }

@@ -102,11 +102,12 @@ bool table_has_pushed_body(int table);
 
 // ---- One catalogue entry ------------------------------------------------------------------------
 
-// Reads one index.txt into record (title included) and path_flags (16 ints), each group from its
-// own line (CR LF, LF or CR line ends). Fields whose value does not convert keep what they held.
-// Returns false with *error set (naming the line) when the file cannot be opened, a word or the
-// title is malformed, or a line holds more or fewer values than its group takes; the values'
-// ranges are the catalogue's to check.
+// Reads one index.txt into record (title included) and path_flags (16 ints), word by word: line
+// ends (CR LF, LF or CR) are blanks like any other. Fields whose value does not convert, or that
+// the file ends before, keep what they held; each such value, and an early end, gets a line
+// naming the file and the line. Returns false with *error set (naming the line) when the file
+// cannot be opened or a word or the title is malformed; the values' ranges are the catalogue's
+// to check.
 bool table_read_index(const char* path, TableRecord* record, int* path_flags, const char** error);
 
 // ---- The layout file (data/tables/<table>/gfx/table.dat) ----------------------------------------
