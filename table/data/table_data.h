@@ -73,8 +73,11 @@ struct TableLightMap {
   uint8_t* glow_map;
 };
 
-// Rows 0 .. table_count - 1, kept in step by the sort. The listing may hold more rows than
-// TABLE_SLOT_COUNT until the catalogue has refused the invalid ones.
+// Rows 0 .. table_count - 1, kept in step by the sort. Once the catalogue is read, row n - 1
+// holds table number n, and table_count is the highest number: a number no table has (its
+// folder refused, or none written) leaves its row empty, with a null name, number 0 and an empty
+// record, so that the tables after it keep their numbers. While the catalogue is read, the
+// listing may hold more rows than TABLE_SLOT_COUNT.
 extern int table_count;
 extern char* table_names[TABLE_FOLDER_CAPACITY];
 extern int table_numbers[TABLE_FOLDER_CAPACITY];
@@ -95,8 +98,15 @@ void table_load_catalogue();
 // Frees every title and folder name and empties the catalogue.
 void table_free_catalogue();
 
-// The entry of table `table` (1 to table_count, in row table - 1); null for any other number.
+// The entry of table `table` (1 to table_count, in row table - 1); null for any other number,
+// and for a number no table has.
 const TableRecord* table_record(int table);
+// Whether a table has the number `table`.
+bool table_in_catalogue(int table);
+// The number of the table `step` places (1 or -1) from table `table` in number order, passing
+// over numbers no table has and wrapping around; `table` itself when no other table is there,
+// and 0 when the catalogue is empty.
+int table_next_in_catalogue(int table, int step);
 // Whether table `table` is in the catalogue with a pushed body on one of its guide paths.
 bool table_has_pushed_body(int table);
 

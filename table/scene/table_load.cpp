@@ -262,6 +262,8 @@ bool table_load(int n) {
   const int rows = table_count < TABLE_SLOT_COUNT ? table_count : TABLE_SLOT_COUNT;
   if (n < 1 || n > rows) {
     table_print("table %d is refused: the catalogue holds tables 1 to %d", n, rows);
+  } else if (!table_in_catalogue(n)) {
+    table_print("table %d is refused: no table has that number", n);
   } else if (table_check_files(n - 1)) {
     if (table_loaded_row >= 0) table_unload();
     table_load_checked(n);

@@ -423,22 +423,65 @@ TEST_F(CatalogueTest, InvalidEntriesAreRefusedByNameAndTheOthersKept) {
             std::string::npos);
 }
 
-TEST_F(CatalogueTest, DuplicatesAndTablesBehindAGapAreRefused) {
+// A refused table costs only itself: the tables after it keep their numbers, so their rows,
+// their high-score slots (the number) and their rules programs, and the menus pass over the
+// number no table has.
+TEST_F(CatalogueTest, TablesAfterARefusedOrMissingNumberKeepTheirNumbers) {
+  const char* rules = "PROG\r\n{\r\nvoid LOOP()\r\n{\r\n}\r\n}\r\n";
   write_table("a", groups_numbered(1, "One"));
-  write_table("b", groups_numbered(2, "Two"));
-  write_table("c", groups_numbered(2, "Two again"));
+  write_file("data/tables/b/script/index.txt", "TITLE Broken\n");  // was table 2
+  write_table("c", groups_numbered(3, "Three"));
   write_table("d", groups_numbered(4, "Four"));
+  write_file("data/tables/d/script/code.txt", rules);
+  write_table("e", groups_numbered(4, "Four again"));
+  write_table("f", groups_numbered(6, "Six"));
   plat_diagnostics_capture_start();
   table_load_catalogue();
   std::string messages = plat_diagnostics_capture_take();
-  ASSERT_EQ(table_count, 2);
-  EXPECT_STREQ(table_names[0], "a");
-  EXPECT_STREQ(table_names[1], "b");
-  EXPECT_NE(messages.find("table \"c\" refused: table number 2 is taken by \"b\""),
+  ASSERT_EQ(table_count, 6) << messages;
+  const char* names[] = {"a", nullptr, "c", "d", nullptr, "f"};
+  for (int row = 0; row < 6; row++) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(table_in_catalogue(row + 1), names[row] != nullptr);
+    if (!names[row]) {
+      EXPECT_EQ(table_names[row], nullptr);
+      EXPECT_EQ(table_numbers[row], 0);
+      EXPECT_EQ(table_record(row + 1), nullptr);
+      continue;
+    }
+    EXPECT_STREQ(table_names[row], names[row]);
+    EXPECT_EQ(table_numbers[row], row + 1);
+    ASSERT_NE(table_record(row + 1), nullptr);
+    EXPECT_EQ(table_record(row + 1)->number, row + 1);
+  }
+  EXPECT_STREQ(table_records[3].title, "Four");
+  EXPECT_TRUE(scr_programs[4].linked);
+  EXPECT_NE(messages.find("table \"b\" refused: index.txt line 1: the title does not start"),
             std::string::npos)
       << messages;
-  EXPECT_NE(messages.find("table \"d\" refused: table number 4 follows a gap"), std::string::npos)
+  EXPECT_NE(messages.find("table \"e\" refused: table number 4 is taken by \"d\""),
+            std::string::npos)
       << messages;
+  EXPECT_NE(messages.find("no table is numbered 2; the tables after it keep their numbers"),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("no table is numbered 5"), std::string::npos) << messages;
+  // The next table either way, passing over the numbers no table has and wrapping around.
+  const int steps[][3] = {{1, 1, 3}, {3, -1, 1}, {4, 1, 6}, {6, 1, 1}, {1, -1, 6}, {2, 1, 3}};
+  for (const auto& step : steps)
+    EXPECT_EQ(table_next_in_catalogue(step[0], step[1]), step[2]) << step[0] << " " << step[1];
+}
+
+TEST_F(CatalogueTest, ARefusedFirstTableLeavesTheOthersTheirNumbers) {
+  write_file("data/tables/a/script/index.txt", "");
+  write_table("b", groups_numbered(2, "Two"));
+  table_load_catalogue();
+  ASSERT_EQ(table_count, 2);
+  EXPECT_FALSE(table_in_catalogue(1));
+  EXPECT_STREQ(table_names[1], "b");
+  EXPECT_EQ(table_next_in_catalogue(2, 1), 2);
+  table_free_catalogue();
+  EXPECT_EQ(table_next_in_catalogue(1, 1), 0);
 }
 
 TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgramAndClearTheRuleArrays) {
