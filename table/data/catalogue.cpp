@@ -244,8 +244,9 @@ void table_load_catalogue() {
   }
 }
 
+// An empty row holds number 0; every table's number is at least 1.
 bool table_in_catalogue(int table) {
-  return table >= 1 && table <= table_count && table_names[table - 1];
+  return table >= 1 && table <= table_count && table_numbers[table - 1] > 0;
 }
 
 const TableRecord* table_record(int table) {
