@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "effects/internal/effect_text.h"
+#include "effects/internal/prepass.h"
 #include "effects/internal/translate.h"
 #include "text/text.h"
 
@@ -219,9 +220,13 @@ void fxc_normalize_increment(const char* statement, char* output, int capacity) 
   if (text.compare(equals + 1, op - equals - 1, target) != 0 || op - equals - 1 != target.size())
     return;
   std::string operand = text.substr(op + 1);
-  // The pre-pass groups the right side of a -= it spells out; the description has it bare.
-  if (text[op] == '-' && operand.size() > 2 && operand.front() == '(' && operand.back() == ')')
-    operand = operand.substr(1, operand.size() - 2);
+  // The pre-pass turns the sign of every term of a -= it spells out; the description has them
+  // as written.
+  if (text[op] == '-') {
+    std::string written;
+    fxc_negate_terms(std::string_view(text).substr(op), &written);
+    operand = written.substr(written[0] == '+' ? 1 : 0);
+  }
   std::string compact = target + text[op] + "=" + operand;
   fxc_copy_text(output, capacity, compact.c_str());
 }
@@ -311,19 +316,15 @@ int fxc_map_effect_line(const char* description, int effect_line, const char* ef
     p[context->pass_pixel_function_count[i]][i] = main_lines[i][1];
   };
   for (int i = 0; i < passes; i++) set_sentinels(i);
-  int c = context->pass_vertex_function_count[0] > 0 ? v[0][0] : main_lines[0][0];
   const int l = effect_line;
   for (int i = 0; i < passes; i++) {
-    // In HLSL a pass's lines run up to the first line of the next pass: its first vertex
-    // function, or its vertex main function (the sentinel v[0] holds it then). The first
-    // closing brace after the pass's first block would end the pass inside that block.
-    // Assembly records no lines, and there the first closing brace is all there is to go by.
-    int e = i == passes - 1 ? total
-            : context->hlsl ? v[0][i + 1]
-                            : fxc_find_block_end(effect_text, c);
+    // A pass's lines run up to the first line of the next pass: in HLSL its first vertex
+    // function, or its vertex main function (the sentinel v[0] holds it then); in assembly
+    // its head. The first closing brace after the pass's first block would end the pass
+    // inside that block.
+    int e = i == passes - 1 ? total : v[0][i + 1];
     if (main_lines[i][1] < main_lines[i][0]) main_lines[i][1] = e;
     set_sentinels(i);
-    c = e;
     if (l <= v[0][i]) continue;
     if (l < main_lines[i][0]) {
       for (int j = 0; j < context->pass_vertex_function_count[i]; j++) {

@@ -216,6 +216,51 @@ char* fxc_strip_comments(const char* text) {
 
 namespace {
 
+bool is_identifier_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether the sign at `at` is the exponent's of a number such as 1.5e-3.
+bool is_exponent_sign(std::string_view text, size_t at) {
+  if (at < 2 || (text[at - 1] != 'e' && text[at - 1] != 'E')) return false;
+  size_t start = at - 1;
+  bool digit = false;
+  while (start > 0 &&
+         ((text[start - 1] >= '0' && text[start - 1] <= '9') || text[start - 1] == '.')) {
+    digit = digit || text[start - 1] != '.';
+    start--;
+  }
+  return digit && (start == 0 || !is_identifier_char(text[start - 1]));
+}
+
+// Whether the sign at `at` separates two terms: it follows an operand, not an operator.
+bool is_term_sign(std::string_view text, size_t at) {
+  if (at == 0) return true;
+  const char before = text[at - 1];
+  const bool after_operand =
+      is_identifier_char(before) || before == '.' || before == ')' || before == ']';
+  return after_operand && !is_exponent_sign(text, at);
+}
+
+}  // namespace
+
+void fxc_negate_terms(std::string_view expression, std::string* out) {
+  int depth = 0;
+  if (expression.empty() || (expression[0] != '+' && expression[0] != '-')) *out += '-';
+  for (size_t i = 0; i < expression.size(); i++) {
+    const char c = expression[i];
+    if (c == '(' || c == '[') depth++;
+    if ((c == ')' || c == ']') && depth > 0) depth--;
+    if (depth == 0 && (c == '+' || c == '-') && is_term_sign(expression, i)) {
+      *out += c == '+' ? '-' : '+';
+    } else {
+      *out += c;
+    }
+  }
+}
+
+namespace {
+
 void expand_increments(std::string_view gathered, std::string* out) {
   std::string statement;
   for_each_statement(gathered, [&](std::string_view raw, size_t, bool) {
@@ -229,16 +274,18 @@ void expand_increments(std::string_view gathered, std::string* out) {
       size_t compound = op == '+' ? plus : minus;
       std::string_view compact = statement;
       std::string_view target = compact.substr(0, cut);
+      std::string_view operand = compact.substr(compound + 2);
       *out += target;
       *out += '=';
       *out += target;
-      *out += op;
-      // a-=b+c is a-(b+c): the whole right side is taken away, not only its first term.
-      std::string_view operand = compact.substr(compound + 2);
-      bool grouped = op == '-' && operand.find_first_of("+-") != std::string_view::npos;
-      if (grouped) *out += '(';
-      *out += operand;
-      if (grouped) *out += ')';
+      // a-=b-c is a-b+c: the whole right side is taken away, term by term, so that each
+      // instruction still reads what the plain spelling's would (one constant apiece).
+      if (op == '-') {
+        fxc_negate_terms(operand, out);
+      } else {
+        *out += op;
+        *out += operand;
+      }
       *out += ';';
     } else {
       *out += raw;

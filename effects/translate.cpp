@@ -518,11 +518,15 @@ void write_assembly_pass(Translation& t, int technique, int pass, int32_t output
   }
   fxc_append_line(lines, "};");
   fxc_append_line(lines, "");
+  // A pass without a pixel shader has its line after the vertex shader's, so the error
+  // mapping counts the whole pass as its vertex shader.
+  context->pass_function_lines[pass][1] = -1;
   if (const char* shader = section(t, SECTION_SHADER, technique, pass)) {
     if (context->model2x) context->uses_pixel_shader = 1;
     context->pixel_context = 1;
     fxc_clear_variables(context);
     context->temporary_register_count = 0;
+    context->pass_function_lines[pass][1] = lines->count;
     fxc_write_pixel_header(context, pass, outputs);
     const char* pixel_functions = section(t, SECTION_PSFUNCTIONS, technique, pass);
     fxc_split_pixel_functions(context, pixel_functions);
@@ -772,6 +776,9 @@ void generate_technique(Translation& t, int technique) {
     bool assembly = direct3d && !context->hlsl;
     if (assembly) {
       fxc_append_line(&context->effect_lines, "");
+      // The error mapping's lines: everything from the pass's head to its pixel shader is
+      // the pass's own (its states and vertex shader), the pixel shader its [SHADER]'s.
+      context->pass_function_lines[pass][0] = context->effect_lines.count;
       format_line(&context->effect_lines, "PASS P%d", pass);
       fxc_append_line(&context->effect_lines, "{");
       fxc_write_pass_states(&context->effect_lines, context);

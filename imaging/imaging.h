@@ -51,7 +51,9 @@ uint8_t* img_read_file(const char* path, size_t* size);
 // Fills `record` from a PNG file (8-bit grey, RGB, palette and RGBA, not interlaced). A file that
 // cannot be opened, or whose header the reader refuses (sizes beyond the limits, other bit depths,
 // interlacing, other colour types), leaves the record untouched. A bad IHDR checksum gives the
-// size, the flags and a zeroed picture; IDAT chunks with a bad checksum are left out.
+// size, the flags and a zeroed picture; IDAT chunks with a bad checksum are left out. A file that
+// ends inside its picture data gives the rows it holds, the rest blank, and a line naming the
+// file (img_print).
 void img_read_png(const char* path, ImageRecord* record);
 // The same for a PNG file's bytes held in memory (`size` bytes at `bytes`).
 void img_decode_png_bytes(const uint8_t* bytes, size_t size, ImageRecord* record);

@@ -1,6 +1,8 @@
 // PNG reading and writing over our own DEFLATE codec. The reader takes the file whole, checks each
 // chunk against the file's end, joins the IDAT chunks whose checksum holds, inflates the filtered
-// rows, undoes each row's filter in place and converts the rows into the record's pixel layout.
+// rows, undoes each row's filter in place and converts the rows into the record's pixel layout. A
+// file cut short inside its picture data gives what it holds, the rest blank, and a line saying
+// so.
 //
 // Sections: checksums, reading, writing.
 #include "imaging/internal/png.h"
@@ -133,6 +135,7 @@ struct PngStream {
   size_t idat_size;
   uint8_t* joined;  // the data of several IDAT chunks joined (malloc), or null
   uint8_t palette[PNG_PALETTE_ENTRIES * 3];
+  bool cut;  // the file ends before its IEND chunk
 };
 
 // Walks the chunks after IHDR up to IEND or the end of the file: keeps the palette and takes the
@@ -141,6 +144,7 @@ struct PngStream {
 bool img_png_gather(const uint8_t* file, size_t size, PngStream& stream) {
   std::vector<PngChunk> pieces;
   PngChunk chunk;
+  stream.cut = true;
   for (size_t offset = IHDR_END; img_png_chunk_at(file, size, offset, chunk);
        offset += chunk.length + 12) {
     if (img_png_chunk_is(chunk, "PLTE")) {
@@ -150,6 +154,7 @@ bool img_png_gather(const uint8_t* file, size_t size, PngStream& stream) {
     } else if (img_png_chunk_is(chunk, "IDAT") && img_png_checksum_holds(chunk)) {
       pieces.push_back(chunk);
     } else if (img_png_chunk_is(chunk, "IEND")) {
+      stream.cut = false;
       break;
     }
   }
@@ -404,13 +409,14 @@ uint8_t* img_kept_room(uint8_t*& block, size_t& capacity, size_t size) {
 // picture untouched. A row whose final place starts past the inflated bytes is zeros filtered with
 // None over zeros still untouched: it and every row after it are already done.
 uint8_t* img_png_decode_in_place(const PngStream& stream, uint32_t width, uint32_t height,
-                                 int bytes_per_pixel, const uint8_t* zero_row,
-                                 ImgKeptPixels* kept) {
+                                 int bytes_per_pixel, const uint8_t* zero_row, ImgKeptPixels* kept,
+                                 bool* short_rows) {
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = size_t{height} * (row_length + 1);
   uint8_t* pixels = img_pixel_room(kept, filtered_size, true);
   if (!pixels) return nullptr;
   const uint32_t produced = img_png_inflate(stream, pixels, filtered_size);
+  *short_rows = produced < filtered_size;
   if (kept) std::memset(pixels + produced, 0, filtered_size - produced);
   const uint8_t* up = zero_row;
   for (uint32_t y = 0; y < height && y * row_length < produced; ++y) {
@@ -436,7 +442,8 @@ size_t img_png_rows_room(const PngStream& stream, size_t filtered_row_length, ui
 // rows the stream reached are undone: every row after them holds zero samples filtered with None,
 // so it widens to the same row of the colour of sample 0, copied down the rest of the picture.
 uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_t height,
-                                uint8_t colour_type, const uint8_t* zero_row, ImgKeptPixels* kept) {
+                                uint8_t colour_type, const uint8_t* zero_row, ImgKeptPixels* kept,
+                                bool* short_rows) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   const size_t row_length = size_t{width} * bytes_per_pixel;
   const size_t filtered_size = img_png_rows_room(stream, row_length + 1, height);
@@ -452,6 +459,7 @@ uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_
     return nullptr;
   }
   const uint32_t produced = img_png_inflate(stream, filtered, filtered_size);
+  *short_rows = produced < size_t{height} * (row_length + 1);
   // Rows the stream reached, the last of them cleared past the stream's end.
   const size_t reached = (produced + row_length) / (row_length + 1);
   std::memset(filtered + produced, 0, reached * (row_length + 1) - produced);
@@ -472,23 +480,30 @@ uint8_t* img_png_decode_widened(const PngStream& stream, uint32_t width, uint32_
   return pixels;
 }
 
-// Decodes the rows into a new pixel buffer.
+// Decodes the rows into a new pixel buffer; short_rows tells whether the data ended before the
+// last row.
 uint8_t* img_png_decode_rows(const PngStream& stream, uint32_t width, uint32_t height,
-                             uint8_t colour_type, ImgKeptPixels* kept) {
+                             uint8_t colour_type, ImgKeptPixels* kept, bool* short_rows) {
   const int bytes_per_pixel = img_png_bytes_per_pixel(colour_type);
   uint8_t* zero_row = static_cast<uint8_t*>(std::calloc(size_t{width} * bytes_per_pixel, 1));
   if (!zero_row) return nullptr;
   uint8_t* pixels =
       colour_type == PNG_GREY || colour_type == PNG_RGBA
-          ? img_png_decode_in_place(stream, width, height, bytes_per_pixel, zero_row, kept)
-          : img_png_decode_widened(stream, width, height, colour_type, zero_row, kept);
+          ? img_png_decode_in_place(stream, width, height, bytes_per_pixel, zero_row, kept,
+                                    short_rows)
+          : img_png_decode_widened(stream, width, height, colour_type, zero_row, kept, short_rows);
   std::free(zero_row);
   return pixels;
 }
 
-void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record, ImgKeptPixels* kept) {
+// What a decode gave: a picture whose file ends inside its picture data is taken, its rows past
+// the data blank, and its reader says so.
+enum PngOutcome { PNG_WHOLE, PNG_REFUSED, PNG_CUT_INSIDE_DATA };
+
+PngOutcome img_decode_png(const uint8_t* file, size_t size, ImageRecord* record,
+                          ImgKeptPixels* kept) {
   int32_t declared_width = 0, declared_height = 0;
-  if (!img_png_declared_size(file, size, &declared_width, &declared_height)) return;
+  if (!img_png_declared_size(file, size, &declared_width, &declared_height)) return PNG_REFUSED;
   const uint8_t* ihdr = file + 16;
   const uint32_t width = static_cast<uint32_t>(declared_width);
   const uint32_t height = static_cast<uint32_t>(declared_height);
@@ -497,22 +512,26 @@ void img_decode_png(const uint8_t* file, size_t size, ImageRecord* record, ImgKe
   const bool header_holds =
       size >= IHDR_END && ~img_crc32(file + 12, 4 + IHDR_DATA_SIZE) == img_be32(ihdr + 13);
   uint8_t* pixels = nullptr;
+  bool cut_inside_data = false;
   if (header_holds) {
     PngStream stream = {};
-    if (!img_png_gather(file, size, stream)) return;
-    pixels = img_png_decode_rows(stream, width, height, colour_type, kept);
+    if (!img_png_gather(file, size, stream)) return PNG_REFUSED;
+    bool short_rows = false;
+    pixels = img_png_decode_rows(stream, width, height, colour_type, kept, &short_rows);
+    cut_inside_data = stream.cut && short_rows;
     std::free(stream.joined);
   } else {  // the size and flags as the header gives them, over a blank picture
     const size_t picture_size = size_t{width} * height * (grey ? 1 : 4);
     pixels = img_pixel_room(kept, picture_size, true);
     if (pixels && kept) std::memset(pixels, 0, picture_size);
   }
-  if (!pixels) return;
+  if (!pixels) return PNG_REFUSED;
   record->pixels = pixels;
   record->width = static_cast<int32_t>(width);
   record->height = static_cast<int32_t>(height);
   record->has_alpha = colour_type == PNG_RGBA;
   record->is_grey = grey;
+  return cut_inside_data ? PNG_CUT_INSIDE_DATA : PNG_WHOLE;
 }
 
 }  // namespace
@@ -558,7 +577,12 @@ void img_read_png(const char* path, ImageRecord* record) {
   size_t size = 0;
   uint8_t* file = img_read_file(path, &size);
   if (!file) return;
-  img_decode_png(file, size, record, nullptr);
+  const bool palette = size > 25 && file[25] == PNG_PALETTE;
+  if (img_decode_png(file, size, record, nullptr) == PNG_CUT_INSIDE_DATA) {
+    // Blank rows are zero samples: black, or the palette's first colour.
+    img_print("%s: ends inside its picture data; the rest is %s", path,
+              palette ? "the palette's first colour" : "black");
+  }
   std::free(file);
 }
 

@@ -4,6 +4,9 @@
 // returns a new heap text (released with free) and grows as far as its input needs.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "effects/internal/effect_lists.h"
 
 // Reserved registers of the branch flattening: the mask M and the blend scratch A and B, those of
@@ -17,6 +20,10 @@ char* fxc_strip_comments(const char* text);
 char* fxc_gather_statements(const char* text, int* position);
 char* fxc_gather_lines(const char* text, int* position);
 char* fxc_expand_increments(const char* gathered);
+// Appends an expression taken away: every term at the outer level with its sign turned (the
+// first term's, written or not), so b-c*d gives -b+c*d. Signs inside brackets, after an operator
+// and in a number's exponent stay.
+void fxc_negate_terms(std::string_view expression, std::string* out);
 char* fxc_brace_branches(const char* gathered);
 char* fxc_flatten_branches(const char* gathered);
 

@@ -67,7 +67,7 @@ void game_attract_drain() {
 int game_attract_next_table(int table) {
   game_cycle_timer = 0.0f;
   game_table_unload();
-  const int next = table + 1 > table_count ? 1 : table + 1;
+  const int next = table_next_in_catalogue(table, 1);
   // A table that cannot be loaded is skipped: the one that played is loaded again.
   const int loaded = game_table_load(next) ? next : (game_table_load(table), table);
   // Loading takes a while; that time must not come back as one long frame of physics.

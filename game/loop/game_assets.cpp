@@ -201,6 +201,7 @@ void game_load_assets() {
 
   const float count = static_cast<float>(table_count > 0 ? table_count : 1);
   for (int i = 0; i < table_count && i < TABLE_SLOT_COUNT; ++i) {
+    if (!table_in_catalogue(i + 1)) continue;  // a number no table has
     game_message_or_poll();
     game_load_light_map(i);
     game_ensure_layer_cache("eteint", i);
@@ -238,6 +239,7 @@ void game_load_sounds() {
   mus_reset_playlist();
   mus_menu_song = mus_load_song("data/sound/menu.zik");
   for (int i = 0; i < table_count && i < MUS_MAX_TABLE_SONGS; ++i) {
+    if (!table_in_catalogue(i + 1)) continue;
     char path[1024];
     std::snprintf(path, sizeof path, "data/tables/%s/sound/MUSIC.ZIK", table_names[i]);
     mus_table_songs[i] = mus_load_song(path);

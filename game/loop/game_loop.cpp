@@ -138,7 +138,7 @@ void game_rotate_table() {
   // stays.
   int next = game_loaded_table;
   for (int tries = 0; tries < table_count; ++tries) {
-    next = next >= table_count ? 1 : next + 1;
+    next = table_next_in_catalogue(next, 1);
     game_loaded_table = game_table_change(next, game_loaded_table);
     if (game_loaded_table == next) break;
   }

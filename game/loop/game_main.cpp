@@ -100,7 +100,7 @@ void game_present_cleared_frame() {
 int game_load_first_playable_table() {
   const int rows = table_count < TABLE_SLOT_COUNT ? table_count : TABLE_SLOT_COUNT;
   for (int n = 1; n <= rows; ++n)
-    if (game_table_load(n)) return n;
+    if (table_in_catalogue(n) && game_table_load(n)) return n;
   return 0;
 }
 

@@ -59,9 +59,10 @@ void menu_draw_new_game_items() {
   }
 }
 
+// A number no table has is passed over: the tables keep their numbers and their order.
 void menu_step_table_choice(int step) {
-  const int count = table_count > 0 ? table_count : 1;
-  game_table_choice = ((game_table_choice + step) % count + count) % count;
+  const int next = table_next_in_catalogue(game_table_choice + 1, step);
+  game_table_choice = next > 0 ? next - 1 : 0;
 }
 
 void menu_draw_back_below(float offset) {

@@ -1,5 +1,5 @@
 // The catalogue: listing the table folders, reading their entries, refusing the invalid ones and
-// sorting the rest so that row n - 1 holds table number n.
+// placing the rest so that row n - 1 holds table number n, rows of numbers no table has empty.
 #include "table/data/internal/catalogue.h"
 
 #include <dirent.h>
@@ -50,6 +50,9 @@ void table_drop_row(int row) {
     std::memcpy(table_path_flags[i], table_path_flags[i + 1], sizeof(table_path_flags[i]));
   }
   table_count--;
+  table_names[table_count] = nullptr;  // moved down, or freed above
+  table_numbers[table_count] = 0;
+  table_records[table_count] = TableRecord{};
 }
 
 void table_swap_rows(int a, int b) {
@@ -59,29 +62,37 @@ void table_swap_rows(int a, int b) {
   std::swap(table_path_flags[a], table_path_flags[b]);
 }
 
+// "index.txt line N: " for a value read from line N, nothing when it was not read.
+std::string table_line_prefix(int line) {
+  return line > 0 ? "index.txt line " + std::to_string(line) + ": " : std::string();
+}
+
 // The values that later index fixed arrays: numbers the script programs and every per-table
 // array, the target count the lamps' target records, the pushed-body path the guide paths.
-const char* table_check_record(const TableRecord& record) {
+const char* table_check_record(const TableRecord& record, const TableIndexLines& lines) {
   char(&reason)[128] = table_record_problem;
+  const std::string number_line = table_line_prefix(lines.number);
   if (record.number < 1 || record.number > TABLE_SLOT_COUNT) {
-    std::snprintf(reason, sizeof(reason), "table number %d is outside 1 to %d", record.number,
-                  TABLE_SLOT_COUNT);
+    std::snprintf(reason, sizeof(reason), "%stable number %d is outside 1 to %d",
+                  number_line.c_str(), record.number, TABLE_SLOT_COUNT);
     return reason;
   }
   if (record.number >= TABLE_FIRST_SCRIPTED && record.number >= SCR_PROGRAM_COUNT) {
     std::snprintf(reason, sizeof(reason),
-                  "table number %d has no rules program (scripted tables are numbered %d to %d)",
-                  record.number, TABLE_FIRST_SCRIPTED, SCR_PROGRAM_COUNT - 1);
+                  "%stable number %d has no rules program (scripted tables are numbered %d to %d)",
+                  number_line.c_str(), record.number, TABLE_FIRST_SCRIPTED, SCR_PROGRAM_COUNT - 1);
     return reason;
   }
   if (record.target_object_count > TABLE_TARGET_COUNT) {
-    std::snprintf(reason, sizeof(reason), "target object count %d is above %d",
-                  record.target_object_count, TABLE_TARGET_COUNT);
+    std::snprintf(reason, sizeof(reason), "%starget object count %d is above %d",
+                  table_line_prefix(lines.target_object_count).c_str(), record.target_object_count,
+                  TABLE_TARGET_COUNT);
     return reason;
   }
   if (record.pushed_body_path < -1 || record.pushed_body_path >= TABLE_PATH_COUNT) {
-    std::snprintf(reason, sizeof(reason), "pushed-body path %d is outside -1 to %d",
-                  record.pushed_body_path, TABLE_PATH_COUNT - 1);
+    std::snprintf(reason, sizeof(reason), "%spushed-body path %d is outside -1 to %d",
+                  table_line_prefix(lines.pushed_body_path).c_str(), record.pushed_body_path,
+                  TABLE_PATH_COUNT - 1);
     return reason;
   }
   return nullptr;
@@ -100,8 +111,9 @@ bool table_read_row(int row) {
   char path[TABLE_NAME_SIZE + 64];
   std::snprintf(path, sizeof(path), "data/tables/%s/script/index.txt", table_names[row]);
   const char* error = nullptr;
-  if (!table_read_index(path, &table_records[row], table_path_flags[row], &error) ||
-      (error = table_check_record(table_records[row]))) {
+  TableIndexLines lines = {};
+  if (!table_read_index(path, &table_records[row], table_path_flags[row], &error, &lines) ||
+      (error = table_check_record(table_records[row], lines))) {
     table_refuse_row(row, error);
     return false;
   }
@@ -117,26 +129,44 @@ void table_sort_rows() {
   }
 }
 
-// Every loader addresses table n through row n - 1, so a duplicate number, and every table
-// behind a gap, is refused.
-void table_refuse_out_of_sequence() {
-  int row = 0;
+// Every loader addresses table n through row n - 1, so of two tables with one number the
+// second is refused.
+void table_refuse_duplicates() {
+  int row = 1;
   while (row < table_count) {
-    char reason[128];
-    if (table_numbers[row] == row + 1) {
+    if (table_numbers[row] != table_numbers[row - 1]) {
       row++;
       continue;
     }
-    if (row > 0 && table_numbers[row] == table_numbers[row - 1]) {
-      std::snprintf(reason, sizeof(reason), "table number %d is taken by \"%s\"",
-                    table_numbers[row], table_names[row - 1]);
-    } else {
-      std::snprintf(reason, sizeof(reason),
-                    "table number %d follows a gap (no table is numbered %d)", table_numbers[row],
-                    row + 1);
-    }
+    char reason[128];
+    std::snprintf(reason, sizeof(reason), "table number %d is taken by \"%s\"", table_numbers[row],
+                  table_names[row - 1]);
     table_refuse_row(row, reason);
     table_drop_row(row);
+  }
+}
+
+// Moves the sorted rows, whose numbers rise from 1 to at most TABLE_SLOT_COUNT, to the rows of
+// their numbers: a number no table has leaves its row empty, and the tables after it keep their
+// numbers, their high-score slots and their places in the menus.
+void table_spread_rows() {
+  const int rows = table_count;
+  table_count = rows > 0 ? table_numbers[rows - 1] : 0;
+  for (int row = rows - 1; row >= 0; row--) {
+    const int to = table_numbers[row] - 1;
+    if (to == row) break;  // the rows below stand where they belong too
+    table_names[to] = table_names[row];
+    table_numbers[to] = table_numbers[row];
+    table_records[to] = table_records[row];
+    std::memcpy(table_path_flags[to], table_path_flags[row], sizeof(table_path_flags[to]));
+    table_names[row] = nullptr;
+    table_numbers[row] = 0;
+    table_records[row] = TableRecord{};
+    std::memset(table_path_flags[row], 0, sizeof(table_path_flags[row]));
+  }
+  for (int row = 0; row < table_count; row++) {
+    if (!table_names[row])
+      table_print("no table is numbered %d; the tables after it keep their numbers", row + 1);
   }
 }
 
@@ -207,14 +237,32 @@ void table_load_catalogue() {
     }
   }
   table_sort_rows();
-  table_refuse_out_of_sequence();
+  table_refuse_duplicates();
+  table_spread_rows();
   for (row = 0; row < table_count; row++) {
-    if (table_numbers[row] >= TABLE_FIRST_SCRIPTED) table_compile_rules(row);
+    if (table_names[row] && table_numbers[row] >= TABLE_FIRST_SCRIPTED) table_compile_rules(row);
   }
 }
 
+// An empty row holds number 0; every table's number is at least 1.
+bool table_in_catalogue(int table) {
+  return table >= 1 && table <= table_count && table_numbers[table - 1] > 0;
+}
+
 const TableRecord* table_record(int table) {
-  return table >= 1 && table <= table_count ? &table_records[table - 1] : nullptr;
+  return table_in_catalogue(table) ? &table_records[table - 1] : nullptr;
+}
+
+int table_next_in_catalogue(int table, int step) {
+  if (table_count <= 0) return 0;
+  int next = table;
+  for (int tries = 0; tries < table_count; tries++) {
+    next += step < 0 ? -1 : 1;
+    if (next > table_count) next = 1;
+    if (next < 1) next = table_count;
+    if (table_in_catalogue(next)) return next;
+  }
+  return table;
 }
 
 bool table_has_pushed_body(int table) {
@@ -223,7 +271,7 @@ bool table_has_pushed_body(int table) {
 }
 
 void table_free_catalogue() {
-  for (int row = 0; row < table_count; row++) {
+  for (int row = 0; row < TABLE_FOLDER_CAPACITY; row++) {
     std::free(table_names[row]);
     std::free(table_records[row].title);
     table_names[row] = nullptr;

@@ -1,7 +1,7 @@
-// Reading index.txt line by line: each group of values stands on its own line behind its label
-// word, so a line that holds more or fewer values than its group takes is refused by its number
-// instead of shifting every later value into the wrong field. Lines end at CR LF, LF or CR alone;
-// words are bounded, and values convert as "%d" and "%f" would.
+// Reading index.txt word by word, as "%s", "%d" and "%f" would: line ends are blanks like any
+// other, so a group may be wrapped over several lines or share a line with the next. Words are
+// bounded and every word knows its line, so that a refusal, or the line about a value that does
+// not convert, names the line the author has to look at.
 #include "table/data/internal/index_file.h"
 
 #include <climits>
@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -21,112 +20,61 @@ namespace {
 
 enum WordResult { WORD_OK, WORD_END, WORD_TOO_LONG };
 
-constexpr size_t TABLE_SHOWN_LABEL = 32;  // characters of a label a diagnostic shows
+constexpr int TABLE_GROUP_COUNT = 22;
+constexpr size_t TABLE_SHOWN_WORD = 32;  // characters of a word a diagnostic shows
 
-bool table_is_blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool table_is_line_end(int c) { return c == '\n' || c == '\r'; }
+bool table_is_blank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-// The next blank-separated word of a title read from a whole file, line ends being blanks too. A
-// longer word is consumed whole and reported, so that the caller refuses the file rather than
-// splitting it.
-WordResult table_read_file_word(FILE* file, char* word) {
-  int c = std::fgetc(file);
-  while (c != EOF && (table_is_blank(c) || table_is_line_end(c))) c = std::fgetc(file);
+// The words of one file, with the line each begins on. CR LF, LF and CR alone each end a line.
+struct WordReader {
+  FILE* file;
+  int line;       // the line of the next character, from 1
+  int previous;   // the character read last
+  int word_line;  // the line of the word read last
+};
+
+int table_next_char(WordReader* reader) {
+  const int c = std::fgetc(reader->file);
+  if (c == '\n' && reader->previous != '\r') reader->line++;
+  if (c == '\r') reader->line++;
+  reader->previous = c;
+  return c;
+}
+
+// The next blank-separated word into word (TABLE_WORD_SIZE bytes). A longer word is consumed
+// whole and reported, so that the caller refuses the file rather than splitting it.
+WordResult table_read_word(WordReader* reader, char* word) {
+  int c = table_next_char(reader);
+  while (c != EOF && table_is_blank(c)) c = table_next_char(reader);
+  word[0] = '\0';
   if (c == EOF) return WORD_END;
+  reader->word_line = reader->line;
   int length = 0;
   bool too_long = false;
-  while (c != EOF && !table_is_blank(c) && !table_is_line_end(c)) {
+  while (c != EOF && !table_is_blank(c)) {
     if (length < TABLE_WORD_SIZE - 1) {
       word[length++] = static_cast<char>(c);
     } else {
       too_long = true;
     }
-    c = std::fgetc(file);
+    c = table_next_char(reader);
   }
   word[length] = '\0';
   return too_long ? WORD_TOO_LONG : WORD_OK;
 }
 
-// index.txt, one line at a time.
-struct IndexReader {
-  FILE* file;
-  int line;                        // the number of the line in `words`, from 1
-  std::vector<std::string> words;  // that line's words, its label first
-  size_t next;                     // the next word of the line a title takes
-  bool too_long;                   // the line holds a word over 255 characters
-  bool ended;                      // the file has no further line
-  bool refused;                    // a line was refused: nothing more is read
-  int previous;                    // the character read last (CR LF ends one line)
-};
-
-// Reads the next line's words; false at the end of the file.
-bool table_read_line(IndexReader* reader) {
-  reader->words.clear();
-  reader->next = 0;
-  reader->too_long = false;
-  if (reader->ended) return false;
-  std::string word;
-  int c = std::fgetc(reader->file);
-  if (c == '\n' && reader->previous == '\r') c = std::fgetc(reader->file);  // the CR's LF
-  if (c == EOF) {
-    reader->ended = true;
-    return false;
-  }
-  reader->line++;
-  for (; c != EOF && !table_is_line_end(c); c = std::fgetc(reader->file)) {
-    if (!table_is_blank(c)) {
-      if (word.size() < size_t{TABLE_WORD_SIZE - 1})
-        word.push_back(static_cast<char>(c));
-      else
-        reader->too_long = true;
-      continue;
-    }
-    if (!word.empty()) reader->words.push_back(word);
-    word.clear();
-  }
-  if (!word.empty()) reader->words.push_back(word);
-  reader->previous = c;
-  reader->ended = c == EOF;
-  return true;
-}
-
-// Sets the refusal naming the line; always false.
-bool table_refuse_line(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
-bool table_refuse_line(int line, const char* format, ...) {
-  // Line 0 is an empty file.
-  int used = line > 0
-                 ? std::snprintf(table_index_problem, sizeof table_index_problem,
-                                 "index.txt line %d: ", line)
-                 : std::snprintf(table_index_problem, sizeof table_index_problem, "index.txt: ");
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(table_index_problem + used, sizeof table_index_problem - used, format, arguments);
-  va_end(arguments);
-  return false;
-}
-
-// The next line that holds a word; false at the end of the file, or (refused) when it holds a
-// word over 255 characters.
-bool table_next_filled_line(IndexReader* reader, bool* refused) {
-  while (table_read_line(reader)) {
-    if (reader->too_long) {
-      *refused = true;
-      return table_refuse_line(reader->line, "a word is longer than 255 characters");
-    }
-    if (!reader->words.empty()) return true;
-  }
-  return false;
-}
-
-// The label as a diagnostic shows it: printable ASCII, cut to TABLE_SHOWN_LABEL characters.
-std::string table_shown_label(const std::string& label) {
+// A word as a diagnostic shows it: printable ASCII, cut to TABLE_SHOWN_WORD characters.
+std::string table_shown_word(const char* word) {
+  const std::string whole = word;
   std::string shown;
-  for (unsigned char c : label.substr(0, TABLE_SHOWN_LABEL)) {
+  for (unsigned char c : whole.substr(0, TABLE_SHOWN_WORD)) {
     char escaped[8];
     std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
     shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(escaped);
   }
-  return label.size() > TABLE_SHOWN_LABEL ? shown + "..." : shown;
+  return whole.size() > TABLE_SHOWN_WORD ? shown + "..." : shown;
 }
 
 int table_count_quotes(const char* word) {
@@ -135,29 +83,39 @@ int table_count_quotes(const char* word) {
   return quotes;
 }
 
-// The title's words joined by single blanks, cut at the closing quote; the refusal, or null.
-// next_word(word) gives the title's words one after another.
-template <typename NextWord>
-const char* table_collect_title(NextWord next_word, std::string* text) {
+// A title that failed: what is wrong, and the line of the word at fault (0 when the file ended).
+struct TitleFailure {
+  const char* reason;
+  int line;
+};
+
+// The title's words joined by single blanks, cut at the closing quote; a failure's reason is
+// null when the title was read.
+TitleFailure table_collect_title(WordReader* reader, std::string* text) {
   char word[TABLE_WORD_SIZE];
-  WordResult result = next_word(word);
-  if (result == WORD_END) return "the title is missing";
-  if (result == WORD_TOO_LONG) return "a word of the title is longer than 255 characters";
-  if (word[0] != '"') return "the title does not start with a double quote";
+  WordResult result = table_read_word(reader, word);
+  if (result == WORD_END) return {"the title is missing", 0};
+  const int first_line = reader->word_line;
+  if (result == WORD_TOO_LONG)
+    return {"a word of the title is longer than 255 characters", first_line};
+  if (word[0] != '"') return {"the title does not start with a double quote", first_line};
   *text = std::string(word + 1) + " ";
   bool open = table_count_quotes(word) == 1;
   while (open) {
-    result = next_word(word);
-    if (result == WORD_END) return "the title has no closing double quote";
-    if (result == WORD_TOO_LONG) return "a word of the title is longer than 255 characters";
+    result = table_read_word(reader, word);
+    if (result == WORD_END) return {"the title has no closing double quote", first_line};
+    if (result == WORD_TOO_LONG)
+      return {"a word of the title is longer than 255 characters", reader->word_line};
     *text += word;
     *text += ' ';
     open = std::strchr(word, '"') == nullptr;
-    if (text->size() > 2 * TABLE_TITLE_SIZE) return "the title is longer than 511 characters";
+    if (text->size() > 2 * TABLE_TITLE_SIZE)
+      return {"the title is longer than 511 characters", first_line};
   }
   text->resize(text->find('"') == std::string::npos ? text->size() : text->find('"'));
-  if (text->size() > TABLE_TITLE_SIZE - 1) return "the title is longer than 511 characters";
-  return nullptr;
+  if (text->size() > TABLE_TITLE_SIZE - 1)
+    return {"the title is longer than 511 characters", first_line};
+  return {nullptr, 0};
 }
 
 char* table_title_buffer(const std::string& text) {
@@ -166,161 +124,216 @@ char* table_title_buffer(const std::string& text) {
   return title;
 }
 
-// The first line: a label, then the title, which may go on over the next lines until its closing
-// quote; nothing may follow that quote on its line. False when refused.
-bool table_read_title_line(IndexReader* reader, TableRecord* record) {
-  bool refused = false;
-  if (!table_next_filled_line(reader, &refused)) {
-    if (!refused) table_refuse_line(reader->line, "the title is missing");
+// index.txt, group after group.
+struct IndexReader {
+  WordReader words;
+  const char* path;  // as the lines about values name the file
+  int group;         // the group being read, from 1
+  char label[TABLE_WORD_SIZE];
+  bool ended;       // the file has no further word: the fields left keep their values
+  int ended_group;  // the group the file ended in
+  bool refused;     // table_index_problem says why; nothing more is read
+};
+
+// Sets the refusal naming the line (0: the file ended); always false.
+bool table_refuse_at(IndexReader* reader, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+bool table_refuse_at(IndexReader* reader, int line, const char* format, ...) {
+  const int used =
+      line > 0 ? std::snprintf(table_index_problem, sizeof table_index_problem,
+                               "index.txt line %d: ", line)
+               : std::snprintf(table_index_problem, sizeof table_index_problem, "index.txt: ");
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(table_index_problem + used, sizeof table_index_problem - used, format, arguments);
+  va_end(arguments);
+  reader->refused = true;
+  return false;
+}
+
+// The next word of the entry into word; false when the file has ended or the entry is refused.
+bool table_next_word(IndexReader* reader, char* word) {
+  if (reader->refused || reader->ended) return false;
+  const WordResult result = table_read_word(&reader->words, word);
+  if (result == WORD_TOO_LONG) {
+    return table_refuse_at(reader, reader->words.word_line, "a word is longer than 255 characters");
+  }
+  if (result == WORD_END) {
+    reader->ended = true;
+    reader->ended_group = reader->group;
     return false;
   }
-  const int title_line = reader->line;
-  reader->next = 1;  // past the label
-  auto next_word = [reader, &refused](char* word) {
-    while (reader->next >= reader->words.size()) {
-      if (!table_next_filled_line(reader, &refused)) return refused ? WORD_TOO_LONG : WORD_END;
-    }
-    std::snprintf(word, TABLE_WORD_SIZE, "%s", reader->words[reader->next++].c_str());
-    return WORD_OK;
-  };
-  std::string text;
-  const char* failure = table_collect_title(next_word, &text);
-  if (refused) return false;  // the over-long word's line is already named
-  if (failure) return table_refuse_line(title_line, "%s", failure);
-  if (reader->next < reader->words.size()) {
-    return table_refuse_line(reader->line, "%zu word%s follow%s the title's closing quote",
-                             reader->words.size() - reader->next,
-                             reader->words.size() - reader->next == 1 ? "" : "s",
-                             reader->words.size() - reader->next == 1 ? "s" : "");
-  }
-  std::free(record->title);
-  record->title = table_title_buffer(text);
   return true;
 }
 
-void table_convert_int(const std::string& word, int* value) {
-  char* end = nullptr;
-  long parsed = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str()) return;
-  if (parsed > INT_MAX) parsed = INT_MAX;
-  if (parsed < INT_MIN) parsed = INT_MIN;
-  *value = static_cast<int>(parsed);
+// The label word that opens the next group; any word serves.
+void table_start_group(IndexReader* reader) {
+  reader->group++;
+  if (!table_next_word(reader, reader->label)) reader->label[0] = '\0';
 }
 
-void table_convert_float(const std::string& word, float* value) {
+// The line about a value word that does not convert: its field keeps what it held, but a word
+// too many or too few before it would shift every later value, so the author hears of it.
+void table_report_value(const IndexReader* reader, const char* word, const char* expected) {
+  table_print("%s line %d: %s value \"%s\" is not %s; the field keeps its value", reader->path,
+              reader->words.word_line, table_shown_word(reader->label).c_str(),
+              table_shown_word(word).c_str(), expected);
+}
+
+// The line of the value word read, or 0 when none could be read.
+int table_read_int(IndexReader* reader, int* value) {
+  char word[TABLE_WORD_SIZE];
+  if (!table_next_word(reader, word)) return 0;
   char* end = nullptr;
-  float parsed = std::strtof(word.c_str(), &end);
-  if (end != word.c_str()) *value = parsed;
+  long parsed = std::strtol(word, &end, 10);
+  if (end == word) {
+    table_report_value(reader, word, "a whole number");
+  } else {
+    if (parsed > INT_MAX) parsed = INT_MAX;
+    if (parsed < INT_MIN) parsed = INT_MIN;
+    *value = static_cast<int>(parsed);
+  }
+  return reader->words.word_line;
+}
+
+void table_read_float(IndexReader* reader, float* value) {
+  char word[TABLE_WORD_SIZE];
+  if (!table_next_word(reader, word)) return;
+  char* end = nullptr;
+  const float parsed = std::strtof(word, &end);
+  if (end == word) {
+    table_report_value(reader, word, "a number");
+  } else {
+    *value = parsed;
+  }
 }
 
 // "NON", "GAUCHE" and "DROITE", case-sensitive; any other word leaves the side as it was.
-void table_convert_side(const std::string& word, int* side) {
-  if (word == "NON") *side = TABLE_SIDE_NONE;
-  if (word == "GAUCHE") *side = TABLE_SIDE_LEFT;
-  if (word == "DROITE") *side = TABLE_SIDE_RIGHT;
-}
-
-// Refuses a group's line that does not hold `count` values (or `with_tint` for the translucent
-// ramps, whose first value above 0 needs the tint behind it); true when the line fits.
-bool table_check_count(IndexReader* reader, int count, int with_tint) {
-  const int held = static_cast<int>(reader->words.size()) - 1;
-  const std::string label = table_shown_label(reader->words[0]);
-  if (with_tint && held == with_tint) return true;
-  if (held == count) {
-    int translucent = 0;
-    if (with_tint) table_convert_int(reader->words[1], &translucent);
-    if (translucent <= 0) return true;
-    return table_refuse_line(reader->line, "%s %d needs the three tint values behind it",
-                             label.c_str(), translucent);
+void table_read_side(IndexReader* reader, int* side) {
+  char word[TABLE_WORD_SIZE];
+  if (!table_next_word(reader, word)) return;
+  if (std::strcmp(word, "NON") == 0) {
+    *side = TABLE_SIDE_NONE;
+  } else if (std::strcmp(word, "GAUCHE") == 0) {
+    *side = TABLE_SIDE_LEFT;
+  } else if (std::strcmp(word, "DROITE") == 0) {
+    *side = TABLE_SIDE_RIGHT;
+  } else {
+    table_report_value(reader, word, "NON, GAUCHE or DROITE");
   }
-  char expected[48];
-  std::snprintf(expected, sizeof expected, "%d expected", count);
-  if (with_tint) {
-    std::snprintf(expected, sizeof expected, "%d expected, or %d with the tint", count, with_tint);
-  }
-  return table_refuse_line(reader->line, "%s holds %d value%s, %s", label.c_str(), held,
-                           held == 1 ? "" : "s", expected);
-}
-
-// The values of the next group's line (the words behind its label), or null: the file has
-// ended (the fields left keep their values, as a failed conversion would leave them) or the line
-// is refused. Once null, null for every later group.
-const std::string* table_group_values(IndexReader* reader, int count, int with_tint = 0) {
-  if (reader->refused) return nullptr;
-  if (!table_next_filled_line(reader, &reader->refused)) return nullptr;
-  if (!table_check_count(reader, count, with_tint)) {
-    reader->refused = true;
-    return nullptr;
-  }
-  return &reader->words[1];
 }
 
 void table_read_floats(IndexReader* reader, float* const* values, int count) {
-  if (const std::string* v = table_group_values(reader, count)) {
-    for (int i = 0; i < count; i++) table_convert_float(v[i], values[i]);
-  }
+  for (int i = 0; i < count; i++) table_read_float(reader, values[i]);
 }
 
-void table_read_groups(IndexReader* reader, TableRecord* record, int* path_flags) {
-  if (const std::string* v = table_group_values(reader, 1))
-    table_convert_int(v[0], &record->number);
+// Group 1: the label, then the title in double quotes.
+void table_read_title(IndexReader* reader, TableRecord* record) {
+  table_start_group(reader);
+  if (reader->refused) return;
+  if (reader->ended) {
+    table_refuse_at(reader, 0, "the title is missing");
+    return;
+  }
+  std::string text;
+  const TitleFailure failure = table_collect_title(&reader->words, &text);
+  if (failure.reason) {
+    table_refuse_at(reader, failure.line > 0 ? failure.line : reader->words.word_line, "%s",
+                    failure.reason);
+    return;
+  }
+  std::free(record->title);
+  record->title = table_title_buffer(text);
+}
+
+void table_read_groups(IndexReader* reader, TableRecord* record, int* path_flags,
+                       TableIndexLines* lines) {
+  table_start_group(reader);
+  lines->number = table_read_int(reader, &record->number);
   float* single_floats[] = {&record->flipper_c_length, &record->flipper_c_width,
                             &record->flipper_length, &record->flipper_width,
                             &record->flipper_power};
-  for (float* value : single_floats) table_read_floats(reader, &value, 1);
+  for (float* value : single_floats) {
+    table_start_group(reader);
+    table_read_float(reader, value);
+  }
   for (int* side : {&record->flipper3_side, &record->flipper4_side}) {
-    if (const std::string* v = table_group_values(reader, 1)) table_convert_side(v[0], side);
+    table_start_group(reader);
+    table_read_side(reader, side);
   }
   float* colour[] = {&record->table_colour[0], &record->table_colour[1], &record->table_colour[2]};
+  table_start_group(reader);
   table_read_floats(reader, colour, 3);
   float* angle_pairs[][2] = {{&record->flipper_c_rest_angle, &record->flipper_c_swing_angle},
                              {&record->flipper_a_rest_angle, &record->flipper_a_swing_angle},
                              {&record->flipper_b_rest_angle, &record->flipper_b_swing_angle}};
-  for (float** pair : angle_pairs) table_read_floats(reader, pair, 2);
-  if (const std::string* v = table_group_values(reader, TABLE_PATH_COUNT)) {
-    for (int i = 0; i < TABLE_PATH_COUNT; i++) table_convert_int(v[i], &path_flags[i]);
+  for (float** pair : angle_pairs) {
+    table_start_group(reader);
+    table_read_floats(reader, pair, 2);
   }
+  table_start_group(reader);
+  for (int i = 0; i < TABLE_PATH_COUNT; i++) table_read_int(reader, &path_flags[i]);
   int* single_ints[] = {&record->ramp_layer, &record->bumper_mode, &record->rubber_wall_count,
                         &record->target_object_count, &record->pushed_body_path};
-  for (int* value : single_ints) {
-    if (const std::string* v = table_group_values(reader, 1)) table_convert_int(v[0], value);
+  int* single_lines[] = {nullptr, nullptr, nullptr, &lines->target_object_count,
+                         &lines->pushed_body_path};
+  for (int k = 0; k < 5; k++) {
+    table_start_group(reader);
+    const int line = table_read_int(reader, single_ints[k]);
+    if (single_lines[k]) *single_lines[k] = line;
   }
   float* light[] = {&record->light_x, &record->light_y, &record->flipper_shadow_alpha};
+  table_start_group(reader);
   table_read_floats(reader, light, 3);
-  float* height[] = {&record->height_scale};
-  table_read_floats(reader, height, 1);
-  if (const std::string* v = table_group_values(reader, 1, 4)) {
-    table_convert_int(v[0], &record->translucent_ramps);
-    if (record->translucent_ramps > 0) {
-      for (int i = 0; i < 3; i++) table_convert_float(v[i + 1], &record->ramp_tint[i]);
-    }
+  table_start_group(reader);
+  table_read_float(reader, &record->height_scale);
+  table_start_group(reader);
+  table_read_int(reader, &record->translucent_ramps);
+  if (record->translucent_ramps > 0) {
+    float* tint[] = {&record->ramp_tint[0], &record->ramp_tint[1], &record->ramp_tint[2]};
+    table_read_floats(reader, tint, 3);
   }
 }
 
 }  // namespace
 
 char* table_read_quoted_string(FILE* file, const char** error) {
+  WordReader reader = {file, 1, EOF, 0};
   std::string text;
-  const char* failure =
-      table_collect_title([file](char* word) { return table_read_file_word(file, word); }, &text);
-  if (failure) {
-    if (error) *error = failure;
+  const TitleFailure failure = table_collect_title(&reader, &text);
+  if (failure.reason) {
+    if (error) *error = failure.reason;
     return nullptr;
   }
   return table_title_buffer(text);
 }
 
-bool table_read_index(const char* path, TableRecord* record, int* path_flags, const char** error) {
+bool table_read_index(const char* path, TableRecord* record, int* path_flags, const char** error,
+                      TableIndexLines* lines) {
+  TableIndexLines unused = {};
+  if (!lines) lines = &unused;
+  *lines = {};
   FILE* file = plat_fopen(path, "rb");
   if (!file) {
     *error = "index.txt cannot be opened";
     return false;
   }
-  IndexReader reader = {file, 0, {}, 0, false, false, false, EOF};
-  reader.refused = !table_read_title_line(&reader, record);
-  table_read_groups(&reader, record, path_flags);
-  const bool read = !reader.refused;
+  IndexReader reader = {{file, 1, EOF, 0}, path, 0, {}, false, 0, false};
+  table_read_title(&reader, record);
+  if (!reader.refused) table_read_groups(&reader, record, path_flags, lines);
   std::fclose(file);
-  *error = read ? nullptr : table_index_problem;
-  return read;
+  // An entry written before its last groups existed reads on with their fields as they were;
+  // one cut short by accident reads the same way, so the author hears where it ended.
+  if (reader.ended && !reader.refused) {
+    table_print(
+        "%s line %d: the file ends before group %d of %d is complete; the fields from "
+        "there on keep their values",
+        path, reader.words.word_line, reader.ended_group, TABLE_GROUP_COUNT);
+  }
+  *error = reader.refused ? table_index_problem : nullptr;
+  return !reader.refused;
+}
+
+bool table_read_index(const char* path, TableRecord* record, int* path_flags, const char** error) {
+  return table_read_index(path, record, path_flags, error, nullptr);
 }

@@ -73,8 +73,11 @@ struct TableLightMap {
   uint8_t* glow_map;
 };
 
-// Rows 0 .. table_count - 1, kept in step by the sort. The listing may hold more rows than
-// TABLE_SLOT_COUNT until the catalogue has refused the invalid ones.
+// Rows 0 .. table_count - 1, kept in step by the sort. Once the catalogue is read, row n - 1
+// holds table number n, and table_count is the highest number: a number no table has (its
+// folder refused, or none written) leaves its row empty, with a null name, number 0 and an empty
+// record, so that the tables after it keep their numbers. While the catalogue is read, the
+// listing may hold more rows than TABLE_SLOT_COUNT.
 extern int table_count;
 extern char* table_names[TABLE_FOLDER_CAPACITY];
 extern int table_numbers[TABLE_FOLDER_CAPACITY];
@@ -95,18 +98,26 @@ void table_load_catalogue();
 // Frees every title and folder name and empties the catalogue.
 void table_free_catalogue();
 
-// The entry of table `table` (1 to table_count, in row table - 1); null for any other number.
+// The entry of table `table` (1 to table_count, in row table - 1); null for any other number,
+// and for a number no table has.
 const TableRecord* table_record(int table);
+// Whether a table has the number `table`.
+bool table_in_catalogue(int table);
+// The number of the table `step` places (1 or -1) from table `table` in number order, passing
+// over numbers no table has and wrapping around; `table` itself when no other table is there,
+// and 0 when the catalogue is empty.
+int table_next_in_catalogue(int table, int step);
 // Whether table `table` is in the catalogue with a pushed body on one of its guide paths.
 bool table_has_pushed_body(int table);
 
 // ---- One catalogue entry ------------------------------------------------------------------------
 
-// Reads one index.txt into record (title included) and path_flags (16 ints), each group from its
-// own line (CR LF, LF or CR line ends). Fields whose value does not convert keep what they held.
-// Returns false with *error set (naming the line) when the file cannot be opened, a word or the
-// title is malformed, or a line holds more or fewer values than its group takes; the values'
-// ranges are the catalogue's to check.
+// Reads one index.txt into record (title included) and path_flags (16 ints), word by word: line
+// ends (CR LF, LF or CR) are blanks like any other. Fields whose value does not convert, or that
+// the file ends before, keep what they held; each such value, and an early end, gets a line
+// naming the file and the line. Returns false with *error set (naming the line) when the file
+// cannot be opened or a word or the title is malformed; the values' ranges are the catalogue's
+// to check.
 bool table_read_index(const char* path, TableRecord* record, int* path_flags, const char** error);
 
 // ---- The layout file (data/tables/<table>/gfx/table.dat) ----------------------------------------
@@ -131,6 +142,13 @@ constexpr int TABLE_SHAPE_WALL_STYLE3 = 7;
 // Control-point flags: bit 0 a smooth point; a value above 1 a softening point.
 constexpr int TABLE_POINT_SMOOTH = 1;
 constexpr int TABLE_POINT_SOFTENING = 2;
+
+// Every coordinate, radius, size and angle a layout may hold lies within this of 0: the
+// playfield is 576 x 1050 units and its heights are tens of units, so a value past it is no
+// table's but a damaged file's.
+constexpr float TABLE_LAYOUT_VALUE_LIMIT = 10000.0f;
+// The rubber walls every table builds; a catalogue entry of 4 adds walls 2 and 3.
+constexpr int TABLE_BASIC_RUBBER_WALLS = 2;
 
 // Block types.
 constexpr int TABLE_BLOCK_DROP_TARGET = 1;
@@ -219,9 +237,12 @@ bool table_read_layout_bytes(const uint8_t* bytes, size_t size, const char* name
 // The shapes and the posts only, the posts into table_zone_post_list; the counts are untouched.
 bool table_read_layout_shapes(const char* path);
 
-// Why the file at path would be refused (missing, short, an impossible point count), or null when
-// it would be read; the buffers are untouched and nothing is printed.
-const char* table_layout_problem(const char* path);
+// Why the file at path would be refused (missing, short, an impossible point count, a value the
+// builders or the play read that is not finite or beyond TABLE_LAYOUT_VALUE_LIMIT), or null when
+// it would be read; the buffers are untouched and nothing is printed. The rubber walls checked
+// are the table's: all four when its catalogue entry gives 4, else the first two (the readers
+// above check those two only).
+const char* table_layout_problem(const char* path, int rubber_wall_count);
 
 // ---- The geometry builder: the playfield mesh, its masks and the gates --------------------------
 

@@ -55,7 +55,7 @@ VELLORAN_STATE(table_data) RubberWallLine table_rubber_walls[TABLE_RUBBER_WALL_C
 VELLORAN_STATE(table_data) LayoutSegment table_layout_segments[TABLE_SEGMENT_COUNT];
 // layout.cpp: the file's bytes and why it was refused.
 VELLORAN_STATE(table_data) uint8_t table_file_bytes[TABLE_V2_FILE_SIZE];
-VELLORAN_STATE(table_data) char table_layout_reason[96];
+VELLORAN_STATE(table_data) char table_layout_reason[160];
 
 // ---- The geometry build's work arrays and builder state (table_data.h, build.h) -----------------
 VELLORAN_STATE(table_data) BuildVertex* table_build_vertices = nullptr;

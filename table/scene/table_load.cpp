@@ -229,7 +229,8 @@ bool table_check_files(int row) {
   table_free_checked();
   if (!table_height_masks[row] || !table_geometry_masks[row])
     return table_refuse(row, table_layout_paths[row], "its geometry was not built");
-  if (const char* problem = table_layout_problem(table_layout_paths[row]))
+  if (const char* problem =
+          table_layout_problem(table_layout_paths[row], table_records[row].rubber_wall_count))
     return table_refuse(row, table_layout_paths[row], problem);
   if (const char* problem = sim_table_config_problem(table_config_paths[row]))
     return table_refuse(row, table_config_paths[row], problem);
@@ -261,6 +262,8 @@ bool table_load(int n) {
   const int rows = table_count < TABLE_SLOT_COUNT ? table_count : TABLE_SLOT_COUNT;
   if (n < 1 || n > rows) {
     table_print("table %d is refused: the catalogue holds tables 1 to %d", n, rows);
+  } else if (!table_in_catalogue(n)) {
+    table_print("table %d is refused: no table has that number", n);
   } else if (table_check_files(n - 1)) {
     if (table_loaded_row >= 0) table_unload();
     table_load_checked(n);

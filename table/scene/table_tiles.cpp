@@ -194,11 +194,14 @@ void table_free_tiles(int row) {
 
 void table_load_all_geometry() {
   const int rows = table_count < TABLE_SLOT_COUNT ? table_count : TABLE_SLOT_COUNT;
-  for (int row = 0; row < rows; ++row) table_write_paths(row);
+  // A number no table has leaves its row without paths or geometry.
+  for (int row = 0; row < rows; ++row)
+    if (table_in_catalogue(row + 1)) table_write_paths(row);
   table_detail = table_details_setting() != 0 ? 1 : 0;
   if (table_geometry_built == 1)
     for (int row = 0; row < TABLE_SLOT_COUNT; ++row) table_free_tiles(row);
-  for (int row = 0; row < rows; ++row) table_build_tiles(row, table_layout_paths[row]);
+  for (int row = 0; row < rows; ++row)
+    if (table_in_catalogue(row + 1)) table_build_tiles(row, table_layout_paths[row]);
   table_geometry_built = 1;
   table_restore_loaded_values();
 }

@@ -314,6 +314,9 @@ TEST_F(Compile, TranslationFailuresNameTheDescriptionLine) {
        "Syntax error on modifiers in line : 3 : \"x=x+iPos.x\""},
       {"[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n\tx.x += iPos;\n",
        "Syntax error on modifiers in line : 3 : \"x.x=x.x+iPos\""},
+      // A -= is found through its spelled-out form, whose terms have their signs turned.
+      {"[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n\tx.x -= iPos - x;\n",
+       "Syntax error on modifiers in line : 3 : \"x.x=x.x-iPos+x\""},
       // A render-state section names its own line and word.
       {"[TECHNIQUE] x\n[POSITION] oPos=iPos;\n[RENDER_STATE] Cull Diagonal\n",
        "Syntax error in line : 2 : \"Error: RS:'DIAGONAL'\""},
@@ -339,21 +342,6 @@ TEST_F(Compile, TranslationFailuresNameTheDescriptionLine) {
   EXPECT_STREQ(states.context->render_state_error_text, "Error: RS:'DIAGONAL'");
 }
 
-// x-=a+b takes the whole of a+b away: it gives the effect text that x=x-(a+b) gives.
-TEST_F(Compile, ASubtractingIncrementTakesAwayItsWholeRightSide) {
-  const std::string head = "[TECHNIQUE] x\n[POSITION]\n\tx=iPos;\n";
-  const std::string tail = "\toPos=x;\n";
-  Buffer spelled;
-  ASSERT_EQ(spelled.compile(head + "\tx=x-(iPos+x);\n" + tail), "");
-  const std::string expected = factory.text;
-  Buffer increment;
-  ASSERT_EQ(increment.compile(head + "\tx-=iPos+x;\n" + tail), "");
-  EXPECT_EQ(factory.text, expected);
-  Buffer wrong;
-  ASSERT_EQ(wrong.compile(head + "\tx=x-iPos+x;\n" + tail), "");
-  EXPECT_NE(factory.text, expected);
-}
-
 // The flattening's reserved registers follow each description: a shader model 3 description
 // translated first leaves nothing behind for a later assembly one.
 TEST_F(Compile, ReservedRegistersAreChosenForEachDescription) {
@@ -366,14 +354,31 @@ TEST_F(Compile, ReservedRegistersAreChosenForEachDescription) {
   EXPECT_EQ(factory.text.find("r31"), std::string::npos) << factory.text;
 }
 
+namespace {
+
+// The 0-based number of the first line at or after a line that holds a text, or -1.
+int line_holding(const std::string& text, const std::string& needle, int first = 0) {
+  std::vector<std::string> lines = trimmed_lines(text);
+  for (size_t i = static_cast<size_t>(first); i < lines.size(); i++) {
+    if (lines[i].find(needle) != std::string::npos) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
 TEST_F(Compile, CreationFailureListsMessageAndNumberedText) {
-  factory.error = "memory(3,1): error X5000: bad\nsecond line";
-  Buffer buffer;
   std::string description =
       "[TECHNIQUE] x\n[PASS0]\n[POSITION] oPos=iPos;\n[SHADER]\n\tOut=Diffuse;\n";
+  Buffer made;
+  ASSERT_EQ(made.compile(description), "");
+  // The compiler counts lines from 1; the line is the pixel program's, which is [SHADER]'s.
+  const std::string line = std::to_string(line_holding(factory.text, "ps.1.4") + 1);
+  factory.error = "memory(" + line + ",1): error X5000: bad\nsecond line";
+  Buffer buffer;
   std::string result = buffer.compile(description);
-  std::string expected_head =
-      "Error in line (owner script) : 3\nmemory(3,1): error X5000: bad\r\nsecond line\r\n\n";
+  std::string expected_head = "Error in line (owner script) : 3\nmemory(" + line +
+                              ",1): error X5000: bad\r\nsecond line\r\n\n";
   EXPECT_EQ(result.substr(0, expected_head.size()), expected_head);
   EXPECT_NE(result.find("\n0001\t\r\n0002\tTECHNIQUE T0\r\n0003\t{\r\n"), std::string::npos)
       << result;
@@ -422,15 +427,6 @@ std::string user_functions_description(bool hlsl) {
   if (hlsl && technique != std::string::npos)
     description.replace(technique, model2.size(), "[TECHNIQUE]\tMODEL3");
   return technique == std::string::npos ? std::string() : description;
-}
-
-// The 0-based number of the first line at or after a line that holds a text, or -1.
-int line_holding(const std::string& text, const std::string& needle, int first = 0) {
-  std::vector<std::string> lines = trimmed_lines(text);
-  for (size_t i = static_cast<size_t>(first); i < lines.size(); i++) {
-    if (lines[i].find(needle) != std::string::npos) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 }  // namespace

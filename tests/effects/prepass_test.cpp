@@ -44,9 +44,16 @@ TEST(ExpandIncrements, CompoundAssignmentsAreSpelledOut) {
       {"a.x+=b.y;", "a.x=a.x+b.y;"},
       {"a-=b;", "a=a-b;"},
       {"a-=b*c;", "a=a-b*c;"},
-      // The whole right side is taken away.
-      {"a-=b-c;", "a=a-(b-c);"},
-      {"a.xy-=b+c*d;", "a.xy=a.xy-(b+c*d);"},
+      // The whole right side is taken away, each outer term's sign turned: no brackets, so an
+      // instruction reads no more constants than the plain spelling's.
+      {"a-=b-c;", "a=a-b+c;"},
+      {"a.xy-=b+c*d;", "a.xy=a.xy-b-c*d;"},
+      {"a-=-b+c;", "a=a+b-c;"},
+      // Signs inside brackets, after an operator and of an exponent are the term's own.
+      {"a-=b*-c-d;", "a=a-b*-c+d;"},
+      {"a-=(b-c)*d;", "a=a-(b-c)*d;"},
+      {"a-=c[a0.x+1]-d;", "a=a-c[a0.x+1]+d;"},
+      {"a-=1e-3-b.x;", "a=a-1e-3+b.x;"},
       {"a+=b-c;", "a=a+b-c;"},
       {"a = b;c+= d;", "a = b;c=c+d;"},
   };

@@ -1,9 +1,11 @@
 // The game on a copy of the demo data in which one file is damaged: cut short, replaced by random
-// bytes of the same length, or emptied. Each kind of file the game reads is damaged in turn, and
-// the game runs on it in a child process without a window: start-up, the main menu over the
-// attract frame, the picture page, a game on the damaged table (or its refusal), a few seconds of
-// play, then Escape must still bring up the abort question and the game must shut down. A crash,
-// a sanitizer report or a hang in the child is the case's failure.
+// bytes of the same length, or emptied, and a table layout also given values no table could hold.
+// Each kind of file the game reads is damaged in turn, and the game runs on it in a child process
+// without a window: start-up, the main menu over the attract frame, the picture page, a game on
+// the damaged table (or its refusal), a few seconds of play, then Escape must still bring up the
+// abort question and the game must shut down. A crash, a sanitizer report or a hang in the child
+// is the case's failure; a damage the game must name has its line in the child's report, and a
+// refused catalogue entry must leave the other tables their numbers and places in the menu.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,12 +15,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/config/cfg_settings.h"
 #include "game/game.h"
@@ -42,12 +47,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Damage { CUT_SHORT, RANDOM_BYTES, EMPTY };
+enum class Damage { CUT_SHORT, RANDOM_BYTES, EMPTY, NON_FINITE };
 const char* damage_name(Damage damage) {
   switch (damage) {
     case Damage::CUT_SHORT: return "cut short";
     case Damage::RANDOM_BYTES: return "random bytes";
     case Damage::EMPTY: return "empty";
+    case Damage::NON_FINITE: return "non-finite values";
   }
   return "";
 }
@@ -59,7 +65,14 @@ struct DamagedFile {
   const char* path;
   int table;         // the table the file belongs to, 0 for the game's own files
   const char* skip;  // the fault, mended elsewhere, that still stops the game on this damage
+  const char* cut_short_line = nullptr;   // what the game must say of the file cut short
+  const char* non_finite_line = nullptr;  // set: the file's first 4 KB of floats are also made
+                                          // NaN, infinite or huge, and the game must say this
 };
+
+bool is_catalogue_entry(const DamagedFile& file) {
+  return std::string(file.path).find("index.txt") != std::string::npos;
+}
 
 constexpr const char* kGameFolder = "game/";
 
@@ -87,6 +100,13 @@ void damage_file(const fs::path& path, Damage damage) {
       break;
     }
     case Damage::EMPTY: bytes.clear(); break;
+    case Damage::NON_FINITE: {  // past a 4-byte version marker
+      const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), 1e38f};
+      for (size_t at = 4, k = 0; at + 4 <= bytes.size() && at < 4096; at += 4, ++k)
+        std::memcpy(&bytes[at], &values[k % 3], 4);
+      break;
+    }
   }
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -154,7 +174,8 @@ class GameDamagedDataTest : public GameRunTest, public ::testing::WithParamInter
   }
 
   [[noreturn]] void run_child(const fs::path& case_folder, const std::string& path, Damage damage,
-                              int table) {
+                              const DamagedFile& file) {
+    const int table = file.table;
     // Nothing of the child may return into the test that forked it.
     try {
       prepare_case(case_folder, path, damage, table);
@@ -165,7 +186,7 @@ class GameDamagedDataTest : public GameRunTest, public ::testing::WithParamInter
     }
     int status = 0;
     try {
-      run(D3D9_BACKEND_NULL, 640, 480, [table] { play(table); });
+      run(D3D9_BACKEND_NULL, 640, 480, [&file] { play(file); });
       status = ::testing::Test::HasFailure() ? 1 : 0;
     } catch (...) {
       std::printf("the game run threw an exception\n");
@@ -179,9 +200,36 @@ class GameDamagedDataTest : public GameRunTest, public ::testing::WithParamInter
     _exit(status);
   }
 
-  static void play(int table) {
+  // A refused catalogue entry costs only its own table: every other demo table keeps its number
+  // (its row, its high-score slot) and its place in the new-game menu, which passes over the
+  // refused one.
+  static void expect_the_others_keep_their_numbers(int damaged) {
+    for (int number = 1; number <= 4; ++number) {
+      if (number == damaged) continue;
+      ASSERT_TRUE(table_in_catalogue(number)) << number;
+      EXPECT_EQ(table_names[number - 1], test_demo_table_folder(number));
+    }
+    if (table_in_catalogue(damaged)) return;  // read, all the same
+    game_screen_state = SCREEN_NEW_GAME;
+    frames(2);
+    menu_cursor = 1;  // the table
+    const int before = damaged == 1 ? 4 : damaged - 1, after = damaged == 4 ? 1 : damaged + 1;
+    game_table_choice = before - 1;
+    frames(2);
+    tap(DIK_RIGHT);
+    EXPECT_EQ(game_table_choice + 1, after);
+    tap(DIK_LEFT);
+    EXPECT_EQ(game_table_choice + 1, before);
+    menu_cursor = 0;
+    game_screen_state = SCREEN_MAIN_MENU;
+    frames(2);
+  }
+
+  static void play(const DamagedFile& file) {
+    const int table = file.table;
     game_prepare_slides();  // the picture page and the closing slide are compositions
     frames(10);             // the main menu over the attract frame
+    if (is_catalogue_entry(file)) expect_the_others_keep_their_numbers(table);
     game_screen_state = SCREEN_PICTURE_PAGE;
     frames(5);
     tap(DIK_ESCAPE);
@@ -236,7 +284,9 @@ TEST_P(GameDamagedDataTest, TheGamePlaysOnAndStillAnswers) {
   if (file.skip) GTEST_SKIP() << file.skip;
   const std::string path = path_of(file);
   shared_layer_cache();  // made before the children, which then share it
-  for (Damage damage : {Damage::CUT_SHORT, Damage::RANDOM_BYTES, Damage::EMPTY}) {
+  std::vector<Damage> damages = {Damage::CUT_SHORT, Damage::RANDOM_BYTES, Damage::EMPTY};
+  if (file.non_finite_line) damages.push_back(Damage::NON_FINITE);
+  for (Damage damage : damages) {
     SCOPED_TRACE(path + " " + damage_name(damage));
     const fs::path case_folder = folder / damage_name(damage);
     fs::create_directory(case_folder);
@@ -248,28 +298,36 @@ TEST_P(GameDamagedDataTest, TheGamePlaysOnAndStillAnswers) {
     if (child == 0) {
       FILE* out = std::freopen(log.c_str(), "w", stdout);
       if (!out || dup2(fileno(stdout), STDERR_FILENO) < 0) _exit(3);
-      run_child(case_folder, path, damage, file.table);
+      run_child(case_folder, path, damage, file);
     }
     const std::string failure = wait_for(child, std::chrono::seconds(240));
     const std::string report = read_bytes(log);
     EXPECT_EQ(failure, "") << report;
     EXPECT_FALSE(has_sanitizer_report(report)) << report;
+    const char* line = damage == Damage::CUT_SHORT    ? file.cut_short_line
+                       : damage == Damage::NON_FINITE ? file.non_finite_line
+                                                      : nullptr;
+    if (line) {
+      EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    }
   }
 }
 
-// Every kind of file once, most on table 1, the first one loaded; the scripted rules and a
-// catalogue entry on table 4, the last, whose refusal leaves the numbers of the others without a
-// gap.
+// Every kind of file once, most on table 1, the first one loaded; the scripted rules on table 4;
+// a catalogue entry on the first, a middle and the last table, whose refusal leaves the others
+// their numbers.
 const DamagedFile kDamagedFiles[] = {
     {"data/tables/%s/script/index.txt", 4, nullptr},
-    {"data/tables/%s/script/index.txt", 1,
-     "a refused index.txt of table 1 leaves a gap before table 2, and the catalogue then refuses "
-     "every table (table/data/catalogue.cpp)"},
+    {"data/tables/%s/script/index.txt", 1, nullptr},
+    {"data/tables/%s/script/index.txt", 2, nullptr},
     {"data/tables/%s/script/code.txt", 4, nullptr},
-    {"data/tables/%s/gfx/table.dat", 1, nullptr},
+    {"data/tables/%s/gfx/table.dat", 1, nullptr, nullptr,
+     "gfx/table.dat: shape 0, control point 0: x is nan, where a table holds only finite values"},
     {"data/tables/%s/gfx/config.dat", 1, nullptr},
     {"data/tables/%s/gfx/mask.png", 1, nullptr},
     {"data/tables/%s/gfx/eteint.png", 1, nullptr},
+    {"data/tables/%s/gfx/allume.png", 1, nullptr,
+     "gfx/allume.png: ends inside its picture data; the rest is black"},
     {"data/tables/%s/gfx/bumper.png", 1, nullptr},
     {"data/tables/%s/gfx/lights.png", 1, nullptr},
     {"data/tables/%s/sound/music.zik", 1, nullptr},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "picture_fixtures.h"
+#include "platform/diagnostics_capture.h"
 #include "tests/support/address_sanitizer.h"
 #include "tools/writers/bench_inputs.h"
 
@@ -196,6 +197,76 @@ TEST(PngRead, RowsPastTheEndOfTheStreamAreZeros) {
     EXPECT_EQ(pixels_of(record), expected);
     std::free(record.pixels);
   }
+}
+
+// The file offset just past the IDAT chunk number `index` (0 is the first).
+size_t end_of_idat(const Bytes& file, int index) {
+  size_t at = 8;
+  for (int seen = -1; at + 8 <= file.size();) {
+    const uint32_t length =
+        uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+    seen += std::memcmp(&file[at + 4], "IDAT", 4) == 0;
+    at += 12 + length;
+    if (seen == index) return at;
+  }
+  return file.size();
+}
+
+// A file cut inside its picture data gives what it holds, the rest blank, and says so, naming
+// the file; one cut after its last picture data is whole and says nothing, and one cut inside
+// its header is refused (its explanation is the loader's).
+TEST(PngRead, AFileCutInsideItsPictureDataSaysSoAndKeepsWhatItHolds) {
+  PngFixture rgba = picture(23, 40, 6);
+  rgba.idat_pieces = 4;
+  const Bytes whole = make_png(rgba);
+  PngFixture palette = picture(23, 40, 3);
+  const Bytes whole_palette = make_png(palette);
+  const std::string cut_line = "cut.png: ends inside its picture data; the rest is black";
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string line;  // the line printed, empty for none
+    bool picture;
+  } cases[] = {
+      {"inside the third IDAT", Bytes(whole.begin(), whole.begin() + end_of_idat(whole, 2) - 20),
+       cut_line, true},
+      {"before the first IDAT", Bytes(whole.begin(), whole.begin() + 40), cut_line, true},
+      {"half of a palette picture",
+       Bytes(whole_palette.begin(), whole_palette.begin() + whole_palette.size() / 2),
+       "cut.png: ends inside its picture data; the rest is the palette's first colour", true},
+      {"after the last IDAT", Bytes(whole.begin(), whole.end() - 12), "", true},
+      {"whole", whole, "", true},
+      {"inside the header", Bytes(whole.begin(), whole.begin() + 20), "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat_diagnostics_capture_start();
+    ImageRecord record = read_png_bytes(c.file, "cut.png");
+    const std::string printed = plat_diagnostics_capture_take();
+    // One line, naming the file by its path, or none.
+    const std::string path_end = "/" + c.line + "\n";
+    EXPECT_TRUE(c.line.empty() ? printed.empty()
+                               : printed.size() > path_end.size() &&
+                                     printed.compare(printed.size() - path_end.size(),
+                                                     path_end.size(), path_end) == 0 &&
+                                     printed.find('\n') == printed.size() - 1)
+        << printed;
+    ASSERT_EQ(!is_untouched(record), c.picture);
+    if (!c.picture) continue;
+    ASSERT_EQ(record.height, 40);
+    const Bytes pixels = pixels_of(record);
+    if (c.line.empty()) {
+      EXPECT_EQ(pixels, expected_pixels(rgba));
+    } else if (record.has_alpha) {  // the last row of a cut RGBA picture is blank, black and clear
+      EXPECT_EQ(Bytes(pixels.end() - 23 * 4, pixels.end()), Bytes(23 * 4, 0));
+    }
+    std::free(record.pixels);
+  }
+  // The rows the first two chunks hold whole come out exact.
+  ImageRecord cut = read_png_bytes(cases[0].file, "cut.png");
+  const Bytes expected = expected_pixels(rgba);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 23 * 4 * 4, cut.pixels));
+  std::free(cut.pixels);
 }
 
 TEST(PngRead, BadHeaderChecksumGivesSizeAndFlagsButNoPicture) {

@@ -71,7 +71,10 @@ struct CatalogueTest : ::testing::Test {
 
 TEST_F(CatalogueTest, GeneratedTablesReadInNumberOrderWithTheirModelsValues) {
   std::filesystem::current_path(demo_build_folder());
+  plat_diagnostics_capture_start();
   table_load_catalogue();
+  const std::string messages = plat_diagnostics_capture_take();
+  EXPECT_EQ(messages.find("index.txt"), std::string::npos) << messages;  // every value converts
   std::vector<TableModel> models = demo_tables();
   ASSERT_EQ(table_count, static_cast<int>(models.size()));
   for (const TableModel& model : models) {
@@ -204,72 +207,133 @@ std::string with_line_ends(std::string text, const std::string& line_end) {
   return out;
 }
 
-// Each group is read from its own line whatever the line ends, and a refusal names the same line.
-TEST_F(CatalogueTest, EveryLineEndReadsTheSameEntryAndNamesTheSameLine) {
-  std::vector<std::string> translucent = default_groups();
-  translucent[21] = "1 0.2 0.3 0.4";
-  std::vector<std::string> long_paths = default_groups();
-  long_paths[13] += " 17";
-  for (const char* line_end : {"\r\n", "\n", "\r"}) {
-    SCOPED_TRACE(line_end[0] == '\r' ? (line_end[1] ? "CR LF" : "CR") : "LF");
-    write_file("index.txt", with_line_ends(index_text(translucent), line_end));
+// Line ends are blanks like any other: whatever the line ends, and however the words are laid
+// out over the lines, the entry reads the same.
+TEST_F(CatalogueTest, EveryLayoutOfTheWordsReadsTheSameEntry) {
+  std::vector<std::string> groups = default_groups();
+  groups[21] = "1 0.2 0.3 0.4";
+  const std::string lines = index_text(groups);
+  std::string one_line = lines;
+  for (char& c : one_line) c = c == '\n' ? ' ' : c;
+  std::string wrapped = lines;  // the 16 path flags over two lines
+  wrapped.replace(wrapped.find(" 9 10"), 1, "\n\t");
+  std::string labels_above = lines;  // every label on a line of its own
+  for (size_t at = labels_above.find("LABEL"); at != std::string::npos;
+       at = labels_above.find("LABEL", at + 1))
+    labels_above[labels_above.find(' ', at)] = '\n';
+  const struct {
+    const char* name;
+    std::string text;
+  } layouts[] = {
+      {"LF", lines},
+      {"CR LF", with_line_ends(lines, "\r\n")},
+      {"CR", with_line_ends(lines, "\r")},
+      {"one line", one_line},
+      {"wrapped path flags", wrapped},
+      {"labels above their values", with_line_ends(labels_above, "\r\n")},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    write_file("index.txt", layout.text);
     TableRecord record = {};
     int flags[TABLE_PATH_COUNT] = {};
     const char* error = nullptr;
+    plat_diagnostics_capture_start();
     ASSERT_TRUE(table_read_index("index.txt", &record, flags, &error)) << error;
+    EXPECT_EQ(plat_diagnostics_capture_take(), "");
     EXPECT_STREQ(record.title, "Test Table");
     EXPECT_EQ(record.number, 1);
     EXPECT_FLOAT_EQ(record.table_colour[2], 0.3f);
+    EXPECT_EQ(flags[8], 9);
     EXPECT_EQ(flags[15], 16);
     EXPECT_EQ(record.pushed_body_path, -1);
     EXPECT_FLOAT_EQ(record.height_scale, 1.4f);
     EXPECT_FLOAT_EQ(record.ramp_tint[2], 0.4f);
     std::free(record.title);
-
-    write_file("index.txt", with_line_ends("\n" + index_text(long_paths), line_end));
-    record = {};
-    EXPECT_FALSE(table_read_index("index.txt", &record, flags, &error));
-    EXPECT_STREQ(error, "index.txt line 15: LABEL14 holds 17 values, 16 expected");
-    std::free(record.title);
   }
 }
 
-// A line with more or fewer values than its label takes is refused by its number, not read on
-// into the next group's fields; the other tables load.
-TEST_F(CatalogueTest, ALineOfTooManyOrTooFewValuesIsRefusedByItsNumber) {
+// Every refusal names the line of the word at fault, counted the same whatever the line ends.
+TEST_F(CatalogueTest, RefusalsNameTheLineOfTheWordAtFault) {
   const struct {
     const char* folder;
-    int group;
-    std::string values;
+    std::string text;
     const char* reason;
   } cases[] = {
-      {"paths", 13, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",
-       "index.txt line 14: LABEL14 holds 20 values, 16 expected"},
-      {"bumpers", 15, "4 2000000000", "index.txt line 16: LABEL16 holds 2 values, 1 expected"},
-      {"colour", 9, "0.5 0.4", "index.txt line 10: LABEL10 holds 2 values, 3 expected"},
-      {"empty", 4, "", "index.txt line 5: LABEL5 holds 0 values, 1 expected"},
-      {"tint", 21, "1", "index.txt line 22: LABEL22 1 needs the three tint values behind it"},
-      {"halftint", 21, "1 0.2 0.3",
-       "index.txt line 22: LABEL22 holds 3 values, 1 expected, or 4 with the tint"},
-      {"aftertitle", 0, "\"Title\" 2", "index.txt line 1: 1 word follows the title's closing"},
+      {"longword", "LABEL1 \"T\"\n\nLABEL2\n" + std::string(256, '7') + "\n",
+       "index.txt line 4: a word is longer than 255 characters"},
+      {"unquoted", "\n\nTITLE Untitled\n", "index.txt line 3: the title does not start with"},
+      {"open", "TITLE\n\"Never closed\nNUMBER 2\n", "index.txt line 2: the title has no closing"},
+      {"labelonly", "\nTITLE\n", "index.txt line 2: the title is missing"},
+      {"empty", "", "index.txt: the title is missing"},
+      {"number", "TITLE \"T\"\nNUMBER\n\n13\n", "index.txt line 4: table number 13 is outside"},
+      {"targets",
+       index_text(default_groups())
+           .replace(index_text(default_groups()).find("LABEL18 3"), 9, "LABEL18\n65"),
+       "index.txt line 19: target object count 65 is above 64"},
   };
-  write_table("good", groups_numbered(1, "Good"));
   for (const auto& c : cases) {
-    std::vector<std::string> groups = default_groups();
-    groups[1] = "2";
-    groups[c.group] = c.values;
-    write_table(c.folder, groups);
+    for (const char* line_end : {"\n", "\r\n", "\r"}) {
+      SCOPED_TRACE(std::string(c.folder) + (line_end[0] == '\n' ? " LF" : " CR"));
+      write_file("data/tables/" + std::string(c.folder) + "/script/index.txt",
+                 with_line_ends(c.text, line_end));
+      plat_diagnostics_capture_start();
+      table_load_catalogue();
+      const std::string messages = plat_diagnostics_capture_take();
+      EXPECT_EQ(table_count, 0);
+      const std::string expected = "table \"" + std::string(c.folder) + "\" refused: " + c.reason;
+      EXPECT_NE(messages.find(expected), std::string::npos) << expected << "\n" << messages;
+      std::filesystem::remove_all("data/tables/" + std::string(c.folder));
+    }
   }
-  plat_diagnostics_capture_start();
-  table_load_catalogue();
-  std::string messages = plat_diagnostics_capture_take();
-  ASSERT_EQ(table_count, 1) << messages;
-  EXPECT_STREQ(table_names[0], "good");
+}
+
+// A value word that does not convert keeps its field, as the conversion would leave it, and is
+// named by its line: a word too many or too few shifts every later value, and the first word it
+// shifts into a number's place says where. An entry that ends early is named too.
+TEST_F(CatalogueTest, ValuesThatDoNotConvertAndAnEarlyEndAreNamedByTheirLine) {
+  std::vector<std::string> shifted = default_groups();
+  shifted[13] += " 17";  // a seventeenth path flag: the next label is read as the ramp layer
+  std::vector<std::string> lower_side = default_groups();
+  lower_side[7] = "gauche";
+  std::vector<std::string> short_entry = default_groups();
+  short_entry.resize(20);
+  short_entry[19] = "1 0.5";  // and the light group lacks its shadow alpha
+  const struct {
+    const char* name;
+    std::string text;
+    const char* line;
+  } cases[] = {
+      {"shifted", index_text(shifted),
+       "index.txt line 15: 17 value \"LABEL15\" is not a whole number; the field keeps its "
+       "value"},
+      {"side", index_text(lower_side),
+       "index.txt line 8: LABEL8 value \"gauche\" is not NON, GAUCHE or DROITE; the field keeps "
+       "its value"},
+      {"short", index_text(short_entry) + "\n\n",
+       "index.txt line 20: the file ends before group 20 of 22 is complete; the fields from "
+       "there on keep their values"},
+  };
   for (const auto& c : cases) {
-    std::string expected = std::string("table \"") + c.folder + "\" refused: " + c.reason;
-    EXPECT_NE(messages.find(expected), std::string::npos) << expected << "\n" << messages;
+    SCOPED_TRACE(c.name);
+    write_file("index.txt", c.text);
+    TableRecord record = {};
+    record.ramp_layer = record.flipper3_side = 7;
+    record.flipper_shadow_alpha = 0.75f;
+    int flags[TABLE_PATH_COUNT] = {};
+    const char* error = nullptr;
+    plat_diagnostics_capture_start();
+    EXPECT_TRUE(table_read_index("index.txt", &record, flags, &error)) << error;
+    const std::string messages = plat_diagnostics_capture_take();
+    EXPECT_EQ(messages.find(c.line), messages.find("index.txt line")) << messages;
+    EXPECT_NE(messages.find(c.line), std::string::npos) << messages;
+    EXPECT_EQ(record.ramp_layer, std::string(c.name) == "shifted" ? 7 : 1);
+    EXPECT_EQ(record.flipper3_side, std::string(c.name) == "side" ? 7 : 0);
+    if (std::string(c.name) == "short") {
+      EXPECT_FLOAT_EQ(record.flipper_shadow_alpha, 0.75f);
+    }
+    std::free(record.title);
   }
-  EXPECT_EQ(messages.find("target object count"), std::string::npos) << messages;
 }
 
 // A title read from text, or the refusal message.
@@ -359,22 +423,65 @@ TEST_F(CatalogueTest, InvalidEntriesAreRefusedByNameAndTheOthersKept) {
             std::string::npos);
 }
 
-TEST_F(CatalogueTest, DuplicatesAndTablesBehindAGapAreRefused) {
+// A refused table costs only itself: the tables after it keep their numbers, so their rows,
+// their high-score slots (the number) and their rules programs, and the menus pass over the
+// number no table has.
+TEST_F(CatalogueTest, TablesAfterARefusedOrMissingNumberKeepTheirNumbers) {
+  const char* rules = "PROG\r\n{\r\nvoid LOOP()\r\n{\r\n}\r\n}\r\n";
   write_table("a", groups_numbered(1, "One"));
-  write_table("b", groups_numbered(2, "Two"));
-  write_table("c", groups_numbered(2, "Two again"));
+  write_file("data/tables/b/script/index.txt", "TITLE Broken\n");  // was table 2
+  write_table("c", groups_numbered(3, "Three"));
   write_table("d", groups_numbered(4, "Four"));
+  write_file("data/tables/d/script/code.txt", rules);
+  write_table("e", groups_numbered(4, "Four again"));
+  write_table("f", groups_numbered(6, "Six"));
   plat_diagnostics_capture_start();
   table_load_catalogue();
   std::string messages = plat_diagnostics_capture_take();
-  ASSERT_EQ(table_count, 2);
-  EXPECT_STREQ(table_names[0], "a");
-  EXPECT_STREQ(table_names[1], "b");
-  EXPECT_NE(messages.find("table \"c\" refused: table number 2 is taken by \"b\""),
+  ASSERT_EQ(table_count, 6) << messages;
+  const char* names[] = {"a", nullptr, "c", "d", nullptr, "f"};
+  for (int row = 0; row < 6; row++) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(table_in_catalogue(row + 1), names[row] != nullptr);
+    if (!names[row]) {
+      EXPECT_EQ(table_names[row], nullptr);
+      EXPECT_EQ(table_numbers[row], 0);
+      EXPECT_EQ(table_record(row + 1), nullptr);
+      continue;
+    }
+    EXPECT_STREQ(table_names[row], names[row]);
+    EXPECT_EQ(table_numbers[row], row + 1);
+    ASSERT_NE(table_record(row + 1), nullptr);
+    EXPECT_EQ(table_record(row + 1)->number, row + 1);
+  }
+  EXPECT_STREQ(table_records[3].title, "Four");
+  EXPECT_TRUE(scr_programs[4].linked);
+  EXPECT_NE(messages.find("table \"b\" refused: index.txt line 1: the title does not start"),
             std::string::npos)
       << messages;
-  EXPECT_NE(messages.find("table \"d\" refused: table number 4 follows a gap"), std::string::npos)
+  EXPECT_NE(messages.find("table \"e\" refused: table number 4 is taken by \"d\""),
+            std::string::npos)
       << messages;
+  EXPECT_NE(messages.find("no table is numbered 2; the tables after it keep their numbers"),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("no table is numbered 5"), std::string::npos) << messages;
+  // The next table either way, passing over the numbers no table has and wrapping around.
+  const int steps[][3] = {{1, 1, 3}, {3, -1, 1}, {4, 1, 6}, {6, 1, 1}, {1, -1, 6}, {2, 1, 3}};
+  for (const auto& step : steps)
+    EXPECT_EQ(table_next_in_catalogue(step[0], step[1]), step[2]) << step[0] << " " << step[1];
+}
+
+TEST_F(CatalogueTest, ARefusedFirstTableLeavesTheOthersTheirNumbers) {
+  write_file("data/tables/a/script/index.txt", "");
+  write_table("b", groups_numbered(2, "Two"));
+  table_load_catalogue();
+  ASSERT_EQ(table_count, 2);
+  EXPECT_FALSE(table_in_catalogue(1));
+  EXPECT_STREQ(table_names[1], "b");
+  EXPECT_EQ(table_next_in_catalogue(2, 1), 2);
+  table_free_catalogue();
+  EXPECT_EQ(table_next_in_catalogue(1, 1), 0);
 }
 
 TEST_F(CatalogueTest, RulesOfTablesFourAndUpAreCompiledIntoTheirProgramAndClearTheRuleArrays) {

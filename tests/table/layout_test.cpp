@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,87 @@ TEST_F(LayoutTest, RefusedFilesLeaveThePreviousLayout) {
   EXPECT_FALSE(table_read_layout_shapes("missing.dat"));
   EXPECT_NE(plat_diagnostics_capture_take().find("missing.dat: the table layout cannot"),
             std::string::npos);
+}
+
+void put_f32_at(std::vector<uint8_t>* bytes, size_t offset, float value) {
+  int32_t bits;
+  std::memcpy(&bits, &value, 4);
+  put_i32_at(bytes, offset, bits);
+}
+
+// Every coordinate, radius, size and angle that is built or played from must be finite and
+// within TABLE_LAYOUT_VALUE_LIMIT of 0; the refusal names the record and the field. Values no
+// builder reads (tangent slots, points past the count, records not in use, rubber walls the table
+// does not have) may hold anything.
+TEST_F(LayoutTest, ValuesNoTableCouldHoldAreRefusedByTheirRecordAndField) {
+  TableModel model = demo_table1();
+  const std::string good = write_layout(model);
+  const std::vector<uint8_t> bytes = read_file_bytes(good);
+  constexpr size_t SHAPES = 4, POSTS = 102564, PEGS = 102644, BLOCKS = 103156, WALLS = 103716,
+                   SEGMENTS = 103844;
+  ASSERT_EQ(i32_at(bytes, POSTS + 16), 1);     // post 0 is present
+  ASSERT_EQ(i32_at(bytes, PEGS + 12), 1);      // peg 0 too
+  ASSERT_GT(i32_at(bytes, BLOCKS + 24), 0);    // block 0 is in use
+  ASSERT_EQ(i32_at(bytes, SEGMENTS + 16), 1);  // segment 0 is a gate
+  const int points = i32_at(bytes, SHAPES + 5120);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string last_point =
+      "shape 0, control point " + std::to_string(points - 1) + ": y is -10001";
+  const struct {
+    size_t at;
+    float value;
+    const char* reason;  // null: the file is read
+  } cases[] = {
+      {SHAPES, nan, "shape 0, control point 0: x is nan"},
+      {SHAPES + 3 * 20 + 4, inf, "shape 0, control point 3: y is inf"},
+      {SHAPES + 5128 + 20, 1e38f, "shape 1, control point 1: x is 1e+38"},
+      {SHAPES + 20 * (points - 1) + 4, -10001.0f, last_point.c_str()},
+      {POSTS + 12, -inf, "post 0: radius is -inf"},
+      {PEGS + 4, 1e6f, "peg 0: y is 1e+06"},
+      {BLOCKS + 8, nan, "block 0: angle is nan"},
+      {WALLS + 32 + 20, nan, "rubber wall 1, point 2: y is nan"},
+      {SEGMENTS + 8, 2e4f, "segment 0: x2 is 20000"},
+      // Within the bound, and values nothing reads.
+      {SHAPES, -10000.0f, nullptr},
+      {SHAPES + 8, nan, nullptr},            // a tangent slot
+      {SHAPES + 20 * points, nan, nullptr},  // the point past the count
+      {SHAPES + 19 * 5128, nan, nullptr},    // an unused shape
+      {WALLS + 3 * 32, nan, nullptr},        // a fourth rubber wall
+      {POSTS + 8, nan, nullptr},             // a post's unread word
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason ? c.reason : std::to_string(c.at));
+    std::vector<uint8_t> file = bytes;
+    put_f32_at(&file, c.at, c.value);
+    write_file_bytes("values.dat", file);
+    ASSERT_TRUE(table_read_layout(good.c_str()));
+    plat_diagnostics_capture_start();
+    EXPECT_EQ(table_read_layout("values.dat"), c.reason == nullptr);
+    const std::string message = plat_diagnostics_capture_take();
+    const char* problem = table_layout_problem("values.dat", 2);
+    if (!c.reason) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(problem, nullptr);
+      continue;
+    }
+    const std::string expected = std::string("values.dat: ") + c.reason +
+                                 ", where a table holds only finite values within -10000 to "
+                                 "10000; the table is refused";
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(std::string(problem).rfind(c.reason, 0), 0u) << problem;
+    // A refused file leaves the previous layout.
+    EXPECT_EQ(table_layout_shapes[0].points[0].x, model.shapes[0].points[0].x);
+  }
+  // The fourth rubber wall counts where the table has four.
+  std::vector<uint8_t> fourth = bytes;
+  put_f32_at(&fourth, WALLS + 3 * 32 + 8, inf);
+  write_file_bytes("fourth.dat", fourth);
+  ASSERT_NE(table_layout_problem("fourth.dat", 4), nullptr);
+  EXPECT_EQ(
+      std::string(table_layout_problem("fourth.dat", 4)).rfind("rubber wall 3, point 1: x", 0), 0u);
+  EXPECT_EQ(table_layout_problem("fourth.dat", 2), nullptr);
 }
 
 TEST_F(LayoutTest, UnusedShapesMayHoldAnyCount) {
