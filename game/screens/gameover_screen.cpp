@@ -32,9 +32,9 @@ void menu_move_players_up() {
 }
 
 // One player's score per frame; a listed one opens the name entry. The walk moves the players
-// up the records, so that each comes to the first in turn; after the last one, each record has
-// its own player's name again, for the display names the current player by their record (in a
-// one-player game it would name player 2 through the name entry and the menus after it).
+// up the records, so that each comes to the first in turn. After the last one each record has
+// its own player's name again: the score display names the current player by its record, and
+// would otherwise show player 2's name through a one-player game's name entry and the menus.
 void menu_examine_next_player(int n) {
   hiscore_get_table(n);
   rules_player_count -= 1;
