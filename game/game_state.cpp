@@ -128,6 +128,7 @@ VELLORAN_STATE(game) char hiscore_typed_name[HISCORE_NAME_LENGTH + 1] = "";
 VELLORAN_STATE(game) int32_t hiscore_typed_length = 0;
 VELLORAN_STATE(game) int32_t hiscore_entry_started = 0;
 VELLORAN_STATE(game) int32_t hiscore_entry_done = 0;
+VELLORAN_STATE(game) int32_t hiscore_shown_row = 0;
 
 VELLORAN_STATE(game) int32_t net_upload_count = -1;
 VELLORAN_STATE(game) char net_upload_names[NET_UPLOAD_CAPACITY][NET_UPLOAD_NAME_SIZE];
@@ -352,6 +353,7 @@ void game_reset_state() {
   state_restore(hiscore_typed_length);
   state_restore(hiscore_entry_started);
   state_restore(hiscore_entry_done);
+  state_restore(hiscore_shown_row);
   state_restore(net_upload_count, -1);
   state_restore(net_upload_names);
   state_restore(net_upload_scores);

@@ -40,7 +40,9 @@ HMODULE LoadLibraryA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 
-// Called by the video backend with its renderer's name (for example the OpenGL renderer string).
+// Called by the video backend with its renderer's name: the OpenGL backend gives its context's
+// renderer string (that of an older context when no 3.3 core one can be made), or SDL's video
+// driver when no context can be made at all.
 void plat_set_display_adapter_name(const char* name);
 // Where the machine id is read (tests point it at a fixture); null restores the system's files.
 void plat_set_machine_id_path(const char* path);

@@ -188,6 +188,7 @@ void plat_window_shutdown();
 
 // While caught, SIGTERM, SIGINT and SIGHUP ask the game window to close, as its close button
 // does (the first one only: a second ends the process at once, by the signal's own action).
-// Releasing puts back the actions found when they were caught.
+// One that the process inherited as ignored (SIGHUP under nohup) is left ignored. Releasing puts
+// back the actions found when they were caught.
 void plat_window_catch_quit_signals();
 void plat_window_release_quit_signals();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "game/config/cfg_folders.h"
+#include "game/config/cfg_language.h"
 #include "game/config/cfg_words.h"
 #include "game/config/game_files.h"
 #include "platform/diagnostics.h"
@@ -27,7 +28,8 @@ struct IntSetting {
 
 // The eleven single-number lines in file order; the ninth (INCLINAISON) is the float below.
 const IntSetting cfg_int_settings[] = {
-    {"LANGUAGE", &cfg_language, 0, 1, 0},  // any value: 5 and up simply show no texts
+    // A language with no file would leave every menu without a word.
+    {"LANGUAGE", &cfg_language, 0, 0, CFG_LANGUAGE_COUNT - 1},
     {"AUTOCOMMITSCORE", &cfg_autocommit_score, 0, 0, 2},
     {"RESOLUTION", &cfg_resolution, 0, 1, 0},
     {"SOUNDCARD", &cfg_sound_card, 1, 0, 1},

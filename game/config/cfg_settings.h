@@ -7,7 +7,7 @@
 
 #include "game/game.h"
 
-extern int32_t cfg_language;          // language file 0 to 4; another value shows no texts
+extern int32_t cfg_language;          // language file 0 to 4
 extern int32_t cfg_autocommit_score;  // score upload: 0 never, 1 always, 2 ask
 extern int32_t cfg_resolution;        // kept in the file only
 extern int32_t cfg_sound_card;        // 1 sound and music on

@@ -145,15 +145,18 @@ void game_rotate_table() {
   game_restart_timer();
 }
 
+void game_name_players() {
+  for (int p = 0; p < RULES_PLAYER_COUNT; ++p)
+    rules_players[p].name = cfg_player_names[p] ? cfg_player_names[p] : "";
+}
+
 void game_reset_player_records() {
   for (int p = 0; p < RULES_PLAYER_COUNT; ++p) {
     PlayerRecord& record = rules_players[p];
     record.balls_used = 1, record.score = 0, record.balls_per_game = 3;
     record.bonus_level = record.spare = 0;
-    // The game-over screen moves the names up as it walks the players; each game starts with
-    // the players' own names again.
-    record.name = cfg_player_names[p] ? cfg_player_names[p] : "";
   }
+  game_name_players();
 }
 
 void game_start_game() {

@@ -9,6 +9,8 @@
 
 // The four players' records as a game starts: first ball, no score, three balls, own names.
 void game_reset_player_records();
+// Each record named again with its own player's name (the language file's players 1 to 4).
+void game_name_players();
 
 // The state the main loop starts in: the main menu, with the first table chosen for a game.
 void game_loop_enter_first_screen();

@@ -31,7 +31,10 @@ void menu_move_players_up() {
   }
 }
 
-// One player's score per frame; a listed one opens the name entry.
+// One player's score per frame; a listed one opens the name entry. The walk moves the players
+// up the records, so that each comes to the first in turn. After the last one each record has
+// its own player's name again: the score display names the current player by its record, and
+// would otherwise show player 2's name through a one-player game's name entry and the menus.
 void menu_examine_next_player(int n) {
   hiscore_get_table(n);
   rules_player_count -= 1;
@@ -45,6 +48,7 @@ void menu_examine_next_player(int n) {
     if (cfg_autocommit_score > 0) menu_upload_pending = 1;
   }
   menu_move_players_up();
+  if (rules_player_count <= 0) game_name_players();
 }
 
 void menu_send_and_report(int n) {

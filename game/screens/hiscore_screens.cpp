@@ -8,6 +8,7 @@
 #include "game/screens/game_screens.h"
 #include "game/screens/hiscore_draw.h"
 #include "game/shell/win_keyboard.h"
+#include "table/scene/table.h"
 
 namespace {
 
@@ -45,6 +46,19 @@ void hiscore_erase_last_character() {
   game_play_menu_click();
   hiscore_typed_length--;
   hiscore_write_typed_name();
+}
+
+// A step wraps around the catalogue. The list comes from the store: loading the table behind
+// it would hold the step up for a table load.
+void hiscore_step_shown_table(int n) {
+  const bool right = hiscore_key_pressed(DIK_RIGHT), left = hiscore_key_pressed(DIK_LEFT);
+  if (!right && !left) return;
+  game_key_state[DIK_RIGHT] = game_key_state[DIK_LEFT] = 0;
+  game_play_menu_click();
+  if (table_count < 1) return;
+  const int shown = hiscore_shown_row > 0 ? hiscore_shown_row : n;
+  const int step = right && !left ? 1 : left && !right ? -1 : 0;
+  hiscore_shown_row = ((shown - 1 + step) % table_count + table_count) % table_count + 1;
 }
 
 void hiscore_store_on_enter(int n) {
@@ -98,8 +112,13 @@ void hiscore_enter_name(int n) {
 }
 
 void hiscore_show_table(int n) {
-  hiscore_get_table(n);
-  hiscore_draw_table_screen(n);
+  hiscore_step_shown_table(n);
+  const int shown =
+      hiscore_shown_row > 0 && hiscore_shown_row <= table_count ? hiscore_shown_row : n;
+  hiscore_get_table(shown);
+  hiscore_draw_table_screen(shown);
+  // The working copy stays the loaded table's, which a game on it starts from.
+  if (shown != n) hiscore_get_table(n);
   if (!hiscore_key_pressed(DIK_RETURN)) return;
   game_key_state[DIK_RETURN] = 0;
   game_play_menu_click();

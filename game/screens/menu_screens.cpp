@@ -9,6 +9,7 @@
 #include "game/loop/game_loop.h"
 #include "game/loop/game_main.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/hiscore_screens.h"
 #include "game/screens/menu_draw.h"
 #include "game/shell/win_keyboard.h"
 #include "imaging/imaging.h"
@@ -88,6 +89,7 @@ void menu_main() {
   game_screen_state = MAIN_TARGETS[menu_cursor];
   if (game_screen_state == SCREEN_NEW_GAME) game_restart_timer();
   if (game_screen_state == SCREEN_QUIT_CONFIRM) menu_yes_no_choice = 0;
+  if (game_screen_state == SCREEN_HIGH_SCORES) hiscore_shown_row = 0;  // the loaded table's list
   menu_main_fresh = -1;
 }
 

@@ -18,6 +18,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler writes it");
 std::atomic<int> plat_quit_signal_count{0};
 std::atomic<bool> plat_quit_signal_pending{false};
 struct sigaction plat_previous_actions[PLAT_QUIT_SIGNAL_COUNT];
+bool plat_quit_signal_taken[PLAT_QUIT_SIGNAL_COUNT];  // caught here, not left as found
 bool plat_quit_signals_caught = false;
 
 void plat_on_quit_signal(int number) {
@@ -44,15 +45,21 @@ void plat_window_catch_quit_signals() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int number : PLAT_QUIT_SIGNALS) sigaddset(&action.sa_mask, number);
-  for (int i = 0; i < PLAT_QUIT_SIGNAL_COUNT; ++i)
-    sigaction(PLAT_QUIT_SIGNALS[i], &action, &plat_previous_actions[i]);
+  for (int i = 0; i < PLAT_QUIT_SIGNAL_COUNT; ++i) {
+    // A signal the program was started with ignored stays ignored: nohup ignores SIGHUP so that
+    // closing the terminal leaves the program running.
+    sigaction(PLAT_QUIT_SIGNALS[i], nullptr, &plat_previous_actions[i]);
+    plat_quit_signal_taken[i] = plat_previous_actions[i].sa_handler != SIG_IGN;
+    if (plat_quit_signal_taken[i]) sigaction(PLAT_QUIT_SIGNALS[i], &action, nullptr);
+  }
   plat_quit_signals_caught = true;
 }
 
 void plat_window_release_quit_signals() {
   if (!plat_quit_signals_caught) return;
   for (int i = 0; i < PLAT_QUIT_SIGNAL_COUNT; ++i)
-    sigaction(PLAT_QUIT_SIGNALS[i], &plat_previous_actions[i], nullptr);
+    if (plat_quit_signal_taken[i])
+      sigaction(PLAT_QUIT_SIGNALS[i], &plat_previous_actions[i], nullptr);
   plat_quit_signals_caught = false;
   plat_quit_signal_pending.store(false);
 }

@@ -26,7 +26,7 @@ TEST_F(SettingsTest, BuiltInValuesAndTheFirstRunFileAreAsSpecified) {
 }
 
 TEST_F(SettingsTest, EveryLineSurvivesAWriteAndARead) {
-  cfg_language = 3, cfg_autocommit_score = 2, cfg_resolution = 5, cfg_sound_card = 0;
+  cfg_language = 4, cfg_autocommit_score = 2, cfg_resolution = 5, cfg_sound_card = 0;
   cfg_details = 1, cfg_texturing = 1, cfg_dithering = 1, cfg_volume = 7;
   cfg_inclinaison = 0.75f, cfg_glow = 2, cfg_shift = 1;
   const int32_t keys[CFG_KEY_COUNT] = {44, 52, 57, 42, 54, 28};
@@ -36,7 +36,7 @@ TEST_F(SettingsTest, EveryLineSurvivesAWriteAndARead) {
   plat_diagnostics_capture_start();
   cfg_read_settings();
   EXPECT_EQ(plat_diagnostics_capture_take(), "");
-  EXPECT_EQ(cfg_language, 3);
+  EXPECT_EQ(cfg_language, 4);  // the last language
   EXPECT_EQ(cfg_autocommit_score, 2);
   EXPECT_EQ(cfg_resolution, 5);
   EXPECT_EQ(cfg_sound_card, 0);
@@ -69,7 +69,9 @@ TEST_F(SettingsTest, AValueOutOfItsRangeTakesItsBuiltInValueWithOneDiagnostic) {
       {10, "SHIFT 4", &cfg_shift, 0},
       {11, "KEYS 31 38 0 29 157 57", &cfg_keys[CFG_KEY_LAUNCH], 208},
       {11, "KEYS 31 38 208 29 157 256", &cfg_keys[CFG_KEY_THIRD_NUDGE], 57},
-      {0, "LANGUAGE 7", &cfg_language, 7},
+      {0, "LANGUAGE 7", &cfg_language, 0},  // no language file: the menus would show no word
+      {0, "LANGUAGE -5", &cfg_language, 0},
+      {0, "LANGUAGE 5", &cfg_language, 0},
   };
   for (const Case& c : cases) {
     std::string lines[12] = {"LANGUAGE 0",  "AUTOCOMMITSCORE 1", "RESOLUTION 0",
@@ -85,8 +87,11 @@ TEST_F(SettingsTest, AValueOutOfItsRangeTakesItsBuiltInValueWithOneDiagnostic) {
     cfg_read_settings();
     std::string diagnostics = plat_diagnostics_capture_take();
     EXPECT_EQ(*c.setting, c.expected) << c.text;
-    bool accepted = std::string(c.text) == "LANGUAGE 7";  // shows no texts, without an error
-    EXPECT_EQ(count_lines(diagnostics), accepted ? 0 : 1) << c.text << ": " << diagnostics;
+    EXPECT_EQ(count_lines(diagnostics), 1) << c.text << ": " << diagnostics;
+    if (c.setting == &cfg_language) {
+      ASSERT_TRUE(cfg_write_settings());
+      EXPECT_EQ(read_file(folder + "/settings3d.txt").rfind("LANGUAGE 0\n", 0), 0u) << c.text;
+    }
     EXPECT_EQ(cfg_shift, c.setting == &cfg_shift ? 0 : 1) << "later lines are still read";
   }
 }

@@ -134,12 +134,13 @@ class GameQuitTest : public GameRunTest {
  protected:
   // Forks a child that plays the game up to `where`, says "ready" and runs the main loop until it
   // ends; the child's status is the program's (99 when one of its own checks failed).
-  Child start_child(Where where) {
+  Child start_child(Where where, int ignored_signal = 0) {
     int channel[2];
     EXPECT_EQ(pipe(channel), 0);
     Child child;
     child.pid = fork();
     if (child.pid == 0) {
+      if (ignored_signal) signal(ignored_signal, SIG_IGN);  // as nohup starts a program
       close(channel[0]);
       child_channel = channel[1];
       game_trace = child_trace;
@@ -235,6 +236,22 @@ TEST_F(GameQuitTest, ASecondSignalDuringTheShutdownEndsTheProgramAtOnce) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << child.said();
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_LT(Clock::now() - sent, std::chrono::seconds(10)) << "before the held step was over";
+}
+
+TEST_F(GameQuitTest, UnderNohupTheTerminalClosingLeavesTheGameRunning) {
+  Child child = start_child(Where::PLAY, SIGHUP);
+  ASSERT_TRUE(child.wait_for("ready ", 180)) << child.said();
+  kill(child.pid, SIGHUP);
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < end) child.hear(100);
+  EXPECT_TRUE(child.steps().empty()) << child.said();
+  int status = 0;
+  ASSERT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "the game ended, status " << status;
+  kill(child.pid, SIGTERM);
+  status = child.status(120);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << child.said();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << child.said();
+  EXPECT_EQ(child.steps(), kShutdownSteps);
 }
 
 // The demo data with the scripted table's rules looping without end in every tick.

@@ -1,6 +1,7 @@
 // The game program in a real window on a private X server: it starts on the demo data, real key
 // events (xdotool) serve the ball and work the flippers, the game's own screenshot key (F9) saves
-// the window's picture, and F12 ends the program cleanly.
+// the window's picture, and F12 ends the program cleanly. Where the driver offers no OpenGL 3.3,
+// the troubleshooting page names the graphics card.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +85,45 @@ double nearest_session_frame(const Picture& picture) {
   for (const char* name : {"session_launch", "session_play", "session_over"})
     nearest = std::min(nearest, mean_difference(picture, read_picture(data + name + ".png")));
   return nearest;
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(GameWindowTest, WithoutOpenGL33TheTroubleshootingPageNamesTheGraphicsCard) {
+  TestXServer server(320, 240);
+  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  const TempFolder temp("troubleshooting");
+  const fs::path folder = temp.path();
+  fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("VELLORAN_SHELL_OPEN", "0", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // Mesa then offers at most OpenGL 3.2, as an older card or driver does.
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.2", 1);
+  const std::string program = std::string(VELLORAN_BUILD_DIR) + "/game/velloran";
+  for (const char* video : {"sdl", "headless"}) {
+    SCOPED_TRACE(video);
+    setenv("VELLORAN_VIDEO", video, 1);
+    fs::remove("troubleshooting.html");
+    const char* argv[] = {program.c_str(), nullptr};
+    EXPECT_EQ(test_run_program(argv, 120000), 1);
+    const std::string page = file_text("troubleshooting.html");
+    const std::string card = "Your Computer Graphic Card : <i>";
+    const size_t at = page.find(card);
+    ASSERT_NE(at, std::string::npos) << page;
+    const size_t begin = at + card.size();
+    const std::string name = page.substr(begin, page.find("</i>", begin) - begin);
+    EXPECT_FALSE(name.empty()) << page;
+    EXPECT_NE(page.find("ordinateur: <i>" + name + "</i>"), std::string::npos) << page;
+  }
+  unsetenv("MESA_GL_VERSION_OVERRIDE");
+  setenv("VELLORAN_VIDEO", "sdl", 1);
+  fs::current_path(previous);
 }
 
 TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {

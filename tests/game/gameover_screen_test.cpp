@@ -58,7 +58,11 @@ class GameOverTest : public GameFolderTest {
     game_screen_state = SCREEN_GAME_OVER;
     rules_player_count = 1;
     rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
-    for (int p = 0; p < RULES_PLAYER_COUNT; ++p) rules_players[p] = {4, 0, 3, names[p], 0, 0};
+    // The players' own names, as the language file gives them (the fixture frees them).
+    for (int p = 0; p < RULES_PLAYER_COUNT; ++p) {
+      cfg_player_names[p] = strdup(names[p]);
+      rules_players[p] = {4, 0, 3, cfg_player_names[p], 0, 0};
+    }
   }
   void TearDown() override {
     plat_socket_set_timeout_ms(5000);
@@ -103,8 +107,7 @@ TEST_F(GameOverTest, AnUnlistedScoreGoesStraightToThePlayAgainQuestion) {
   EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
   EXPECT_EQ(menu_yes_no_choice, 0);
   EXPECT_EQ(rules_player_count, 0);
-  EXPECT_STREQ(rules_players[0].name, "TWO") << "the next player moves up";
-  EXPECT_STREQ(rules_players[3].name, "FOUR");
+  EXPECT_STREQ(rules_players[0].name, "ONE") << "the walk is over: the player's own name again";
   frame();
   EXPECT_EQ(menu_game_over_phase, 1);
   EXPECT_EQ(menu_upload_pending, 0);
@@ -116,6 +119,28 @@ TEST_F(GameOverTest, AnUnlistedScoreGoesStraightToThePlayAgainQuestion) {
   EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU) << "no: back to the main menu";
   EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
   EXPECT_EQ(game_key_state[DIK_RETURN], 0);
+}
+
+TEST_F(GameOverTest, TheWalkMovesEachPlayerUpAndGivesTheNamesBackAfterTheLast) {
+  cfg_autocommit_score = 0;
+  rules_player_count = 3;
+  rules_players[0].score = 100, rules_players[1].score = 4500000, rules_players[2].score = 300;
+  frame();  // ONE: not listed
+  EXPECT_EQ(game_screen_state, SCREEN_GAME_OVER);
+  EXPECT_STREQ(rules_players[0].name, "TWO") << "the next player moves up";
+  EXPECT_EQ(rules_players[0].score, 4500000);
+  EXPECT_STREQ(rules_players[3].name, "FOUR") << "the last record keeps its own";
+  frame();  // TWO: listed
+  ASSERT_EQ(game_screen_state, SCREEN_NAME_ENTRY);
+  EXPECT_STREQ(hiscore_player_name, "TWO");
+  frame();
+  frame({DIK_RETURN});
+  ASSERT_EQ(game_screen_state, SCREEN_GAME_OVER);
+  EXPECT_STREQ(rules_players[0].name, "THREE");
+  frame();  // THREE, the last: not listed
+  EXPECT_EQ(rules_player_count, 0);
+  EXPECT_EQ(hiscore_current_score, 300);
+  for (int p = 0; p < RULES_PLAYER_COUNT; ++p) EXPECT_STREQ(rules_players[p].name, names[p]);
 }
 
 TEST_F(GameOverTest, AListedScoreIsEnteredAndSentAsTheUploadSettingSays) {

@@ -1,11 +1,13 @@
 // The high-score screens' layout, read from the sprites the fonts queue: a title or heading
-// centred, names from the left quarter, scores ending at the right quarter, rows 25 apart.
+// centred, names from the left quarter, scores ending at the right quarter, rows 25 apart; and
+// the high-score screen stepped to the other tables' lists.
 #include "engine/lib3d.h"
 #include "game/config/cfg_language.h"
 #include "game/game.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/hiscore_screens.h"
 #include "game/screens/hiscore_store.h"
+#include "game/screens/menu_screens.h"
 #include "game/shell/win_keyboard.h"
 #include "game_fixture.h"
 #include "imaging/imaging.h"
@@ -90,6 +92,68 @@ TEST_F(HighScoreDrawTest, TheNameEntryShowsThePlayerTheHeadingAndTheNameAsTyped)
   auto first_row = sprites_at(420.0f, 34);
   ASSERT_EQ(first_row.size(), 1u + 7u);
   EXPECT_FLOAT_EQ(first_row[0].x, 480.0f);
+}
+
+// The sprites of one frame, as comparable numbers.
+std::vector<std::vector<float>> drawn(const fixtures::RecordingEngine& engine) {
+  std::vector<std::vector<float>> found;
+  for (const auto& s : engine.sprites)
+    found.push_back({s.x, s.y, s.width, s.u0, s.v0, s.u1, float(s.bound_slot)});
+  return found;
+}
+
+TEST_F(HighScoreDrawTest, RightAndLeftShowTheOtherTablesListsInTheFrameOfTheKey) {
+  set_catalogue({1, 2, 7});
+  // Titles and best scores of different widths, so that each screen's sprites stand apart.
+  char titles[3][6] = {"A", "BCD", "EFGHI"};
+  const int32_t best[3] = {7000000, 12345678, 900};
+  struct TitlesBack {  // the titles are this test's, not the catalogue's to free
+    ~TitlesBack() {
+      for (int row = 0; row < 3; ++row) table_records[row].title = nullptr;
+    }
+  } titles_back;
+  for (int row = 0; row < 3; ++row) {
+    table_records[row].title = titles[row];
+    hiscore_store[table_numbers[row]][0].score = best[row];
+  }
+  // What each table's screen shows when that table is the loaded one.
+  std::vector<std::vector<std::vector<float>>> screens;
+  for (int n = 1; n <= 3; ++n) {
+    engine.clear();
+    hiscore_show_table(n);
+    screens.push_back(drawn(engine));
+  }
+  ASSERT_NE(screens[0], screens[1]);
+  ASSERT_NE(screens[1], screens[2]);
+  // Table 1 loaded: each key's frame shows the list it steps to; the loaded table's list stays
+  // the working copy, and no table is loaded.
+  const struct {
+    int key;
+    int shown;  // 1-based catalogue row
+  } steps[] = {{DIK_RIGHT, 2}, {DIK_RIGHT, 3}, {DIK_RIGHT, 1}, {DIK_LEFT, 3}, {DIK_LEFT, 2}};
+  for (const auto& step : steps) {
+    game_key_state[step.key] = 1;
+    engine.clear();
+    hiscore_show_table(1);
+    EXPECT_EQ(drawn(engine), screens[step.shown - 1]) << "to row " << step.shown;
+    EXPECT_EQ(game_key_state[step.key], 0);
+    EXPECT_EQ(hiscore_list[0].score, 7000000);
+    engine.clear();
+    hiscore_show_table(1);
+    EXPECT_EQ(drawn(engine), screens[step.shown - 1]) << "and stays there";
+  }
+  game_key_state[DIK_RETURN] = 1;
+  hiscore_show_table(1);
+  EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
+  // Opened again from the main menu, the screen shows the loaded table's list.
+  menu_main();
+  menu_cursor = 1;
+  game_key_state[DIK_RETURN] = 1;
+  menu_main();
+  ASSERT_EQ(game_screen_state, SCREEN_HIGH_SCORES);
+  engine.clear();
+  hiscore_show_table(1);
+  EXPECT_EQ(drawn(engine), screens[0]);
 }
 
 }  // namespace

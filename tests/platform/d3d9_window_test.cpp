@@ -1,5 +1,6 @@
 // The windowed OpenGL context on a real X server (a private Xvfb): a device on the SDL2 window
 // takes the window's size, and Present shows the back buffer the right way up in the window.
+// Each OpenGL device names its renderer as the display adapter.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros named None and Bool.
 #include <SDL2/SDL_syswm.h>
@@ -10,10 +11,12 @@
 #include <link.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/video/sdl/internal/sdl_window.h"
+#include "platform/win32_system.h"
 #include "platform/win32_window.h"
 #include "tests/support/test_window.h"
 #include "tests/support/xvfb.h"
@@ -49,6 +52,68 @@ unsigned long window_pixel(SDL_Window* window, int x, int y) {
   unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
   XDestroyImage(image);
   return pixel;
+}
+
+// The adapter name as the game looks it up: through User32.DLL at run time.
+std::string adapter_name() {
+  DISPLAY_DEVICEA device = {};
+  device.cb = sizeof device;
+  HMODULE library = LoadLibraryA("User32.DLL");
+  auto enumerate =
+      reinterpret_cast<PFN_EnumDisplayDevicesA>(GetProcAddress(library, "EnumDisplayDevicesA"));
+  const BOOL found = enumerate && enumerate(nullptr, 0, &device, 0);
+  FreeLibrary(library);
+  return found ? device.DeviceString : "";
+}
+
+IDirect3DDevice9* make_device(IDirect3D9* d3d, HWND window) {
+  D3DPRESENT_PARAMETERS p = {};
+  p.Windowed = TRUE;
+  p.SwapEffect = D3DSWAPEFFECT_FLIP;
+  p.BackBufferWidth = window ? 0 : 64;
+  p.BackBufferHeight = window ? 0 : 64;
+  p.hDeviceWindow = window;
+  IDirect3DDevice9* device = nullptr;
+  d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
+  return device;
+}
+
+TEST(D3D9WindowTest, EachOpenGLDeviceNamesItsRendererAsTheDisplayAdapter) {
+  TestXServer server(320, 240);
+  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  HWND window = test_window_open(PLAT_WINDOW_SDL, "APP", 320, 240);
+  ASSERT_NE(window, nullptr);
+  for (D3D9BackendKind backend : {D3D9_BACKEND_WINDOW_GL, D3D9_BACKEND_HEADLESS_GL}) {
+    SCOPED_TRACE(backend == D3D9_BACKEND_WINDOW_GL ? "window" : "headless");
+    plat_set_display_adapter_name(nullptr);
+    d3d9_hooks_reset();
+    d3d9_hook_select_backend(backend);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    IDirect3DDevice9* device =
+        make_device(d3d, backend == D3D9_BACKEND_WINDOW_GL ? window : nullptr);
+    ASSERT_NE(device, nullptr);
+    keep_gl_driver_loaded();
+    const std::string name = adapter_name();
+    EXPECT_FALSE(name.empty());
+    if (backend == D3D9_BACKEND_WINDOW_GL) {
+      // The renderer string of the window's context, read here the way any GL program reads it.
+      using GetString = const unsigned char* (*)(unsigned);
+      auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      ASSERT_NE(get_string, nullptr);
+      const unsigned char* renderer = get_string(0x1F01);  // GL_RENDERER
+      ASSERT_NE(renderer, nullptr);
+      EXPECT_EQ(name, std::string(reinterpret_cast<const char*>(renderer)).substr(0, 127));
+    }
+    device->Release();
+    d3d->Release();
+    EXPECT_EQ(adapter_name(), name) << "the card stays known";
+  }
+  d3d9_hooks_reset();
+  plat_window_shutdown();
+  plat_set_display_adapter_name(nullptr);
+  EXPECT_EQ(d3d9_live_object_count(), 0);
 }
 
 TEST(D3D9WindowTest, PresentShowsTheBackBufferUprightUnderXvfb) {

@@ -171,6 +171,7 @@ HWND make_game_window(WNDPROC proc) {
 
 void only_a_named_driver_makes_a_window_without_a_display();
 void sdl_quit_and_each_quit_signal_ask_the_window_to_close();
+void a_quit_signal_inherited_as_ignored_stays_ignored();
 
 TEST(SdlWindowTest, WithoutADisplayOnlyAVideoDriverTheUserNamedMakesAWindow) {
   expect_in_child(only_a_named_driver_makes_a_window_without_a_display);
@@ -178,6 +179,10 @@ TEST(SdlWindowTest, WithoutADisplayOnlyAVideoDriverTheUserNamedMakesAWindow) {
 
 TEST(SdlWindowTest, SdlQuitAndEachQuitSignalAskTheWindowToClose) {
   expect_in_child(sdl_quit_and_each_quit_signal_ask_the_window_to_close);
+}
+
+TEST(SdlWindowTest, AQuitSignalInheritedAsIgnoredStaysIgnored) {
+  expect_in_child(a_quit_signal_inherited_as_ignored_stays_ignored);
 }
 
 void only_a_named_driver_makes_a_window_without_a_display() {
@@ -253,6 +258,38 @@ void sdl_quit_and_each_quit_signal_ask_the_window_to_close() {
     EXPECT_EQ(action.sa_handler, SIG_DFL) << "put back as it was";
   }
   EXPECT_NE(plat_sdl_window(window), nullptr);
+  plat_window_shutdown();
+}
+
+// As nohup starts a program: SIGHUP ignored, so that closing the terminal leaves it running. The
+// same holds for the other two.
+void a_quit_signal_inherited_as_ignored_stays_ignored() {
+  ScopedVariable driver("SDL_VIDEODRIVER", "offscreen");
+  plat_window_select_backend(PLAT_WINDOW_SDL);
+  HWND window = make_game_window(staying_window_proc);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWDEFAULT);
+  closes_dispatched();
+  for (int number : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(number));
+    signal(number, SIG_IGN);
+    plat_window_catch_quit_signals();
+    struct sigaction action;
+    sigaction(number, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_IGN) << "not caught";
+    raise(number);
+    EXPECT_EQ(closes_dispatched(), 0u);
+    // The others are still caught.
+    const int other = number == SIGHUP ? SIGTERM : SIGHUP;
+    raise(other);
+    EXPECT_EQ(closes_dispatched(), 1u);
+    plat_window_release_quit_signals();
+    sigaction(number, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_IGN) << "still ignored once released";
+    sigaction(other, nullptr, &action);
+    EXPECT_EQ(action.sa_handler, SIG_DFL);
+    signal(number, SIG_DFL);
+  }
   plat_window_shutdown();
 }
 

@@ -1,5 +1,6 @@
 // OpenGL 3.3 core contexts: headless on Mesa's EGL surfaceless platform (no display needed, the
 // back buffer is a framebuffer object), or on the SDL2 window behind the device's window handle.
+// Each names the graphics card it runs on for the display adapter lookup.
 #include <SDL2/SDL.h>
 #include <epoxy/egl.h>
 
@@ -9,6 +10,7 @@
 #include "platform/d3d9/gl/internal/gl_backend.h"
 #include "platform/diagnostics.h"
 #include "platform/video/sdl/internal/sdl_window.h"
+#include "platform/win32_system.h"
 
 namespace {
 
@@ -42,6 +44,36 @@ bool open_egl_display() {
   return true;
 }
 
+// The troubleshooting page names the graphics card by what this backend can tell of it: the
+// context's renderer or, before there is one, SDL's video driver.
+void report_adapter(const char* name) {
+  if (name && name[0]) plat_set_display_adapter_name(name);
+}
+
+void report_renderer() { report_adapter(reinterpret_cast<const char*>(glGetString(GL_RENDERER))); }
+
+// A card without OpenGL 3.3 core may still make an older context, which can name it; the probe
+// leaves no context current.
+void report_renderer_of_any_egl_context() {
+  const EGLint attributes[] = {EGL_NONE};
+  EGLContext probe = eglCreateContext(egl_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  if (probe == EGL_NO_CONTEXT) return;
+  if (eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, probe)) report_renderer();
+  eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(egl_display, probe);
+  current = nullptr;
+}
+
+void report_renderer_of_any_window_context(SDL_Window* window) {
+  SDL_GL_ResetAttributes();
+  SDL_GLContext probe = SDL_GL_CreateContext(window);
+  if (!probe) return;
+  report_renderer();
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(probe);
+  current = nullptr;
+}
+
 }  // namespace
 
 bool gl_open_headless_context(GLDevice* gl) {
@@ -66,12 +98,14 @@ bool gl_open_headless_context(GLDevice* gl) {
   EGLContext context = eglCreateContext(egl_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) {
     plat_printf("d3d9: cannot create an OpenGL 3.3 core context (EGL error 0x%x)", eglGetError());
+    report_renderer_of_any_egl_context();
     return false;
   }
   gl->context_kind = GL_CONTEXT_EGL;
   gl->egl_context = context;
   current = nullptr;
   gl_make_current(gl);
+  report_renderer();
   return true;
 }
 
@@ -81,6 +115,7 @@ bool gl_open_window_context(GLDevice* gl, HWND window) {
     plat_printf("d3d9: the device window has no SDL2 window");
     return false;
   }
+  report_adapter(SDL_GetCurrentVideoDriver());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -88,6 +123,7 @@ bool gl_open_window_context(GLDevice* gl, HWND window) {
   SDL_GLContext context = SDL_GL_CreateContext(sdl_window);
   if (!context) {
     plat_printf("d3d9: cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
+    report_renderer_of_any_window_context(sdl_window);
     return false;
   }
   gl->context_kind = GL_CONTEXT_SDL;
@@ -95,6 +131,7 @@ bool gl_open_window_context(GLDevice* gl, HWND window) {
   gl->sdl_context = context;
   current = nullptr;
   gl_make_current(gl);
+  report_renderer();
   return true;
 }
 

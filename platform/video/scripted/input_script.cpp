@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <list>
 #include <mutex>
 
 #include "platform/system/internal/environment.h"
@@ -11,9 +12,17 @@
 
 namespace {
 
+// The scripted window has no native object; its size is kept here.
+struct ScriptWindow {
+  int width, height;
+};
+
 struct ScriptState {
   std::mutex lock;  // tests may inject from another thread while the game thread pumps
   std::deque<PlatInputEvent> events;
+  // Held here rather than by each window: the program ends with its game window never
+  // destroyed (the shell posts it a close that nothing takes any more).
+  std::list<ScriptWindow> windows;
   int desktop_width = 0;
   int desktop_height = 0;
   int cursor_x = 0;
@@ -39,20 +48,19 @@ void plat_script_desktop(int* width, int* height) {
   *height = plat_script.desktop_height;
 }
 
-// The scripted window has no native object; its size is kept here.
-struct ScriptWindow {
-  int width, height;
-};
-
 bool plat_script_start() { return true; }
 void plat_script_stop() {
   std::lock_guard<std::mutex> hold(plat_script.lock);
   plat_script.events.clear();
 }
 void* plat_script_create(const char*, int, int, int width, int height, bool) {
-  return new ScriptWindow{width, height};
+  std::lock_guard<std::mutex> hold(plat_script.lock);
+  return &plat_script.windows.emplace_back(ScriptWindow{width, height});
 }
-void plat_script_destroy(void* native) { delete static_cast<ScriptWindow*>(native); }
+void plat_script_destroy(void* native) {
+  std::lock_guard<std::mutex> hold(plat_script.lock);
+  plat_script.windows.remove_if([native](const ScriptWindow& w) { return &w == native; });
+}
 void plat_script_show(void*, bool) {}
 void plat_script_client_size(void* native, int* width, int* height) {
   const ScriptWindow* window = static_cast<const ScriptWindow*>(native);
