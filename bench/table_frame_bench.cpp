@@ -1,10 +1,13 @@
 // The whole table scene of demo table 1 at 1280 x 1024 on the headless OpenGL device: the glow
 // source into a render texture (with glow on), the table with its room and shadow, flipper
 // shadows and flippers, plunger, ball and its shadow spot, the translucent ramps and the glass,
-// then the glow added over the screen. Each frame ends by reading the back buffer so that it is
-// timed to completion. Prints the frame time with glow on and off, the share of each pass, and
-// the ratio to the 33 ms a frame may take for the game to hold 30 frames a second. The device
-// is waited for after every pass, so that each pass's share holds its own drawing.
+// then the glow added over the screen. The render textures are asked for before the device is made,
+// with the game's sizes, so that the glow source is drawn where the play frame draws it with
+// GLOW 1: a 256 x 256 render texture, stretched over the screen in 60 % grey. Each frame ends by
+// reading the back buffer so that it is timed to completion. Prints the frame time with glow on and
+// off, the share of each pass, and the ratio to the 33 ms a frame may take for the game to hold 30
+// frames a second. The device is waited for after every pass, so that each pass's share holds its
+// own drawing.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,8 @@ namespace {
 
 constexpr int32_t WIDTH = 1280, HEIGHT = 1024;
 constexpr int FRAMES = 30;
+constexpr int32_t RENDER_TEXTURES = 4, RENDER_TEXTURE_SIZE = 256;
+constexpr int32_t GLOW_SOURCE = 1;  // the render texture of the play frame's glow with GLOW 1
 constexpr double BUDGET_MS = 33.0;
 
 enum Pass {
@@ -76,7 +81,8 @@ void frame(int t, bool glow, double* pass_ms) {
   marks[0] = Clock::now();
   lib3d_begin_frame(lib3d_context);
   if (glow) {
-    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE);
+    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + GLOW_SOURCE);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_clear(lib3d_context);
     scene_draw_balls(t);
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
@@ -97,11 +103,11 @@ void frame(int t, bool glow, double* pass_ms) {
   finish();
   marks[5] = Clock::now();
   if (glow) {
+    lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
     lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
-    lib3d_bind_texture(lib3d_context, -1);
-    lib3d_add_sprite(lib3d_context, 0, 0, WIDTH, HEIGHT, 0, 0, 1, 1, 1, 1, 1);
-    lib3d_flush_sprites(lib3d_context);
+    lib3d_bind_texture(lib3d_context, -1 - GLOW_SOURCE);
+    lib3d_add_sprite_rgba(lib3d_context, 0, 0, WIDTH, HEIGHT, 0, 0, 1, 1, 0.6f, 0.6f, 0.6f, 0.6f);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   }
@@ -121,11 +127,20 @@ int main() {
   lib3d_construct_context();
   lib3d_context.width = WIDTH;
   lib3d_context.height = HEIGHT;
+  // Render textures are made with the device: asked for later, they would wait for a reset.
+  for (int32_t& size : lib3d_context.render_texture_size) size = RENDER_TEXTURE_SIZE;
+  lib3d_context.default_render_texture_size = RENDER_TEXTURE_SIZE;
+  lib3d_context.render_texture_sizes_set = 1;
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context,
+                  lib3d_render_texture_count(RENDER_TEXTURES));
   if (lib3d_create_device(lib3d_context) != 1) {
     std::printf("table_frame_bench: no headless OpenGL device\n");
     return 1;
   }
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, lib3d_render_texture_count(4));
+  if (!lib3d_context.render_to_texture || !lib3d_context.render_surfaces[GLOW_SOURCE]) {
+    std::printf("table_frame_bench: no render textures\n");
+    return 1;
+  }
   table_imports.texturing_setting = texturing_on;
   table_imports.glow_setting = glow_on;
   const std::filesystem::path data = VELLORAN_BUILD_DIR;
