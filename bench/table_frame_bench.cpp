@@ -3,11 +3,12 @@
 // shadows and flippers, plunger, ball and its shadow spot, the translucent ramps and the glass,
 // then the glow added over the screen. The render textures are asked for before the device is made,
 // with the game's sizes, so that the glow source is drawn where the play frame draws it with
-// GLOW 1: a 256 x 256 render texture, stretched over the screen in 60 % grey. Each frame ends by
-// reading the back buffer so that it is timed to completion. Prints the frame time with glow on and
-// off, the share of each pass, and the ratio to the 33 ms a frame may take for the game to hold 30
-// frames a second. The device is waited for after every pass, so that each pass's share holds its
-// own drawing.
+// GLOW 1: a 256 x 256 render texture, stretched over the screen in 60 % grey. The glass, its
+// darker copy for the glow source, the black silhouette and the blank glow map are made as the
+// game's asset loader makes them. Each frame ends by reading the back buffer so that it is
+// timed to completion. Prints the frame time with glow on and off, the share of each pass, and
+// the ratio to the 33 ms a frame may take for the game to hold 30 frames a second. The device
+// is waited for after every pass, so that each pass's share holds its own drawing.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 
 #include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
+#include "engine/lib3d_slots.h"
+#include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
@@ -117,6 +120,31 @@ void frame(int t, bool glow, double* pass_ms) {
   for (int p = 0; p < PASS_COUNT; ++p) pass_ms[p] += milliseconds(marks[p], marks[p + 1]);
 }
 
+// The textures the asset loader makes for the scene: the glass picture with its cubed copy for the
+// glow source, the black silhouette of what hides the glow, and the glow map the lamps light.
+void make_scene_textures() {
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_WRAP);
+  ImageRecord glass = {};
+  img_load_image(&glass, "data/gfx/fond3d");
+  if (glass.pixels && !glass.is_grey && glass.width == glass.height) {
+    lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS, glass.pixels, glass.width);
+    const size_t bytes = static_cast<size_t>(glass.width) * glass.height * 4;
+    for (size_t i = 0; i < bytes; ++i) {
+      if (i % 4 == 3) continue;
+      const float c = static_cast<float>(glass.pixels[i]) / 255.0f;
+      glass.pixels[i] = static_cast<uint8_t>(255.0f * c * c * c);
+    }
+    lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS_GLOW, glass.pixels, glass.width);
+  }
+  std::free(glass.pixels);
+  std::vector<uint8_t> zeros(256 * 256 * 4, 0);
+  lib3d_load_texture_at(0, 32, lib3d_context, LIB3D_SLOT_SILHOUETTE, zeros.data(), 32);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_CLAMP);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_MIP_OFF);
+  lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLOW_MAP, zeros.data(), 256);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_MIP_ON);
+}
+
 int32_t texturing_on() { return 1; }
 int32_t glow_on() { return 1; }
 
@@ -158,6 +186,7 @@ int main() {
     table_light_maps[row].lights_pixels = static_cast<uint8_t*>(std::calloc(LAMP_GLOW_BYTES, 1));
   }
   table_load_all_geometry();
+  make_scene_textures();
   scene_load_room();
   scene_make_shadow_texture();
   if (table_count < 1 || !table_load(1)) {
