@@ -29,6 +29,9 @@ namespace {
 
 constexpr int32_t WIDTH = 1280, HEIGHT = 1024;
 constexpr int FRAMES = 30;
+// Untimed frames of each kind first, so that the programs and the driver's shader variants built
+// on a draw's first use stay out of the timing.
+constexpr int WARM_UP_FRAMES = 3;
 constexpr int32_t RENDER_TEXTURES = 4, RENDER_TEXTURE_SIZE = 256;
 constexpr int32_t GLOW_SOURCE = 1;  // the render texture of the play frame's glow with GLOW 1
 constexpr double BUDGET_MS = 33.0;
@@ -203,7 +206,7 @@ int main() {
   double totals[2] = {};
   double passes[2][PASS_COUNT] = {};
   for (int glow = 1; glow >= 0; --glow) {
-    frame(1, glow, passes[glow]);  // warm-up: programs compiled, textures uploaded
+    for (int i = 0; i < (bench_smoke() ? 1 : WARM_UP_FRAMES); ++i) frame(1, glow, passes[glow]);
     for (double& p : passes[glow]) p = 0.0;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < frames; ++i) frame(1, glow, passes[glow]);
