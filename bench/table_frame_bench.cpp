@@ -1,10 +1,18 @@
 // The whole table scene of demo table 1 at 1280 x 1024 on the headless OpenGL device: the glow
 // source into a render texture (with glow on), the table with its room and shadow, flipper
 // shadows and flippers, plunger, ball and its shadow spot, the translucent ramps and the glass,
-// then the glow added over the screen. Each frame ends by reading the back buffer so that it is
-// timed to completion. Prints the frame time with glow on and off, the share of each pass, and
-// the ratio to the 33 ms a frame may take for the game to hold 30 frames a second. The device
-// is waited for after every pass, so that each pass's share holds its own drawing.
+// then the glow added over the screen. The render textures are asked for before the device is made,
+// with the game's sizes, so that the glow source is drawn where the play frame draws it with
+// GLOW 1: a 256 x 256 render texture, stretched over the screen in 60 % grey. The glass, its
+// darker copy for the glow source, the black silhouette and the blank glow map are made as the
+// game's asset loader makes them.
+// Frames are timed as the game draws them: every pass handed to the device in turn, and the device
+// waited for once, by reading the back buffer at the frame's end, where the game presents. Glow on
+// and glow off frames take turns, so that both meet the same load on a shared machine, and their
+// median frames are compared: the ratio is what the glow adds to a frame. The share of each pass
+// comes from further frames in which the device is waited for after every pass; those take longer,
+// since the device then finishes each pass before it is handed the next.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +23,8 @@
 
 #include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
+#include "engine/lib3d_slots.h"
+#include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
@@ -22,7 +32,13 @@
 namespace {
 
 constexpr int32_t WIDTH = 1280, HEIGHT = 1024;
-constexpr int FRAMES = 30;
+constexpr int FRAMES = 60;       // timed frames of each kind
+constexpr int PASS_FRAMES = 10;  // of each kind, waited for pass by pass
+// Untimed frames of each kind first, so that the programs and the driver's shader variants built
+// on a draw's first use stay out of the timing.
+constexpr int WARM_UP_FRAMES = 3;
+constexpr int32_t RENDER_TEXTURES = 4, RENDER_TEXTURE_SIZE = 256;
+constexpr int32_t GLOW_SOURCE = 1;  // the render texture of the play frame's glow with GLOW 1
 constexpr double BUDGET_MS = 33.0;
 
 enum Pass {
@@ -71,44 +87,86 @@ void draw_objects(int t) {
   scene_draw_blob_shadow(scene_square_mesh);
 }
 
-void frame(int t, bool glow, double* pass_ms) {
+// One frame; with pass_ms, the device is waited for after every pass and each pass's time is added
+// to its entry.
+void frame(int t, bool glow, double* pass_ms = nullptr) {
+  const bool waits = pass_ms != nullptr;
   Clock::time_point marks[PASS_COUNT + 1];
   marks[0] = Clock::now();
   lib3d_begin_frame(lib3d_context);
   if (glow) {
-    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE);
+    lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + GLOW_SOURCE);
+    lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_clear(lib3d_context);
     scene_draw_balls(t);
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
-    finish();
+    if (waits) finish();
   }
   marks[1] = Clock::now();
   lib3d_clear(lib3d_context);
   scene_draw_table(t);
-  finish();
+  if (waits) finish();
   marks[2] = Clock::now();
   draw_objects(t);
-  finish();
+  if (waits) finish();
   marks[3] = Clock::now();
   scene_draw_overlay(t);
-  finish();
+  if (waits) finish();
   marks[4] = Clock::now();
   scene_draw_playfield(t);
-  finish();
+  if (waits) finish();
   marks[5] = Clock::now();
   if (glow) {
+    lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
     lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
-    lib3d_bind_texture(lib3d_context, -1);
-    lib3d_add_sprite(lib3d_context, 0, 0, WIDTH, HEIGHT, 0, 0, 1, 1, 1, 1, 1);
-    lib3d_flush_sprites(lib3d_context);
+    lib3d_bind_texture(lib3d_context, -1 - GLOW_SOURCE);
+    lib3d_add_sprite_rgba(lib3d_context, 0, 0, WIDTH, HEIGHT, 0, 0, 1, 1, 0.6f, 0.6f, 0.6f, 0.6f);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
   }
   lib3d_end_frame(lib3d_context);
   finish();
   marks[6] = Clock::now();
+  if (!waits) return;
   for (int p = 0; p < PASS_COUNT; ++p) pass_ms[p] += milliseconds(marks[p], marks[p + 1]);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double mean(const std::vector<double>& values) {
+  double sum = 0.0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+// The textures the asset loader makes for the scene: the glass picture with its cubed copy for the
+// glow source, the black silhouette of what hides the glow, and the glow map the lamps light.
+void make_scene_textures() {
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_WRAP);
+  ImageRecord glass = {};
+  img_load_image(&glass, "data/gfx/fond3d");
+  if (glass.pixels && !glass.is_grey && glass.width == glass.height) {
+    lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS, glass.pixels, glass.width);
+    const size_t bytes = static_cast<size_t>(glass.width) * glass.height * 4;
+    for (size_t i = 0; i < bytes; ++i) {
+      if (i % 4 == 3) continue;
+      const float c = static_cast<float>(glass.pixels[i]) / 255.0f;
+      glass.pixels[i] = static_cast<uint8_t>(255.0f * c * c * c);
+    }
+    lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS_GLOW, glass.pixels, glass.width);
+  }
+  std::free(glass.pixels);
+  std::vector<uint8_t> zeros(256 * 256 * 4, 0);
+  lib3d_load_texture_at(0, 32, lib3d_context, LIB3D_SLOT_SILHOUETTE, zeros.data(), 32);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_CLAMP);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_MIP_OFF);
+  lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLOW_MAP, zeros.data(), 256);
+  lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_context, LIB3D_TOGGLE_MIP_ON);
 }
 
 int32_t texturing_on() { return 1; }
@@ -121,11 +179,20 @@ int main() {
   lib3d_construct_context();
   lib3d_context.width = WIDTH;
   lib3d_context.height = HEIGHT;
+  // Render textures are made with the device: asked for later, they would wait for a reset.
+  for (int32_t& size : lib3d_context.render_texture_size) size = RENDER_TEXTURE_SIZE;
+  lib3d_context.default_render_texture_size = RENDER_TEXTURE_SIZE;
+  lib3d_context.render_texture_sizes_set = 1;
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context,
+                  lib3d_render_texture_count(RENDER_TEXTURES));
   if (lib3d_create_device(lib3d_context) != 1) {
     std::printf("table_frame_bench: no headless OpenGL device\n");
     return 1;
   }
-  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, lib3d_render_texture_count(4));
+  if (!lib3d_context.render_to_texture || !lib3d_context.render_surfaces[GLOW_SOURCE]) {
+    std::printf("table_frame_bench: no render textures\n");
+    return 1;
+  }
   table_imports.texturing_setting = texturing_on;
   table_imports.glow_setting = glow_on;
   const std::filesystem::path data = VELLORAN_BUILD_DIR;
@@ -143,6 +210,7 @@ int main() {
     table_light_maps[row].lights_pixels = static_cast<uint8_t*>(std::calloc(LAMP_GLOW_BYTES, 1));
   }
   table_load_all_geometry();
+  make_scene_textures();
   scene_load_room();
   scene_make_shadow_texture();
   if (table_count < 1 || !table_load(1)) {
@@ -155,28 +223,45 @@ int main() {
   scene_set_camera();
   lib3d_context.camera.near_plane = 10.0f;
   lib3d_context.camera.far_plane = 10000.0f;
-  const int frames = bench_smoke() ? 2 : FRAMES;
-  double totals[2] = {};
+  const bool smoke = bench_smoke();
+  const int frames = smoke ? 2 : FRAMES;
+  for (int i = 0; i < (smoke ? 1 : WARM_UP_FRAMES); ++i) {
+    frame(1, true);
+    frame(1, false);
+  }
+  std::vector<double> times[2];
+  for (int i = 0; i < frames; ++i) {
+    for (int glow = 1; glow >= 0; --glow) {
+      const Clock::time_point start = Clock::now();
+      frame(1, glow);
+      times[glow].push_back(milliseconds(start, Clock::now()));
+    }
+  }
   double passes[2][PASS_COUNT] = {};
-  for (int glow = 1; glow >= 0; --glow) {
-    frame(1, glow, passes[glow]);  // warm-up: programs compiled, textures uploaded
-    for (double& p : passes[glow]) p = 0.0;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < frames; ++i) frame(1, glow, passes[glow]);
-    totals[glow] = milliseconds(start, Clock::now()) / frames;
+  const int pass_frames = smoke ? 1 : PASS_FRAMES;
+  for (int i = 0; i < pass_frames; ++i) {
+    for (int glow = 1; glow >= 0; --glow) frame(1, glow, passes[glow]);
   }
-  std::printf("table scene of demo table 1 at %d x %d, headless OpenGL, %d frames each\n", WIDTH,
-              HEIGHT, frames);
-  bool measured = true;
+  std::printf(
+      "table scene of demo table 1 at %d x %d, headless OpenGL, %d frames each, glow on and off "
+      "in turn\n",
+      WIDTH, HEIGHT, frames);
+  const double on = median(times[1]), off = median(times[0]);
+  const bool measured = bench_print_ratio(
+      on > 0 && off > 0,
+      bench_text("table scene of demo table 1 at %d x %d, glow on against glow off", WIDTH, HEIGHT),
+      bench_text("%.2f ms a frame", on), bench_text("%.2f ms a frame", off),
+      off > 0 ? on / off : 0.0);
   for (int glow = 1; glow >= 0; --glow) {
-    measured &= bench_print_ratio(
-        totals[glow] > 0, bench_text("table scene of demo table 1, glow %s", glow ? "on" : "off"),
-        bench_text("%.2f ms a frame", totals[glow]), bench_text("budget %.0f ms", BUDGET_MS),
-        totals[glow] / BUDGET_MS);
-    for (int p = 0; p < PASS_COUNT; ++p)
-      std::printf("  %-26s %6.2f ms  %5.1f %%\n", PASS_NAMES[p], passes[glow][p] / frames,
-                  100.0 * passes[glow][p] / frames / totals[glow]);
+    const double m = median(times[glow]);
+    std::printf("glow %-3s median %6.2f ms, mean %6.2f ms a frame: %.2f of the %.0f ms budget\n",
+                glow ? "on" : "off", m, mean(times[glow]), m / BUDGET_MS, BUDGET_MS);
   }
+  std::printf("passes, the device waited for after each, %d frames each:   glow on   glow off\n",
+              pass_frames);
+  for (int p = 0; p < PASS_COUNT; ++p)
+    std::printf("  %-26s %6.2f ms  %6.2f ms\n", PASS_NAMES[p], passes[1][p] / pass_frames,
+                passes[0][p] / pass_frames);
   table_unload();
   table_release_all();
   table_free_part_meshes();
