@@ -201,14 +201,16 @@ static void scr_add_member(ScriptStructType* type, const char* line, int scalar_
   int start = scr_name_start_at(line, semicolon);
   char name[SCR_LINE_LIMIT];
   snprintf(name, sizeof name, "%.*s", semicolon - start, line + start);
-  int elements = 1, kind = scalar_kind;
+  int32_t elements = 1;
+  int kind = scalar_kind;
   if (char* bracket = strchr(name, '[')) {
-    elements = atoi(bracket + 1);
+    elements = scr_read_count(bracket + 1);
     *bracket = 0;
     kind = array_kind;
   }
   if (type->member_count >= SCR_MAX_MEMBERS) return scr_log_refusal("too many members", name);
-  if (elements < 1 || type->byte_size + 4 * elements > SCR_MAX_STRUCT_BYTES)
+  // In 64 bits: a count near the int range would wrap the product and pass.
+  if (elements < 1 || type->byte_size + 4 * static_cast<int64_t>(elements) > SCR_MAX_STRUCT_BYTES)
     return scr_log_refusal("bad member size", name);
   int member = type->member_count++;
   type->member_kinds[member] = static_cast<uint8_t>(kind);
@@ -272,7 +274,7 @@ bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program
   if (length && work[length - 1] == ']') {
     char* open = strrchr(work, '[');
     if (open) {
-      count = atoi(open + 1);
+      count = scr_read_count(open + 1);
       *open = 0;
     }
   }
@@ -435,7 +437,7 @@ static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder hold
   int32_t count = 1;
   if (array) {
     char* inside = scr_inside_brackets(line);
-    count = inside ? atoi(inside) : 0;
+    count = inside ? scr_read_count(inside) : 0;
   }
   int words[5];
   int word_count = scr_type_words(line, words);

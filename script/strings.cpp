@@ -1,6 +1,7 @@
 // Text routines shared by the script parser, translator and compiler (see strings.h).
 #include "script/internal/strings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,13 @@ char* scr_copy_range_text(const char* text, int start, int count) {
 
 char* scr_copy_text(const char* text) {
   return scr_copy_range_text(text ? text : "", 0, SCR_TEXT_SIZE - 1);
+}
+
+int32_t scr_read_count(const char* text) {
+  long long value = strtoll(text, nullptr, 10);  // saturates past its own range
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
 }
 
 int scr_find_text(const char* needle, const char* text) {

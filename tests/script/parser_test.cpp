@@ -196,6 +196,26 @@ TEST(ParserTests, CapacitiesRefuseWithALogLine) {
   EXPECT_NE(parse_log().find("unknown structure type [nosuch]"), std::string::npos);
 }
 
+// Counts near or past the int range once wrapped into small or negative sizes and were taken.
+TEST(ParserTests, HugeCountsAreRefusedWithoutWrapping) {
+  ScriptProgram* p = load_block(
+      "struct big\n{\nfloat a;\nfloat c[600000000];\nint d[4294967297];\nint e[2];\n}\n"
+      "struct big b;");
+  const ScriptStructType& big = p->struct_types[2];
+  ASSERT_EQ(big.member_count, 2);
+  EXPECT_STREQ(big.member_names[1], "e");
+  EXPECT_EQ(big.byte_size, 12);
+  EXPECT_NE(parse_log().find("bad member size [c]"), std::string::npos);
+  EXPECT_NE(parse_log().find("bad member size [d]"), std::string::npos);
+
+  p = load_block("int h[4294967297];\nfloat f[-4294967295];\nstruct big s[4294967298];\nint ok;");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_STREQ(p->globals[0].name, "ok");
+  for (const char* name : {"[h]", "[f]", "[s]"})
+    EXPECT_NE(parse_log().find(std::string("bad element count ") + name), std::string::npos)
+        << name;
+}
+
 TEST(ParserTests, ParseLogStopsAtItsCapacity) {
   std::string block;
   for (int i = 0; i < 400; ++i) block += "int g" + std::to_string(i) + ";\n";
