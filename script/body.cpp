@@ -522,7 +522,7 @@ static bool scr_parse_statements(ScriptBodyParse* parse) {
 }
 
 bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
-                             ScriptFunction* function) {
+                             ScriptFunction* function, bool opened) {
   scr_set_log_function(function->name);
   if (parameter_text && parameter_text[0] && !scr_parse_parameters(function, parameter_text)) {
     char message[SCR_TEXT_SIZE + 64];
@@ -537,7 +537,6 @@ bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
   parse->function = function;
   parse->result = true;
   char line[SCR_TEXT_SIZE] = "";
-  bool opened = false;
   while (scr_stream_has_text(stream) && !opened) {
     scr_stream_read_line(stream, line, sizeof line);
     opened = strchr(line, '{') != nullptr;

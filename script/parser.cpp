@@ -533,21 +533,29 @@ static ScriptFunction* scr_make_entry_function(ScriptProgram* program, ScriptFun
   return *slot;
 }
 
-// A function head: creates the function and parses its body; 0 when the body failed.
-static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, char* line) {
+// A function head: creates the function and parses its body; 0 when the body failed. A '{' on
+// the head line ("int twice(int a) {") opens the body there, and the statements behind it on that
+// line are the body's first.
+static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, char* line,
+                                   bool opened) {
+  if (opened) {
+    scr_stream_to_mark(stream);
+    scr_stream_skip_to('{', stream);
+    scr_stream_get_char(stream);
+  }
   int32_t return_type = scr_head_return_type(line);
   if (strstr(line, "LOOP"))
     return scr_parse_function_body(
         stream, nullptr,
-        scr_make_entry_function(program, &program->loop_function, "LOOP", return_type));
+        scr_make_entry_function(program, &program->loop_function, "LOOP", return_type), opened);
   if (strstr(line, "OPEN"))
     return scr_parse_function_body(
         stream, nullptr,
-        scr_make_entry_function(program, &program->open_function, "OPEN", return_type));
+        scr_make_entry_function(program, &program->open_function, "OPEN", return_type), opened);
   if (strstr(line, "CLOSE"))
     return scr_parse_function_body(
         stream, nullptr,
-        scr_make_entry_function(program, &program->close_function, "CLOSE", return_type));
+        scr_make_entry_function(program, &program->close_function, "CLOSE", return_type), opened);
   scr_tabs_to_spaces(line);
   int open = static_cast<int>(strchr(line, '(') - line);
   int start = scr_name_start_at(line, open);
@@ -561,7 +569,7 @@ static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, c
   char* inside = scr_inside_parens(line);
   if (inside) snprintf(parameters, sizeof parameters, "%s", inside);
   ScriptFunction* function = scr_add_function(name, program, return_type);
-  return scr_parse_function_body(stream, inside ? parameters : nullptr, function);
+  return scr_parse_function_body(stream, inside ? parameters : nullptr, function, opened);
 }
 
 // A '{' on the name's line opens the members there ("struct pair {"); with its '}' behind it the
@@ -614,8 +622,11 @@ int scr_parse_program(TextStream* stream) {
       } else
         scr_define_struct_variable(nullptr, program, line);
     } else if (strchr(line, '(')) {
-      if (!scr_parse_function_head(stream, program, line)) return 0;
+      const bool opened = strchr(line, '{') != nullptr;
+      if (!scr_parse_function_head(stream, program, line, opened)) return 0;
+      if (opened) previous[0] = 0;  // a one-line body's '}' is the body's, not the block's
     } else if (scr_has_type_word(line)) {
+      scr_set_log_function("");  // a declaration outside every function
       if (scr_define_global(stream, program)) previous[0] = 0;
     }
   }

@@ -69,8 +69,10 @@ struct ScriptBodyParse {
 // was most of what reading a small body cost.
 extern ScriptBodyParse scr_body_parse;
 
+// The body from the next line holding '{', or, when `opened` (the head line's '{' is read), from
+// the stream's position.
 bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
-                             ScriptFunction* function);
+                             ScriptFunction* function, bool opened = false);
 void scr_read_statement(TextStream* stream, char* destination);
 bool scr_body_is_single_statement(TextStream* stream);
 void scr_skip_parenthesized(TextStream* stream);

@@ -151,6 +151,27 @@ TEST(ParserTests, FunctionHeadsGiveNamesReturnCodesAndParameters) {
   EXPECT_NE(p->open_function, nullptr);
 }
 
+// The head line's '{' once sent the body parser on to the next line holding one, the next
+// function's head: the table lost its LOOP.
+TEST(ParserTests, BraceOnTheHeadLineOpensTheBody) {
+  ScriptProgram* p = load_rules(
+      "PROG\n{\nint g;\nint twice(int a) {\nreturn a*2;\n}\nint one() { return 1; }\n"
+      "void empty() {}\nvoid OPEN() {\ng=5;\n}\nvoid LOOP()\n{\ng=twice(3)+one();\n}\nint h;\n}\n");
+  EXPECT_EQ(parse_log(), "");
+  ScriptFunction* twice = find_function(p, "twice");
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->param_count, 1);
+  ASSERT_EQ(twice->statement_count, 1);
+  EXPECT_EQ(twice->statements[0].kind, TYPE_RETOUR);
+  ASSERT_EQ(find_function(p, "one")->statement_count, 1) << "statements behind the '{' count";
+  EXPECT_EQ(find_function(p, "empty")->statement_count, 0);
+  ASSERT_NE(p->open_function, nullptr);
+  EXPECT_EQ(p->open_function->statement_count, 1);
+  ASSERT_NE(p->loop_function, nullptr);
+  EXPECT_EQ(p->loop_function->statement_count, 1);
+  EXPECT_EQ(p->global_count, 2) << "a one-line body's '}' does not end the block";
+}
+
 TEST(ParserTests, UnknownParameterTypeFailsTheProgramParse) {
   ScriptProgram* p = load_rules("PROG\n{\nvoid f(void)\n{\n}\nvoid LOOP()\n{\n}\n}\n");
   EXPECT_NE(find_function(p, "f"), nullptr) << "the record stays";
