@@ -237,8 +237,16 @@ int scr_matching_bracket(const char* text, int position) {
   return close ? static_cast<int>(close - text) : -1;
 }
 
+// A '.' before the first '[' selects a member and the brackets are the member's ("P.b[1]"): the
+// variable itself has no subscript.
 void scr_split_operand(const char* text, int* subscript, int* member) {
   const char* open = strchr(text, '[');
+  const char* first_dot = strchr(text, '.');
+  if (open && first_dot && first_dot < open) {
+    *subscript = -1;
+    *member = static_cast<int>(first_dot - text);
+    return;
+  }
   *subscript = open ? static_cast<int>(open - text) : -1;
   const char* from = text;
   if (open) {

@@ -160,6 +160,23 @@ TEST(RunTests, BuiltInsGetTheirArgumentsByPrototype) {
     ASSERT_EQ(count->function_table[k], p->function_table[k]);
 }
 
+// An array member of a struct that is no array once translated to nothing (reads 0, writes
+// lost), and an operand in two pairs of parentheses read 0.
+TEST(RunTests, ArrayMembersAndParenthesisedOperandsAreReached) {
+  ScriptProgram* p = run_loop(
+      "struct pair\n{\nfloat a;\nint b[2];\n}\nstruct pair gp;\nint r;\nint s;\nint t;\nint u;",
+      "struct pair q;\ngp.b[1] = 7;\ngp.b[0] = gp.b[1]+1;\nq.b[1] = ((gp.b[0]))*2;\n"
+      "r = ((gp.b[1]));\ns = ((r+1))*2;\nt = q.b[r-6];\nLIGHTS[1] = 4;\n"
+      "u = (((LIGHTS[1])))+((3));");
+  const int32_t* b = global(p, "gp")->int_array;
+  EXPECT_EQ(b[1], 8);  // word 0 is the float member a
+  EXPECT_EQ(b[2], 7);
+  EXPECT_EQ(int_global(p, "r"), 7);
+  EXPECT_EQ(int_global(p, "s"), 16);
+  EXPECT_EQ(int_global(p, "t"), 16);
+  EXPECT_EQ(int_global(p, "u"), 7);
+}
+
 TEST(RunTests, HostRecordFieldsAreReadAndWritten) {
   ScriptProgram* p = linked(
       "PROG\n{\nvoid OPEN()\n{\nBALLE.x = 5;\nVAR1 = BALLE.Z+1;\n}\n"
