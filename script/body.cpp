@@ -481,7 +481,7 @@ static void scr_close_braces(ScriptBodyParse* parse, char* text) {
     scr_stream_skip_to('}', parse->stream);
     scr_stream_get_char(parse->stream);
     scr_read_fresh(parse, text);
-    scr_cut_at(text, '#');
+    scr_cut_comment(text);
   } while (strchr(text, '}') && parse->depth > 0);
   parse->previous[0] = 0;
   snprintf(parse->carried, sizeof parse->carried, "%s", text);
@@ -504,7 +504,7 @@ static bool scr_parse_statements(ScriptBodyParse* parse) {
       if (!scr_stream_has_text(parse->stream)) break;
       scr_read_fresh(parse, text);
     }
-    scr_cut_at(text, '#');
+    scr_cut_comment(text);
     snprintf(parse->previous, sizeof parse->previous, "%s", text);
     if (scr_is_function_head(text)) {
       scr_report_error(text, "accolades missing ???");

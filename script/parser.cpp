@@ -233,7 +233,7 @@ static bool scr_find_struct_opening(const char* type_name, TextStream* stream) {
     }
     scr_stream_read_line(stream, line, sizeof line);
     if (strchr(line, '{')) return true;
-    scr_cut_at(line, '#');
+    scr_cut_comment(line);
     if (named || scr_is_blank_line(line)) continue;
     char what[128];
     snprintf(what, sizeof what, "structure %.100s swallows", type_name);
@@ -432,7 +432,7 @@ static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder hold
   scr_strip_blanks(stripped);
   if (!stripped[0]) return 1;
   scr_tabs_to_spaces(line);
-  scr_cut_at(line, '#');
+  scr_cut_comment(line);
   bool array = strchr(line, '[') != nullptr, initialised = strchr(line, '=') != nullptr;
   int32_t count = 1;
   if (array) {
@@ -613,7 +613,7 @@ int scr_parse_program(TextStream* stream) {
   while (scr_stream_has_text(stream) && !strchr(previous, '}')) {
     scr_stream_set_mark(stream);
     scr_stream_read_line(stream, line, sizeof line);
-    scr_cut_at(line, '#');
+    scr_cut_comment(line);
     snprintf(previous, sizeof previous, "%s", line);
     if (strstr(line, "struct")) {
       if (!strchr(line, ';')) {

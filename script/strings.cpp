@@ -52,6 +52,24 @@ void scr_cut_at(char* text, char character) {
   if (at) *at = 0;
 }
 
+// A '#' inside a double-quoted text or a character literal is text ("#1 PLAYER", '#'): the
+// comment starts at the first one outside both.
+void scr_cut_comment(char* text) {
+  bool quoted = false;
+  for (char* p = text; *p; ++p) {
+    if (*p == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (*p == '\'') {
+      if (char* close = strchr(p + 1, '\'')) p = close;
+      continue;
+    }
+    if (*p == '#') {
+      *p = 0;
+      return;
+    }
+  }
+}
+
 // ---- enclosed text ------------------------------------------------------------------------------
 
 static char* scr_copy_enclosed(const char* start, size_t length, char* buffer, size_t size) {

@@ -20,6 +20,7 @@ void scr_tabs_to_spaces(char* text);
 void scr_remove_newlines(char* text);
 void scr_drop_quoted_text(char* text);
 void scr_cut_at(char* text, char character);  // ends the text at the first such character
+void scr_cut_comment(char* text);             // ends it where its comment starts
 
 char* scr_inside_parens(const char* text);
 char* scr_inside_brackets(const char* text);

@@ -177,6 +177,16 @@ TEST(RunTests, ArrayMembersAndParenthesisedOperandsAreReached) {
   EXPECT_EQ(int_global(p, "u"), 7);
 }
 
+// A '#' in a quoted text once cut the statement as a comment.
+TEST(RunTests, HashInQuotedTextIsNoComment) {
+  ScriptProgram* p = run_loop("int r;\nchar* title=\"#2 BALL\"; # the second",
+                              "COUNT(1, 2, \"#1 PLAYER\");\nr = '#'; # a comment \"with quotes\"");
+  EXPECT_EQ(test_host.last_name, "#1 PLAYER");
+  EXPECT_EQ(int_global(p, "r"), '#');
+  EXPECT_STREQ(global(p, "title")->string_value, "#2 BALL");
+  EXPECT_EQ(parse_log(), "");
+}
+
 TEST(RunTests, HostRecordFieldsAreReadAndWritten) {
   ScriptProgram* p = linked(
       "PROG\n{\nvoid OPEN()\n{\nBALLE.x = 5;\nVAR1 = BALLE.Z+1;\n}\n"
