@@ -63,6 +63,13 @@ void scr_report_error(const char* statement, const char* note) {
   (void)note;
 }
 
+void scr_log_line_warning(int line, const char* subject, const char* what) {
+  char message[2 * SCR_TEXT_SIZE + 64];
+  snprintf(message, sizeof message, "Warning ligne n\xB0%d [%.200s] %s", line,
+           subject ? subject : "", what);
+  scr_add_parse_error(message);
+}
+
 static void scr_log_refusal(const char* what, const char* subject) {
   char message[2 * SCR_TEXT_SIZE];
   snprintf(message, sizeof message, "Erreur %s [%.200s]", what, subject ? subject : "");
@@ -423,6 +430,15 @@ static void scr_name_before(const char* line, int end, char* name, size_t size) 
   snprintf(name, size, "%.*s", end - start, line + start);
 }
 
+// A blank between a name and its '=', '[' or ';' leaves the name empty; the variable is still
+// declared, as the language has it, and the log says why the name the author wrote is unknown.
+static void scr_warn_if_unnamed(const TextStream* stream, const char* line, const char* name) {
+  if (name[0]) return;
+  scr_log_line_warning(stream->mark_line + 1, line,
+                       "declares a variable without a name: a blank stands before its '=', '[', "
+                       "',' or ';'");
+}
+
 static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder holder) {
   char line[SCR_DECLARATION_LIMIT] = "";
   scr_stream_to_mark(stream);
@@ -449,6 +465,7 @@ static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder hold
       snprintf(piece, sizeof piece, "%.*s", length, line + position);
       scr_cut_at(piece, '[');
       scr_name_before(piece, static_cast<int>(strlen(piece)), name, sizeof name);
+      if (word_count) scr_warn_if_unnamed(stream, line, name);
       for (int w = 0; w < word_count; ++w) scr_declare(holder, words[w], name, array, count);
       position += length;
       if (line[position] != ',') break;
@@ -460,6 +477,7 @@ static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder hold
   const char* end = strchr(line, terminator);
   if (!end) return 0;
   scr_name_before(line, static_cast<int>(end - line), name, sizeof name);
+  if (word_count) scr_warn_if_unnamed(stream, line, name);
   ScriptVariable* last = nullptr;
   for (int w = 0; w < word_count; ++w) last = scr_declare(holder, words[w], name, array, count);
   if (initialised && word_count)

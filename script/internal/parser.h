@@ -28,6 +28,8 @@ void scr_clear_parse_log();
 extern char scr_log_function[SCR_TEXT_SIZE];
 void scr_set_log_function(const char* name);
 void scr_report_error(const char* statement, const char* note);
+// A log line "Warning ligne n\xB0<line> [<subject>] <what>" naming a line of the rules file.
+void scr_log_line_warning(int line, const char* subject, const char* what);
 void scr_free_struct_type(ScriptStructType* type);
 
 // Adds return the new slot, or null (with a log line) when the holder is full or the size is

@@ -187,6 +187,41 @@ TEST(RunTests, HashInQuotedTextIsNoComment) {
   EXPECT_EQ(parse_log(), "");
 }
 
+// What the language quietly loses, each named in the log in its own words; what it does stays.
+TEST(RunTests, SilentLossesGetALogLine) {
+  struct Case {
+    const char* globals;
+    const char* body;
+    const char* functions;
+    std::string line;
+  } cases[] = {
+      {"int a = 5;", "", "",
+       "::Warning ligne n\xB0"
+       "3 [int a = 5;] declares a variable without a name"},
+      {"int r;\nint i;", "if (i==3) break;\nr = 1;", "",
+       "LOOP::Warning ligne n\xB0"
+       "8 [break;] does not end the braceless body it stands in"},
+      {"", "", "void f(char *p)\n{\n}",
+       "f::Warning ligne n\xB0"
+       "4 [f] names its parameter \"*p\""},
+      {"", "", "void show(char* t)\n{\nCOUNT(1, 2, t);\n}",
+       "show::Warning ligne n\xB0"
+       "6 [COUNT] passes a char * parameter on as argument 3: it "
+       "arrives as \"\""},
+      {"char* u;", "u = \"CD\";", "",
+       "LOOP::Warning ligne n\xB0"
+       "7 [u=\"CD\"] does nothing: a char * takes only malloc(size)"},
+  };
+  for (const Case& c : cases) {
+    run_loop(c.globals, c.body, c.functions);
+    EXPECT_NE(parse_log().find(c.line), std::string::npos) << c.line << "\n" << parse_log();
+  }
+  ScriptProgram* p = run_loop("int r;\nint i=3;", "if (i==3) break;\nr = 1;");
+  EXPECT_EQ(int_global(p, "r"), 1) << "the statement behind the break still runs under the if";
+  p = run_loop("int r;\nint i;", "if (i==3) break;\nr = 1;");
+  EXPECT_EQ(int_global(p, "r"), 0);
+}
+
 TEST(RunTests, HostRecordFieldsAreReadAndWritten) {
   ScriptProgram* p = linked(
       "PROG\n{\nvoid OPEN()\n{\nBALLE.x = 5;\nVAR1 = BALLE.Z+1;\n}\n"
