@@ -357,7 +357,9 @@ bool scr_link_program(ScriptProgram* program) {
   scr_add_builtins(program);
   scr_bind_host_tables(program);
   if (!program->loop_function) {
-    scr_print("script: the program has no LOOP function and is not run");
+    char label[32];
+    scr_print("table \"%s\" rules: the program has no LOOP function and is not run",
+              scr_program_label(program, label, sizeof label));
     return false;
   }
   scr_compile_function(program->loop_function);

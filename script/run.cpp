@@ -23,15 +23,39 @@
 // loop would otherwise never finish) with one diagnostic (scr_call_depth, scr_runs_aborted and
 // scr_loop_turns, run.h).
 
-static void scr_abort_runs(const char* why, const ScriptFunction* function) {
-  if (!scr_runs_aborted)
-    scr_print("script: %s in %s; the rules tick is abandoned", why,
-              function->name ? function->name : "?");
+// A fault that ends the rules tick usually ends every tick after it, 60 a second: its line is
+// printed once for its table and function, saying so, and again only after a run of the table's
+// rules has ended clean (scr_quiet_functions counts the functions keeping quiet).
+static void scr_abort_runs(const char* why, ScriptFunction* function) {
+  if (!scr_runs_aborted && !function->abort_reported) {
+    char label[32];
+    scr_print(
+        "table \"%s\" rules: %s in %s; the rules tick is abandoned, and every tick after it "
+        "that meets it again, without a further line until a tick runs clean",
+        scr_program_label(scr_program_of(function), label, sizeof label), why,
+        function->name ? function->name : "?");
+    function->abort_reported = true;
+    scr_quiet_functions++;
+  }
   scr_runs_aborted = true;
 }
 
+// A run that ended clean gives its own and its callees' faults their line back.
+static void scr_end_quiet(ScriptFunction* outermost) {
+  auto speak = [](ScriptFunction* f) {
+    if (!f || !f->abort_reported) return;
+    f->abort_reported = false;
+    scr_quiet_functions--;
+  };
+  speak(outermost);
+  for (ScriptFunction* callee : outermost->function_table) {
+    if (scr_quiet_functions == 0) return;
+    speak(callee);
+  }
+}
+
 // One more turn of a loop: false, with every run in progress ended, past the limit.
-static bool scr_turn_loop(const ScriptFunction* function) {
+static bool scr_turn_loop(ScriptFunction* function) {
   if (++scr_loop_turns <= scr_loop_limit) return true;
   char why[64];
   snprintf(why, sizeof why, "a loop past %d turns", static_cast<int>(scr_loop_limit));
@@ -532,7 +556,10 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
   while (run.index >= 0 && run.index < f->statement_count && !run.stop && !scr_runs_aborted)
     scr_run_statement(f, run, float_run);
   scr_release_parameters(f);
-  if (--scr_call_depth == 0) scr_runs_aborted = false;
+  if (--scr_call_depth == 0) {
+    if (!scr_runs_aborted && scr_quiet_functions > 0) scr_end_quiet(f);
+    scr_runs_aborted = false;
+  }
   if (float_result) *float_result = static_cast<float>(run.result);
   return run.result;
 }

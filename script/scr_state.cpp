@@ -61,6 +61,7 @@ VELLORAN_STATE(scr) int scr_compile_line = 0;
 VELLORAN_STATE(scr) int scr_call_depth = 0;
 VELLORAN_STATE(scr) bool scr_runs_aborted = false;
 VELLORAN_STATE(scr) int64_t scr_loop_turns = 0;
+VELLORAN_STATE(scr) int scr_quiet_functions = 0;
 VELLORAN_STATE(scr) int32_t scr_loop_limit = SCR_DEFAULT_LOOP_LIMIT;
 VELLORAN_STATE(scr) char scr_empty_text[1];
 
@@ -98,6 +99,7 @@ void scr_reset_state() {
   scr_call_depth = 0;
   scr_runs_aborted = false;
   scr_loop_turns = 0;
+  scr_quiet_functions = 0;
   scr_loop_limit = SCR_DEFAULT_LOOP_LIMIT;
   scr_clear(scr_empty_text);
   scr_reset_imports();

@@ -18,6 +18,8 @@ extern int scr_call_depth;
 extern bool scr_runs_aborted;
 // The loop turns taken since the outermost run in progress began (scr_loop_limit, script.h).
 extern int64_t scr_loop_turns;
+// The functions whose ended runs were reported and now keep quiet (abort_reported).
+extern int scr_quiet_functions;
 // The text an unbound string parameter reads.
 extern char scr_empty_text[1];
 

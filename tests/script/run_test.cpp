@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -312,12 +313,13 @@ TEST(RunTests, SubscriptedArgumentsOfCallsInsideExpressionsKeepTheirElements) {
 
 static std::vector<std::string> diagnostics;
 
-// A loop that never ends stops at the loop limit, counted over the run and the calls it makes;
-// the diagnostic names the function, and the next run starts afresh.
+// A loop that never ends stops at the loop limit, counted over the run and the calls it makes,
+// and the next run starts afresh. The diagnostic names the table and the function, once until a
+// run ends clean: a runaway LOOP meets it every tick.
 TEST(RunTests, EndlessLoopsEndAtTheLoopLimit) {
   struct Case {
     const char* body;
-    int32_t r;  // after each run
+    int32_t r;  // after each runaway run
     const char* where;
   } cases[] = {
       {"while (1<2) { r++; }", 1001, "LOOP"},
@@ -325,21 +327,54 @@ TEST(RunTests, EndlessLoopsEndAtTheLoopLimit) {
       // Nine turns an iteration, eight of them in spin: its second turn of the 112th is too many.
       {"for(i=0;i<1000;i++) { spin(); r++; }", 111, "spin"},
   };
+  std::filesystem::create_directories(fixture_folder() + "/Clockwork/script");
+  const std::string path = fixture_folder() + "/Clockwork/script/code.txt";
   for (const Case& c : cases) {
-    ScriptProgram* p = linked(std::string("PROG\n{\nint r;\nint i;\nint s;\n") +
-                              "void spin()\n{\ns = 0;\nwhile (s<9) s++;\n}\n" +
-                              "void LOOP()\n{\nr = 0;\n" + c.body + "\n}\n}\n");
+    use_test_host();
+    ScriptProgram* p = fresh_program();
+    write_fixture("Clockwork/script/code.txt",
+                  crlf(std::string("PROG\n{\nint r;\nint i;\nint s;\nint go=1;\n") +
+                       "void spin()\n{\ns = 0;\nwhile (s<9) s++;\n}\n" +
+                       "void LOOP()\n{\nr = 0;\nif (go==1)\n{\n" + c.body + "\n}\n}\n}\n"));
+    scr_load_source(path.c_str());
+    ASSERT_TRUE(scr_link_program(p));
     scr_loop_limit = 1000;
     scr_imports.print = [](const char* line) { diagnostics.push_back(line); };
     diagnostics.clear();
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
       scr_run_function(p->loop_function, nullptr);
       EXPECT_EQ(int_global(p, "r"), c.r) << c.body << " run " << run;
     }
-    ASSERT_EQ(diagnostics.size(), 2u) << c.body;
-    EXPECT_NE(diagnostics[1].find(std::string("past 1000 turns in ") + c.where), std::string::npos)
-        << diagnostics[1];
+    ASSERT_EQ(diagnostics.size(), 1u) << c.body;
+    EXPECT_EQ(diagnostics[0].rfind("table \"Clockwork\" rules: a loop past 1000 turns in " +
+                                       std::string(c.where) + "; the rules tick is abandoned",
+                                   0),
+              0u)
+        << diagnostics[0];
+    EXPECT_NE(diagnostics[0].find("without a further line until a tick runs clean"),
+              std::string::npos);
+    global(p, "go")->int_value = 0;
+    scr_run_function(p->loop_function, nullptr);
+    global(p, "go")->int_value = 1;
+    scr_run_function(p->loop_function, nullptr);
+    EXPECT_EQ(diagnostics.size(), 2u) << "a clean run gives the line back: " << c.body;
   }
   scr_reset_state();
   EXPECT_EQ(scr_loop_limit, SCR_DEFAULT_LOOP_LIMIT);
+}
+
+TEST(RunTests, ProgramWithoutLoopNamesItsTable) {
+  use_test_host();
+  ScriptProgram* p = fresh_program();
+  std::filesystem::create_directories(fixture_folder() + "/Lighthouse Run/SCRIPT");
+  const std::string path =
+      write_fixture("Lighthouse Run/SCRIPT/code.txt", crlf("PROG\n{\nvoid OPEN()\n{\n}\n}\n"));
+  scr_load_source(path.c_str());
+  scr_imports.print = [](const char* line) { diagnostics.push_back(line); };
+  diagnostics.clear();
+  EXPECT_FALSE(scr_link_program(p));
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0],
+            "table \"Lighthouse Run\" rules: the program has no LOOP function and is not run");
+  scr_reset_imports();
 }
