@@ -518,6 +518,45 @@ static void scr_release_parameters(ScriptFunction* f) {
   }
 }
 
+int32_t scr_call_native(const ScriptExprNode* call, ScriptFunction* caller, float* float_result) {
+  ScriptFunction* callee = call->callee;
+  ScriptVariable* params = callee->params;
+  const int count = callee->param_count;
+  int32_t ints[SCR_MAX_PARAMS];
+  float floats[SCR_MAX_PARAMS];
+  int given = 0;
+  for (const ScriptExprNode* node = call->sub; node && given < count; node = node->sub, ++given) {
+    ScriptExprNode* value = node->right;
+    if (params[given].kind == SCR_KIND_INT) {
+      ints[given] = scr_eval_tree_int(caller, value);
+      floats[given] = 0.0f;
+    } else {
+      ints[given] = 0;
+      floats[given] = scr_eval_tree_float(caller, value);
+    }
+  }
+  for (int i = given; i < count; ++i) ints[i] = 0, floats[i] = 0.0f;
+  scr_empty_text[0] = 0;
+  for (int i = 0; i < count; ++i) {
+    ScriptVariable& param = params[i];
+    param.int_value = ints[i];
+    param.float_value = floats[i];
+    param.string_value = scr_empty_text;
+    param.string_size = 0;
+  }
+  int32_t result = 0;
+  if (callee->native_kind == 1 && callee->int_callback) {
+    result = callee->int_callback(params);
+    if (float_result) *float_result = static_cast<float>(result);
+  } else if (callee->native_kind == 2 && callee->float_callback) {
+    const float value = callee->float_callback(params);
+    result = plat_float_to_int(value);
+    if (float_result) *float_result = value;
+  }
+  scr_release_parameters(callee);
+  return result;
+}
+
 // Runs a function; float_run selects the float entry point's differences.
 static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, float* float_result) {
   if (!f) return 0;
