@@ -592,8 +592,21 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
   run.stop = false;
   run.result = 0;
   run.for_depth = run.while_depth = run.switch_mark = 0;
-  while (run.index >= 0 && run.index < f->statement_count && !run.stop && !scr_runs_aborted)
+  // A run changes no statement: the list and its length are read once. Conditions, most of a
+  // tick's statements, are run here.
+  const ScriptStatement* statements = f->statements;
+  const int statement_count = f->statement_count;
+  while (!scr_runs_aborted) {
+    const int index = run.index;
+    if (index < 0 || index >= statement_count) break;
+    const ScriptStatement& s = statements[index];
+    if (s.kind == TYPE_CONDITION) {
+      run.index = scr_eval_tree_condition(f, s.tree1) ? index + 1 : s.jump;
+      continue;
+    }
     scr_run_statement(f, run, float_run);
+    if (run.stop) break;
+  }
   scr_release_parameters(f);
   if (--scr_call_depth == 0) {
     if (!scr_runs_aborted && scr_quiet_functions > 0) scr_end_quiet(f);
