@@ -33,6 +33,7 @@ void scr_free_function_trees(ScriptFunction* function) {
     scr_free_node(statement.tree2);
     scr_free_node(statement.tree3);
     statement.tree1 = statement.tree2 = statement.tree3 = nullptr;
+    scr_free_method_plan(statement);
   }
 }
 
@@ -317,6 +318,7 @@ void scr_compile_function(ScriptFunction* function) {
     if (!inert && scr_translation_failed) inert = SCR_DOES_NOT_FIT;
     if (inert) scr_make_inert(s, source, scr_compile_line, inert);
     s.operation = scr_operation_of(s.text2);
+    scr_plan_method(function, s);
   }
   scr_compile_line = 0;
   function->compiled = true;

@@ -10,6 +10,7 @@
 #include "script/script.h"
 
 struct ScriptExprNode;
+struct ScriptMethodPlan;
 
 constexpr int SCR_MAX_STATEMENTS = 8192;
 constexpr int SCR_MAX_LOCALS = 64;
@@ -60,6 +61,7 @@ struct ScriptStatement {
   int16_t for_step;
   uint8_t single_body;
   uint8_t vector_value;
+  ScriptMethodPlan* method_plan;  // of a method call that can run from a plan (run.cpp)
 };
 
 struct ScriptFunction {

@@ -32,3 +32,6 @@ void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text, Scri
 int scr_parse_float_list(float* values, const char* text, ScriptFunction* function);
 void scr_call_memory_builtin(ScriptFunction* function, int code, const char* text);
 void scr_clear_parameters(ScriptFunction* callee);
+// Makes the plan a compiled method call runs from when it can (or none), and frees it.
+void scr_plan_method(ScriptFunction* function, ScriptStatement& statement);
+void scr_free_method_plan(ScriptStatement& statement);
