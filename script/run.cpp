@@ -630,31 +630,52 @@ static void scr_release_parameters(ScriptFunction* f) {
   }
 }
 
+// A numeric parameter's blocks stay null (only a struct parameter's are bound), and its text is
+// the empty one during the call and none after it, as scr_assign_arguments and
+// scr_release_parameters leave them.
 int32_t scr_call_native(const ScriptExprNode* call, ScriptFunction* caller, float* float_result) {
   ScriptFunction* callee = call->callee;
   ScriptVariable* params = callee->params;
   const int count = callee->param_count;
-  int32_t ints[SCR_MAX_PARAMS];
-  float floats[SCR_MAX_PARAMS];
   int given = 0;
-  for (const ScriptExprNode* node = call->sub; node && given < count; node = node->sub, ++given) {
-    ScriptExprNode* value = node->right;
-    if (params[given].kind == SCR_KIND_INT) {
-      ints[given] = scr_eval_tree_int(caller, value);
-      floats[given] = 0.0f;
-    } else {
-      ints[given] = 0;
-      floats[given] = scr_eval_tree_float(caller, value);
+  if (call->arguments_call_nothing) {
+    // Nothing the arguments read can be a parameter of a built-in: they go straight in.
+    for (const ScriptExprNode* node = call->sub; node && given < count; node = node->sub, ++given) {
+      ScriptVariable& param = params[given];
+      if (param.kind == SCR_KIND_INT) {
+        param.int_value = scr_eval_tree_int(caller, node->right);
+        param.float_value = 0.0f;
+      } else {
+        param.int_value = 0;
+        param.float_value = scr_eval_tree_float(caller, node->right);
+      }
+    }
+  } else {
+    // All are evaluated before any is bound: an argument may call this built-in too.
+    int32_t ints[SCR_MAX_PARAMS];
+    float floats[SCR_MAX_PARAMS];
+    for (const ScriptExprNode* node = call->sub; node && given < count; node = node->sub, ++given) {
+      if (params[given].kind == SCR_KIND_INT) {
+        ints[given] = scr_eval_tree_int(caller, node->right);
+        floats[given] = 0.0f;
+      } else {
+        ints[given] = 0;
+        floats[given] = scr_eval_tree_float(caller, node->right);
+      }
+    }
+    for (int i = 0; i < given; ++i) {
+      params[i].int_value = ints[i];
+      params[i].float_value = floats[i];
     }
   }
-  for (int i = given; i < count; ++i) ints[i] = 0, floats[i] = 0.0f;
+  for (int i = given; i < count; ++i) {
+    params[i].int_value = 0;
+    params[i].float_value = 0.0f;
+  }
   scr_empty_text[0] = 0;
   for (int i = 0; i < count; ++i) {
-    ScriptVariable& param = params[i];
-    param.int_value = ints[i];
-    param.float_value = floats[i];
-    param.string_value = scr_empty_text;
-    param.string_size = 0;
+    params[i].string_value = scr_empty_text;
+    params[i].string_size = 0;
   }
   int32_t result = 0;
   if (callee->native_kind == 1 && callee->int_callback) {
@@ -665,7 +686,10 @@ int32_t scr_call_native(const ScriptExprNode* call, ScriptFunction* caller, floa
     result = plat_float_to_int(value);
     if (float_result) *float_result = value;
   }
-  scr_release_parameters(callee);
+  for (int i = 0; i < count; ++i) {
+    params[i].string_value = nullptr;
+    params[i].string_size = 0;
+  }
   return result;
 }
 
@@ -704,8 +728,8 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
   run.stop = false;
   run.result = 0;
   run.for_depth = run.while_depth = run.switch_mark = 0;
-  // A run changes no statement: the list and its length are read once. Conditions, most of a
-  // tick's statements, are run here.
+  // A run changes no statement: the list and its length are read once. Conditions, plain
+  // assignments and the ends of conditional blocks, most of a tick's statements, are run here.
   const ScriptStatement* statements = f->statements;
   const int statement_count = f->statement_count;
   while (!scr_runs_aborted) {
@@ -714,6 +738,15 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
     const ScriptStatement& s = statements[index];
     if (s.kind == TYPE_CONDITION) {
       run.index = scr_eval_tree_condition(f, s.tree1) ? index + 1 : s.jump;
+      continue;
+    }
+    if (s.kind == TYPE_OPERATION && s.operation == SCR_ASSIGN && s.tree1) {
+      scr_assign_tree_float(f, s.tree3, scr_eval_tree_float(f, s.tree1));
+      run.index = index + 1;
+      continue;
+    }
+    if (s.kind == TYPE_FINCONDITION) {
+      run.index = index + 1;
       continue;
     }
     scr_run_statement(f, run, float_run);

@@ -347,6 +347,12 @@ static void scr_bind_fixed_element(ScriptFunction* f, ScriptExprNode* node) {
   node->access = is_int ? SCR_ACCESS_INT_ELEMENT : SCR_ACCESS_FLOAT_ELEMENT;
 }
 
+static bool scr_holds_call(const ScriptExprNode* node) {
+  if (!node) return false;
+  return node->kind == SCR_NODE_CALL || scr_holds_call(node->left) || scr_holds_call(node->right) ||
+         scr_holds_call(node->sub) || scr_holds_call(node->member_sub);
+}
+
 // A call of a built-in whose parameters are all numbers goes straight to its callback. The
 // callee is the one the function index table names at run time: the chain's function there.
 static void scr_bind_native_call(ScriptFunction* f, ScriptExprNode* node) {
@@ -357,6 +363,9 @@ static void scr_bind_native_call(ScriptFunction* f, ScriptExprNode* node) {
     if (callee->params[i].kind != SCR_KIND_INT && callee->params[i].kind != SCR_KIND_FLOAT) return;
   node->callee = callee;
   node->access = SCR_ACCESS_NATIVE_CALL;
+  node->arguments_call_nothing = true;
+  for (const ScriptExprNode* argument = node->sub; argument; argument = argument->sub)
+    if (scr_holds_call(argument->right)) node->arguments_call_nothing = false;
 }
 
 static void scr_bind_node(ScriptFunction* f, ScriptExprNode* node) {

@@ -50,6 +50,7 @@ struct ScriptExprNode {
   void* element_base;
   int32_t element_count;
   ScriptFunction* callee;
+  bool arguments_call_nothing;  // a native call's arguments hold no call
 };
 
 // Node kinds.
