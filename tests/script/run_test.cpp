@@ -311,6 +311,35 @@ TEST(RunTests, SubscriptedArgumentsOfCallsInsideExpressionsKeepTheirElements) {
   EXPECT_EQ(int_global(p, "s"), 9);
 }
 
+// Elements, built-in calls and methods are bound when the program links; what they read and
+// write stays what the resolution at run time gives, out of range and nested calls included.
+TEST(RunTests, BoundElementsCallsAndMethodsKeepTheirMeaning) {
+  ScriptProgram* p = run_loop(
+      "int r;\nint s;\nint n=3;\nint t[3]={1,2,7};\nint i;\nvector v;\nvector vs[2];\nmatrix m;"
+      "\nmatrix k;\nmatrix j;\nint a;",
+      "i = 0-1;\nt[i] = 9;\nt[5] = 4;\nLIGHTS[i+9] = 6;\nr = t[i]+t[5]+LIGHTS[n+5]+t[n-1];\n"
+      "s = PAIR(1, PAIR(2, 3))*100+PAIR(4);\nv.Init(BALLE.x+1, n, 2.5);\n"
+      "m.Translation(n, PROBE(4), n+1);\nvs[1].Init(n, 1, 1);\nk.Scaling(n, (n+1), 2);\n"
+      "twice();\ntwice();\na = scaled(3);\n",
+      "void twice()\n{\nvector lv;\nlv.Init(n, 2, 3);\nn = lv.x+lv.y;\n}\n"
+      "float scaled(float q)\n{\nj.Scaling(q, (q+1), 2);\nreturn q;\n}\n");
+  EXPECT_EQ(int_global(p, "r"), 7) << "out of range reads 0 and writes nothing";
+  const int32_t* t = global(p, "t")->int_array;
+  EXPECT_EQ(t[0] * 100 + t[1] * 10 + t[2], 127);
+  EXPECT_EQ(int_global(p, "s"), 3340) << "a nested call binds after its caller's arguments";
+  const float* v = global(p, "v")->float_array;
+  EXPECT_EQ(std::vector<float>(v, v + 3), std::vector<float>({1, 3, 2.5f}));
+  const float* m = global(p, "m")->float_array;
+  EXPECT_EQ(std::vector<float>(m + 12, m + 16), std::vector<float>({3, 4, 4, 1}));
+  EXPECT_FLOAT_EQ(global(p, "vs")->float_array[3], 3);
+  const float* k = global(p, "k")->float_array;
+  EXPECT_EQ(std::vector<float>({k[0], k[5], k[10]}), std::vector<float>({3, 4, 2}));
+  EXPECT_EQ(int_global(p, "n"), 7) << "a local vector's method, run twice";
+  // Run from a float expression, a matrix method's list ends at its first ')'.
+  const float* j = global(p, "j")->float_array;
+  EXPECT_EQ(std::vector<float>({j[0], j[5], j[10], j[15]}), std::vector<float>({3, 0, 0, 1}));
+}
+
 static std::vector<std::string> diagnostics;
 
 // A loop that never ends stops at the loop limit, counted over the run and the calls it makes,
