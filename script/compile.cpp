@@ -360,7 +360,9 @@ bool scr_link_program(ScriptProgram* program) {
   scr_bind_host_tables(program);
   if (!program->loop_function) {
     char label[32];
-    scr_print("table \"%s\" rules: the program has no LOOP function and is not run",
+    // The link's own line, not one of the parse log's, which are printed as 'table "X" rules: '
+    // followed by the problem.
+    scr_print("script: the program of table \"%s\" has no LOOP function and is not run",
               scr_program_label(program, label, sizeof label));
     return false;
   }

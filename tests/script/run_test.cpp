@@ -404,6 +404,6 @@ TEST(RunTests, ProgramWithoutLoopNamesItsTable) {
   EXPECT_FALSE(scr_link_program(p));
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0],
-            "table \"Lighthouse Run\" rules: the program has no LOOP function and is not run");
+            "script: the program of table \"Lighthouse Run\" has no LOOP function and is not run");
   scr_reset_imports();
 }
