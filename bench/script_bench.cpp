@@ -3,11 +3,13 @@
 //   increments, a timer, a switch on the tick, a small vector computation) run against a host
 //   table of the bench's own;
 // - the demo table 4's own LOOP, taken from the demo-data generator, run against the game's host
-//   table with the game's built-ins; the Lua side calls the same built-ins.
+//   table with the game's built-ins; the Lua side calls the same built-ins on the same arrays,
+//   and is checked to score as the table's rules do.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -267,27 +269,85 @@ void BM_table4_loop_script(benchmark::State& state) {
   scr_free_program(scr_current_program);
 }
 
-// The same LOOP in Lua: one test per target, then the ramp, the bumpers and the blinking lamp.
+// The same LOOP in Lua, statement for statement as tools/demo_data writes the table's rules: a
+// test per target and the bank behind them, the lock, the three lanes and the multiball, the
+// ramp, the bumpers and the two blinking lamps. The rules' own variables are the chunk's locals,
+// the game's are Lua globals, those the bench's ticks set handed in before each call.
 std::string table4_lua_rules() {
-  std::string text = "HIT = 0\nfunction LOOP()\n";
-  for (size_t j = 0; j < table4().targets.size(); ++j) {
+  const int targets = table4().catalogue.target_object_count;
+  auto award = [](const char* value, const char* message) {
+    return std::string("INCSCORE = INCSCORE + ") + value + "; MSG(0, " + value + ", \"" + message +
+           "\")";
+  };
+  std::string text =
+      "local HIT, DOWN, LANES, READY = 0, 0, 0, 0\n"
+      "INCSCORE, NBREDEBILLESCAPTUREES, LANCER_BALLE, LANCER_MULTIBILLES = 0, 0, 0, 0\n"
+      "function LOOP()\n";
+  for (int j = 0; j < targets; ++j) {
     text += "  HIT = TESTE_CIBLES(" + std::to_string(j) + ", BALLE.x, BALLE.y)\n";
-    text += "  if HIT == 1 then INCSCORE = INCSCORE + 10000; MSG(0, 10000, \"TARGET\") end\n";
+    text += "  if HIT == 1 then DOWN = DOWN + 1; " + award("50000", "TARGET") + " end\n";
   }
-  text += "  if RAMPE == 2 then INCSCORE = INCSCORE + 25000 end\n";
-  text += "  if COLLISIONBUMPER == 1 then INCSCORE = INCSCORE + 1000 end\n";
-  text += "  LIGHTS[0] = CLIGNO\nend\n";
+  text += "  if DOWN == " + std::to_string(targets) + " then DOWN = 0; READY = 1; " +
+          award("200000", "LOCK IS LIT");
+  for (int j = 0; j < targets; ++j) text += "; CIBLES[" + std::to_string(j) + "] = 1";
+  text +=
+      " end\n"
+      "  if READY == 1 then LIGHTS[20] = CLIGNO end\n"
+      "  if READY == 1 then HIT = TESTE_LOCK_LIGHT(20, BALLE.x, BALLE.y) end\n"
+      "  if READY == 0 then HIT = 0 end\n"
+      "  if HIT == 1 then READY = 0; SET_LOCK_LIGHT(20); "
+      "NBREDEBILLESCAPTUREES = NBREDEBILLESCAPTUREES + 1; " +
+      award("150000", "BALL LOCKED") + "; LANCER_BALLE = 1 end\n";
+  for (int k = 3; k < 6; ++k) {
+    text += "  HIT = TESTE_LIGHTS(" + std::to_string(k) + ", BALLE.x, BALLE.y)\n";
+    text += "  if HIT == 1 then INCSCORE = INCSCORE + 50000; LANES = LANES + 1 end\n";
+  }
+  text += "  if LANES == 3 and NBREDEBILLESCAPTUREES > 0 then LANCER_MULTIBILLES = 1; " +
+          award("500000", "MULTIBALL") +
+          " end\n"
+          "  if LANES == 3 then LANES = 0; INCSCORE = INCSCORE + 200000; LIGHTS[3] = 0; "
+          "LIGHTS[4] = 0; LIGHTS[5] = 0 end\n"
+          "  if RAMPE == 2 then " +
+          award("200000", "RAMP") +
+          " end\n"
+          "  if COLLISIONBUMPER == 1 then INCSCORE = INCSCORE + 5000 end\n"
+          "  LIGHTS[0] = CLIGNO\n"
+          "  LIGHTS[1] = CLIGNO2\n"
+          "end\n";
   return text;
 }
 
-// The game's built-ins read their arguments from parameter records, as a script call leaves them.
-int lua_teste_cibles(lua_State* L) {
+// The game's built-ins and variables as its host table gives them to a script.
+ScriptIntCallback game_builtin(const char* name) {
+  const ScriptHostEntry* row = rules_host_table;
+  while (row->kind != SCR_HOST_END) ++row;
+  for (++row; row->kind != SCR_HOST_END; ++row)
+    if (strstr(row->name, (std::string(" ") + name + "(").c_str())) return row->int_callback;
+  return nullptr;
+}
+
+int32_t* game_int(const char* name) {
+  for (const ScriptHostEntry* row = rules_host_table; row->kind != SCR_HOST_END; ++row)
+    if (strcmp(row->name, name) == 0) return row->int_address;
+  return nullptr;
+}
+
+// The built-ins read their arguments from parameter records, as a script call leaves them: an
+// int and two floats, the built-in the closure's upvalue.
+int lua_numbers_builtin(lua_State* L) {
+  auto builtin = reinterpret_cast<ScriptIntCallback>(lua_touserdata(L, lua_upvalueindex(1)));
   ScriptVariable params[3] = {};
   params[0].int_value = static_cast<int32_t>(luaL_checkinteger(L, 1));
-  params[1].float_value = static_cast<float>(luaL_checknumber(L, 2));
-  params[2].float_value = static_cast<float>(luaL_checknumber(L, 3));
-  lua_pushinteger(L, TESTE_CIBLES(params));
+  params[1].float_value = static_cast<float>(luaL_optnumber(L, 2, 0));
+  params[2].float_value = static_cast<float>(luaL_optnumber(L, 3, 0));
+  lua_pushinteger(L, builtin(params));
   return 1;
+}
+
+void lua_register_builtin(lua_State* L, const char* name) {
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(game_builtin(name)));
+  lua_pushcclosure(L, lua_numbers_builtin, 1);
+  lua_setglobal(L, name);
 }
 
 int lua_msg(lua_State* L) {
@@ -299,35 +359,106 @@ int lua_msg(lua_State* L) {
   return 1;
 }
 
-void BM_table4_loop_lua(benchmark::State& state) {
-  reset_table4_state();
+// LIGHTS and CIBLES are the game's arrays, as the rules' host arrays are: a full userdata whose
+// index and assignment read and write the C array, out of range reading 0 and writing nothing.
+struct LuaHostArray {
+  int32_t* data;
+  lua_Integer count;
+};
+
+int lua_host_array_index(lua_State* L) {
+  const auto* array = static_cast<const LuaHostArray*>(lua_touserdata(L, 1));
+  const lua_Integer i = luaL_checkinteger(L, 2);
+  lua_pushinteger(L, i >= 0 && i < array->count ? array->data[i] : 0);
+  return 1;
+}
+
+int lua_host_array_newindex(lua_State* L) {
+  auto* array = static_cast<LuaHostArray*>(lua_touserdata(L, 1));
+  const lua_Integer i = luaL_checkinteger(L, 2);
+  if (i >= 0 && i < array->count) array->data[i] = static_cast<int32_t>(luaL_checkinteger(L, 3));
+  return 0;
+}
+
+void lua_set_host_array(lua_State* L, const char* name, int32_t* data, lua_Integer count) {
+  auto* array = static_cast<LuaHostArray*>(lua_newuserdatauv(L, sizeof(LuaHostArray), 0));
+  *array = {data, count};
+  if (luaL_newmetatable(L, "velloran.host_array")) {
+    lua_pushcfunction(L, lua_host_array_index);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, lua_host_array_newindex);
+    lua_setfield(L, -2, "__newindex");
+  }
+  lua_setmetatable(L, -2);
+  lua_setglobal(L, name);
+}
+
+lua_State* table4_lua_state(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  lua_register(L, "TESTE_CIBLES", lua_teste_cibles);
+  for (const char* name : {"TESTE_CIBLES", "TESTE_LIGHTS", "TESTE_LOCK_LIGHT", "SET_LOCK_LIGHT"})
+    lua_register_builtin(L, name);
   lua_register(L, "MSG", lua_msg);
-  luaL_dostring(L,
-                "INCSCORE, RAMPE, COLLISIONBUMPER, CLIGNO = 0, 0, 0, 0\nLIGHTS = {}\n"
-                "for i = 0, 127 do LIGHTS[i] = 0 end\nBALLE = {x=0, y=0, Z=0, vx=0, vy=0}");
+  lua_set_host_array(L, "LIGHTS", rules_lights, RULES_LIGHT_COUNT);
+  lua_set_host_array(L, "CIBLES", rules_cibles, RULES_TARGET_COUNT);
+  luaL_dostring(L, "BALLE = {x=0, y=0, Z=0, vx=0, vy=0}");
   if (luaL_dostring(L, table4_lua_rules().c_str()) != LUA_OK)
     state.SkipWithError(lua_tostring(L, -1));
   lua_getglobal(L, "BALLE");
-  int balle = lua_gettop(L);
-  int tick = 0;
-  for (auto _ : state) {
-    next_table4_tick(++tick);
-    lua_pushnumber(L, sim_main_ball.x);
-    lua_setfield(L, balle, "x");
-    lua_pushnumber(L, sim_main_ball.y);
-    lua_setfield(L, balle, "y");
-    lua_pushinteger(L, rules_rampe);
-    lua_setglobal(L, "RAMPE");
-    lua_pushinteger(L, rules_collisionbumper);
-    lua_setglobal(L, "COLLISIONBUMPER");
-    lua_pushinteger(L, rules_cligno);
-    lua_setglobal(L, "CLIGNO");
-    lua_getglobal(L, "LOOP");
-    lua_call(L, 0, 0);
+  return L;
+}
+
+// One tick of the Lua side: the ball and the game's variables in, then LOOP; BALLE on the stack.
+void table4_lua_tick(lua_State* L, int balle, int tick) {
+  static int32_t* const cligno2 = game_int("CLIGNO2");
+  next_table4_tick(tick);
+  lua_pushnumber(L, sim_main_ball.x);
+  lua_setfield(L, balle, "x");
+  lua_pushnumber(L, sim_main_ball.y);
+  lua_setfield(L, balle, "y");
+  lua_pushinteger(L, rules_rampe);
+  lua_setglobal(L, "RAMPE");
+  lua_pushinteger(L, rules_collisionbumper);
+  lua_setglobal(L, "COLLISIONBUMPER");
+  lua_pushinteger(L, rules_cligno);
+  lua_setglobal(L, "CLIGNO");
+  lua_pushinteger(L, *cligno2);
+  lua_setglobal(L, "CLIGNO2");
+  lua_getglobal(L, "LOOP");
+  lua_call(L, 0, 0);
+}
+
+// Both sides run the same ticks from the same state and must score the same: the Lua text is
+// written by hand, the table's rules by the demo-data generator.
+bool table4_sides_agree(benchmark::State& state) {
+  constexpr int ticks = 5000;
+  rules_install_host_tables();
+  scr_current_program = &scr_programs[4];
+  ScriptFunction* loop = load_rules(state, table4().rules.c_str());
+  reset_table4_state();
+  for (int tick = 1; tick <= ticks; ++tick) {
+    next_table4_tick(tick);
+    scr_run_function(loop, &sim_main_ball);
   }
+  const int32_t script_score = rules_incscore;
+  scr_free_program(scr_current_program);
+  reset_table4_state();
+  lua_State* L = table4_lua_state(state);
+  const int balle = lua_gettop(L);
+  for (int tick = 1; tick <= ticks; ++tick) table4_lua_tick(L, balle, tick);
+  lua_getglobal(L, "INCSCORE");
+  const lua_Integer lua_score = lua_tointeger(L, -1);
+  lua_close(L);
+  return script_score != 0 && lua_score == script_score;
+}
+
+void BM_table4_loop_lua(benchmark::State& state) {
+  if (!table4_sides_agree(state)) state.SkipWithError("the Lua LOOP no longer scores as table 4's");
+  reset_table4_state();
+  lua_State* L = table4_lua_state(state);
+  const int balle = lua_gettop(L);
+  int tick = 0;
+  for (auto _ : state) table4_lua_tick(L, balle, ++tick);
   lua_getglobal(L, "INCSCORE");
   if (tick > 1000 && lua_tointeger(L, -1) == 0) state.SkipWithError("the Lua rules did not score");
   state.counters["ticks_per_second"] =

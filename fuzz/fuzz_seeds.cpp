@@ -174,6 +174,18 @@ const char* const rules_sample =
     "  pos.Init(BALLE.x, BALLE.y, 0);\n  rot.Translation(1, 2, 3);\n  pos = pos * rot;\n"
     "  BALLE.vx = pos.x / 2.0;\n  i = RAND(10);\n}\n}\n";
 
+// What the interpreter settles when it links: elements with moving and out-of-range subscripts
+// (global, local, host and struct member), a built-in inside its own arguments, and methods run
+// from both entry points, on a local and with a call among their values.
+const char* const rules_bound_sample =
+    "PROG\n{\nint t[3]={1,2,7};\nint i;\nvector v;\nmatrix m;\nstruct lane\n{\nint lit;\nint "
+    "b[2];\n}\n"
+    "lane q;\nfloat scaled(float k)\n{\nm.Scaling(k, (k+1), 2);\nreturn k;\n}\n"
+    "void LOOP()\n{\nint w[2];\nvector lv;\ni = i-1;\nt[i] = LIGHTS[i+130];\nw[i+1] = t[5];\n"
+    "q.b[1] = q.b[i];\nVAR1 = TESTE_LIGHTS(TESTE_CIBLES(0, BALLE.x, BALLE.y), BALLE.x, RAND(9));\n"
+    "v.Init(BALLE.x, RAND(3), 2.5);\nlv.Init(v.x, t[0], 1);\nm.Rotation(lv.x, 0, "
+    "scaled(2));\n}\n}\n";
+
 Bytes module_mod() {
   ModwModule module;
   module.name = "fuzz";
@@ -250,6 +262,7 @@ void write_generated_seeds(const fs::path& data) {
   put_seed("rules_fuzz", "sample.txt", text_bytes(rules));
   put_seed("rules_fuzz", "sample_zzz.txt", packed_rules(rules, false));
   put_seed("rules_fuzz", "sample_zzw.txt", packed_rules(rules, true));
+  put_seed("rules_fuzz", "bound.txt", text_bytes(crlf(rules_bound_sample)));
   Bytes demo_rules = read_bytes(data / "tables/clockwork/script/code.txt");
   if (!demo_rules.empty()) {
     std::string text(demo_rules.begin(), demo_rules.end());

@@ -419,6 +419,17 @@ static void scr_parse_assignment(ScriptBodyParse* parse, const char* text) {
   if (added) scr_close_single_blocks(parse);
 }
 
+// A break does not close a braceless body, as an assignment, a call or a return does: the body
+// of "if (i==3) break;" goes on over the statements behind it. The language has it so; the log
+// says so.
+static void scr_warn_braceless_break(ScriptBodyParse* parse) {
+  if (parse->depth == 0 || !parse->blocks[parse->depth - 1].single) return;
+  const ScriptFunction* function = parse->function;
+  scr_log_line_warning(function->source_lines[function->statement_count - 1] + 1, "break;",
+                       "does not end the braceless body it stands in: the statements behind it "
+                       "up to the next assignment, call, return or '}' belong to that body too");
+}
+
 // Whether the statement begins with the word, blanks aside. The keywords tested before "if" and
 // "else" count only there: behind a head ("if (a) return 1;", "else for (...) ...") the keyword
 // starts that head's braceless body, which the head reads as its next statement.
@@ -433,7 +444,7 @@ static void scr_classify_statement(ScriptBodyParse* parse, const char* text) {
   if (scr_begins_with(bare, "switch ")) return scr_parse_switch(parse, text);
   if (scr_begins_with(bare, "case ")) return scr_parse_case(parse, text);
   if (strstr(bare, "break;") && scr_begins_with(bare, "break")) {
-    scr_append(parse, nullptr, TYPE_BREAK, nullptr, nullptr);
+    if (scr_append(parse, nullptr, TYPE_BREAK, nullptr, nullptr)) scr_warn_braceless_break(parse);
     return;
   }
   if (scr_begins_with(bare, "for ") || scr_begins_with(bare, "for("))
@@ -481,7 +492,7 @@ static void scr_close_braces(ScriptBodyParse* parse, char* text) {
     scr_stream_skip_to('}', parse->stream);
     scr_stream_get_char(parse->stream);
     scr_read_fresh(parse, text);
-    scr_cut_at(text, '#');
+    scr_cut_comment(text);
   } while (strchr(text, '}') && parse->depth > 0);
   parse->previous[0] = 0;
   snprintf(parse->carried, sizeof parse->carried, "%s", text);
@@ -504,7 +515,7 @@ static bool scr_parse_statements(ScriptBodyParse* parse) {
       if (!scr_stream_has_text(parse->stream)) break;
       scr_read_fresh(parse, text);
     }
-    scr_cut_at(text, '#');
+    scr_cut_comment(text);
     snprintf(parse->previous, sizeof parse->previous, "%s", text);
     if (scr_is_function_head(text)) {
       scr_report_error(text, "accolades missing ???");
@@ -521,8 +532,23 @@ static bool scr_parse_statements(ScriptBodyParse* parse) {
   return false;
 }
 
+// "char *p" names its parameter "*p", as the language has it, so the body's p is another name;
+// the log says so.
+static void scr_warn_starred_parameters(const TextStream* stream, const ScriptFunction* function) {
+  for (int i = 0; i < function->param_count; ++i) {
+    const char* name = function->params[i].name;
+    if (!name || name[0] != '*') continue;
+    char what[SCR_TEXT_SIZE + 96];
+    snprintf(what, sizeof what,
+             "names its parameter \"%.100s\": a '*' written next to the name is part of it "
+             "(write char* %.100s)",
+             name, name + strspn(name, "*"));
+    scr_log_line_warning(stream->mark_line + 1, function->name, what);
+  }
+}
+
 bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
-                             ScriptFunction* function) {
+                             ScriptFunction* function, bool opened) {
   scr_set_log_function(function->name);
   if (parameter_text && parameter_text[0] && !scr_parse_parameters(function, parameter_text)) {
     char message[SCR_TEXT_SIZE + 64];
@@ -530,6 +556,7 @@ bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
     scr_add_parse_error(message);
     return false;
   }
+  scr_warn_starred_parameters(stream, function);
   function->statement_count = 0;
   ScriptBodyParse* parse = &scr_body_parse;
   memset(parse, 0, sizeof *parse);
@@ -537,7 +564,6 @@ bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
   parse->function = function;
   parse->result = true;
   char line[SCR_TEXT_SIZE] = "";
-  bool opened = false;
   while (scr_stream_has_text(stream) && !opened) {
     scr_stream_read_line(stream, line, sizeof line);
     opened = strchr(line, '{') != nullptr;

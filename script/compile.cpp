@@ -33,6 +33,7 @@ void scr_free_function_trees(ScriptFunction* function) {
     scr_free_node(statement.tree2);
     scr_free_node(statement.tree3);
     statement.tree1 = statement.tree2 = statement.tree3 = nullptr;
+    scr_free_method_plan(statement);
   }
 }
 
@@ -48,6 +49,17 @@ static ScriptExprNode* scr_bound_condition(ScriptFunction* f, const char* text) 
   ScriptExprNode* tree = scr_build_condition_tree(f, text, 0, static_cast<int>(strlen(text)));
   scr_bind_tree(f, tree);
   return tree;
+}
+
+// A char * argument takes a global's or a local's text, or a quoted one; a parameter passed on
+// arrives as "", as the language has it, and the log says so.
+static void scr_warn_parameter_passed_on(const ScriptFunction* callee, int argument) {
+  char what[192];
+  snprintf(what, sizeof what,
+           "passes a char * parameter on as argument %d: it arrives as \"\", as only a global "
+           "or local char * or a quoted text is passed",
+           argument + 1);
+  scr_log_line_warning(scr_compile_line, callee->name, what);
 }
 
 ScriptExprNode* scr_build_argument_nodes(const char* text, ScriptFunction* function,
@@ -69,6 +81,7 @@ ScriptExprNode* scr_build_argument_nodes(const char* text, ScriptFunction* funct
         node->index = piece[1] ? scr_index_of(piece[1]) : -1;
         node->text = strdup(piece);
       } else {
+        if (piece[0] == SCR_OP_PARAM) scr_warn_parameter_passed_on(callee, i);
         const char* literal = scr_string_literal_text(piece);
         node->text = strdup(literal ? literal : "");
         node->index = SCR_STRING_LITERAL_INDEX;
@@ -106,13 +119,17 @@ static int scr_scan_block(const ScriptFunction* f, int from, int opener, int clo
   return f->statement_count - 1;  // no closer: continue at the end of the function
 }
 
-static void scr_compile_operation(ScriptFunction* f, ScriptStatement& s) {
+// Why a statement is made inert: its translation does not fit its buffers, unless the compile
+// of its kind gives its own reason.
+static const char* const SCR_DOES_NOT_FIT = "it does not fit its buffers";
+static const char* const SCR_TEXT_NEEDS_MALLOC = "a char * takes only malloc(size)";
+
+static const char* scr_compile_operation(ScriptFunction* f, ScriptStatement& s) {
   if (s.text1 && !strchr(s.text1, '[') && scr_is_string_variable(f, s.text1)) {
     char* size_text = s.text3 ? scr_parens_text(s.text3) : nullptr;
     if (!size_text) {
       scr_report_error(s.text1, "syntax error...");
-      scr_translation_failed = true;
-      return;
+      return SCR_TEXT_NEEDS_MALLOC;
     }
     char size[SCR_EDIT_SIZE];
     snprintf(size, sizeof size, "%s", size_text);
@@ -120,7 +137,7 @@ static void scr_compile_operation(ScriptFunction* f, ScriptStatement& s) {
     char* value = scr_concat(scr_concat("malloc(", scr_translate_expression(f, size)), ")");
     scr_write_back(s.text1, target);
     scr_write_back(s.text3, value);
-    return;
+    return nullptr;
   }
   if (scr_is_value_target(f, s.text3)) {
     s.vector_value = 1;
@@ -128,7 +145,7 @@ static void scr_compile_operation(ScriptFunction* f, ScriptStatement& s) {
     char* value = scr_translate_expression(f, s.text3);
     scr_write_back(s.text1, target);
     scr_write_back(s.text3, value);
-    return;
+    return nullptr;
   }
   char* target = scr_translate_expression(f, s.text1);
   char* value = scr_translate_expression(f, s.text3);
@@ -136,6 +153,7 @@ static void scr_compile_operation(ScriptFunction* f, ScriptStatement& s) {
   scr_write_back(s.text3, value);
   s.tree1 = scr_bound_tree(f, s.text3);
   s.tree3 = scr_bound_tree(f, s.text1);
+  return nullptr;
 }
 
 static void scr_compile_condition_text(ScriptFunction* f, char* block, ScriptExprNode** tree) {
@@ -211,15 +229,13 @@ static void scr_describe_statement(const ScriptStatement& s, char* out, size_t s
   }
 }
 
-// A statement that did not fit its buffers does nothing; the log names it (the function is the
-// log line's own prefix) with its line in the rules file.
-static void scr_make_inert(ScriptStatement& s, const char* source, int line) {
+// A statement that cannot be compiled does nothing; the log names it (the function is the log
+// line's own prefix) with its line in the rules file and why.
+static void scr_make_inert(ScriptStatement& s, const char* source, int line, const char* why) {
   scr_report_error(s.text2 ? s.text2 : "", "syntax error...");
-  char message[2 * SCR_TEXT_SIZE];
-  snprintf(message, sizeof message,
-           "Warning ligne n\xB0%d [%.200s] does nothing: it does not fit its buffers", line,
-           source);
-  scr_add_parse_error(message);
+  char what[128];
+  snprintf(what, sizeof what, "does nothing: %s", why);
+  scr_log_line_warning(line, source, what);
   scr_free_node(s.tree1);
   scr_free_node(s.tree2);
   scr_free_node(s.tree3);
@@ -228,10 +244,11 @@ static void scr_make_inert(ScriptStatement& s, const char* source, int line) {
   for (char* text : {s.text1, s.text2, s.text3, s.text4}) scr_write_back(text, "");
 }
 
-static void scr_compile_statement(ScriptFunction* f, int i) {
+// Null, or why the statement must be made inert besides a translation that did not fit.
+static const char* scr_compile_statement(ScriptFunction* f, int i) {
   ScriptStatement& s = f->statements[i];
   switch (s.kind) {
-    case TYPE_OPERATION: scr_compile_operation(f, s); break;
+    case TYPE_OPERATION: return scr_compile_operation(f, s);
     case TYPE_CONDITION: {
       scr_compile_condition_text(f, s.text2, &s.tree1);
       int else_at = -1;
@@ -266,6 +283,7 @@ static void scr_compile_statement(ScriptFunction* f, int i) {
       break;
     default: break;
   }
+  return nullptr;
 }
 
 static ScriptOperationKind scr_operation_of(const char* op) {
@@ -295,11 +313,14 @@ void scr_compile_function(ScriptFunction* function) {
     char source[2 * SCR_TEXT_SIZE];
     scr_describe_statement(s, source, sizeof source);
     scr_init_string_pool();
-    scr_compile_statement(function, i);
-    if (scr_translation_failed)
-      scr_make_inert(s, source, function->source_lines ? function->source_lines[i] + 1 : 0);
+    scr_compile_line = function->source_lines ? function->source_lines[i] + 1 : 0;
+    const char* inert = scr_compile_statement(function, i);
+    if (!inert && scr_translation_failed) inert = SCR_DOES_NOT_FIT;
+    if (inert) scr_make_inert(s, source, scr_compile_line, inert);
     s.operation = scr_operation_of(s.text2);
+    scr_plan_method(function, s);
   }
+  scr_compile_line = 0;
   function->compiled = true;
 }
 
@@ -338,7 +359,11 @@ bool scr_link_program(ScriptProgram* program) {
   scr_add_builtins(program);
   scr_bind_host_tables(program);
   if (!program->loop_function) {
-    scr_print("script: the program has no LOOP function and is not run");
+    char label[32];
+    // The link's own line, not one of the parse log's, which are printed as 'table "X" rules: '
+    // followed by the problem.
+    scr_print("script: the program of table \"%s\" has no LOOP function and is not run",
+              scr_program_label(program, label, sizeof label));
     return false;
   }
   scr_compile_function(program->loop_function);

@@ -63,6 +63,13 @@ void scr_report_error(const char* statement, const char* note) {
   (void)note;
 }
 
+void scr_log_line_warning(int line, const char* subject, const char* what) {
+  char message[2 * SCR_TEXT_SIZE + 64];
+  snprintf(message, sizeof message, "Warning ligne n\xB0%d [%.200s] %s", line,
+           subject ? subject : "", what);
+  scr_add_parse_error(message);
+}
+
 static void scr_log_refusal(const char* what, const char* subject) {
   char message[2 * SCR_TEXT_SIZE];
   snprintf(message, sizeof message, "Erreur %s [%.200s]", what, subject ? subject : "");
@@ -201,14 +208,16 @@ static void scr_add_member(ScriptStructType* type, const char* line, int scalar_
   int start = scr_name_start_at(line, semicolon);
   char name[SCR_LINE_LIMIT];
   snprintf(name, sizeof name, "%.*s", semicolon - start, line + start);
-  int elements = 1, kind = scalar_kind;
+  int32_t elements = 1;
+  int kind = scalar_kind;
   if (char* bracket = strchr(name, '[')) {
-    elements = atoi(bracket + 1);
+    elements = scr_read_count(bracket + 1);
     *bracket = 0;
     kind = array_kind;
   }
   if (type->member_count >= SCR_MAX_MEMBERS) return scr_log_refusal("too many members", name);
-  if (elements < 1 || type->byte_size + 4 * elements > SCR_MAX_STRUCT_BYTES)
+  // In 64 bits: a count near the int range would wrap the product and pass.
+  if (elements < 1 || type->byte_size + 4 * static_cast<int64_t>(elements) > SCR_MAX_STRUCT_BYTES)
     return scr_log_refusal("bad member size", name);
   int member = type->member_count++;
   type->member_kinds[member] = static_cast<uint8_t>(kind);
@@ -231,7 +240,7 @@ static bool scr_find_struct_opening(const char* type_name, TextStream* stream) {
     }
     scr_stream_read_line(stream, line, sizeof line);
     if (strchr(line, '{')) return true;
-    scr_cut_at(line, '#');
+    scr_cut_comment(line);
     if (named || scr_is_blank_line(line)) continue;
     char what[128];
     snprintf(what, sizeof what, "structure %.100s swallows", type_name);
@@ -272,7 +281,7 @@ bool scr_define_struct_variable(ScriptFunction* function, ScriptProgram* program
   if (length && work[length - 1] == ']') {
     char* open = strrchr(work, '[');
     if (open) {
-      count = atoi(open + 1);
+      count = scr_read_count(open + 1);
       *open = 0;
     }
   }
@@ -421,6 +430,15 @@ static void scr_name_before(const char* line, int end, char* name, size_t size) 
   snprintf(name, size, "%.*s", end - start, line + start);
 }
 
+// A blank between a name and its '=', '[' or ';' leaves the name empty; the variable is still
+// declared, as the language has it, and the log says why the name the author wrote is unknown.
+static void scr_warn_if_unnamed(const TextStream* stream, const char* line, const char* name) {
+  if (name[0]) return;
+  scr_log_line_warning(stream->mark_line + 1, line,
+                       "declares a variable without a name: a blank stands before its '=', '[', "
+                       "',' or ';'");
+}
+
 static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder holder) {
   char line[SCR_DECLARATION_LIMIT] = "";
   scr_stream_to_mark(stream);
@@ -430,12 +448,12 @@ static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder hold
   scr_strip_blanks(stripped);
   if (!stripped[0]) return 1;
   scr_tabs_to_spaces(line);
-  scr_cut_at(line, '#');
+  scr_cut_comment(line);
   bool array = strchr(line, '[') != nullptr, initialised = strchr(line, '=') != nullptr;
   int32_t count = 1;
   if (array) {
     char* inside = scr_inside_brackets(line);
-    count = inside ? atoi(inside) : 0;
+    count = inside ? scr_read_count(inside) : 0;
   }
   int words[5];
   int word_count = scr_type_words(line, words);
@@ -447,6 +465,7 @@ static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder hold
       snprintf(piece, sizeof piece, "%.*s", length, line + position);
       scr_cut_at(piece, '[');
       scr_name_before(piece, static_cast<int>(strlen(piece)), name, sizeof name);
+      if (word_count) scr_warn_if_unnamed(stream, line, name);
       for (int w = 0; w < word_count; ++w) scr_declare(holder, words[w], name, array, count);
       position += length;
       if (line[position] != ',') break;
@@ -458,6 +477,7 @@ static int scr_define_variables(TextStream* stream, ScriptDeclarationHolder hold
   const char* end = strchr(line, terminator);
   if (!end) return 0;
   scr_name_before(line, static_cast<int>(end - line), name, sizeof name);
+  if (word_count) scr_warn_if_unnamed(stream, line, name);
   ScriptVariable* last = nullptr;
   for (int w = 0; w < word_count; ++w) last = scr_declare(holder, words[w], name, array, count);
   if (initialised && word_count)
@@ -531,21 +551,29 @@ static ScriptFunction* scr_make_entry_function(ScriptProgram* program, ScriptFun
   return *slot;
 }
 
-// A function head: creates the function and parses its body; 0 when the body failed.
-static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, char* line) {
+// A function head: creates the function and parses its body; 0 when the body failed. A '{' on
+// the head line ("int twice(int a) {") opens the body there, and the statements behind it on that
+// line are the body's first.
+static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, char* line,
+                                   bool opened) {
+  if (opened) {
+    scr_stream_to_mark(stream);
+    scr_stream_skip_to('{', stream);
+    scr_stream_get_char(stream);
+  }
   int32_t return_type = scr_head_return_type(line);
   if (strstr(line, "LOOP"))
     return scr_parse_function_body(
         stream, nullptr,
-        scr_make_entry_function(program, &program->loop_function, "LOOP", return_type));
+        scr_make_entry_function(program, &program->loop_function, "LOOP", return_type), opened);
   if (strstr(line, "OPEN"))
     return scr_parse_function_body(
         stream, nullptr,
-        scr_make_entry_function(program, &program->open_function, "OPEN", return_type));
+        scr_make_entry_function(program, &program->open_function, "OPEN", return_type), opened);
   if (strstr(line, "CLOSE"))
     return scr_parse_function_body(
         stream, nullptr,
-        scr_make_entry_function(program, &program->close_function, "CLOSE", return_type));
+        scr_make_entry_function(program, &program->close_function, "CLOSE", return_type), opened);
   scr_tabs_to_spaces(line);
   int open = static_cast<int>(strchr(line, '(') - line);
   int start = scr_name_start_at(line, open);
@@ -559,7 +587,7 @@ static int scr_parse_function_head(TextStream* stream, ScriptProgram* program, c
   char* inside = scr_inside_parens(line);
   if (inside) snprintf(parameters, sizeof parameters, "%s", inside);
   ScriptFunction* function = scr_add_function(name, program, return_type);
-  return scr_parse_function_body(stream, inside ? parameters : nullptr, function);
+  return scr_parse_function_body(stream, inside ? parameters : nullptr, function, opened);
 }
 
 // A '{' on the name's line opens the members there ("struct pair {"); with its '}' behind it the
@@ -603,7 +631,7 @@ int scr_parse_program(TextStream* stream) {
   while (scr_stream_has_text(stream) && !strchr(previous, '}')) {
     scr_stream_set_mark(stream);
     scr_stream_read_line(stream, line, sizeof line);
-    scr_cut_at(line, '#');
+    scr_cut_comment(line);
     snprintf(previous, sizeof previous, "%s", line);
     if (strstr(line, "struct")) {
       if (!strchr(line, ';')) {
@@ -612,8 +640,11 @@ int scr_parse_program(TextStream* stream) {
       } else
         scr_define_struct_variable(nullptr, program, line);
     } else if (strchr(line, '(')) {
-      if (!scr_parse_function_head(stream, program, line)) return 0;
+      const bool opened = strchr(line, '{') != nullptr;
+      if (!scr_parse_function_head(stream, program, line, opened)) return 0;
+      if (opened) previous[0] = 0;  // a one-line body's '}' is the body's, not the block's
     } else if (scr_has_type_word(line)) {
+      scr_set_log_function("");  // a declaration outside every function
       if (scr_define_global(stream, program)) previous[0] = 0;
     }
   }

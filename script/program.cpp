@@ -2,12 +2,14 @@
 // a program to the host tables (see program.h).
 #include "script/internal/program.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/memory_poison.h"
 #include "script/internal/compile.h"
 #include "script/internal/parser.h"
+#include "script/internal/run.h"
 #include "script/internal/scr_imports.h"
 #include "script/internal/stream.h"
 
@@ -92,6 +94,24 @@ static void scr_empty_program(ScriptProgram* program) {
     for (int i = 0; i < program->global_count; ++i) scr_clear_variable(&program->globals[i]);
   program->global_count = 0;
   program->linked = false;
+  program->name[0] = 0;
+}
+
+ScriptProgram* scr_program_of(const ScriptFunction* function) {
+  if (!function || !function->globals) return nullptr;
+  for (ScriptProgram& program : scr_programs)
+    if (program.globals == function->globals) return &program;
+  return nullptr;
+}
+
+const char* scr_program_label(const ScriptProgram* program, char* buffer, size_t size) {
+  if (program && program->name[0]) return program->name;
+  if (program) {
+    snprintf(buffer, size, "number %d", static_cast<int>(program - scr_programs));
+    return buffer;
+  }
+  snprintf(buffer, size, "?");
+  return buffer;
 }
 
 // ---- functions ----------------------------------------------------------------------------------
@@ -228,6 +248,7 @@ bool scr_reserve_statements(ScriptFunction* function, int32_t count) {
 
 void scr_delete_function(ScriptFunction* function) {
   if (!function) return;
+  if (function->abort_reported) scr_quiet_functions--;  // it keeps quiet no longer
   scr_free_function_trees(function);
   scr_free_function(function);
   free(function->statements);

@@ -23,15 +23,39 @@
 // loop would otherwise never finish) with one diagnostic (scr_call_depth, scr_runs_aborted and
 // scr_loop_turns, run.h).
 
-static void scr_abort_runs(const char* why, const ScriptFunction* function) {
-  if (!scr_runs_aborted)
-    scr_print("script: %s in %s; the rules tick is abandoned", why,
-              function->name ? function->name : "?");
+// A fault that ends the rules tick usually ends every tick after it, 60 a second: its line is
+// printed once for its table and function, saying so, and again only after a run of the table's
+// rules has ended clean (scr_quiet_functions counts the functions keeping quiet).
+static void scr_abort_runs(const char* why, ScriptFunction* function) {
+  if (!scr_runs_aborted && !function->abort_reported) {
+    char label[32];
+    scr_print(
+        "table \"%s\" rules: %s in %s; the rules tick is abandoned, and every tick after it "
+        "that meets it again, without a further line until a tick runs clean",
+        scr_program_label(scr_program_of(function), label, sizeof label), why,
+        function->name ? function->name : "?");
+    function->abort_reported = true;
+    scr_quiet_functions++;
+  }
   scr_runs_aborted = true;
 }
 
+// A run that ended clean gives its own and its callees' faults their line back.
+static void scr_end_quiet(ScriptFunction* outermost) {
+  auto speak = [](ScriptFunction* f) {
+    if (!f || !f->abort_reported) return;
+    f->abort_reported = false;
+    scr_quiet_functions--;
+  };
+  speak(outermost);
+  for (ScriptFunction* callee : outermost->function_table) {
+    if (scr_quiet_functions == 0) return;
+    speak(callee);
+  }
+}
+
 // One more turn of a loop: false, with every run in progress ended, past the limit.
-static bool scr_turn_loop(const ScriptFunction* function) {
+static bool scr_turn_loop(ScriptFunction* function) {
   if (++scr_loop_turns <= scr_loop_limit) return true;
   char why[64];
   snprintf(why, sizeof why, "a loop past %d turns", static_cast<int>(scr_loop_limit));
@@ -262,58 +286,167 @@ static void scr_rotation(const float* angles, float* m) {
   memcpy(m, rows, sizeof rows);
 }
 
-// "M" or "N", the method byte, ':', the object operand, then the parenthesised list.
-static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) {
-  bool matrix = text[0] == SCR_OP_MATRIX_METHOD;
-  int method = text[1] ? scr_index_of(text[1]) : -1;
-  if (text[2] != ':' || !text[3] || !text[4]) return;
-  int object_end = 5;  // letter and index byte, then an optional subscript group
+// "M" or "N", the method byte, ':', the object operand, then the parenthesised list: where the
+// object ends and the list's text. False where the text has no list.
+static bool scr_method_list(const char* text, bool float_run, int* object_end, char* list) {
+  const bool matrix = text[0] == SCR_OP_MATRIX_METHOD;
+  if (text[2] != ':' || !text[3] || !text[4]) return false;
+  *object_end = 5;  // letter and index byte, then an optional subscript group
   int length = static_cast<int>(strlen(text));
-  if (text[object_end] == ':' && text[object_end + 1] == '(')
-    object_end = scr_matching_paren(text, object_end + 1, length) + 1;
-  int open = scr_find_in_range('(', text, object_end, length - object_end);
-  if (open < 0) return;
-  char list[SCR_EDIT_SIZE];
+  if (text[*object_end] == ':' && text[*object_end + 1] == '(')
+    *object_end = scr_matching_paren(text, *object_end + 1, length) + 1;
+  int open = scr_find_in_range('(', text, *object_end, length - *object_end);
+  if (open < 0) return false;
   int close = matrix && !float_run ? scr_matching_paren(text, open, length)
                                    : scr_find_in_range(')', text, open, length - open);
   if (close < 0) close = length;
   // A negative precision would print the whole text.
   int count_copied = close - open - 1;
-  scr_copy_prefix(list, sizeof list, text + open + 1,
-                  count_copied < 0 ? sizeof list : static_cast<size_t>(count_copied));
-  float values[SCR_MAX_LIST_VALUES] = {};
-  scr_parse_float_list(values, list, f);
-  float members[16] = {};
-  int count = matrix ? 16 : 3;
+  scr_copy_prefix(list, SCR_EDIT_SIZE, text + open + 1,
+                  count_copied < 0 ? SCR_EDIT_SIZE : static_cast<size_t>(count_copied));
+  return true;
+}
+
+// The members a method sets from its values, and how many: false for no such method.
+static bool scr_method_members(bool matrix, int method, const float* values, float* members,
+                               int* count) {
+  *count = matrix ? 16 : 3;
   if (matrix) {
     switch (method) {
-      case 0: members[0] = members[5] = members[10] = members[15] = 1; break;
-      case 1: scr_rotation(values, members); break;
+      case 0: members[0] = members[5] = members[10] = members[15] = 1; return true;
+      case 1: scr_rotation(values, members); return true;
       case 2:
         members[0] = members[5] = members[10] = members[15] = 1;
         members[12] = values[0], members[13] = values[1], members[14] = values[2];
-        break;
+        return true;
       case 3:
         members[0] = values[0], members[5] = values[1], members[10] = values[2], members[15] = 1;
-        break;
-      default: return;
+        return true;
+      default: return false;
     }
-  } else {
-    if (method == 1)
-      memcpy(members, values, 3 * sizeof(float));
-    else if (method != 0)
-      return;
   }
-  // The member's operand: the object, '~', then the member byte, which alone changes.
-  char target[SCR_EDIT_SIZE];
-  scr_copy_prefix(target, sizeof target - 2, text + 3, static_cast<size_t>(object_end - 3));
+  if (method == 1) memcpy(members, values, 3 * sizeof(float));
+  return method == 0 || method == 1;
+}
+
+// The member's operand: the object, '~', then the member byte, which alone changes.
+static int scr_member_target(const char* text, int object_end, char* target) {
+  scr_copy_prefix(target, SCR_EDIT_SIZE - 2, text + 3, static_cast<size_t>(object_end - 3));
   size_t member_at = strlen(target) + 1;
   target[member_at - 1] = '~';
   target[member_at + 1] = 0;
+  return static_cast<int>(member_at);
+}
+
+static void scr_run_method(ScriptFunction* f, const char* text, bool float_run) {
+  bool matrix = text[0] == SCR_OP_MATRIX_METHOD;
+  int method = text[1] ? scr_index_of(text[1]) : -1;
+  int object_end = 0;
+  char list[SCR_EDIT_SIZE];
+  if (!scr_method_list(text, float_run, &object_end, list)) return;
+  float values[SCR_MAX_LIST_VALUES] = {};
+  scr_parse_float_list(values, list, f);
+  float members[16] = {};
+  int count = 0;
+  if (!scr_method_members(matrix, method, values, members, &count)) return;
+  char target[SCR_EDIT_SIZE];
+  int member_at = scr_member_target(text, object_end, target);
   for (int k = 0; k < count; ++k) {
     target[member_at] = static_cast<char>(128 + k);
-    scr_store_float_text(target, static_cast<int>(member_at) + 1, f, members[k]);
+    scr_store_float_text(target, member_at + 1, f, members[k]);
   }
+}
+
+// A method called on a global or local vector or matrix without a subscript, with its list the
+// same for both entry points, is run from a plan made once its statement is compiled: its list
+// split into its values, each a leaf read in place or else a text evaluated as the list's piece
+// is, and the members' cells, which stay where they are while the program lives.
+struct ScriptMethodPlan {
+  bool matrix;
+  int method;
+  int value_count;
+  ScriptExprNode* leaves[SCR_MAX_LIST_VALUES];
+  char* pieces[SCR_MAX_LIST_VALUES];
+  ScriptCell cells[16];
+};
+
+// A number or a plain operand whose bound tree reads its word as the text evaluator would.
+static ScriptExprNode* scr_value_leaf(ScriptFunction* f, const char* piece, int length) {
+  if (length <= 0 || !strchr("0123456789.CGPTV", piece[0])) return nullptr;
+  for (int i = 0; i < length; ++i)
+    if (strchr("+-*/%^|()~:", piece[i])) return nullptr;
+  ScriptExprNode* leaf = scr_build_expression_tree(f, piece, 0, length);
+  scr_bind_tree(f, leaf);
+  switch (leaf->access) {
+    case SCR_ACCESS_INT_VARIABLE:
+    case SCR_ACCESS_FLOAT_VARIABLE:
+    case SCR_ACCESS_INT_CONSTANT:
+    case SCR_ACCESS_FLOAT_CONSTANT:
+    case SCR_ACCESS_CONTEXT_INT:
+    case SCR_ACCESS_CONTEXT_FLOAT: return leaf;
+    default: scr_free_node(leaf); return nullptr;
+  }
+}
+
+void scr_free_method_plan(ScriptStatement& s) {
+  if (ScriptMethodPlan* plan = s.method_plan) {
+    for (int i = 0; i < plan->value_count; ++i) {
+      scr_free_node(plan->leaves[i]);
+      free(plan->pieces[i]);
+    }
+    free(plan);
+  }
+  s.method_plan = nullptr;
+}
+
+void scr_plan_method(ScriptFunction* f, ScriptStatement& s) {
+  scr_free_method_plan(s);
+  const char* text = s.text2;
+  if (s.kind != TYPE_ACTION || !text) return;
+  if (text[0] != SCR_OP_MATRIX_METHOD && text[0] != SCR_OP_VECTOR_METHOD) return;
+  int object_end = 0, float_object_end = 0;
+  char list[SCR_EDIT_SIZE], float_list[SCR_EDIT_SIZE];
+  if (!scr_method_list(text, false, &object_end, list) ||
+      !scr_method_list(text, true, &float_object_end, float_list) || strcmp(list, float_list) != 0)
+    return;
+  if (object_end != 5 || (text[3] != SCR_OP_GLOBAL && text[3] != SCR_OP_LOCAL)) return;
+  auto* plan = static_cast<ScriptMethodPlan*>(calloc(1, sizeof(ScriptMethodPlan)));
+  plan->matrix = text[0] == SCR_OP_MATRIX_METHOD;
+  plan->method = text[1] ? scr_index_of(text[1]) : -1;
+  // The pieces as scr_parse_float_list cuts them.
+  char rest[SCR_EDIT_SIZE];
+  scr_copy_prefix(rest, sizeof rest, list, sizeof rest);
+  for (char* piece = rest; *list && plan->value_count < SCR_MAX_LIST_VALUES;) {
+    int comma = scr_find_argument_comma(piece);
+    if (comma >= 0) piece[comma] = 0;
+    const int length = comma >= 0 ? comma : static_cast<int>(strlen(piece));
+    plan->leaves[plan->value_count] = scr_value_leaf(f, piece, length);
+    plan->pieces[plan->value_count++] = strdup(piece);
+    if (comma < 0) break;
+    piece += comma + 1;
+  }
+  char target[SCR_EDIT_SIZE];
+  int member_at = scr_member_target(text, object_end, target);
+  for (int k = 0; k < 16; ++k) {
+    target[member_at] = static_cast<char>(128 + k);
+    ScriptOperandRef ref;
+    scr_parse_operand_ref(target, 0, member_at + 1, &ref);
+    plan->cells[k] = scr_operand_cell(f, target, ref, false);
+  }
+  s.method_plan = plan;
+}
+
+static void scr_run_method_plan(ScriptFunction* f, const ScriptMethodPlan& plan) {
+  float values[SCR_MAX_LIST_VALUES] = {};
+  for (int i = 0; i < plan.value_count; ++i) {
+    const char* piece = plan.pieces[i];
+    values[i] = plan.leaves[i] ? scr_eval_tree_float(f, plan.leaves[i])
+                               : scr_eval_float(f, piece, 0, static_cast<int>(strlen(piece)));
+  }
+  float members[16] = {};
+  int count = 0;
+  if (!scr_method_members(plan.matrix, plan.method, values, members, &count)) return;
+  for (int k = 0; k < count; ++k) scr_cell_store_float(plan.cells[k], members[k]);
 }
 
 // ---- the statement runner -----------------------------------------------------------------------
@@ -391,7 +524,10 @@ static void scr_run_action(ScriptFunction* f, ScriptStatement& s, bool float_run
   } else if (text[0] == SCR_OP_MEMORY && text[1]) {
     scr_call_memory_builtin(f, text[1] - '0', text + 2);
   } else if (text[0] == SCR_OP_MATRIX_METHOD || text[0] == SCR_OP_VECTOR_METHOD) {
-    scr_run_method(f, text, float_run);
+    if (s.method_plan)
+      scr_run_method_plan(f, *s.method_plan);
+    else
+      scr_run_method(f, text, float_run);
   }
 }
 
@@ -494,6 +630,69 @@ static void scr_release_parameters(ScriptFunction* f) {
   }
 }
 
+// A numeric parameter's blocks stay null (only a struct parameter's are bound), and its text is
+// the empty one during the call and none after it, as scr_assign_arguments and
+// scr_release_parameters leave them.
+int32_t scr_call_native(const ScriptExprNode* call, ScriptFunction* caller, float* float_result) {
+  ScriptFunction* callee = call->callee;
+  ScriptVariable* params = callee->params;
+  const int count = callee->param_count;
+  int given = 0;
+  if (call->arguments_call_nothing) {
+    // Nothing the arguments read can be a parameter of a built-in: they go straight in.
+    for (const ScriptExprNode* node = call->sub; node && given < count; node = node->sub, ++given) {
+      ScriptVariable& param = params[given];
+      if (param.kind == SCR_KIND_INT) {
+        param.int_value = scr_eval_tree_int(caller, node->right);
+        param.float_value = 0.0f;
+      } else {
+        param.int_value = 0;
+        param.float_value = scr_eval_tree_float(caller, node->right);
+      }
+    }
+  } else {
+    // All are evaluated before any is bound: an argument may call this built-in too.
+    int32_t ints[SCR_MAX_PARAMS];
+    float floats[SCR_MAX_PARAMS];
+    for (const ScriptExprNode* node = call->sub; node && given < count; node = node->sub, ++given) {
+      if (params[given].kind == SCR_KIND_INT) {
+        ints[given] = scr_eval_tree_int(caller, node->right);
+        floats[given] = 0.0f;
+      } else {
+        ints[given] = 0;
+        floats[given] = scr_eval_tree_float(caller, node->right);
+      }
+    }
+    for (int i = 0; i < given; ++i) {
+      params[i].int_value = ints[i];
+      params[i].float_value = floats[i];
+    }
+  }
+  for (int i = given; i < count; ++i) {
+    params[i].int_value = 0;
+    params[i].float_value = 0.0f;
+  }
+  scr_empty_text[0] = 0;
+  for (int i = 0; i < count; ++i) {
+    params[i].string_value = scr_empty_text;
+    params[i].string_size = 0;
+  }
+  int32_t result = 0;
+  if (callee->native_kind == 1 && callee->int_callback) {
+    result = callee->int_callback(params);
+    if (float_result) *float_result = static_cast<float>(result);
+  } else if (callee->native_kind == 2 && callee->float_callback) {
+    const float value = callee->float_callback(params);
+    result = plat_float_to_int(value);
+    if (float_result) *float_result = value;
+  }
+  for (int i = 0; i < count; ++i) {
+    params[i].string_value = nullptr;
+    params[i].string_size = 0;
+  }
+  return result;
+}
+
 // Runs a function; float_run selects the float entry point's differences.
 static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, float* float_result) {
   if (!f) return 0;
@@ -529,10 +728,35 @@ static int32_t scr_run(ScriptFunction* f, void* host_record, bool float_run, flo
   run.stop = false;
   run.result = 0;
   run.for_depth = run.while_depth = run.switch_mark = 0;
-  while (run.index >= 0 && run.index < f->statement_count && !run.stop && !scr_runs_aborted)
+  // A run changes no statement: the list and its length are read once. Conditions, plain
+  // assignments and the ends of conditional blocks, most of a tick's statements, are run here.
+  const ScriptStatement* statements = f->statements;
+  const int statement_count = f->statement_count;
+  while (!scr_runs_aborted) {
+    const int index = run.index;
+    if (index < 0 || index >= statement_count) break;
+    const ScriptStatement& s = statements[index];
+    if (s.kind == TYPE_CONDITION) {
+      run.index = scr_eval_tree_condition(f, s.tree1) ? index + 1 : s.jump;
+      continue;
+    }
+    if (s.kind == TYPE_OPERATION && s.operation == SCR_ASSIGN && s.tree1) {
+      scr_assign_tree_float(f, s.tree3, scr_eval_tree_float(f, s.tree1));
+      run.index = index + 1;
+      continue;
+    }
+    if (s.kind == TYPE_FINCONDITION) {
+      run.index = index + 1;
+      continue;
+    }
     scr_run_statement(f, run, float_run);
+    if (run.stop) break;
+  }
   scr_release_parameters(f);
-  if (--scr_call_depth == 0) scr_runs_aborted = false;
+  if (--scr_call_depth == 0) {
+    if (!scr_runs_aborted && scr_quiet_functions > 0) scr_end_quiet(f);
+    scr_runs_aborted = false;
+  }
   if (float_result) *float_result = static_cast<float>(run.result);
   return run.result;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/library_state.h"
+#include "script/internal/compile.h"
 #include "script/internal/parser.h"
 #include "script/internal/program.h"
 #include "script/internal/run.h"
@@ -53,10 +54,14 @@ VELLORAN_STATE(scr) char scr_empty_piece[1];
 VELLORAN_STATE(scr) char scr_argument_result[SCR_EDIT_SIZE];
 VELLORAN_STATE(scr) char scr_method_result[SCR_WORK_STRING_SIZE];
 
+// ---- The statement compiler (compile.h) ---------------------------------------------------------
+VELLORAN_STATE(scr) int scr_compile_line = 0;
+
 // ---- The runs in progress (run.h) ---------------------------------------------------------------
 VELLORAN_STATE(scr) int scr_call_depth = 0;
 VELLORAN_STATE(scr) bool scr_runs_aborted = false;
 VELLORAN_STATE(scr) int64_t scr_loop_turns = 0;
+VELLORAN_STATE(scr) int scr_quiet_functions = 0;
 VELLORAN_STATE(scr) int32_t scr_loop_limit = SCR_DEFAULT_LOOP_LIMIT;
 VELLORAN_STATE(scr) char scr_empty_text[1];
 
@@ -90,9 +95,11 @@ void scr_reset_state() {
   scr_clear(scr_empty_piece);
   scr_clear(scr_argument_result);
   scr_clear(scr_method_result);
+  scr_compile_line = 0;
   scr_call_depth = 0;
   scr_runs_aborted = false;
   scr_loop_turns = 0;
+  scr_quiet_functions = 0;
   scr_loop_limit = SCR_DEFAULT_LOOP_LIMIT;
   scr_clear(scr_empty_text);
   scr_reset_imports();

@@ -99,6 +99,9 @@ struct ScriptProgram {
   int32_t struct_type_count;
   ScriptFunction* function_table[SCR_FUNCTION_TABLE_SIZE];
   bool linked;  // set by a successful scr_link_program; an unlinked program is never run
+  // The table the rules belong to, as the reader found it (the folder of ".../<table>/SCRIPT/
+  // code.txt", or the name a memory source was given), for the diagnostics of its link and runs.
+  char name[64];
 };
 
 extern ScriptProgram scr_programs[SCR_PROGRAM_COUNT];
@@ -141,10 +144,11 @@ bool scr_link_program(ScriptProgram* program);
 int32_t scr_run_function(ScriptFunction* function, void* host_record);
 
 // The loop turns (a FOR or WHILE going round again) that one run may take, counted over the run
-// and every call it makes. Past them the run ends with one diagnostic naming the function, as a
-// call nested too deep does, and the next run starts afresh: a loop that never ends would hold
-// the rules tick, and the game, for ever. No sane rule comes near the default; tests and the fuzz
-// harness lower it, and scr_reset_state puts it back.
+// and every call it makes. Past them the run ends with a diagnostic naming the table and the
+// function, as a call nested too deep does, and the next run starts afresh: a loop that never
+// ends would hold the rules tick, and the game, for ever. A fault that ends every tick says so
+// once, until a run of its table's rules ends clean. No sane rule comes near the default; tests
+// and the fuzz harness lower it, and scr_reset_state puts it back.
 constexpr int32_t SCR_DEFAULT_LOOP_LIMIT = 1000000;
 extern int32_t scr_loop_limit;
 // The statements of a compiled function, 0 for none.

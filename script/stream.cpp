@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <strings.h>
+
 #include "pack/deflate.h"
 #include "platform/files.h"
 #include "script/internal/parser.h"
@@ -290,9 +292,25 @@ static void scr_read_source(TextStream* stream) {
   scr_close_stream(stream);
 }
 
+// The table of a rules file ".../<table>/SCRIPT/code.txt" (any case), else the whole path.
+static void scr_name_program(ScriptProgram* program, const char* path) {
+  const char* end = path + strlen(path);
+  const char* folder_end = nullptr;
+  for (const char* p = path; p < end; ++p)
+    if (*p == '/' && strncasecmp(p, "/SCRIPT/", 8) == 0) folder_end = p;
+  const char* start = path;
+  if (folder_end) {
+    start = folder_end;
+    while (start > path && start[-1] != '/') start--;
+    end = folder_end;
+  }
+  snprintf(program->name, sizeof program->name, "%.*s", static_cast<int>(end - start), start);
+}
+
 void scr_load_source(const char* path) {
   if (!scr_current_program) return;
   scr_construct_programs();
+  scr_name_program(scr_current_program, path);
   TextStream stream;
   scr_open_text_file(&stream, path);
   scr_read_source(&stream);
@@ -301,6 +319,7 @@ void scr_load_source(const char* path) {
 void scr_load_source_memory(const void* bytes, size_t size, const char* name) {
   if (!scr_current_program) return;
   scr_construct_programs();
+  snprintf(scr_current_program->name, sizeof scr_current_program->name, "%s", name ? name : "");
   TextStream stream;
   scr_open_text_memory(&stream, name, bytes, size);
   scr_read_source(&stream);

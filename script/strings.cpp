@@ -1,6 +1,7 @@
 // Text routines shared by the script parser, translator and compiler (see strings.h).
 #include "script/internal/strings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,24 @@ void scr_drop_quoted_text(char* text) {
 void scr_cut_at(char* text, char character) {
   char* at = strchr(text, character);
   if (at) *at = 0;
+}
+
+// A '#' inside a double-quoted text or a character literal is text ("#1 PLAYER", '#'): the
+// comment starts at the first one outside both.
+void scr_cut_comment(char* text) {
+  bool quoted = false;
+  for (char* p = text; *p; ++p) {
+    if (*p == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (*p == '\'') {
+      if (char* close = strchr(p + 1, '\'')) p = close;
+      continue;
+    }
+    if (*p == '#') {
+      *p = 0;
+      return;
+    }
+  }
 }
 
 // ---- enclosed text ------------------------------------------------------------------------------
@@ -157,6 +176,13 @@ char* scr_copy_text(const char* text) {
   return scr_copy_range_text(text ? text : "", 0, SCR_TEXT_SIZE - 1);
 }
 
+int32_t scr_read_count(const char* text) {
+  long long value = strtoll(text, nullptr, 10);  // saturates past its own range
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 int scr_find_text(const char* needle, const char* text) {
   if (!*needle) return 0;
   if (!*text) return -1;
@@ -229,8 +255,16 @@ int scr_matching_bracket(const char* text, int position) {
   return close ? static_cast<int>(close - text) : -1;
 }
 
+// A '.' before the first '[' selects a member and the brackets are the member's ("P.b[1]"): the
+// variable itself has no subscript.
 void scr_split_operand(const char* text, int* subscript, int* member) {
   const char* open = strchr(text, '[');
+  const char* first_dot = strchr(text, '.');
+  if (open && first_dot && first_dot < open) {
+    *subscript = -1;
+    *member = static_cast<int>(first_dot - text);
+    return;
+  }
   *subscript = open ? static_cast<int>(open - text) : -1;
   const char* from = text;
   if (open) {

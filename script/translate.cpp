@@ -323,14 +323,18 @@ static char* scr_translate_bracketed(ScriptFunction* f, const char* text, bool w
   ScriptOperand operand;
   scr_decompose_operand(f, text, &operand);
   scr_encode_member(f, &operand);
-  if (!operand.subscript) return scr_wrap(text, wrapped);
+  // Without a subscript of its own the brackets are an array member's ("P.b[i+1]").
+  if (!operand.subscript && !operand.member) return scr_wrap(text, wrapped);
   int global = scr_find_global(f, operand.name), local = scr_find_local(f, operand.name),
       param = scr_find_parameter(f, operand.name), host = scr_find_host_variable(f, operand.name);
   if (global >= 0)
     return scr_variable_form(SCR_OP_GLOBAL, global, operand.subscript, operand.member);
   if (local >= 0) return scr_variable_form(SCR_OP_LOCAL, local, operand.subscript, operand.member);
-  if (param >= 0) return scr_variable_form(SCR_OP_PARAM, param, operand.subscript, nullptr);
-  if (host >= 0) return scr_variable_form(SCR_OP_HOST, host, operand.subscript, nullptr);
+  if (param >= 0)
+    return scr_variable_form(SCR_OP_PARAM, param, operand.subscript,
+                             operand.subscript ? nullptr : operand.member);
+  if (host >= 0 && operand.subscript)
+    return scr_variable_form(SCR_OP_HOST, host, operand.subscript, nullptr);
   return scr_wrap(text, wrapped);
 }
 
@@ -345,11 +349,19 @@ static bool scr_unwrap(char* text) {
   return true;
 }
 
+// Removes every enclosing pair, as the evaluators do, so that ((g)) is g; true when it removed
+// one. The result is wrapped once again where the translation wraps it.
+static bool scr_unwrap_all(char* text) {
+  bool wrapped = false;
+  while (text[0] && scr_unwrap(text)) wrapped = true;
+  return wrapped;
+}
+
 char* scr_translate_expression(ScriptFunction* function, const char* text) {
   if (!text || !*text) return scr_join({""});
   char source[SCR_EDIT_SIZE];
   scr_copy_bounded(source, sizeof source, text, strlen(text));
-  bool wrapped = scr_unwrap(source);
+  bool wrapped = scr_unwrap_all(source);
   if (source[0] == '"') {
     scr_strip_blanks_outside_quotes(source);
     return scr_join({source});
@@ -522,7 +534,7 @@ bool scr_is_value_target(ScriptFunction* function, const char* text) {
   if (!text || !*text) return false;
   char source[SCR_EDIT_SIZE];
   snprintf(source, sizeof source, "%s", text);
-  scr_unwrap(source);
+  scr_unwrap_all(source);
   if (!scr_has_top_operator(source)) return scr_operand_is_value(function, source);
   int split = scr_infix_split(source);
   if (split < 0) return scr_operand_is_value(function, source);

@@ -13,11 +13,15 @@
 #include "script/internal/run.h"
 #include "script/internal/translate.h"
 
+static void scr_set_default_evaluators(ScriptExprNode* node);
+static void scr_choose_evaluators(ScriptExprNode* node);
+
 // ---- building -----------------------------------------------------------------------------------
 
 ScriptExprNode* scr_new_node() {
   ScriptExprNode* node = static_cast<ScriptExprNode*>(calloc(1, sizeof(ScriptExprNode)));
   node->kind = SCR_NODE_NONE;
+  scr_set_default_evaluators(node);
   return node;
 }
 
@@ -277,8 +281,94 @@ static uint8_t scr_context_access(const ScriptFunction* f, const ScriptExprNode*
                                                              : SCR_ACCESS_CONTEXT_FLOAT;
 }
 
-void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
-  if (!node) return;
+// The subscript a bound tree gives for good: none (element 0) or a whole-number constant.
+static bool scr_fixed_subscript(const ScriptExprNode* sub, int32_t* element) {
+  if (!sub) return *element = 0, true;
+  if (sub->access != SCR_ACCESS_INT_CONSTANT) return false;
+  *element = *sub->int_ref;
+  return true;
+}
+
+static void scr_bind_cell(ScriptExprNode* node, ScriptCell cell) {
+  if (cell.type == SCR_CELL_INT) {
+    node->int_ref = static_cast<int32_t*>(cell.address);
+    node->access = SCR_ACCESS_INT_VARIABLE;
+  } else if (cell.type == SCR_CELL_FLOAT) {
+    node->float_ref = static_cast<float*>(cell.address);
+    node->access = SCR_ACCESS_FLOAT_VARIABLE;
+  }
+}
+
+// An element of a block that stays where it is while the program lives (a host array, an array
+// or struct of a global or a local; a parameter's block is bound call by call, a text's is
+// reallocated) is read and written there: with a fixed subscript at its own address, else
+// through the block. Out of range it stays resolved by kind, which reads 0 and writes nothing.
+static void scr_bind_fixed_element(ScriptFunction* f, ScriptExprNode* node) {
+  const int32_t kind = node->kind;
+  void* base = nullptr;
+  int32_t count = 0;
+  bool is_int = true;
+  if (kind == 22 || kind == 40) {
+    if (node->index < 0 || node->index >= f->host_variable_count) return;
+    const ScriptHostEntry& row = f->host_table[node->index];
+    is_int = row.kind == SCR_HOST_INT_ARRAY;
+    base = is_int ? static_cast<void*>(row.int_address) : static_cast<void*>(row.float_address);
+    count = row.element_count;
+  } else if (kind == 20 || kind == 21 || kind == 38 || kind == 39) {
+    if (node->member_sub) return;  // read by the resolution by kind, whatever it holds
+    const ScriptVariable* v = scr_operand_variable(
+        f, kind == 20 || kind == 38 ? SCR_OP_LOCAL : SCR_OP_GLOBAL, node->index);
+    if (!v) return;
+    is_int = kind == 20 || kind == 21;
+    base = is_int ? static_cast<void*>(v->int_array) : static_cast<void*>(v->float_array);
+    count = v->element_count;
+  } else if (kind >= 44 && kind <= 51) {
+    const ScriptVariable* v =
+        scr_operand_variable(f, kind <= 47 ? SCR_OP_GLOBAL : SCR_OP_LOCAL, node->index);
+    int32_t element = 0, member_element = 0;
+    if (v && scr_fixed_subscript(node->sub, &element) &&
+        scr_fixed_subscript(node->member_sub, &member_element))
+      scr_bind_cell(node, scr_variable_cell(f, v, true, element, node->member, member_element));
+    return;
+  } else {
+    return;
+  }
+  if (!base) return;
+  int32_t element = 0;
+  if (scr_fixed_subscript(node->sub, &element)) {
+    if (element >= 0 && element < count)
+      scr_bind_cell(node, {is_int ? SCR_CELL_INT : SCR_CELL_FLOAT,
+                           is_int ? static_cast<void*>(static_cast<int32_t*>(base) + element)
+                                  : static_cast<void*>(static_cast<float*>(base) + element)});
+    return;
+  }
+  node->element_base = base;
+  node->element_count = count;
+  node->access = is_int ? SCR_ACCESS_INT_ELEMENT : SCR_ACCESS_FLOAT_ELEMENT;
+}
+
+static bool scr_holds_call(const ScriptExprNode* node) {
+  if (!node) return false;
+  return node->kind == SCR_NODE_CALL || scr_holds_call(node->left) || scr_holds_call(node->right) ||
+         scr_holds_call(node->sub) || scr_holds_call(node->member_sub);
+}
+
+// A call of a built-in whose parameters are all numbers goes straight to its callback. The
+// callee is the one the function index table names at run time: the chain's function there.
+static void scr_bind_native_call(ScriptFunction* f, ScriptExprNode* node) {
+  if (node->index < 0 || node->index >= SCR_FUNCTION_TABLE_SIZE) return;
+  ScriptFunction* callee = scr_function_at(f, node->index);
+  if (!callee || callee->native_kind == 0) return;
+  for (int i = 0; i < callee->param_count; ++i)
+    if (callee->params[i].kind != SCR_KIND_INT && callee->params[i].kind != SCR_KIND_FLOAT) return;
+  node->callee = callee;
+  node->access = SCR_ACCESS_NATIVE_CALL;
+  node->arguments_call_nothing = true;
+  for (const ScriptExprNode* argument = node->sub; argument; argument = argument->sub)
+    if (scr_holds_call(argument->right)) node->arguments_call_nothing = false;
+}
+
+static void scr_bind_node(ScriptFunction* f, ScriptExprNode* node) {
   ScriptVariable* v = nullptr;
   switch (node->kind) {
     case 6:
@@ -322,6 +412,16 @@ void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
   scr_bind_tree(f, node->right);
   scr_bind_tree(f, node->sub);
   scr_bind_tree(f, node->member_sub);
+  if (node->kind == SCR_NODE_CALL)
+    scr_bind_native_call(f, node);
+  else
+    scr_bind_fixed_element(f, node);
+}
+
+void scr_bind_tree(ScriptFunction* f, ScriptExprNode* node) {
+  if (!node) return;
+  scr_bind_node(f, node);
+  scr_choose_evaluators(node);
 }
 
 // ---- places -------------------------------------------------------------------------------------
@@ -365,9 +465,20 @@ static char scr_letter_of_kind(int32_t kind) {
   }
 }
 
+// An element bound through its block (SCR_ACCESS_INT_ELEMENT or _FLOAT_ELEMENT).
+static ScriptCell scr_element_cell(ScriptFunction* f, const ScriptExprNode* node) {
+  const int32_t element = node->sub ? scr_eval_tree_int(f, node->sub) : 0;
+  if (element < 0 || element >= node->element_count) return {SCR_CELL_NONE, nullptr};
+  if (node->access == SCR_ACCESS_INT_ELEMENT)
+    return {SCR_CELL_INT, static_cast<int32_t*>(node->element_base) + element};
+  return {SCR_CELL_FLOAT, static_cast<float*>(node->element_base) + element};
+}
+
 static ScriptCell scr_node_cell(ScriptFunction* f, ScriptExprNode* node) {
   if (node->int_ref) return {SCR_CELL_INT, node->int_ref};
   if (node->float_ref) return {SCR_CELL_FLOAT, node->float_ref};
+  if (node->access == SCR_ACCESS_INT_ELEMENT || node->access == SCR_ACCESS_FLOAT_ELEMENT)
+    return scr_element_cell(f, node);
   char letter = scr_letter_of_kind(node->kind);
   bool subscripted = node->kind == 20 || node->kind == 38 || node->kind == 25 || node->kind == 23 ||
                      node->kind == 41 || node->kind == 28 || node->kind == 21 || node->kind == 39 ||
@@ -386,6 +497,10 @@ static ScriptCell scr_node_cell(ScriptFunction* f, ScriptExprNode* node) {
 }
 
 // ---- evaluation ---------------------------------------------------------------------------------
+//
+// Each node carries its three evaluators. The ones by kind resolve any node; those chosen when
+// the tree is bound read a leaf straight from its word, or combine their operands as the ones by
+// kind do, in the same order.
 
 static float scr_apply_maths(char letter, float x) {
   switch (letter) {
@@ -433,7 +548,7 @@ static int32_t scr_context_int(const ScriptFunction* f, const ScriptExprNode* no
                                                 : plat_float_to_int(f->host_floats[node->index]);
 }
 
-// Leaves read in place, every other node through the full evaluator.
+// Leaves read in place, every other node through its evaluator.
 static inline float scr_value_float(ScriptFunction* f, ScriptExprNode* node) {
   if (node) {
     if (node->int_ref) return static_cast<float>(*node->int_ref);
@@ -461,11 +576,21 @@ static inline int32_t scr_value_truncated(ScriptFunction* f, ScriptExprNode* nod
   return plat_float_to_int(scr_value_float(f, node));
 }
 
-float scr_eval_tree_float(ScriptFunction* f, ScriptExprNode* node) {
-  if (!node) return 0.0f;
+static float scr_float_by_kind(ScriptFunction* f, ScriptExprNode* node) {
   if (node->int_ref) return static_cast<float>(*node->int_ref);
   if (node->float_ref) return *node->float_ref;
-  if (node->access >= SCR_ACCESS_CONTEXT_INT) return scr_context_float(f, node);
+  switch (node->access) {
+    case SCR_ACCESS_CONTEXT_INT:
+    case SCR_ACCESS_CONTEXT_FLOAT: return scr_context_float(f, node);
+    case SCR_ACCESS_INT_ELEMENT:
+    case SCR_ACCESS_FLOAT_ELEMENT: return scr_cell_float(scr_element_cell(f, node));
+    case SCR_ACCESS_NATIVE_CALL: {
+      float result = 0.0f;
+      scr_call_native(node, f, &result);
+      return result;
+    }
+    default: break;
+  }
   switch (node->kind) {
     case SCR_NODE_ADD: {
       float right = scr_value_float(f, node->right);
@@ -501,11 +626,17 @@ float scr_eval_tree_float(ScriptFunction* f, ScriptExprNode* node) {
 static int32_t scr_int_sub(int32_t a, int32_t b) { return plat_wrap_sub(a, b); }
 static int32_t scr_int_add(int32_t a, int32_t b) { return plat_wrap_add(a, b); }
 
-int32_t scr_eval_tree_int(ScriptFunction* f, ScriptExprNode* node) {
-  if (!node) return 0;
+static int32_t scr_int_by_kind(ScriptFunction* f, ScriptExprNode* node) {
   if (node->int_ref) return *node->int_ref;
   if (node->float_ref) return plat_float_to_int(*node->float_ref);
-  if (node->access >= SCR_ACCESS_CONTEXT_INT) return scr_context_int(f, node);
+  switch (node->access) {
+    case SCR_ACCESS_CONTEXT_INT:
+    case SCR_ACCESS_CONTEXT_FLOAT: return scr_context_int(f, node);
+    case SCR_ACCESS_INT_ELEMENT:
+    case SCR_ACCESS_FLOAT_ELEMENT: return scr_cell_int(scr_element_cell(f, node));
+    case SCR_ACCESS_NATIVE_CALL: return scr_call_native(node, f, nullptr);
+    default: break;
+  }
   switch (node->kind) {
     case SCR_NODE_ADD: {
       int32_t right = scr_value_int(f, node->right);
@@ -546,8 +677,7 @@ int32_t scr_eval_tree_int(ScriptFunction* f, ScriptExprNode* node) {
   }
 }
 
-bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
-  if (!node) return false;
+static bool scr_test_by_kind(ScriptFunction* f, ScriptExprNode* node) {
   switch (node->kind) {
     case SCR_NODE_AND:
       return scr_eval_tree_condition(f, node->left) && scr_eval_tree_condition(f, node->right);
@@ -572,6 +702,167 @@ bool scr_eval_tree_condition(ScriptFunction* f, ScriptExprNode* node) {
       return left < right;
     }
     default: return false;
+  }
+}
+
+// -- the evaluators made for a bound node: leaves --
+
+static float scr_float_of_int_word(ScriptFunction*, ScriptExprNode* node) {
+  return static_cast<float>(*node->int_ref);
+}
+static float scr_float_of_float_word(ScriptFunction*, ScriptExprNode* node) {
+  return *node->float_ref;
+}
+static int32_t scr_int_of_int_word(ScriptFunction*, ScriptExprNode* node) { return *node->int_ref; }
+static int32_t scr_int_of_float_word(ScriptFunction*, ScriptExprNode* node) {
+  return plat_float_to_int(*node->float_ref);
+}
+static float scr_float_of_context(ScriptFunction* f, ScriptExprNode* node) {
+  return scr_context_float(f, node);
+}
+static int32_t scr_int_of_context(ScriptFunction* f, ScriptExprNode* node) {
+  return scr_context_int(f, node);
+}
+static float scr_float_of_element(ScriptFunction* f, ScriptExprNode* node) {
+  return scr_cell_float(scr_element_cell(f, node));
+}
+static int32_t scr_int_of_element(ScriptFunction* f, ScriptExprNode* node) {
+  return scr_cell_int(scr_element_cell(f, node));
+}
+static float scr_float_of_native_call(ScriptFunction* f, ScriptExprNode* node) {
+  float result = 0.0f;
+  scr_call_native(node, f, &result);
+  return result;
+}
+static int32_t scr_int_of_native_call(ScriptFunction* f, ScriptExprNode* node) {
+  return scr_call_native(node, f, nullptr);
+}
+
+// -- operators whose two operands are there --
+
+static float scr_float_add_node(ScriptFunction* f, ScriptExprNode* node) {
+  float right = scr_value_float(f, node->right);
+  return scr_value_float(f, node->left) + right;
+}
+static float scr_float_multiply_node(ScriptFunction* f, ScriptExprNode* node) {
+  float right = scr_value_float(f, node->right);
+  return scr_value_float(f, node->left) * right;
+}
+static int32_t scr_int_add_node(ScriptFunction* f, ScriptExprNode* node) {
+  int32_t right = scr_value_int(f, node->right);
+  return plat_wrap_add(scr_value_int(f, node->left), right);
+}
+static int32_t scr_int_multiply_node(ScriptFunction* f, ScriptExprNode* node) {
+  int32_t right = scr_value_int(f, node->right);
+  return plat_wrap_mul(scr_value_int(f, node->left), right);
+}
+static int32_t scr_int_modulo_node(ScriptFunction* f, ScriptExprNode* node) {
+  int32_t divisor = scr_value_int(f, node->right);
+  int32_t dividend = scr_value_int(f, node->left);
+  return divisor == 0 || divisor == -1 ? 0 : dividend % divisor;
+}
+
+static bool scr_test_and(ScriptFunction* f, ScriptExprNode* node) {
+  return node->left->eval_test(f, node->left) && node->right->eval_test(f, node->right);
+}
+static bool scr_test_or(ScriptFunction* f, ScriptExprNode* node) {
+  return node->left->eval_test(f, node->left) || node->right->eval_test(f, node->right);
+}
+static bool scr_test_equal(ScriptFunction* f, ScriptExprNode* node) {
+  int32_t left = scr_value_truncated(f, node->left);
+  return left == scr_value_truncated(f, node->right);
+}
+static bool scr_test_not_equal(ScriptFunction* f, ScriptExprNode* node) {
+  int32_t left = scr_value_truncated(f, node->left);
+  return left != scr_value_truncated(f, node->right);
+}
+// Both sides int words (variables or constants).
+static bool scr_test_int_words_equal(ScriptFunction*, ScriptExprNode* node) {
+  return scr_int_through_float(*node->left->int_ref) ==
+         scr_int_through_float(*node->right->int_ref);
+}
+static bool scr_test_int_words_not_equal(ScriptFunction*, ScriptExprNode* node) {
+  return scr_int_through_float(*node->left->int_ref) !=
+         scr_int_through_float(*node->right->int_ref);
+}
+static bool scr_test_at_least(ScriptFunction* f, ScriptExprNode* node) {
+  float left = scr_value_float(f, node->left);
+  return left >= scr_value_float(f, node->right);
+}
+static bool scr_test_at_most(ScriptFunction* f, ScriptExprNode* node) {
+  float left = scr_value_float(f, node->left);
+  return left <= scr_value_float(f, node->right);
+}
+static bool scr_test_above(ScriptFunction* f, ScriptExprNode* node) {
+  float left = scr_value_float(f, node->left);
+  return left > scr_value_float(f, node->right);
+}
+static bool scr_test_below(ScriptFunction* f, ScriptExprNode* node) {
+  float left = scr_value_float(f, node->left);
+  return left < scr_value_float(f, node->right);
+}
+
+static void scr_set_default_evaluators(ScriptExprNode* node) {
+  node->eval_float = scr_float_by_kind;
+  node->eval_int = scr_int_by_kind;
+  node->eval_test = scr_test_by_kind;
+}
+
+// Chosen once the node's access is settled; its operands are bound before it.
+static void scr_choose_evaluators(ScriptExprNode* node) {
+  scr_set_default_evaluators(node);
+  switch (node->access) {
+    case SCR_ACCESS_INT_VARIABLE:
+    case SCR_ACCESS_INT_CONSTANT:
+      node->eval_float = scr_float_of_int_word;
+      node->eval_int = scr_int_of_int_word;
+      return;
+    case SCR_ACCESS_FLOAT_VARIABLE:
+    case SCR_ACCESS_FLOAT_CONSTANT:
+      node->eval_float = scr_float_of_float_word;
+      node->eval_int = scr_int_of_float_word;
+      return;
+    case SCR_ACCESS_CONTEXT_INT:
+    case SCR_ACCESS_CONTEXT_FLOAT:
+      node->eval_float = scr_float_of_context;
+      node->eval_int = scr_int_of_context;
+      return;
+    case SCR_ACCESS_INT_ELEMENT:
+    case SCR_ACCESS_FLOAT_ELEMENT:
+      node->eval_float = scr_float_of_element;
+      node->eval_int = scr_int_of_element;
+      return;
+    case SCR_ACCESS_NATIVE_CALL:
+      node->eval_float = scr_float_of_native_call;
+      node->eval_int = scr_int_of_native_call;
+      return;
+    default: break;
+  }
+  if (!node->left || !node->right) return;
+  const bool int_words = node->left->int_ref && node->right->int_ref;
+  switch (node->kind) {
+    case SCR_NODE_ADD:
+      node->eval_float = scr_float_add_node;
+      node->eval_int = scr_int_add_node;
+      break;
+    case SCR_NODE_MULTIPLY:
+      node->eval_float = scr_float_multiply_node;
+      node->eval_int = scr_int_multiply_node;
+      break;
+    case SCR_NODE_MODULO: node->eval_int = scr_int_modulo_node; break;
+    case SCR_NODE_AND: node->eval_test = scr_test_and; break;
+    case SCR_NODE_OR: node->eval_test = scr_test_or; break;
+    case SCR_NODE_EQUAL:
+      node->eval_test = int_words ? scr_test_int_words_equal : scr_test_equal;
+      break;
+    case SCR_NODE_NOT_EQUAL:
+      node->eval_test = int_words ? scr_test_int_words_not_equal : scr_test_not_equal;
+      break;
+    case 33: node->eval_test = scr_test_at_least; break;
+    case 34: node->eval_test = scr_test_at_most; break;
+    case 35: node->eval_test = scr_test_above; break;
+    case 36: node->eval_test = scr_test_below; break;
+    default: break;
   }
 }
 

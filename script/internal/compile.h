@@ -7,6 +7,9 @@
 #include "script/internal/program.h"
 #include "script/internal/tree.h"
 
+// The rules file's line of the statement being compiled, for the log (0 outside a compile).
+extern int scr_compile_line;
+
 void scr_compile_function(ScriptFunction* function);
 ScriptExprNode* scr_build_argument_nodes(const char* text, ScriptFunction* function,
                                          ScriptFunction* callee);

@@ -28,6 +28,8 @@ void scr_clear_parse_log();
 extern char scr_log_function[SCR_TEXT_SIZE];
 void scr_set_log_function(const char* name);
 void scr_report_error(const char* statement, const char* note);
+// A log line "Warning ligne n\xB0<line> [<subject>] <what>" naming a line of the rules file.
+void scr_log_line_warning(int line, const char* subject, const char* what);
 void scr_free_struct_type(ScriptStructType* type);
 
 // Adds return the new slot, or null (with a log line) when the holder is full or the size is
@@ -69,8 +71,10 @@ struct ScriptBodyParse {
 // was most of what reading a small body cost.
 extern ScriptBodyParse scr_body_parse;
 
+// The body from the next line holding '{', or, when `opened` (the head line's '{' is read), from
+// the stream's position.
 bool scr_parse_function_body(TextStream* stream, const char* parameter_text,
-                             ScriptFunction* function);
+                             ScriptFunction* function, bool opened = false);
 void scr_read_statement(TextStream* stream, char* destination);
 bool scr_body_is_single_statement(TextStream* stream);
 void scr_skip_parenthesized(TextStream* stream);

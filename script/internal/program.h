@@ -4,11 +4,13 @@
 // evaluators can keep subscripts inside their blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/script.h"
 
 struct ScriptExprNode;
+struct ScriptMethodPlan;
 
 constexpr int SCR_MAX_STATEMENTS = 8192;
 constexpr int SCR_MAX_LOCALS = 64;
@@ -59,6 +61,7 @@ struct ScriptStatement {
   int16_t for_step;
   uint8_t single_body;
   uint8_t vector_value;
+  ScriptMethodPlan* method_plan;  // of a method call that can run from a plan (run.cpp)
 };
 
 struct ScriptFunction {
@@ -84,6 +87,7 @@ struct ScriptFunction {
   ScriptFloatCallback float_callback;
   int32_t native_kind;  // 0 script, 1 int callback, 2 float callback
   bool compiled;        // set by the compiler; an uncompiled script function is never run
+  bool abort_reported;  // a run ended in it was reported; quiet until a run ends clean
   int32_t* host_ints;
   float* host_floats;
   void* host_record;
@@ -126,3 +130,7 @@ void scr_bind_function_list(ScriptFunction* first, ScriptProgram* program,
                             const ScriptContextField* context_fields);
 ScriptFunction* scr_last_function(ScriptFunction* function);
 int scr_chain_length(const ScriptProgram* program);
+// The program a bound script function belongs to, or null.
+ScriptProgram* scr_program_of(const ScriptFunction* function);
+// The name the program's diagnostics give its table: its name, else its table number.
+const char* scr_program_label(const ScriptProgram* program, char* buffer, size_t size);

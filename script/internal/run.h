@@ -18,12 +18,20 @@ extern int scr_call_depth;
 extern bool scr_runs_aborted;
 // The loop turns taken since the outermost run in progress began (scr_loop_limit, script.h).
 extern int64_t scr_loop_turns;
+// The functions whose ended runs were reported and now keep quiet (abort_reported).
+extern int scr_quiet_functions;
 // The text an unbound string parameter reads.
 extern char scr_empty_text[1];
 
 float scr_run_function_float(ScriptFunction* function, void* host_record);
 void scr_bind_arguments(ScriptExprNode* arguments, ScriptFunction* callee, ScriptFunction* caller);
+// A call node bound as SCR_ACCESS_NATIVE_CALL: binds its arguments and runs its built-in, as
+// scr_bind_arguments and a run of the callee do; the float result goes to float_result when given.
+int32_t scr_call_native(const ScriptExprNode* call, ScriptFunction* caller, float* float_result);
 void scr_bind_arguments_from_text(ScriptFunction* caller, const char* text, ScriptFunction* callee);
 int scr_parse_float_list(float* values, const char* text, ScriptFunction* function);
 void scr_call_memory_builtin(ScriptFunction* function, int code, const char* text);
 void scr_clear_parameters(ScriptFunction* callee);
+// Makes the plan a compiled method call runs from when it can (or none), and frees it.
+void scr_plan_method(ScriptFunction* function, ScriptStatement& statement);
+void scr_free_method_plan(ScriptStatement& statement);

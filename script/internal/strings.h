@@ -3,6 +3,8 @@
 // extractors return static buffers valid until the next call of the same family.
 #pragma once
 
+#include <cstdint>
+
 constexpr int SCR_EDIT_SIZE = 512;
 constexpr int SCR_ENCLOSED_SIZE = 1024;
 
@@ -18,6 +20,7 @@ void scr_tabs_to_spaces(char* text);
 void scr_remove_newlines(char* text);
 void scr_drop_quoted_text(char* text);
 void scr_cut_at(char* text, char character);  // ends the text at the first such character
+void scr_cut_comment(char* text);             // ends it where its comment starts
 
 char* scr_inside_parens(const char* text);
 char* scr_inside_brackets(const char* text);
@@ -31,6 +34,9 @@ int scr_name_start_at(const char* text, int end);  // the word ending at index e
 int scr_last_word_start(const char* text);
 char* scr_copy_text(const char* text);  // a new 256-byte block, cut to 255 characters
 char* scr_copy_range_text(const char* text, int start, int count);  // the same for a range
+// The count a declaration writes, read as atoi reads it, but held to the int range: a count past
+// it reads as the nearest end of the range, which every capacity check refuses.
+int32_t scr_read_count(const char* text);
 int scr_find_text(const char* needle, const char* text);
 bool scr_contains_outside_quotes(const char* needle, const char* text);
 

@@ -1,5 +1,5 @@
 // A small host table for the script tests: a few host variables (one whose name holds a dot),
-// an int array with its element count, three built-ins that record their calls, and a context
+// an int array with its element count, built-ins that record their calls, and a context
 // table shaped like the ball record.
 #pragma once
 
@@ -44,6 +44,11 @@ inline int32_t test_probe(ScriptVariable* params) {
   return params[0].int_value;
 }
 
+// Two digits: shows which argument reached which parameter.
+inline int32_t test_pair(ScriptVariable* params) {
+  return params[0].int_value * 10 + params[1].int_value;
+}
+
 inline ScriptHostEntry test_host_rows[] = {
     {SCR_HOST_INT, "VAR1", &test_host.var1, nullptr, nullptr, nullptr, 0},
     {SCR_HOST_FLOAT, "SPEED", nullptr, &test_host.speed, nullptr, nullptr, 0},
@@ -54,6 +59,7 @@ inline ScriptHostEntry test_host_rows[] = {
      0},
     {SCR_HOST_BUILTIN, "float HALF(float v)", nullptr, nullptr, nullptr, test_half, 0},
     {SCR_HOST_BUILTIN, "int PROBE(int v)", nullptr, nullptr, test_probe, nullptr, 0},
+    {SCR_HOST_BUILTIN, "int PAIR(int a,int b)", nullptr, nullptr, test_pair, nullptr, 0},
     {SCR_HOST_END, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

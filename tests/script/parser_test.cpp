@@ -151,6 +151,27 @@ TEST(ParserTests, FunctionHeadsGiveNamesReturnCodesAndParameters) {
   EXPECT_NE(p->open_function, nullptr);
 }
 
+// The head line's '{' once sent the body parser on to the next line holding one, the next
+// function's head: the table lost its LOOP.
+TEST(ParserTests, BraceOnTheHeadLineOpensTheBody) {
+  ScriptProgram* p = load_rules(
+      "PROG\n{\nint g;\nint twice(int a) {\nreturn a*2;\n}\nint one() { return 1; }\n"
+      "void empty() {}\nvoid OPEN() {\ng=5;\n}\nvoid LOOP()\n{\ng=twice(3)+one();\n}\nint h;\n}\n");
+  EXPECT_EQ(parse_log(), "");
+  ScriptFunction* twice = find_function(p, "twice");
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->param_count, 1);
+  ASSERT_EQ(twice->statement_count, 1);
+  EXPECT_EQ(twice->statements[0].kind, TYPE_RETOUR);
+  ASSERT_EQ(find_function(p, "one")->statement_count, 1) << "statements behind the '{' count";
+  EXPECT_EQ(find_function(p, "empty")->statement_count, 0);
+  ASSERT_NE(p->open_function, nullptr);
+  EXPECT_EQ(p->open_function->statement_count, 1);
+  ASSERT_NE(p->loop_function, nullptr);
+  EXPECT_EQ(p->loop_function->statement_count, 1);
+  EXPECT_EQ(p->global_count, 2) << "a one-line body's '}' does not end the block";
+}
+
 TEST(ParserTests, UnknownParameterTypeFailsTheProgramParse) {
   ScriptProgram* p = load_rules("PROG\n{\nvoid f(void)\n{\n}\nvoid LOOP()\n{\n}\n}\n");
   EXPECT_NE(find_function(p, "f"), nullptr) << "the record stays";
@@ -194,6 +215,26 @@ TEST(ParserTests, CapacitiesRefuseWithALogLine) {
   EXPECT_STREQ(p->globals[0].name, "ok");
   EXPECT_NE(parse_log().find("bad element count [z]"), std::string::npos);
   EXPECT_NE(parse_log().find("unknown structure type [nosuch]"), std::string::npos);
+}
+
+// Counts near or past the int range once wrapped into small or negative sizes and were taken.
+TEST(ParserTests, HugeCountsAreRefusedWithoutWrapping) {
+  ScriptProgram* p = load_block(
+      "struct big\n{\nfloat a;\nfloat c[600000000];\nint d[4294967297];\nint e[2];\n}\n"
+      "struct big b;");
+  const ScriptStructType& big = p->struct_types[2];
+  ASSERT_EQ(big.member_count, 2);
+  EXPECT_STREQ(big.member_names[1], "e");
+  EXPECT_EQ(big.byte_size, 12);
+  EXPECT_NE(parse_log().find("bad member size [c]"), std::string::npos);
+  EXPECT_NE(parse_log().find("bad member size [d]"), std::string::npos);
+
+  p = load_block("int h[4294967297];\nfloat f[-4294967295];\nstruct big s[4294967298];\nint ok;");
+  ASSERT_EQ(p->global_count, 1);
+  EXPECT_STREQ(p->globals[0].name, "ok");
+  for (const char* name : {"[h]", "[f]", "[s]"})
+    EXPECT_NE(parse_log().find(std::string("bad element count ") + name), std::string::npos)
+        << name;
 }
 
 TEST(ParserTests, ParseLogStopsAtItsCapacity) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,68 @@ TEST(RunTests, BuiltInsGetTheirArgumentsByPrototype) {
     ASSERT_EQ(count->function_table[k], p->function_table[k]);
 }
 
+// An array member of a struct that is no array once translated to nothing (reads 0, writes
+// lost), and an operand in two pairs of parentheses read 0.
+TEST(RunTests, ArrayMembersAndParenthesisedOperandsAreReached) {
+  ScriptProgram* p = run_loop(
+      "struct pair\n{\nfloat a;\nint b[2];\n}\nstruct pair gp;\nint r;\nint s;\nint t;\nint u;",
+      "struct pair q;\ngp.b[1] = 7;\ngp.b[0] = gp.b[1]+1;\nq.b[1] = ((gp.b[0]))*2;\n"
+      "r = ((gp.b[1]));\ns = ((r+1))*2;\nt = q.b[r-6];\nLIGHTS[1] = 4;\n"
+      "u = (((LIGHTS[1])))+((3));");
+  const int32_t* b = global(p, "gp")->int_array;
+  EXPECT_EQ(b[1], 8);  // word 0 is the float member a
+  EXPECT_EQ(b[2], 7);
+  EXPECT_EQ(int_global(p, "r"), 7);
+  EXPECT_EQ(int_global(p, "s"), 16);
+  EXPECT_EQ(int_global(p, "t"), 16);
+  EXPECT_EQ(int_global(p, "u"), 7);
+}
+
+// A '#' in a quoted text once cut the statement as a comment.
+TEST(RunTests, HashInQuotedTextIsNoComment) {
+  ScriptProgram* p = run_loop("int r;\nchar* title=\"#2 BALL\"; # the second",
+                              "COUNT(1, 2, \"#1 PLAYER\");\nr = '#'; # a comment \"with quotes\"");
+  EXPECT_EQ(test_host.last_name, "#1 PLAYER");
+  EXPECT_EQ(int_global(p, "r"), '#');
+  EXPECT_STREQ(global(p, "title")->string_value, "#2 BALL");
+  EXPECT_EQ(parse_log(), "");
+}
+
+// What the language quietly loses, each named in the log in its own words; what it does stays.
+TEST(RunTests, SilentLossesGetALogLine) {
+  struct Case {
+    const char* globals;
+    const char* body;
+    const char* functions;
+    std::string line;
+  } cases[] = {
+      {"int a = 5;", "", "",
+       "::Warning ligne n\xB0"
+       "3 [int a = 5;] declares a variable without a name"},
+      {"int r;\nint i;", "if (i==3) break;\nr = 1;", "",
+       "LOOP::Warning ligne n\xB0"
+       "8 [break;] does not end the braceless body it stands in"},
+      {"", "", "void f(char *p)\n{\n}",
+       "f::Warning ligne n\xB0"
+       "4 [f] names its parameter \"*p\""},
+      {"", "", "void show(char* t)\n{\nCOUNT(1, 2, t);\n}",
+       "show::Warning ligne n\xB0"
+       "6 [COUNT] passes a char * parameter on as argument 3: it "
+       "arrives as \"\""},
+      {"char* u;", "u = \"CD\";", "",
+       "LOOP::Warning ligne n\xB0"
+       "7 [u=\"CD\"] does nothing: a char * takes only malloc(size)"},
+  };
+  for (const Case& c : cases) {
+    run_loop(c.globals, c.body, c.functions);
+    EXPECT_NE(parse_log().find(c.line), std::string::npos) << c.line << "\n" << parse_log();
+  }
+  ScriptProgram* p = run_loop("int r;\nint i=3;", "if (i==3) break;\nr = 1;");
+  EXPECT_EQ(int_global(p, "r"), 1) << "the statement behind the break still runs under the if";
+  p = run_loop("int r;\nint i;", "if (i==3) break;\nr = 1;");
+  EXPECT_EQ(int_global(p, "r"), 0);
+}
+
 TEST(RunTests, HostRecordFieldsAreReadAndWritten) {
   ScriptProgram* p = linked(
       "PROG\n{\nvoid OPEN()\n{\nBALLE.x = 5;\nVAR1 = BALLE.Z+1;\n}\n"
@@ -248,14 +311,44 @@ TEST(RunTests, SubscriptedArgumentsOfCallsInsideExpressionsKeepTheirElements) {
   EXPECT_EQ(int_global(p, "s"), 9);
 }
 
+// Elements, built-in calls and methods are bound when the program links; what they read and
+// write stays what the resolution at run time gives, out of range and nested calls included.
+TEST(RunTests, BoundElementsCallsAndMethodsKeepTheirMeaning) {
+  ScriptProgram* p = run_loop(
+      "int r;\nint s;\nint n=3;\nint t[3]={1,2,7};\nint i;\nvector v;\nvector vs[2];\nmatrix m;"
+      "\nmatrix k;\nmatrix j;\nint a;",
+      "i = 0-1;\nt[i] = 9;\nt[5] = 4;\nLIGHTS[i+9] = 6;\nr = t[i]+t[5]+LIGHTS[n+5]+t[n-1];\n"
+      "s = PAIR(1, PAIR(2, 3))*100+PAIR(4);\nv.Init(BALLE.x+1, n, 2.5);\n"
+      "m.Translation(n, PROBE(4), n+1);\nvs[1].Init(n, 1, 1);\nk.Scaling(n, (n+1), 2);\n"
+      "twice();\ntwice();\na = scaled(3);\n",
+      "void twice()\n{\nvector lv;\nlv.Init(n, 2, 3);\nn = lv.x+lv.y;\n}\n"
+      "float scaled(float q)\n{\nj.Scaling(q, (q+1), 2);\nreturn q;\n}\n");
+  EXPECT_EQ(int_global(p, "r"), 7) << "out of range reads 0 and writes nothing";
+  const int32_t* t = global(p, "t")->int_array;
+  EXPECT_EQ(t[0] * 100 + t[1] * 10 + t[2], 127);
+  EXPECT_EQ(int_global(p, "s"), 3340) << "a nested call binds after its caller's arguments";
+  const float* v = global(p, "v")->float_array;
+  EXPECT_EQ(std::vector<float>(v, v + 3), std::vector<float>({1, 3, 2.5f}));
+  const float* m = global(p, "m")->float_array;
+  EXPECT_EQ(std::vector<float>(m + 12, m + 16), std::vector<float>({3, 4, 4, 1}));
+  EXPECT_FLOAT_EQ(global(p, "vs")->float_array[3], 3);
+  const float* k = global(p, "k")->float_array;
+  EXPECT_EQ(std::vector<float>({k[0], k[5], k[10]}), std::vector<float>({3, 4, 2}));
+  EXPECT_EQ(int_global(p, "n"), 7) << "a local vector's method, run twice";
+  // Run from a float expression, a matrix method's list ends at its first ')'.
+  const float* j = global(p, "j")->float_array;
+  EXPECT_EQ(std::vector<float>({j[0], j[5], j[10], j[15]}), std::vector<float>({3, 0, 0, 1}));
+}
+
 static std::vector<std::string> diagnostics;
 
-// A loop that never ends stops at the loop limit, counted over the run and the calls it makes;
-// the diagnostic names the function, and the next run starts afresh.
+// A loop that never ends stops at the loop limit, counted over the run and the calls it makes,
+// and the next run starts afresh. The diagnostic names the table and the function, once until a
+// run ends clean: a runaway LOOP meets it every tick.
 TEST(RunTests, EndlessLoopsEndAtTheLoopLimit) {
   struct Case {
     const char* body;
-    int32_t r;  // after each run
+    int32_t r;  // after each runaway run
     const char* where;
   } cases[] = {
       {"while (1<2) { r++; }", 1001, "LOOP"},
@@ -263,21 +356,54 @@ TEST(RunTests, EndlessLoopsEndAtTheLoopLimit) {
       // Nine turns an iteration, eight of them in spin: its second turn of the 112th is too many.
       {"for(i=0;i<1000;i++) { spin(); r++; }", 111, "spin"},
   };
+  std::filesystem::create_directories(fixture_folder() + "/Clockwork/script");
+  const std::string path = fixture_folder() + "/Clockwork/script/code.txt";
   for (const Case& c : cases) {
-    ScriptProgram* p = linked(std::string("PROG\n{\nint r;\nint i;\nint s;\n") +
-                              "void spin()\n{\ns = 0;\nwhile (s<9) s++;\n}\n" +
-                              "void LOOP()\n{\nr = 0;\n" + c.body + "\n}\n}\n");
+    use_test_host();
+    ScriptProgram* p = fresh_program();
+    write_fixture("Clockwork/script/code.txt",
+                  crlf(std::string("PROG\n{\nint r;\nint i;\nint s;\nint go=1;\n") +
+                       "void spin()\n{\ns = 0;\nwhile (s<9) s++;\n}\n" +
+                       "void LOOP()\n{\nr = 0;\nif (go==1)\n{\n" + c.body + "\n}\n}\n}\n"));
+    scr_load_source(path.c_str());
+    ASSERT_TRUE(scr_link_program(p));
     scr_loop_limit = 1000;
     scr_imports.print = [](const char* line) { diagnostics.push_back(line); };
     diagnostics.clear();
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
       scr_run_function(p->loop_function, nullptr);
       EXPECT_EQ(int_global(p, "r"), c.r) << c.body << " run " << run;
     }
-    ASSERT_EQ(diagnostics.size(), 2u) << c.body;
-    EXPECT_NE(diagnostics[1].find(std::string("past 1000 turns in ") + c.where), std::string::npos)
-        << diagnostics[1];
+    ASSERT_EQ(diagnostics.size(), 1u) << c.body;
+    EXPECT_EQ(diagnostics[0].rfind("table \"Clockwork\" rules: a loop past 1000 turns in " +
+                                       std::string(c.where) + "; the rules tick is abandoned",
+                                   0),
+              0u)
+        << diagnostics[0];
+    EXPECT_NE(diagnostics[0].find("without a further line until a tick runs clean"),
+              std::string::npos);
+    global(p, "go")->int_value = 0;
+    scr_run_function(p->loop_function, nullptr);
+    global(p, "go")->int_value = 1;
+    scr_run_function(p->loop_function, nullptr);
+    EXPECT_EQ(diagnostics.size(), 2u) << "a clean run gives the line back: " << c.body;
   }
   scr_reset_state();
   EXPECT_EQ(scr_loop_limit, SCR_DEFAULT_LOOP_LIMIT);
+}
+
+TEST(RunTests, ProgramWithoutLoopNamesItsTable) {
+  use_test_host();
+  ScriptProgram* p = fresh_program();
+  std::filesystem::create_directories(fixture_folder() + "/Lighthouse Run/SCRIPT");
+  const std::string path =
+      write_fixture("Lighthouse Run/SCRIPT/code.txt", crlf("PROG\n{\nvoid OPEN()\n{\n}\n}\n"));
+  scr_load_source(path.c_str());
+  scr_imports.print = [](const char* line) { diagnostics.push_back(line); };
+  diagnostics.clear();
+  EXPECT_FALSE(scr_link_program(p));
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0],
+            "script: the program of table \"Lighthouse Run\" has no LOOP function and is not run");
+  scr_reset_imports();
 }
