@@ -228,16 +228,16 @@ struct EarClipper {
   IntList& outline;
   const MeshVertex* vertices;
   Vector3 normal;
-  bool test_inside;  // the full clipper also refuses ears holding another vertex
 };
 
-// Is the corner at position i (between c before it and b after it) an ear to clip?
+// Is the corner at position i (between c before it and b after it) an ear to clip? Both
+// clippers refuse an ear that holds another corner: the closing segment c to b may cross no edge
+// and still cut a pocket of the outline off, and clipping it would cover the pocket twice.
 bool tri_is_ear(EarClipper& clip, int32_t c, int32_t a, int32_t b, const PlaneEquation& edge) {
   if (tri_segment_crosses_outline(clip.outline, clip.vertices, clip.normal, c, b, false)) {
     return false;
   }
-  if (clip.test_inside &&
-      tri_any_vertex_inside_triangle(clip.vertices, clip.outline, clip.normal, c, a, b)) {
+  if (tri_any_vertex_inside_triangle(clip.vertices, clip.outline, clip.normal, c, a, b)) {
     return false;
   }
   return tri_plane_distance(edge, tri_position(clip.vertices, c)) <= 0.0f;
@@ -310,7 +310,7 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
     map[node->value] = vertex_count++;
   }
 
-  EarClipper clip = {outline, vertices, normal, true};
+  EarClipper clip = {outline, vertices, normal};
   tri_run_ear_loop(clip, false, [&](int32_t c, int32_t a, int32_t b) {
     tri_write_triangle(out_triangles[triangle_count++], map[c], map[a], map[b]);
   });
@@ -337,7 +337,7 @@ void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 
     record.indices[1] = a;
     record.indices[2] = b;
   };
-  EarClipper clip = {outline, vertices, normal, false};
+  EarClipper clip = {outline, vertices, normal};
   tri_run_ear_loop(clip, true, emit);
   std::vector<int32_t> rest = tri_values(outline);
   for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);

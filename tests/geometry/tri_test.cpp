@@ -319,4 +319,51 @@ TEST(Tri, SimpleClipperWritesOnlyIndicesAndStops) {
   list_clear_ints(outline);
 }
 
+// The table builder's clipper covers every simple outline exactly once, whichever way the outline
+// faces: n - 2 triangles, each facing along the normal and lying inside, adding up to its area. A
+// corner whose ear holds another corner must not be clipped.
+TEST(Tri, SimpleClipperCoversRandomSimpleOutlinesOnce) {
+  int wrong = 0;
+  for (uint32_t seed = 0; seed < 400; ++seed) {
+    const int corners = 5 + int(seed % 24);
+    const std::vector<Point2> clockwise = fixture_random_simple_outline(seed, corners);
+    for (float facing : {1.0f, -1.0f}) {
+      // Seen along -z, the same outline runs the other way round.
+      OutlineFixture f;
+      fixture_add_outline(f, facing > 0 ? clockwise : fixture_reversed(clockwise));
+      IntList outline;
+      fixture_fill_list(outline, f.outlines[0]);
+      std::vector<TriangleRecord> records(corners);
+      int32_t count = 0;
+      tri_clip_ears_simple(f.vertices.data(), outline, {0, 0, facing}, records.data(), count);
+      list_clear_ints(outline);
+      records.resize(count);
+
+      double covered = 0.0;
+      bool faces_along = true, inside = true;
+      for (const TriangleRecord& t : records) {
+        double a2 = facing * facing_area2(f.vertices, t);
+        faces_along = faces_along && a2 > -1e-6;
+        covered += std::fabs(a2) / 2;
+        float cx = 0, cy = 0;
+        for (int k = 0; k < 3; ++k) {
+          cx += f.vertices[t.indices[k]].position.x / 3;
+          cy += f.vertices[t.indices[k]].position.y / 3;
+        }
+        inside = inside && (a2 < 1e-6 || inside_region(f, cx, cy));
+      }
+      const double area = std::fabs(region_area(f));
+      const bool right = count == corners - 2 && faces_along && inside &&
+                         std::fabs(covered - area) < 1e-4 * (1 + area);
+      if (!right && ++wrong <= 3) {
+        ADD_FAILURE() << "seed " << seed << ", " << corners << " corners, facing " << facing << ": "
+                      << count << " triangles covering " << covered << " of " << area
+                      << (faces_along ? "" : ", one facing the wrong way")
+                      << (inside ? "" : ", one outside");
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
