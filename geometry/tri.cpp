@@ -1,13 +1,15 @@
 // Polygon triangulation: hole bridging and splicing, ear clipping with and without an index
 // map, outline simplification and the geometric predicates they share.
 //
-// Sections: helpers; predicates; outline editing; ear clipping; hole bridging and the driver.
+// Sections: helpers; edge planes and crossings; predicates; outline editing; ear clipping; hole
+// bridging and the driver.
 #include "geometry/internal/tri.h"
 
 #include <cmath>
 #include <vector>
 
 #include "geometry/internal/list.h"
+#include "geometry/internal/tri_ring.h"
 #include "geometry/internal/vector.h"
 
 namespace {
@@ -52,12 +54,6 @@ std::vector<int32_t> tri_values(const IntList& outline) {
   return values;
 }
 
-// The plane through `through` with normal normalise(N x edge), as (normal, d).
-PlaneEquation tri_edge_plane(const Vector3& normal, const Vector3& edge, const Vector3& through) {
-  Vector3 p = tri_unit(vec_cross(normal, edge));
-  return {p.x, p.y, p.z, -vec_dot3(p, through)};
-}
-
 float tri_plane_distance(const PlaneEquation& plane, const Vector3& v) {
   return vec_plane_distance(plane, v.x, v.y, v.z);
 }
@@ -74,7 +70,15 @@ bool tri_strictly_opposite(float a, float b) {
   return (a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f);
 }
 
-// Does the edge V -> W cross the segment P -> Q? `cut` is the segment's own plane.
+}  // namespace
+
+// ---- Edge planes and crossings ------------------------------------------------------------------
+
+PlaneEquation tri_edge_plane(const Vector3& normal, const Vector3& edge, const Vector3& through) {
+  Vector3 p = tri_unit(vec_cross(normal, edge));
+  return {p.x, p.y, p.z, -vec_dot3(p, through)};
+}
+
 bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEquation& cut,
                               const Vector3& normal, const Vector3& v, const Vector3& w,
                               bool strict) {
@@ -103,8 +107,6 @@ bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEqu
   float u = dp / (dp - dq);
   return u >= t_low && u <= t_high;
 }
-
-}  // namespace
 
 // ---- Predicates ---------------------------------------------------------------------------------
 
@@ -224,59 +226,47 @@ void tri_simplify_outline(IntList& outline, const MeshVertex* vertices) {
 
 namespace {
 
-struct EarClipper {
-  IntList& outline;
-  const MeshVertex* vertices;
-  Vector3 normal;
-};
-
-// Is the corner at position i (between c before it and b after it) an ear to clip? Both
-// clippers refuse an ear that holds another corner: the closing segment c to b may cross no edge
-// and still cut a pocket of the outline off, and clipping it would cover the pocket twice.
-bool tri_is_ear(EarClipper& clip, int32_t c, int32_t a, int32_t b, const PlaneEquation& edge) {
-  if (tri_segment_crosses_outline(clip.outline, clip.vertices, clip.normal, c, b, false)) {
-    return false;
-  }
-  if (tri_any_vertex_inside_triangle(clip.vertices, clip.outline, clip.normal, c, a, b)) {
-    return false;
-  }
-  return tri_plane_distance(edge, tri_position(clip.vertices, c)) <= 0.0f;
+// Is the corner at `a` (between c before it and b after it) an ear to clip? It must turn the
+// outline's way, its closing segment c to b may cross no edge, and it may hold no other corner:
+// the segment can cross nothing and still cut a pocket of the outline off, which clipping would
+// cover twice. The corner's turn, which costs nothing, is asked first.
+bool tri_is_ear(const EarRing& ring, const MeshVertex* vertices, Vector3 normal, int32_t c,
+                int32_t a, int32_t b, const PlaneEquation& edge) {
+  if (!(tri_plane_distance(edge, tri_position(vertices, c)) <= 0.0f)) return false;
+  if (tri_ring_segment_crosses(ring, vertices, normal, c, b)) return false;
+  return !tri_ring_any_vertex_inside(ring, vertices, normal, c, a, b);
 }
 
-// Runs the clipping loop; `emit` receives (c, a, b) vertex indices for every ear.
+// Runs the clipping loop over the outline's ring; `emit` receives (c, a, b) vertex indices for
+// every ear. Clipped entries leave the outline.
 template <typename Emit>
-void tri_run_ear_loop(EarClipper& clip, bool simple, Emit emit) {
-  IntList& outline = clip.outline;
-  int32_t i = 0, tries = outline.count, iterations = 0;
+void tri_run_ear_loop(EarRing& ring, const MeshVertex* vertices, Vector3 normal, bool simple,
+                      Emit emit) {
+  int32_t i = ring.first, tries = ring.count, iterations = 0;  // i: the slot of the position
   bool retry = false;
   while (simple ? (tries > 0 && iterations < SIMPLE_CLIP_ITERATIONS)
-                : (tries > 1 && iterations < 2 * outline.count)) {
+                : (tries > 1 && iterations < 2 * ring.count)) {
     ++iterations;
-    int32_t length = outline.count;
-    if (length < 3) break;
-    if (i >= length) i = 0;
-    int32_t a = tri_entry(outline, i), b = tri_entry(outline, i + 1);
-    const Vector3& pa = tri_position(clip.vertices, a);
-    PlaneEquation edge =
-        tri_edge_plane(clip.normal, vec_minus(tri_position(clip.vertices, b), pa), pa);
-    if (!retry && !tri_any_vertex_beyond_plane(outline, a, b, clip.vertices, edge.a, edge.b, edge.c,
-                                               edge.d)) {
+    if (ring.count < 3) break;
+    const int32_t a = ring.index[i], b = ring.next_index[i];
+    const Vector3& pa = tri_position(vertices, a);
+    PlaneEquation edge = tri_edge_plane(normal, vec_minus(tri_position(vertices, b), pa), pa);
+    if (!retry && !tri_ring_any_beyond_plane(ring, a, b, edge)) {
       --tries;
-      ++i;
+      i = ring.next[i];
       continue;
     }
-    int32_t c = tri_entry(outline, i - 1);
-    if (tri_is_ear(clip, c, a, b, edge)) {
+    const int32_t c = ring.index[ring.prev[i]];
+    if (tri_is_ear(ring, vertices, normal, c, a, b, edge)) {
       emit(c, a, b);
-      list_remove_int_at(outline, i);
-      tries = outline.count;
+      i = tri_ring_remove(ring, i);
+      tries = ring.count;
       retry = false;
       if (!simple) iterations = 0;
-      i = (i == 0) ? outline.count - 1 : i - 1;
     } else {
-      tries = outline.count;
+      tries = ring.count;
       retry = true;
-      ++i;
+      i = ring.next[i];
     }
   }
 }
@@ -310,13 +300,14 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
     map[node->value] = vertex_count++;
   }
 
-  EarClipper clip = {outline, vertices, normal};
-  tri_run_ear_loop(clip, false, [&](int32_t c, int32_t a, int32_t b) {
+  EarRing ring;
+  tri_ring_build(ring, outline, vertices);
+  tri_run_ear_loop(ring, vertices, normal, false, [&](int32_t c, int32_t a, int32_t b) {
     tri_write_triangle(out_triangles[triangle_count++], map[c], map[a], map[b]);
   });
 
   bool ok = true;
-  std::vector<int32_t> rest = tri_values(outline);
+  std::vector<int32_t> rest = tri_ring_values(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) {
     const Vector3& p0 = tri_position(vertices, rest[0]);
     Vector3 v = vec_cross(vec_minus(tri_position(vertices, rest[j + 1]), p0),
@@ -337,9 +328,10 @@ void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 
     record.indices[1] = a;
     record.indices[2] = b;
   };
-  EarClipper clip = {outline, vertices, normal};
-  tri_run_ear_loop(clip, true, emit);
-  std::vector<int32_t> rest = tri_values(outline);
+  EarRing ring;
+  tri_ring_build(ring, outline, vertices);
+  tri_run_ear_loop(ring, vertices, normal, true, emit);
+  std::vector<int32_t> rest = tri_ring_values(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);
 }
 

@@ -1,0 +1,38 @@
+// The outline an ear clipper works on, held as a ring over flat arrays: the clipping loop's
+// predicates scan its live entries in blocks, with no list walking and with the same float
+// arithmetic as the list predicates of tri.cpp, so that both answer alike for every outline.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/geometry.h"
+
+struct EarRing {
+  IntList* outline = nullptr;  // the list it was made from; clipped entries leave it
+  std::vector<IntNode*> node;  // per slot: the list node of the entry
+  std::vector<int32_t> index;  // per slot: the entry's vertex index (-1 on padding)
+  std::vector<int32_t> next_index;
+  std::vector<float> x, y, z;     // per slot: the entry's position
+  std::vector<float> nx, ny, nz;  // per slot: the next live entry's position
+  std::vector<int32_t> next, prev;
+  std::vector<int32_t> live;  // -1 for a live entry, 0 for a clipped one or padding
+  int32_t count = 0;  // live entries
+  int32_t first = 0;  // the slot of the outline's position 0
+};
+
+// Builds the ring of the outline's entries in list order.
+void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices);
+// Clips the entry at the slot out of the ring and its list; returns the slot of the entry that
+// came before it (slots are renumbered when the dead ones are dropped).
+int32_t tri_ring_remove(EarRing& ring, int32_t slot);
+// The vertex indices of the live entries in outline order.
+std::vector<int32_t> tri_ring_values(const EarRing& ring);
+
+// The list predicates of tri.h over the ring's live entries.
+bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
+                               const PlaneEquation& plane);
+bool tri_ring_segment_crosses(const EarRing& ring, const MeshVertex* vertices, Vector3 normal,
+                              int32_t start, int32_t end);  // the lenient test
+bool tri_ring_any_vertex_inside(const EarRing& ring, const MeshVertex* vertices, Vector3 normal,
+                                int32_t c, int32_t a, int32_t b);
