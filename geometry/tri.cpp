@@ -5,7 +5,9 @@
 // bridging and the driver.
 #include "geometry/internal/tri.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "geometry/internal/list.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr float TINY_HOLE_EDGE = 0.01f;
 constexpr float SPIKE_COSINE = 0.999f;
 constexpr float NO_BRIDGE = 10000000.0f;
+constexpr int BRIDGE_SCAN_ROUNDS = 8;  // shortest-candidate scans before the rest are sorted
 constexpr int32_t SIMPLE_CLIP_ITERATIONS = 500;
 
 const Vector3& tri_position(const MeshVertex* vertices, int32_t index) {
@@ -363,39 +366,134 @@ bool tri_bridge_crosses(ListHeader<IntListNode>& holes, IntList& work, const Mes
   return tri_segment_crosses_outline(work, vertices, normal, from, to, strict);
 }
 
-// The shortest admissible bridge from the work outline to the hole, or false.
+// The near counts of one outline's entries (tri_count_near_vertices) for the bridge search, which
+// asks one for every corner of the work outline and of the hole. The entries are sorted by x: two
+// points whose x differ by T2 or more are never near (the x term alone of their squared distance
+// reaches T2 squared), so a count looks only at the entries inside that window. An outline with a
+// coordinate that is not finite is counted entry by entry.
+struct NearCounter {
+  IntList* outline;
+  std::vector<float> x;         // sorted
+  std::vector<int32_t> index;   // the vertex index of each sorted entry
+  std::vector<int32_t> weight;  // 2 for the outline's first entry, which closes it, else 1
+  bool sorted = true;
+};
+
+void tri_near_counter_build(NearCounter& counter, IntList& outline, const MeshVertex* vertices) {
+  counter.outline = &outline;
+  std::vector<std::pair<float, int32_t>> order;  // x, position in the outline
+  std::vector<int32_t> values = tri_values(outline);
+  for (size_t k = 0; k < values.size(); ++k) {
+    const Vector3& p = tri_position(vertices, values[k]);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) counter.sorted = false;
+    order.push_back({p.x, static_cast<int32_t>(k)});
+  }
+  if (!counter.sorted) return;
+  std::sort(order.begin(), order.end());
+  for (const auto& [x, position] : order) {
+    counter.x.push_back(x);
+    counter.index.push_back(values[position]);
+    counter.weight.push_back(position == 0 ? 2 : 1);
+  }
+}
+
+int32_t tri_near_count(const NearCounter& counter, const MeshVertex* vertices, int32_t index) {
+  if (!counter.sorted) return tri_count_near_vertices(index, vertices, *counter.outline);
+  const Vector3& p = tri_position(vertices, index);
+  // x - p.x only grows with x, so the entries below the window form a prefix.
+  auto entry = std::partition_point(counter.x.begin(), counter.x.end(),
+                                    [&](float x) { return x - p.x <= -TRI_T2; });
+  int32_t count = 0;
+  for (size_t k = entry - counter.x.begin(); k < counter.x.size(); ++k) {
+    if (counter.x[k] - p.x >= TRI_T2) break;
+    if (tri_near(tri_position(vertices, counter.index[k]), p)) count += counter.weight[k];
+  }
+  return count;
+}
+
+// vec_length's sum of squares of a - b, before its square root.
+float tri_squared_distance(const Vector3& a, const Vector3& b) {
+  const Vector3 d = vec_minus(a, b);
+  return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// The shortest admissible bridge from the work outline to the hole, or false. Of the candidates
+// of equal length the first in the scan order (outer positions, then hole positions) wins, as a
+// scan that keeps only a strictly shorter one finds it. So the candidates are tried shortest
+// first, in that order, and the first that crosses no outline is the bridge: the shortest is
+// found on the squared lengths, and the candidates whose rounded square root equals its length
+// are its equals.
 bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& holes,
                      const MeshVertex* vertices, Vector3 normal, bool strict, Bridge& best) {
   std::vector<int32_t> outer = tri_values(work), h = tri_values(hole);
   int32_t n = static_cast<int32_t>(outer.size()), m = static_cast<int32_t>(h.size());
-  std::vector<uint8_t> hole_usable(m);
+  NearCounter near_work, near_hole;
+  tri_near_counter_build(near_work, work, vertices);
+  tri_near_counter_build(near_hole, hole, vertices);
   // A degenerate corner is one with two or more near entries or a spike; the near counts of
-  // the work outline are taken once and serve both tests.
+  // the work outline serve both tests.
+  std::vector<int32_t> usable_hole, usable_outer;
   for (int32_t j = 0; j < m; ++j) {
-    hole_usable[j] = tri_count_near_vertices(h[j], vertices, work) <= 1 &&
-                     tri_count_near_vertices(h[j], vertices, hole) <= 1 &&
-                     !tri_is_spike(vertices, h[j], h[(j + m - 1) % m], h[(j + 1) % m]);
+    if (tri_near_count(near_work, vertices, h[j]) <= 1 &&
+        tri_near_count(near_hole, vertices, h[j]) <= 1 &&
+        !tri_is_spike(vertices, h[j], h[(j + m - 1) % m], h[(j + 1) % m])) {
+      usable_hole.push_back(j);
+    }
   }
-  float best_length = NO_BRIDGE;
-  bool found = false;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n && !usable_hole.empty(); ++i) {
     int32_t o = outer[i];
-    if (tri_count_near_vertices(o, vertices, work) > 1 ||
-        tri_is_spike(vertices, o, outer[(i + n - 1) % n], outer[(i + 1) % n]) ||
-        tri_count_near_vertices(o, vertices, hole) > 1) {
-      continue;
-    }
-    for (int32_t j = 0; j < m; ++j) {
-      if (!hole_usable[j]) continue;
-      float length = tri_distance(tri_position(vertices, o), tri_position(vertices, h[j]));
-      if (!(length < best_length)) continue;
-      if (tri_bridge_crosses(holes, work, vertices, normal, o, h[j], strict)) continue;
-      best_length = length;
-      best = {i, j};
-      found = true;
+    if (tri_near_count(near_work, vertices, o) <= 1 &&
+        !tri_is_spike(vertices, o, outer[(i + n - 1) % n], outer[(i + 1) % n]) &&
+        tri_near_count(near_hole, vertices, o) <= 1) {
+      usable_outer.push_back(i);
     }
   }
-  return found;
+  // Squared lengths in scan order; a tried candidate is set to infinity.
+  const size_t columns = usable_hole.size();
+  std::vector<float> squared;
+  squared.reserve(usable_outer.size() * columns);
+  for (int32_t i : usable_outer) {
+    const Vector3& from = tri_position(vertices, outer[i]);
+    for (int32_t j : usable_hole) {
+      squared.push_back(tri_squared_distance(from, tri_position(vertices, h[j])));
+    }
+  }
+  auto admissible = [&](size_t k) {
+    const int32_t i = usable_outer[k / columns], j = usable_hole[k % columns];
+    if (tri_bridge_crosses(holes, work, vertices, normal, outer[i], h[j], strict)) return false;
+    best = {i, j};
+    return true;
+  };
+  // The shortest untried candidates, a few times over: the first is nearly always the bridge.
+  for (int round = 0; round < BRIDGE_SCAN_ROUNDS; ++round) {
+    size_t shortest = squared.size();
+    for (size_t k = 0; k < squared.size(); ++k) {
+      if (squared[k] < INFINITY && (shortest == squared.size() || squared[k] < squared[shortest])) {
+        shortest = k;
+      }
+    }
+    if (shortest == squared.size()) return false;
+    const float length = std::sqrt(squared[shortest]);
+    if (!(length < NO_BRIDGE)) return false;
+    // Only a square within a few units in the last place of the shortest can round to its length.
+    const float equal_bound = squared[shortest] * (1.0f + 1e-5f);
+    for (size_t k = 0; k < squared.size(); ++k) {
+      if (!(squared[k] <= equal_bound) || std::sqrt(squared[k]) != length) continue;
+      squared[k] = INFINITY;
+      if (admissible(k)) return true;
+    }
+  }
+  // Many candidates cross: the rest in order once.
+  std::vector<std::pair<float, size_t>> rest;
+  for (size_t k = 0; k < squared.size(); ++k) {
+    const float length = std::sqrt(squared[k]);
+    if (length < NO_BRIDGE) rest.push_back({length, k});
+  }
+  std::sort(rest.begin(), rest.end());
+  for (const auto& candidate : rest) {
+    if (admissible(candidate.second)) return true;
+  }
+  return false;
 }
 
 void tri_remove_hole(ListHeader<IntListNode>& holes, IntListNode* hole) {

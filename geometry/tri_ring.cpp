@@ -167,8 +167,8 @@ bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t 
                                const PlaneEquation& plane) {
   const int32_t slots = static_cast<int32_t>(ring.live.size());
   for (int32_t k = 0; k < slots; k += LANES) {
-    const Lanes distance = tri_lanes_distance(plane, tri_load(&ring.x[k]), tri_load(&ring.y[k]),
-                                              tri_load(&ring.z[k]));
+    const Lanes distance =
+        tri_lanes_distance(plane, tri_load(&ring.x[k]), tri_load(&ring.y[k]), tri_load(&ring.z[k]));
     const Mask index = tri_load(&ring.index[k]);
     const Mask hit = tri_load(&ring.live[k]) & (index != excluded_a) & (index != excluded_b) &
                      (distance > TRI_T1);
@@ -191,8 +191,8 @@ bool tri_ring_segment_crosses(const EarRing& ring, const MeshVertex* vertices, V
     const Lanes vx = tri_load(&ring.x[k]), vy = tri_load(&ring.y[k]), vz = tri_load(&ring.z[k]);
     const Lanes wx = tri_load(&ring.nx[k]), wy = tri_load(&ring.ny[k]), wz = tri_load(&ring.nz[k]);
     const Mask index = tri_load(&ring.index[k]), next_index = tri_load(&ring.next_index[k]);
-    Mask hit = tri_load(&ring.live[k]) & (index != start) & (index != end) &
-               (next_index != start) & (next_index != end);
+    Mask hit = tri_load(&ring.live[k]) & (index != start) & (index != end) & (next_index != start) &
+               (next_index != end);
     const Lanes ex = wx - vx, ey = wy - vy, ez = wz - vz;
     hit &= ex * ex + ey * ey + ez * ez > TRI_T2 * TRI_T2;
     const Lanes dv = tri_lanes_distance(cut, vx, vy, vz), dw = tri_lanes_distance(cut, wx, wy, wz);

@@ -17,8 +17,8 @@ struct EarRing {
   std::vector<float> nx, ny, nz;  // per slot: the next live entry's position
   std::vector<int32_t> next, prev;
   std::vector<int32_t> live;  // -1 for a live entry, 0 for a clipped one or padding
-  int32_t count = 0;  // live entries
-  int32_t first = 0;  // the slot of the outline's position 0
+  int32_t count = 0;          // live entries
+  int32_t first = 0;          // the slot of the outline's position 0
 };
 
 // Builds the ring of the outline's entries in list order.

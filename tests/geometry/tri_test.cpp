@@ -168,6 +168,34 @@ TEST(Tri, HoleIsSplicedThroughABridgeAndLeftUncovered) {
   expect_covers_region(f, r, 1e-3);
 }
 
+// Each outer corner is as near to one hole corner as the others: the first outer corner in the
+// outline whose bridge crosses nothing takes it (the first entry, which also closes the outline,
+// counts as two coincident corners and is never a bridge's end). The splice walks the hole right
+// after that corner, so the bridged hole corner is the next new output vertex.
+TEST(Tri, OfEquallyShortBridgesTheFirstThatCrossesNothingIsTaken) {
+  struct Case {
+    const char* what;
+    bool blocked;  // a small hole on the diagonal from (0, 10) to (3, 7)
+    Point2 outer_corner, hole_corner;
+  } cases[] = {{"free", false, {0, 10}, {3, 7}}, {"first blocked", true, {10, 10}, {7, 7}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutlineFixture f = square_with_hole(4);
+    if (c.blocked) fixture_add_outline(f, {{1.3f, 8.3f}, {1.7f, 8.3f}, {1.7f, 8.7f}, {1.3f, 8.7f}});
+    Result r = triangulate(f);
+    EXPECT_TRUE(r.ok);
+    expect_covers_region(f, r, 1e-3);
+    size_t k = 0;
+    while (k + 1 < r.vertices.size() && (r.vertices[k].position.x != c.outer_corner.x ||
+                                         r.vertices[k].position.y != c.outer_corner.y)) {
+      ++k;
+    }
+    ASSERT_LT(k + 1, r.vertices.size());
+    EXPECT_EQ(r.vertices[k + 1].position.x, c.hole_corner.x);
+    EXPECT_EQ(r.vertices[k + 1].position.y, c.hole_corner.y);
+  }
+}
+
 TEST(Tri, OuterOutlineIsTheOneWithTheLongestEdge) {
   OutlineFixture f = square_with_hole(4);
   std::swap(f.outlines[0], f.outlines[1]);  // hole first in the set
