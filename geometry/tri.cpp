@@ -233,11 +233,11 @@ namespace {
 // outline's way, its closing segment c to b may cross no edge, and it may hold no other corner:
 // the segment can cross nothing and still cut a pocket of the outline off, which clipping would
 // cover twice. The corner's turn, which costs nothing, is asked first.
-bool tri_is_ear(const EarRing& ring, const MeshVertex* vertices, Vector3 normal, int32_t c,
-                int32_t a, int32_t b, const PlaneEquation& edge) {
+bool tri_is_ear(EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a, int32_t b,
+                const PlaneEquation& edge) {
   if (!(tri_plane_distance(edge, tri_position(vertices, c)) <= 0.0f)) return false;
-  if (tri_ring_segment_crosses(ring, vertices, normal, c, b)) return false;
-  return !tri_ring_any_vertex_inside(ring, vertices, normal, c, a, b);
+  if (tri_ring_segment_crosses(ring, vertices, c, b)) return false;
+  return !tri_ring_any_vertex_inside(ring, vertices, c, a, b);
 }
 
 // Runs the clipping loop over the outline's ring; `emit` receives (c, a, b) vertex indices for
@@ -260,7 +260,7 @@ void tri_run_ear_loop(EarRing& ring, const MeshVertex* vertices, Vector3 normal,
       continue;
     }
     const int32_t c = ring.index[ring.prev[i]];
-    if (tri_is_ear(ring, vertices, normal, c, a, b, edge)) {
+    if (tri_is_ear(ring, vertices, c, a, b, edge)) {
       emit(c, a, b);
       i = tri_ring_remove(ring, i);
       tries = ring.count;
@@ -304,7 +304,7 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
   }
 
   EarRing ring;
-  tri_ring_build(ring, outline, vertices);
+  tri_ring_build(ring, outline, vertices, normal);
   tri_run_ear_loop(ring, vertices, normal, false, [&](int32_t c, int32_t a, int32_t b) {
     tri_write_triangle(out_triangles[triangle_count++], map[c], map[a], map[b]);
   });
@@ -332,7 +332,7 @@ void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 
     record.indices[2] = b;
   };
   EarRing ring;
-  tri_ring_build(ring, outline, vertices);
+  tri_ring_build(ring, outline, vertices, normal);
   tri_run_ear_loop(ring, vertices, normal, true, emit);
   std::vector<int32_t> rest = tri_ring_values(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);

@@ -1,6 +1,8 @@
 // The outline an ear clipper works on, held as a ring over flat arrays: the clipping loop's
-// predicates scan its live entries in blocks, with no list walking and with the same float
+// predicates scan its live entries four at a time, with no list walking and with the same float
 // arithmetic as the list predicates of tri.cpp, so that both answer alike for every outline.
+// Runs of consecutive slots, which lie close together along an outline, keep bounding boxes, so
+// that a scan passes over the runs it provably finds nothing in.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +10,18 @@
 
 #include "geometry/geometry.h"
 
+// Corners (or edges) of a run of slots lie in low .. high, and within half of center on each
+// axis (half grown a little for the rounding of both); an empty run has low above high.
+struct SlotBox {
+  float low[3];
+  float high[3];
+  float center[3];
+  float half[3];
+};
+
 struct EarRing {
   IntList* outline = nullptr;  // the list it was made from; clipped entries leave it
+  Vector3 normal = {};         // the outline is seen along it
   std::vector<IntNode*> node;  // per slot: the list node of the entry
   std::vector<int32_t> index;  // per slot: the entry's vertex index (-1 on padding)
   std::vector<int32_t> next_index;
@@ -19,10 +31,15 @@ struct EarRing {
   std::vector<int32_t> live;  // -1 for a live entry, 0 for a clipped one or padding
   int32_t count = 0;          // live entries
   int32_t first = 0;          // the slot of the outline's position 0
+  // The runs' boxes: per block of slots, and per group of blocks; for the corners, and for the
+  // edges leaving them. Without finite coordinates (`bounded` false) no run is passed over.
+  bool bounded = false;
+  float scale = 0.0f;  // the largest coordinate's size
+  std::vector<SlotBox> corner_blocks, edge_blocks, corner_groups, edge_groups;
 };
 
-// Builds the ring of the outline's entries in list order.
-void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices);
+// Builds the ring of the outline's entries in list order, seen along the normal.
+void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices, Vector3 normal);
 // Clips the entry at the slot out of the ring and its list; returns the slot of the entry that
 // came before it (slots are renumbered when the dead ones are dropped).
 int32_t tri_ring_remove(EarRing& ring, int32_t slot);
@@ -32,7 +49,7 @@ std::vector<int32_t> tri_ring_values(const EarRing& ring);
 // The list predicates of tri.h over the ring's live entries.
 bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
                                const PlaneEquation& plane);
-bool tri_ring_segment_crosses(const EarRing& ring, const MeshVertex* vertices, Vector3 normal,
-                              int32_t start, int32_t end);  // the lenient test
-bool tri_ring_any_vertex_inside(const EarRing& ring, const MeshVertex* vertices, Vector3 normal,
-                                int32_t c, int32_t a, int32_t b);
+bool tri_ring_segment_crosses(const EarRing& ring, const MeshVertex* vertices, int32_t start,
+                              int32_t end);  // the lenient test
+bool tri_ring_any_vertex_inside(const EarRing& ring, const MeshVertex* vertices, int32_t c,
+                                int32_t a, int32_t b);
