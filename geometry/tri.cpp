@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "geometry/internal/list.h"
+#include "geometry/internal/tri_lanes.h"
 #include "geometry/internal/tri_ring.h"
 #include "geometry/internal/vector.h"
 
@@ -366,55 +368,75 @@ bool tri_bridge_crosses(ListHeader<IntListNode>& holes, IntList& work, const Mes
   return tri_segment_crosses_outline(work, vertices, normal, from, to, strict);
 }
 
-// The near counts of one outline's entries (tri_count_near_vertices) for the bridge search, which
-// asks one for every corner of the work outline and of the hole. The entries are sorted by x: two
-// points whose x differ by T2 or more are never near (the x term alone of their squared distance
-// reaches T2 squared), so a count looks only at the entries inside that window. An outline with a
-// coordinate that is not finite is counted entry by entry.
-struct NearCounter {
-  IntList* outline;
-  std::vector<float> x;         // sorted
-  std::vector<int32_t> index;   // the vertex index of each sorted entry
-  std::vector<int32_t> weight;  // 2 for the outline's first entry, which closes it, else 1
-  bool sorted = true;
+// The near counts (tri_count_near_vertices) that the bridge search asks of every entry of the work
+// outline and of the hole, in each of the two. Two points whose x differ by T2 or more are never
+// near (the x term alone of their squared distance reaches T2 squared), and that difference only
+// grows with x, so with the entries of both sorted by x each one meets only the few in its window.
+// Outlines with a coordinate that is not finite are counted entry by entry.
+struct NearCounts {
+  std::vector<int32_t> in_work[2], in_hole[2];  // [0]: of the work outline's entries, [1]: hole's
 };
 
-void tri_near_counter_build(NearCounter& counter, IntList& outline, const MeshVertex* vertices) {
-  counter.outline = &outline;
-  std::vector<std::pair<float, int32_t>> order;  // x, position in the outline
-  std::vector<int32_t> values = tri_values(outline);
-  for (size_t k = 0; k < values.size(); ++k) {
-    const Vector3& p = tri_position(vertices, values[k]);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) counter.sorted = false;
-    order.push_back({p.x, static_cast<int32_t>(k)});
+void tri_near_counts(IntList& work, IntList& hole, const std::vector<int32_t> (&entries)[2],
+                     const MeshVertex* vertices, NearCounts& counts) {
+  struct Entry {
+    float x;
+    int32_t outline, position;
+  };
+  std::vector<Entry> sorted;
+  bool finite = true;
+  for (int32_t o = 0; o < 2; ++o) {
+    counts.in_work[o].assign(entries[o].size(), 0);
+    counts.in_hole[o].assign(entries[o].size(), 0);
+    for (size_t k = 0; k < entries[o].size(); ++k) {
+      const Vector3& p = tri_position(vertices, entries[o][k]);
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+      sorted.push_back({p.x, o, static_cast<int32_t>(k)});
+    }
   }
-  if (!counter.sorted) return;
-  std::sort(order.begin(), order.end());
-  for (const auto& [x, position] : order) {
-    counter.x.push_back(x);
-    counter.index.push_back(values[position]);
-    counter.weight.push_back(position == 0 ? 2 : 1);
+  if (!finite) {
+    for (int32_t o = 0; o < 2; ++o) {
+      for (size_t k = 0; k < entries[o].size(); ++k) {
+        counts.in_work[o][k] = tri_count_near_vertices(entries[o][k], vertices, work);
+        counts.in_hole[o][k] = tri_count_near_vertices(entries[o][k], vertices, hole);
+      }
+    }
+    return;
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
+  const int32_t n = static_cast<int32_t>(sorted.size());
+  for (int32_t i = 0; i < n; ++i) {
+    const Entry& entry = sorted[i];
+    const Vector3& p = tri_position(vertices, entries[entry.outline][entry.position]);
+    int32_t start = i;
+    while (start > 0 && !(sorted[start - 1].x - p.x <= -TRI_T2)) --start;
+    for (int32_t j = start; j < n && sorted[j].x - p.x < TRI_T2; ++j) {
+      const Entry& other = sorted[j];
+      if (!tri_near(tri_position(vertices, entries[other.outline][other.position]), p)) continue;
+      std::vector<int32_t>& count =
+          other.outline == 0 ? counts.in_work[entry.outline] : counts.in_hole[entry.outline];
+      count[entry.position] += other.position == 0 ? 2 : 1;  // the first entry closes its outline
+    }
   }
 }
 
-int32_t tri_near_count(const NearCounter& counter, const MeshVertex* vertices, int32_t index) {
-  if (!counter.sorted) return tri_count_near_vertices(index, vertices, *counter.outline);
-  const Vector3& p = tri_position(vertices, index);
-  // x - p.x only grows with x, so the entries below the window form a prefix.
-  auto entry = std::partition_point(counter.x.begin(), counter.x.end(),
-                                    [&](float x) { return x - p.x <= -TRI_T2; });
-  int32_t count = 0;
-  for (size_t k = entry - counter.x.begin(); k < counter.x.size(); ++k) {
-    if (counter.x[k] - p.x >= TRI_T2) break;
-    if (tri_near(tri_position(vertices, counter.index[k]), p)) count += counter.weight[k];
+// The first index of the least value below infinity, or values.size().
+size_t tri_first_least(const std::vector<float>& values) {
+  Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
+  const size_t blocks = values.size() / LANES * LANES;
+  for (size_t k = 0; k < blocks; k += LANES) {
+    const Lanes v = tri_load(&values[k]);
+    least = tri_select(v < least, v, least);
   }
-  return count;
-}
-
-// vec_length's sum of squares of a - b, before its square root.
-float tri_squared_distance(const Vector3& a, const Vector3& b) {
-  const Vector3 d = vec_minus(a, b);
-  return d.x * d.x + d.y * d.y + d.z * d.z;
+  float smallest = INFINITY;
+  for (int32_t lane = 0; lane < LANES; ++lane) smallest = std::min(smallest, least[lane]);
+  for (size_t k = blocks; k < values.size(); ++k) {
+    if (values[k] < smallest) smallest = values[k];
+  }
+  if (!(smallest < INFINITY)) return values.size();
+  size_t k = 0;
+  while (values[k] != smallest) ++k;
+  return k;
 }
 
 // The shortest admissible bridge from the work outline to the hole, or false. Of the candidates
@@ -425,38 +447,48 @@ float tri_squared_distance(const Vector3& a, const Vector3& b) {
 // are its equals.
 bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& holes,
                      const MeshVertex* vertices, Vector3 normal, bool strict, Bridge& best) {
-  std::vector<int32_t> outer = tri_values(work), h = tri_values(hole);
-  int32_t n = static_cast<int32_t>(outer.size()), m = static_cast<int32_t>(h.size());
-  NearCounter near_work, near_hole;
-  tri_near_counter_build(near_work, work, vertices);
-  tri_near_counter_build(near_hole, hole, vertices);
+  const std::vector<int32_t> entries[2] = {tri_values(work), tri_values(hole)};
+  const std::vector<int32_t>&outer = entries[0], &h = entries[1];
+  const int32_t n = static_cast<int32_t>(outer.size()), m = static_cast<int32_t>(h.size());
+  NearCounts near;
+  tri_near_counts(work, hole, entries, vertices, near);
   // A degenerate corner is one with two or more near entries or a spike; the near counts of
   // the work outline serve both tests.
   std::vector<int32_t> usable_hole, usable_outer;
   for (int32_t j = 0; j < m; ++j) {
-    if (tri_near_count(near_work, vertices, h[j]) <= 1 &&
-        tri_near_count(near_hole, vertices, h[j]) <= 1 &&
+    if (near.in_work[1][j] <= 1 && near.in_hole[1][j] <= 1 &&
         !tri_is_spike(vertices, h[j], h[(j + m - 1) % m], h[(j + 1) % m])) {
       usable_hole.push_back(j);
     }
   }
   for (int32_t i = 0; i < n && !usable_hole.empty(); ++i) {
-    int32_t o = outer[i];
-    if (tri_near_count(near_work, vertices, o) <= 1 &&
-        !tri_is_spike(vertices, o, outer[(i + n - 1) % n], outer[(i + 1) % n]) &&
-        tri_near_count(near_hole, vertices, o) <= 1) {
+    if (near.in_work[0][i] <= 1 &&
+        !tri_is_spike(vertices, outer[i], outer[(i + n - 1) % n], outer[(i + 1) % n]) &&
+        near.in_hole[0][i] <= 1) {
       usable_outer.push_back(i);
     }
   }
-  // Squared lengths in scan order; a tried candidate is set to infinity.
-  const size_t columns = usable_hole.size();
-  std::vector<float> squared;
-  squared.reserve(usable_outer.size() * columns);
-  for (int32_t i : usable_outer) {
-    const Vector3& from = tri_position(vertices, outer[i]);
-    for (int32_t j : usable_hole) {
-      squared.push_back(tri_squared_distance(from, tri_position(vertices, h[j])));
+  // Squared lengths in scan order, rows padded to whole lanes with infinity; a tried candidate
+  // is set to infinity.
+  const size_t columns = (usable_hole.size() + LANES - 1) / LANES * LANES;
+  std::vector<float> hx(columns, 0.0f), hy(columns, 0.0f), hz(columns, 0.0f);
+  for (size_t c = 0; c < usable_hole.size(); ++c) {
+    const Vector3& p = tri_position(vertices, h[usable_hole[c]]);
+    hx[c] = p.x;
+    hy[c] = p.y;
+    hz[c] = p.z;
+  }
+  std::vector<float> squared(usable_outer.size() * columns, INFINITY);
+  for (size_t r = 0; r < usable_outer.size(); ++r) {
+    const Vector3& from = tri_position(vertices, outer[usable_outer[r]]);
+    for (size_t c = 0; c < columns; c += LANES) {
+      // vec_length's sum of squares of from - corner, before its root, four at a time.
+      const Lanes dx = from.x - tri_load(&hx[c]), dy = from.y - tri_load(&hy[c]),
+                  dz = from.z - tri_load(&hz[c]);
+      const Lanes sum = dx * dx + dy * dy + dz * dz;
+      std::memcpy(&squared[r * columns + c], &sum, sizeof sum);
     }
+    for (size_t c = usable_hole.size(); c < columns; ++c) squared[r * columns + c] = INFINITY;
   }
   auto admissible = [&](size_t k) {
     const int32_t i = usable_outer[k / columns], j = usable_hole[k % columns];
@@ -466,12 +498,7 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
   };
   // The shortest untried candidates, a few times over: the first is nearly always the bridge.
   for (int round = 0; round < BRIDGE_SCAN_ROUNDS; ++round) {
-    size_t shortest = squared.size();
-    for (size_t k = 0; k < squared.size(); ++k) {
-      if (squared[k] < INFINITY && (shortest == squared.size() || squared[k] < squared[shortest])) {
-        shortest = k;
-      }
-    }
+    const size_t shortest = tri_first_least(squared);
     if (shortest == squared.size()) return false;
     const float length = std::sqrt(squared[shortest]);
     if (!(length < NO_BRIDGE)) return false;

@@ -10,13 +10,11 @@
 
 #include "geometry/geometry.h"
 
-// Corners (or edges) of a run of slots lie in low .. high, and within half of center on each
-// axis (half grown a little for the rounding of both); an empty run has low above high.
-struct SlotBox {
-  float low[3];
-  float high[3];
-  float center[3];
-  float half[3];
+// Bounding boxes of the runs, one lane per run: the centre and half size per axis, the half
+// sizes grown a little past the rounding of both; a run with nothing left in it has a negative
+// half size. The low and high bounds are kept to grow a box by.
+struct RunBoxes {
+  std::vector<float> centre[3], half[3], low[3], high[3];
 };
 
 struct EarRing {
@@ -31,17 +29,17 @@ struct EarRing {
   std::vector<int32_t> live;  // -1 for a live entry, 0 for a clipped one or padding
   int32_t count = 0;          // live entries
   int32_t first = 0;          // the slot of the outline's position 0
-  // The runs' boxes: per block of slots, and per group of blocks; for the corners, and for the
-  // edges leaving them. Without finite coordinates (`bounded` false) no run is passed over.
+  // Without finite coordinates (`bounded` false) no run is passed over.
   bool bounded = false;
-  float scale = 0.0f;  // the largest coordinate's size
-  std::vector<SlotBox> corner_blocks, edge_blocks, corner_groups, edge_groups;
+  float scale = 0.0f;             // the largest coordinate's size
+  std::vector<int32_t> run_live;  // per run: its live entries
+  RunBoxes corners, edges;        // per run: its corners, and the edges leaving them
 };
 
 // Builds the ring of the outline's entries in list order, seen along the normal.
 void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices, Vector3 normal);
 // Clips the entry at the slot out of the ring and its list; returns the slot of the entry that
-// came before it (slots are renumbered when the dead ones are dropped).
+// came before it.
 int32_t tri_ring_remove(EarRing& ring, int32_t slot);
 // The vertex indices of the live entries in outline order.
 std::vector<int32_t> tri_ring_values(const EarRing& ring);

@@ -1,0 +1,58 @@
+// Four floats at a time for the triangulator's scans, in the compilers' portable vector types:
+// each lane computes what the scalar expression computes, in the same order, so a scan answers
+// bit for bit as the scalar predicate does.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "geometry/geometry.h"
+
+constexpr int32_t LANES = 4;
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t Mask __attribute__((vector_size(16)));  // -1 (true) or 0 per lane
+
+// Always inlined: passed by value, four lanes would cost a call each.
+#define TRI_INLINE [[gnu::always_inline]] inline
+
+TRI_INLINE Lanes tri_load(const float* values) {
+  Lanes lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+TRI_INLINE Mask tri_load(const int32_t* values) {
+  Mask lanes;
+  std::memcpy(&lanes, values, sizeof lanes);
+  return lanes;
+}
+
+TRI_INLINE bool tri_any(Mask mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+
+// plane.a * x + plane.b * y + plane.c * z + plane.d, as vec_plane_distance adds it up.
+TRI_INLINE Lanes tri_lanes_distance(const PlaneEquation& plane, Lanes x, Lanes y, Lanes z) {
+  return plane.a * x + plane.b * y + plane.c * z + plane.d;
+}
+
+TRI_INLINE Mask tri_strictly_opposite(Lanes a, Lanes b) {
+  return ((a > 0.0f) & (b < 0.0f)) | ((a < 0.0f) & (b > 0.0f));
+}
+
+TRI_INLINE Lanes tri_select(Mask mask, Lanes when_set, Lanes otherwise) {
+  return reinterpret_cast<Lanes>((mask & reinterpret_cast<Mask>(when_set)) |
+                                 (~mask & reinterpret_cast<Mask>(otherwise)));
+}
+
+// vec_normalize per lane: a zero (or not a number) length leaves the lane as it is.
+inline void tri_lanes_normalize(Lanes& x, Lanes& y, Lanes& z) {
+  const Lanes squared = x * x + y * y + z * z;
+  Lanes length;
+  for (int32_t lane = 0; lane < LANES; ++lane) length[lane] = std::sqrt(squared[lane]);
+  const Lanes inverse = 1.0f / length;
+  const Mask scale = length > 0.0f;
+  x = tri_select(scale, x * inverse, x);
+  y = tri_select(scale, y * inverse, y);
+  z = tri_select(scale, z * inverse, z);
+}
+
