@@ -238,8 +238,7 @@ namespace {
 bool tri_is_ear(EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a, int32_t b,
                 const PlaneEquation& edge) {
   if (!(tri_plane_distance(edge, tri_position(vertices, c)) <= 0.0f)) return false;
-  if (tri_ring_segment_crosses(ring, vertices, c, b)) return false;
-  return !tri_ring_any_vertex_inside(ring, vertices, c, a, b);
+  return tri_ring_ear_is_clear(ring, vertices, c, a, b);
 }
 
 // Runs the clipping loop over the outline's ring; `emit` receives (c, a, b) vertex indices for

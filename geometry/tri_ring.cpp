@@ -21,40 +21,118 @@ namespace {
 
 // ---- Runs of slots and their boxes --------------------------------------------------------------
 
-constexpr int32_t RUN = 8;  // slots in a run; the runs are padded to whole lanes
+constexpr int32_t RUN = 8;  // slots in a run
+// Runs in a block; the blocks are padded to whole lanes. The boxes of four blocks are tested at
+// once, and those of four runs of a block that one may hold an answer.
+constexpr int32_t BLOCK = LANES;
+constexpr int32_t LEVELS = 2;  // runs, blocks
+constexpr int32_t LEVEL_SLOTS[LEVELS] = {RUN, RUN* BLOCK};
+
+// The coordinates a plane's distance is taken over, in x, y, z order: all three, or, with the
+// normal along an axis, the two across it. There the edge planes' coefficient on the normal's
+// axis is a zero (N x edge has none along N, for finite edges), whose term adds nothing to a
+// finite distance but the sign of a zero, which no test tells apart.
+template <int D>
+struct Axes {
+  int32_t axis[D];
+};
+
+template <int D>
+Axes<D> tri_axes(const EarRing& ring) {
+  Axes<D> axes;
+  for (int32_t i = 0; i < D; ++i) axes.axis[i] = ring.axes[i];
+  return axes;
+}
+
+// A plane over four lanes: its coefficients on the axes and d.
+template <int D>
+struct LanePlane {
+  Lanes coefficient[D];
+  Lanes d;
+};
+
+template <int D>
+LanePlane<D> tri_lane_plane(const Axes<D>& axes, const PlaneEquation& plane) {
+  const float all[3] = {plane.a, plane.b, plane.c};
+  LanePlane<D> lanes;
+  for (int32_t i = 0; i < D; ++i) lanes.coefficient[i] = Lanes{} + all[axes.axis[i]];
+  lanes.d = Lanes{} + plane.d;
+  return lanes;
+}
+
+// Four points' coordinates on the axes.
+template <int D>
+struct LanePoint {
+  Lanes at[D];
+};
+
+template <int D>
+TRI_INLINE LanePoint<D> tri_lane_point(const float* const (&arrays)[3], const Axes<D>& axes,
+                                       int32_t k) {
+  LanePoint<D> point;
+  for (int32_t i = 0; i < D; ++i) point.at[i] = tri_load(arrays[axes.axis[i]] + k);
+  return point;
+}
+
+// a x + b y + c z + d, as vec_plane_distance adds it up, less the zero term.
+template <int D>
+TRI_INLINE Lanes tri_lanes_distance(const LanePlane<D>& plane, const LanePoint<D>& point) {
+  Lanes sum = plane.coefficient[0] * point.at[0];
+  for (int32_t i = 1; i < D; ++i) sum = sum + plane.coefficient[i] * point.at[i];
+  return sum + plane.d;
+}
 
 // A plane as the box tests read it: its coefficients' sizes, and the bound on the rounding of
 // its float distances plus that of the box test's own float sum: four roundings of terms no
 // larger than the coefficients times the largest coordinate, and d, for the predicate's
 // distance, about ten more for the box test (4e-6 against a float's 6e-8 per rounding).
+template <int D>
 struct BoxPlane {
-  PlaneEquation plane;
-  float size[3];
-  float error;
+  LanePlane<D> plane;
+  Lanes size[D];
+  Lanes error;
 };
 
-BoxPlane tri_box_plane(const EarRing& ring, const PlaneEquation& plane) {
-  BoxPlane box_plane = {plane, {std::fabs(plane.a), std::fabs(plane.b), std::fabs(plane.c)}, 0.0f};
-  const float terms =
-      (box_plane.size[0] + box_plane.size[1] + box_plane.size[2]) * ring.scale + std::fabs(plane.d);
-  box_plane.error = 4e-6f * terms + 1e-30f;
+template <int D>
+BoxPlane<D> tri_box_plane(const EarRing& ring, const Axes<D>& axes, const PlaneEquation& plane) {
+  BoxPlane<D> box_plane;
+  box_plane.plane = tri_lane_plane(axes, plane);
+  const float all[3] = {std::fabs(plane.a), std::fabs(plane.b), std::fabs(plane.c)};
+  for (int32_t i = 0; i < D; ++i) box_plane.size[i] = Lanes{} + all[axes.axis[i]];
+  const float terms = (all[0] + all[1] + all[2]) * ring.scale + std::fabs(plane.d);
+  box_plane.error = Lanes{} + (4e-6f * terms + 1e-30f);
   return box_plane;
 }
 
-// Four runs' boxes against a plane: the exact distances over each box lie within centre -+
-// reach, up to the bound.
-struct LaneRange {
-  Lanes centre, reach;
+// Four runs' boxes: centres and half sizes on the axes.
+template <int D>
+struct LaneBoxes {
+  LanePoint<D> centre, half;
   Mask present;  // the run has a box
 };
 
-TRI_INLINE LaneRange tri_lane_range(const RunBoxes& boxes, int32_t run, const BoxPlane& p) {
-  const Lanes cx = tri_load(&boxes.centre[0][run]), cy = tri_load(&boxes.centre[1][run]),
-              cz = tri_load(&boxes.centre[2][run]);
-  const Lanes hx = tri_load(&boxes.half[0][run]), hy = tri_load(&boxes.half[1][run]),
-              hz = tri_load(&boxes.half[2][run]);
-  return {tri_lanes_distance(p.plane, cx, cy, cz), p.size[0] * hx + p.size[1] * hy + p.size[2] * hz,
-          hx >= 0.0f};
+template <int D>
+TRI_INLINE LaneBoxes<D> tri_lane_boxes(const RunBoxes& boxes, const Axes<D>& axes, int32_t run) {
+  LaneBoxes<D> lanes;
+  for (int32_t i = 0; i < D; ++i) {
+    lanes.centre.at[i] = tri_load(&boxes.centre[axes.axis[i]][run]);
+    lanes.half.at[i] = tri_load(&boxes.half[axes.axis[i]][run]);
+  }
+  lanes.present = lanes.half.at[0] >= 0.0f;
+  return lanes;
+}
+
+// The exact distances over each box lie within centre -+ reach, up to the bound.
+template <int D>
+struct LaneRange {
+  Lanes centre, reach;
+};
+
+template <int D>
+TRI_INLINE LaneRange<D> tri_lane_range(const LaneBoxes<D>& boxes, const BoxPlane<D>& p) {
+  Lanes reach = p.size[0] * boxes.half.at[0];
+  for (int32_t i = 1; i < D; ++i) reach = reach + p.size[i] * boxes.half.at[i];
+  return {tri_lanes_distance(p.plane, boxes.centre), reach};
 }
 
 TRI_INLINE Lanes tri_lanes_abs(Lanes v) {
@@ -62,31 +140,26 @@ TRI_INLINE Lanes tri_lanes_abs(Lanes v) {
   return reinterpret_cast<Lanes>(reinterpret_cast<Mask>(v) & magnitude);
 }
 
-// Calls scan(first slot of a run) for every run that keep(run) does not rule out (four at a
-// time), until one returns true.
+// Calls scan(first slot of a run) for every run that keep(level, first run or block of four)
+// does not rule out, nor the run's block, until one returns true.
 template <typename Keep, typename Scan>
 bool tri_ring_search(const EarRing& ring, Keep keep, Scan scan) {
-  const int32_t runs = static_cast<int32_t>(ring.run_live.size());
-  for (int32_t run = 0; run < runs; run += LANES) {
-    const Mask candidates = ring.bounded ? keep(run) : tri_load(&ring.run_live[run]) > 0;
-    if (!tri_any(candidates)) continue;
-    for (int32_t lane = 0; lane < LANES; ++lane) {
-      if (candidates[lane] && scan((run + lane) * RUN)) return true;
+  auto kept = [&](int32_t level, int32_t first) TRI_LAMBDA_INLINE {
+    return tri_bits(ring.bounded ? keep(level, first) : tri_load(&ring.live_in[level][first]) > 0);
+  };
+  const int32_t blocks = ring.groups[1];
+  for (int32_t block = 0; block < blocks; block += LANES) {
+    for (int32_t block_bits = kept(1, block); block_bits != 0; block_bits &= block_bits - 1) {
+      const int32_t run = (block + __builtin_ctz(block_bits)) * BLOCK;
+      for (int32_t run_bits = kept(0, run); run_bits != 0; run_bits &= run_bits - 1) {
+        if (scan((run + __builtin_ctz(run_bits)) * RUN)) return true;
+      }
     }
   }
   return false;
 }
 
 // ---- Filling and clipping -----------------------------------------------------------------------
-
-void tri_boxes_reset(RunBoxes& boxes, int32_t runs) {
-  for (int32_t k = 0; k < 3; ++k) {
-    boxes.centre[k].assign(runs, 0.0f);
-    boxes.half[k].assign(runs, -1.0f);
-    boxes.low[k].assign(runs, INFINITY);
-    boxes.high[k].assign(runs, -INFINITY);
-  }
-}
 
 void tri_boxes_add(RunBoxes& boxes, int32_t run, float x, float y, float z) {
   const float p[3] = {x, y, z};
@@ -110,36 +183,61 @@ void tri_boxes_empty(RunBoxes& boxes, int32_t run) {
   for (int32_t k = 0; k < 3; ++k) boxes.half[k][run] = -1.0f;
 }
 
-void tri_ring_bound(EarRing& ring) {
-  const int32_t slots = static_cast<int32_t>(ring.live.size());
-  const int32_t runs = slots / RUN;
-  tri_boxes_reset(ring.corners, runs);
-  tri_boxes_reset(ring.edges, runs);
-  ring.run_live.assign(runs, 0);
+// The boxes of every run and block of the ring just built, all of whose entries are live.
+void tri_ring_bound(EarRing& ring, int32_t n) {
   ring.bounded = true;
   ring.scale = 0.0f;
-  for (int32_t k = 0; k < slots; ++k) {
-    if (!ring.live[k]) continue;
+  for (int32_t k = 0; k < n; ++k) {
     for (float value : {ring.x[k], ring.y[k], ring.z[k]}) {
       ring.bounded = ring.bounded && std::isfinite(value);
       ring.scale = std::max(ring.scale, std::fabs(value));
     }
-    ++ring.run_live[k / RUN];
-    tri_boxes_add(ring.corners, k / RUN, ring.x[k], ring.y[k], ring.z[k]);
-    tri_boxes_add(ring.edges, k / RUN, ring.x[k], ring.y[k], ring.z[k]);
-    tri_boxes_add(ring.edges, k / RUN, ring.nx[k], ring.ny[k], ring.nz[k]);
   }
   // Far beyond a table's or a glyph's size the bounds are not worth their care.
   ring.bounded = ring.bounded && ring.scale < 1e30f;
-  for (int32_t run = 0; run < runs; ++run) {
-    tri_boxes_settle(ring.corners, run, ring.scale);
-    tri_boxes_settle(ring.edges, run, ring.scale);
+  const float normal[3] = {ring.normal.x, ring.normal.y, ring.normal.z};
+  int32_t across = 0, along = -1;
+  for (int32_t k = 0; k < 3; ++k) {
+    if (normal[k] == 0.0f) {
+      ring.axes[across++] = k;
+    } else if (std::isfinite(normal[k])) {
+      along = k;
+    }
+  }
+  ring.dims = ring.bounded && across == 2 && along >= 0 ? 2 : 3;
+  if (ring.dims == 3) {
+    for (int32_t k = 0; k < 3; ++k) ring.axes[k] = k;
+  }
+  const float* const at[3] = {ring.x, ring.y, ring.z};
+  const float* const after[3] = {ring.nx, ring.ny, ring.nz};
+  for (int32_t level = 0; level < LEVELS; ++level) {
+    const int32_t size = LEVEL_SLOTS[level];
+    for (int32_t group = 0; group < ring.groups[level]; ++group) {
+      const int32_t begin = group * size, end = std::min(n, begin + size);
+      ring.live_in[level][group] = std::max(0, end - begin);
+      if (end <= begin) continue;
+      for (int32_t axis = 0; axis < 3; ++axis) {
+        float low = at[axis][begin], high = low, edge_low = low, edge_high = low;
+        for (int32_t k = begin; k < end; ++k) {
+          low = std::min(low, at[axis][k]);
+          high = std::max(high, at[axis][k]);
+          edge_low = std::min(edge_low, after[axis][k]);
+          edge_high = std::max(edge_high, after[axis][k]);
+        }
+        ring.corners[level].low[axis][group] = low;
+        ring.corners[level].high[axis][group] = high;
+        ring.edges[level].low[axis][group] = std::min(low, edge_low);
+        ring.edges[level].high[axis][group] = std::max(high, edge_high);
+      }
+      tri_boxes_settle(ring.corners[level], group, ring.scale);
+      tri_boxes_settle(ring.edges[level], group, ring.scale);
+    }
   }
 }
 
-// Slots for the count, in runs padded to whole lanes.
+// Slots for the count, in blocks padded to whole lanes.
 int32_t tri_padded(int32_t count) {
-  const int32_t unit = RUN * LANES;
+  const int32_t unit = RUN * BLOCK * LANES;
   return (count + unit - 1) / unit * unit;
 }
 
@@ -150,15 +248,51 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   const int32_t slots = tri_padded(n);
   ring.outline = &outline;
   ring.normal = normal;
-  ring.node.assign(slots, nullptr);
-  ring.index.assign(slots, -1);
-  ring.next_index.assign(slots, -1);
-  for (std::vector<float>* values : {&ring.x, &ring.y, &ring.z, &ring.nx, &ring.ny, &ring.nz}) {
-    values->assign(slots, 0.0f);
+  ring.slots = slots;
+  ring.groups[0] = slots / LEVEL_SLOTS[0];
+  ring.groups[1] = slots / LEVEL_SLOTS[1];
+  const int32_t boxes = ring.groups[0] + ring.groups[1];
+  // Six float arrays per slot and, per run and per block, two boxes of four arrays per axis.
+  ring.floats.assign(6 * static_cast<size_t>(slots) + 24 * static_cast<size_t>(boxes), 0.0f);
+  ring.ints.assign(5 * static_cast<size_t>(slots) + boxes, 0);
+  float* floats = ring.floats.data();
+  auto take_floats = [&](int32_t size, float value) {
+    float* taken = floats;
+    std::fill(taken, taken + size, value);
+    floats += size;
+    return taken;
+  };
+  int32_t* ints = ring.ints.data();
+  auto take_ints = [&](int32_t size, int32_t value) {
+    int32_t* taken = ints;
+    std::fill(taken, taken + size, value);
+    ints += size;
+    return taken;
+  };
+  ring.x = take_floats(slots, 0.0f);
+  ring.y = take_floats(slots, 0.0f);
+  ring.z = take_floats(slots, 0.0f);
+  ring.nx = take_floats(slots, 0.0f);
+  ring.ny = take_floats(slots, 0.0f);
+  ring.nz = take_floats(slots, 0.0f);
+  ring.index = take_ints(slots, -1);
+  ring.next_index = take_ints(slots, -1);
+  ring.next = take_ints(slots, -1);
+  ring.prev = take_ints(slots, -1);
+  ring.live = take_ints(slots, 0);
+  for (int32_t level = 0; level < LEVELS; ++level) {
+    const int32_t groups = ring.groups[level];
+    ring.live_in[level] = take_ints(groups, 0);
+    for (RunBoxes* set : {&ring.corners[level], &ring.edges[level]}) {
+      for (int32_t axis = 0; axis < 3; ++axis) {
+        set->centre[axis] = take_floats(groups, 0.0f);
+        set->half[axis] = take_floats(groups, -1.0f);
+        set->low[axis] = take_floats(groups, INFINITY);
+        set->high[axis] = take_floats(groups, -INFINITY);
+      }
+    }
   }
-  ring.next.assign(slots, -1);
-  ring.prev.assign(slots, -1);
-  ring.live.assign(slots, 0);
+  ring.node.assign(slots, nullptr);
   int32_t k = 0;
   for (IntNode* node = outline.head; node != nullptr; node = node->next, ++k) {
     const Vector3& p = vertices[node->value].position;
@@ -167,8 +301,8 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
     ring.x[k] = p.x;
     ring.y[k] = p.y;
     ring.z[k] = p.z;
-    ring.next[k] = (k + 1) % n;
-    ring.prev[k] = (k + n - 1) % n;
+    ring.next[k] = k + 1 < n ? k + 1 : 0;
+    ring.prev[k] = k > 0 ? k - 1 : n - 1;
     ring.live[k] = -1;
   }
   for (k = 0; k < n; ++k) {
@@ -180,7 +314,7 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   }
   ring.count = n;
   ring.first = 0;
-  tri_ring_bound(ring);
+  tri_ring_bound(ring, n);
 }
 
 int32_t tri_ring_remove(EarRing& ring, int32_t slot) {
@@ -192,13 +326,19 @@ int32_t tri_ring_remove(EarRing& ring, int32_t slot) {
   ring.ny[before] = ring.y[after];
   ring.nz[before] = ring.z[after];
   // The boxes only grow: the edge leaving `before` now reaches `after`.
-  tri_boxes_add(ring.edges, before / RUN, ring.x[after], ring.y[after], ring.z[after]);
-  tri_boxes_settle(ring.edges, before / RUN, ring.scale);
+  for (int32_t level = 0; level < LEVELS; ++level) {
+    const int32_t at = before / LEVEL_SLOTS[level];
+    tri_boxes_add(ring.edges[level], at, ring.x[after], ring.y[after], ring.z[after]);
+    tri_boxes_settle(ring.edges[level], at, ring.scale);
+  }
   if (ring.first == slot) ring.first = after;
   ring.live[slot] = 0;
-  if (--ring.run_live[slot / RUN] == 0) {
-    tri_boxes_empty(ring.corners, slot / RUN);
-    tri_boxes_empty(ring.edges, slot / RUN);
+  for (int32_t level = 0; level < LEVELS; ++level) {
+    const int32_t at = slot / LEVEL_SLOTS[level];
+    if (--ring.live_in[level][at] == 0) {
+      tri_boxes_empty(ring.corners[level], at);
+      tri_boxes_empty(ring.edges[level], at);
+    }
   }
   list_unlink(*ring.outline, ring.node[slot]);
   delete ring.node[slot];
@@ -219,20 +359,24 @@ std::vector<int32_t> tri_ring_values(const EarRing& ring) {
 
 // ---- The predicates -----------------------------------------------------------------------------
 
-bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
-                               const PlaneEquation& plane) {
+namespace {
+
+template <int D>
+bool tri_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
+                      const PlaneEquation& plane) {
+  const Axes<D> axes = tri_axes<D>(ring);
+  const float* const at[3] = {ring.x, ring.y, ring.z};
   // A corner whose float distance is above T1 has an exact one above T1 - error.
-  const BoxPlane box_plane = tri_box_plane(ring, plane);
-  const float floor = TRI_T1 - box_plane.error;
-  auto keep = [&](int32_t run) {
-    const LaneRange range = tri_lane_range(ring.corners, run, box_plane);
-    return range.present & ~(range.centre + range.reach <= floor);
+  const BoxPlane<D> box_plane = tri_box_plane(ring, axes, plane);
+  const Lanes floor = TRI_T1 - box_plane.error;
+  auto keep = [&](int32_t level, int32_t at) TRI_LAMBDA_INLINE {
+    const LaneBoxes<D> boxes = tri_lane_boxes(ring.corners[level], axes, at);
+    const LaneRange<D> range = tri_lane_range(boxes, box_plane);
+    return boxes.present & ~(range.centre + range.reach <= floor);
   };
   auto scan = [&](int32_t base) {
     for (int32_t k = base; k < base + RUN; k += LANES) {
-      const Lanes distance = tri_lanes_distance(plane, tri_load(&ring.x[k]), tri_load(&ring.y[k]),
-                                                tri_load(&ring.z[k]));
-      Mask hit = distance > TRI_T1;
+      Mask hit = tri_lanes_distance(box_plane.plane, tri_lane_point(at, axes, k)) > TRI_T1;
       if (!tri_any(hit)) continue;
       const Mask index = tri_load(&ring.index[k]);
       hit &= tri_load(&ring.live[k]) & (index != excluded_a) & (index != excluded_b);
@@ -243,100 +387,125 @@ bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t 
   return tri_ring_search(ring, keep, scan);
 }
 
-bool tri_ring_segment_crosses(const EarRing& ring, const MeshVertex* vertices, int32_t start,
-                              int32_t end) {
-  const Vector3 normal = ring.normal;
-  const Vector3& p = vertices[start].position;
-  const Vector3& q = vertices[end].position;
-  Vector3 segment = vec_minus(q, p);
-  if (!(vec_length(segment) > 0.0f)) return false;
-  const PlaneEquation cut = tri_edge_plane(normal, segment, q);
-  // The lenient test wants an edge's ends strictly on either side of the segment's plane, so
-  // the edge reaches within the rounding of it.
-  const BoxPlane box_plane = tri_box_plane(ring, cut);
-  auto keep = [&](int32_t run) {
-    const LaneRange range = tri_lane_range(ring.edges, run, box_plane);
-    return range.present & ~(tri_lanes_abs(range.centre) - range.reach > box_plane.error);
-  };
+// The lenient crossing test of the edges V -> W of four slots against the segment P -> Q, past
+// the test of their ends' distances dv, dw to the segment's plane: the edges must not touch the
+// segment's ends, must be longer than T2, and cross it within T2 of neither end.
+TRI_INLINE bool tri_lanes_cross(const EarRing& ring, int32_t k, int32_t start, int32_t end,
+                                const Vector3& p, const Vector3& q, Mask hit, Lanes dv, Lanes dw) {
   const float low = TRI_T2, high = 1.0f - TRI_T2;
-  auto scan = [&](int32_t base) {
-    for (int32_t k = base; k < base + RUN; k += LANES) {
-      // The lenient test of tri_edge_crosses_segment on four edges V -> W at once, its most
-      // telling condition first: the edge's ends on either side of the segment's plane.
-      const Lanes vx = tri_load(&ring.x[k]), vy = tri_load(&ring.y[k]), vz = tri_load(&ring.z[k]);
-      const Lanes wx = tri_load(&ring.nx[k]), wy = tri_load(&ring.ny[k]),
-                  wz = tri_load(&ring.nz[k]);
-      const Lanes dv = tri_lanes_distance(cut, vx, vy, vz),
-                  dw = tri_lanes_distance(cut, wx, wy, wz);
-      Mask hit = tri_strictly_opposite(dv, dw);
-      if (!tri_any(hit)) continue;
-      const Mask index = tri_load(&ring.index[k]), next_index = tri_load(&ring.next_index[k]);
-      hit &= tri_load(&ring.live[k]) & (index != start) & (index != end) & (next_index != start) &
-             (next_index != end);
-      const Lanes ex = wx - vx, ey = wy - vy, ez = wz - vz;
-      hit &= ex * ex + ey * ey + ez * ez > TRI_T2 * TRI_T2;
-      const Lanes t = -dv / (dw - dv);
-      hit &= (t >= low) & (t <= high);
-      if (!tri_any(hit)) continue;
-      // The edge's own plane, normalise(N x edge) through W.
-      Lanes sx = normal.y * ez - normal.z * ey, sy = normal.z * ex - normal.x * ez,
-            sz = normal.x * ey - normal.y * ex;
-      tri_lanes_normalize(sx, sy, sz);
-      const Lanes sd = -(sx * wx + sy * wy + sz * wz);
-      const Lanes dp = sx * p.x + sy * p.y + sz * p.z + sd,
-                  dq = sx * q.x + sy * q.y + sz * q.z + sd;
-      hit &= tri_strictly_opposite(dp, dq);
-      const Lanes u = dp / (dp - dq);
-      hit &= (u >= low) & (u <= high);
-      if (tri_any(hit)) return true;
-    }
-    return false;
-  };
-  return tri_ring_search(ring, keep, scan);
+  const Vector3 normal = ring.normal;
+  const Lanes vx = tri_load(&ring.x[k]), vy = tri_load(&ring.y[k]), vz = tri_load(&ring.z[k]);
+  const Lanes wx = tri_load(&ring.nx[k]), wy = tri_load(&ring.ny[k]), wz = tri_load(&ring.nz[k]);
+  const Mask index = tri_load(&ring.index[k]), next_index = tri_load(&ring.next_index[k]);
+  hit &= tri_load(&ring.live[k]) & (index != start) & (index != end) & (next_index != start) &
+         (next_index != end);
+  const Lanes ex = wx - vx, ey = wy - vy, ez = wz - vz;
+  hit &= ex * ex + ey * ey + ez * ez > TRI_T2 * TRI_T2;
+  const Lanes t = -dv / (dw - dv);
+  hit &= (t >= low) & (t <= high);
+  if (!tri_any(hit)) return false;
+  // The edge's own plane, normalise(N x edge) through W.
+  Lanes sx = normal.y * ez - normal.z * ey, sy = normal.z * ex - normal.x * ez,
+        sz = normal.x * ey - normal.y * ex;
+  tri_lanes_normalize(sx, sy, sz);
+  const Lanes sd = -(sx * wx + sy * wy + sz * wz);
+  const Lanes dp = sx * p.x + sy * p.y + sz * p.z + sd, dq = sx * q.x + sy * q.y + sz * q.z + sd;
+  hit &= tri_strictly_opposite(dp, dq);
+  const Lanes u = dp / (dp - dq);
+  hit &= (u >= low) & (u <= high);
+  return tri_any(hit);
 }
 
-bool tri_ring_any_vertex_inside(const EarRing& ring, const MeshVertex* vertices, int32_t c,
-                                int32_t a, int32_t b) {
-  if (c == a || a == b || b == c) return false;
-  const Vector3 corner[3] = {vertices[c].position, vertices[a].position, vertices[b].position};
-  PlaneEquation sides[3];
-  BoxPlane box_planes[3];
-  for (int k = 0; k < 3; ++k) {
-    Vector3 side = vec_minus(corner[(k + 1) % 3], corner[k]);
-    if (!(vec_length(side) > TRI_T2)) return false;
-    sides[k] = tri_edge_plane(ring.normal, side, corner[k]);
-    box_planes[k] = tri_box_plane(ring, sides[k]);
-  }
-  // A corner whose float distances are all at most 0 has exact ones all within the rounding.
-  auto keep = [&](int32_t run) {
-    Mask kept = tri_load(&ring.corners.half[0][run]) >= 0.0f;
-    for (const BoxPlane& box_plane : box_planes) {
-      const LaneRange range = tri_lane_range(ring.corners, run, box_plane);
-      kept &= ~(range.centre - range.reach > box_plane.error);
+// Of four slots' corners that the float tests put inside the ear (c, a, b), is one a live
+// corner other than the ear's own, and not on one of them (the other end of a bridge)?
+TRI_INLINE bool tri_lanes_inside(const EarRing& ring, int32_t k, int32_t c, int32_t a, int32_t b,
+                                 const Vector3 (&corner)[3], Mask inside) {
+  const Mask index = tri_load(&ring.index[k]);
+  inside &= tri_load(&ring.live[k]) & (index != c) & (index != a) & (index != b);
+  for (int32_t lane = 0; lane < LANES; ++lane) {
+    if (!inside[lane]) continue;
+    const Vector3 v = {ring.x[k + lane], ring.y[k + lane], ring.z[k + lane]};
+    bool near_corner = false;
+    for (const Vector3& point : corner) {
+      near_corner = near_corner || !(vec_length_squared(vec_minus(v, point)) > TRI_T2 * TRI_T2);
     }
-    return kept;
+    if (!near_corner) return true;
+  }
+  return false;
+}
+
+// Both tests of a clip in one pass. The ear's third side, from b back to c, has exactly the
+// negated plane of the closing segment's plane (normalise(N x (b - c)) through b), so its
+// distances are the negated distances to that plane: a corner is inside when its distances to
+// the first two sides are at most 0 and to the segment's plane at least 0.
+template <int D>
+bool tri_ear_is_clear(const EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a,
+                      int32_t b) {
+  const Axes<D> axes = tri_axes<D>(ring);
+  const float* const at[3] = {ring.x, ring.y, ring.z};
+  const float* const after[3] = {ring.nx, ring.ny, ring.nz};
+  const Vector3 corner[3] = {vertices[c].position, vertices[a].position, vertices[b].position};
+  const Vector3 &p = corner[0], &q = corner[2];
+  const Vector3 segment = vec_minus(q, p);
+  const float length = vec_length(segment);
+  // No segment, no crossing; and no third side longer than T2, so no corner inside.
+  if (!(length > 0.0f)) return true;
+  const PlaneEquation cut = tri_edge_plane(ring.normal, segment, q);
+  const BoxPlane<D> cut_box = tri_box_plane(ring, axes, cut);
+  bool holds = c != a && a != b && b != c && length > TRI_T2;
+  PlaneEquation sides[2] = {};
+  for (int32_t k = 0; k < 2 && holds; ++k) {
+    const Vector3 side = vec_minus(corner[k + 1], corner[k]);
+    holds = vec_length(side) > TRI_T2;
+    sides[k] = tri_edge_plane(ring.normal, side, corner[k]);
+  }
+  const BoxPlane<D> side_box[2] = {tri_box_plane(ring, axes, sides[0]),
+                                   tri_box_plane(ring, axes, sides[1])};
+  const Mask testing_inside = Mask{} + (holds ? -1 : 0);
+  // A run is passed over when its edges all keep to one side of the segment's plane, beyond the
+  // rounding, and its corners lie beyond the rounding outside one side of the ear.
+  auto keep = [&](int32_t level, int32_t at) TRI_LAMBDA_INLINE {
+    const LaneBoxes<D> edges = tri_lane_boxes(ring.edges[level], axes, at);
+    const LaneRange<D> along = tri_lane_range(edges, cut_box);
+    const Mask crossing =
+        edges.present & ~(tri_lanes_abs(along.centre) - along.reach > cut_box.error);
+    const LaneBoxes<D> corners = tri_lane_boxes(ring.corners[level], axes, at);
+    const LaneRange<D> third = tri_lane_range(corners, cut_box);
+    const LaneRange<D> first = tri_lane_range(corners, side_box[0]);
+    const LaneRange<D> second = tri_lane_range(corners, side_box[1]);
+    const Mask inside = testing_inside & corners.present &
+                        ~(-third.centre - third.reach > cut_box.error) &
+                        ~(first.centre - first.reach > side_box[0].error) &
+                        ~(second.centre - second.reach > side_box[1].error);
+    return crossing | inside;
   };
   auto scan = [&](int32_t base) {
     for (int32_t k = base; k < base + RUN; k += LANES) {
-      const Lanes x = tri_load(&ring.x[k]), y = tri_load(&ring.y[k]), z = tri_load(&ring.z[k]);
-      Mask inside = (tri_lanes_distance(sides[0], x, y, z) <= 0.0f) &
-                    (tri_lanes_distance(sides[1], x, y, z) <= 0.0f) &
-                    (tri_lanes_distance(sides[2], x, y, z) <= 0.0f);
-      if (!tri_any(inside)) continue;
-      const Mask index = tri_load(&ring.index[k]);
-      inside &= tri_load(&ring.live[k]) & (index != c) & (index != a) & (index != b);
-      // A vertex on one of the corners (the other end of a bridge) does not count.
-      for (int32_t lane = 0; lane < LANES; ++lane) {
-        if (!inside[lane]) continue;
-        const Vector3 v = {ring.x[k + lane], ring.y[k + lane], ring.z[k + lane]};
-        bool near_corner = false;
-        for (const Vector3& point : corner) {
-          near_corner = near_corner || !(vec_length_squared(vec_minus(v, point)) > TRI_T2 * TRI_T2);
-        }
-        if (!near_corner) return true;
-      }
+      const LanePoint<D> v = tri_lane_point(at, axes, k);
+      const Lanes dv = tri_lanes_distance(cut_box.plane, v);
+      const Lanes dw = tri_lanes_distance(cut_box.plane, tri_lane_point(after, axes, k));
+      const Mask crossing = tri_strictly_opposite(dv, dw);
+      if (tri_any(crossing) && tri_lanes_cross(ring, k, c, b, p, q, crossing, dv, dw)) return true;
+      const Mask inside = testing_inside & (dv >= 0.0f) &
+                          (tri_lanes_distance(side_box[0].plane, v) <= 0.0f) &
+                          (tri_lanes_distance(side_box[1].plane, v) <= 0.0f);
+      if (tri_any(inside) && tri_lanes_inside(ring, k, c, a, b, corner, inside)) return true;
     }
     return false;
   };
-  return tri_ring_search(ring, keep, scan);
+  return !tri_ring_search(ring, keep, scan);
+}
+
+}  // namespace
+
+bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
+                               const PlaneEquation& plane) {
+  return ring.dims == 2 ? tri_beyond_plane<2>(ring, excluded_a, excluded_b, plane)
+                        : tri_beyond_plane<3>(ring, excluded_a, excluded_b, plane);
+}
+
+bool tri_ring_ear_is_clear(const EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a,
+                           int32_t b) {
+  return ring.dims == 2 ? tri_ear_is_clear<2>(ring, vertices, c, a, b)
+                        : tri_ear_is_clear<3>(ring, vertices, c, a, b);
 }

@@ -9,12 +9,17 @@
 
 #include "geometry/geometry.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 constexpr int32_t LANES = 4;
 typedef float Lanes __attribute__((vector_size(16)));
 typedef int32_t Mask __attribute__((vector_size(16)));  // -1 (true) or 0 per lane
 
 // Always inlined: passed by value, four lanes would cost a call each.
 #define TRI_INLINE [[gnu::always_inline]] inline
+#define TRI_LAMBDA_INLINE __attribute__((always_inline))
 
 TRI_INLINE Lanes tri_load(const float* values) {
   Lanes lanes;
@@ -28,7 +33,23 @@ TRI_INLINE Mask tri_load(const int32_t* values) {
   return lanes;
 }
 
-TRI_INLINE bool tri_any(Mask mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+// Whether any lane is set: one sign-bit gather where the processor has it.
+TRI_INLINE bool tri_any(Mask mask) {
+#if defined(__SSE__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
+  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
+// The set lanes as bits, lane 0 the lowest.
+TRI_INLINE int32_t tri_bits(Mask mask) {
+#if defined(__SSE__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(mask));
+#else
+  return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+#endif
+}
 
 // plane.a * x + plane.b * y + plane.c * z + plane.d, as vec_plane_distance adds it up.
 TRI_INLINE Lanes tri_lanes_distance(const PlaneEquation& plane, Lanes x, Lanes y, Lanes z) {
@@ -55,4 +76,3 @@ inline void tri_lanes_normalize(Lanes& x, Lanes& y, Lanes& z) {
   y = tri_select(scale, y * inverse, y);
   z = tri_select(scale, z * inverse, z);
 }
-

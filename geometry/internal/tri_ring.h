@@ -10,30 +10,46 @@
 
 #include "geometry/geometry.h"
 
-// Bounding boxes of the runs, one lane per run: the centre and half size per axis, the half
-// sizes grown a little past the rounding of both; a run with nothing left in it has a negative
-// half size. The low and high bounds are kept to grow a box by.
+// Bounding boxes of runs of slots, one lane per run: the centre and half size per axis, the
+// half sizes grown a little past the rounding of both; a run with nothing left in it has a
+// negative half size. The low and high bounds are kept to grow a box by.
 struct RunBoxes {
-  std::vector<float> centre[3], half[3], low[3], high[3];
+  float *centre[3], *half[3], *low[3], *high[3];
 };
 
+// The arrays all live in two blocks of storage that the ring owns, so it is neither copied nor
+// moved.
 struct EarRing {
+  EarRing() = default;
+  EarRing(const EarRing&) = delete;
+  EarRing& operator=(const EarRing&) = delete;
+
   IntList* outline = nullptr;  // the list it was made from; clipped entries leave it
   Vector3 normal = {};         // the outline is seen along it
   std::vector<IntNode*> node;  // per slot: the list node of the entry
-  std::vector<int32_t> index;  // per slot: the entry's vertex index (-1 on padding)
-  std::vector<int32_t> next_index;
-  std::vector<float> x, y, z;     // per slot: the entry's position
-  std::vector<float> nx, ny, nz;  // per slot: the next live entry's position
-  std::vector<int32_t> next, prev;
-  std::vector<int32_t> live;  // -1 for a live entry, 0 for a clipped one or padding
-  int32_t count = 0;          // live entries
-  int32_t first = 0;          // the slot of the outline's position 0
+  std::vector<float> floats;   // the storage of the float arrays
+  std::vector<int32_t> ints;   // and of the integer ones
+  int32_t* index = nullptr;    // per slot: the entry's vertex index (-1 on padding)
+  int32_t* next_index = nullptr;
+  float *x = nullptr, *y = nullptr, *z = nullptr;     // per slot: the entry's position
+  float *nx = nullptr, *ny = nullptr, *nz = nullptr;  // per slot: the next live entry's position
+  int32_t *next = nullptr, *prev = nullptr;
+  int32_t* live = nullptr;  // -1 for a live entry, 0 for a clipped one or padding
+  int32_t slots = 0;        // live entries, clipped ones and padding
+  int32_t count = 0;        // live entries
+  int32_t first = 0;        // the slot of the outline's position 0
   // Without finite coordinates (`bounded` false) no run is passed over.
   bool bounded = false;
-  float scale = 0.0f;             // the largest coordinate's size
-  std::vector<int32_t> run_live;  // per run: its live entries
-  RunBoxes corners, edges;        // per run: its corners, and the edges leaving them
+  float scale = 0.0f;  // the largest coordinate's size
+  // The axes the scans take plane distances over: with finite coordinates and the normal along
+  // an axis, the two across it; else all three.
+  int32_t dims = 3;
+  int32_t axes[3] = {0, 1, 2};
+  // Per run of slots [0] and per block of runs [1]: how many there are, their live entries, the
+  // box of their corners and that of the edges leaving them.
+  int32_t groups[2] = {0, 0};
+  int32_t* live_in[2] = {nullptr, nullptr};
+  RunBoxes corners[2] = {}, edges[2] = {};
 };
 
 // Builds the ring of the outline's entries in list order, seen along the normal.
@@ -47,7 +63,8 @@ std::vector<int32_t> tri_ring_values(const EarRing& ring);
 // The list predicates of tri.h over the ring's live entries.
 bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
                                const PlaneEquation& plane);
-bool tri_ring_segment_crosses(const EarRing& ring, const MeshVertex* vertices, int32_t start,
-                              int32_t end);  // the lenient test
-bool tri_ring_any_vertex_inside(const EarRing& ring, const MeshVertex* vertices, int32_t c,
-                                int32_t a, int32_t b);
+// Can the ear (c, a, b) be clipped as far as the outline goes: its closing segment c -> b
+// crosses no edge (the lenient test of tri_segment_crosses_outline) and it holds no other corner
+// (tri_any_vertex_inside_triangle)?
+bool tri_ring_ear_is_clear(const EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a,
+                           int32_t b);
