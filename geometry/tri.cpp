@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -359,139 +360,185 @@ float tri_longest_edge(const IntList& outline, const MeshVertex* vertices) {
   return longest;
 }
 
-bool tri_bridge_crosses(ListHeader<IntListNode>& holes, IntList& work, const MeshVertex* vertices,
-                        Vector3 normal, int32_t from, int32_t to, bool strict) {
-  for (IntListNode* node = holes.head; node != nullptr; node = node->next) {
-    if (tri_segment_crosses_outline(node->list, vertices, normal, from, to, strict)) return true;
-  }
-  return tri_segment_crosses_outline(work, vertices, normal, from, to, strict);
-}
-
-// The near counts (tri_count_near_vertices) that the bridge search asks of every entry of the work
-// outline and of the hole, in each of the two. Two points whose x differ by T2 or more are never
-// near (the x term alone of their squared distance reaches T2 squared), and that difference only
-// grows with x, so with the entries of both sorted by x each one meets only the few in its window.
-// Outlines with a coordinate that is not finite are counted entry by entry.
-struct NearCounts {
-  std::vector<int32_t> in_work[2], in_hole[2];  // [0]: of the work outline's entries, [1]: hole's
+// An outline's entries as flat arrays in list order, each with the entry after it (the last
+// with the first); padded to whole lanes with entries that are never near nor crossed.
+struct FlatOutline {
+  int32_t count = 0;
+  size_t size = 0;  // entries and padding
+  std::unique_ptr<float[]> floats;
+  std::unique_ptr<int32_t[]> ints;
+  float *x, *y, *z, *nx, *ny, *nz;
+  int32_t *index, *next_index;
 };
 
-void tri_near_counts(IntList& work, IntList& hole, const std::vector<int32_t> (&entries)[2],
-                     const MeshVertex* vertices, NearCounts& counts) {
-  struct Entry {
-    float x;
-    int32_t outline, position;
-  };
-  std::vector<Entry> sorted;
-  bool finite = true;
-  for (int32_t o = 0; o < 2; ++o) {
-    counts.in_work[o].assign(entries[o].size(), 0);
-    counts.in_hole[o].assign(entries[o].size(), 0);
-    for (size_t k = 0; k < entries[o].size(); ++k) {
-      const Vector3& p = tri_position(vertices, entries[o][k]);
-      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-      sorted.push_back({p.x, o, static_cast<int32_t>(k)});
-    }
+void tri_flatten(const IntList& outline, const MeshVertex* vertices, FlatOutline& flat) {
+  const int32_t n = outline.count;
+  const size_t size = (static_cast<size_t>(n) + LANES - 1) / LANES * LANES;
+  flat.count = n;
+  flat.size = size;
+  flat.floats.reset(new float[6 * size]);
+  flat.ints.reset(new int32_t[2 * size]);
+  float* const arrays[6] = {flat.x = flat.floats.get(), flat.y = flat.x + size,
+                            flat.z = flat.y + size,     flat.nx = flat.z + size,
+                            flat.ny = flat.nx + size,   flat.nz = flat.ny + size};
+  flat.index = flat.ints.get();
+  flat.next_index = flat.index + size;
+  for (size_t k = n; k < size; ++k) {
+    for (float* values : arrays) values[k] = NAN;
+    flat.index[k] = flat.next_index[k] = -1;
   }
-  if (!finite) {
-    for (int32_t o = 0; o < 2; ++o) {
-      for (size_t k = 0; k < entries[o].size(); ++k) {
-        counts.in_work[o][k] = tri_count_near_vertices(entries[o][k], vertices, work);
-        counts.in_hole[o][k] = tri_count_near_vertices(entries[o][k], vertices, hole);
-      }
-    }
-    return;
+  int32_t k = 0;
+  for (const IntNode* node = outline.head; node != nullptr; node = node->next, ++k) {
+    const Vector3& p = tri_position(vertices, node->value);
+    flat.index[k] = node->value;
+    flat.x[k] = p.x;
+    flat.y[k] = p.y;
+    flat.z[k] = p.z;
   }
-  std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.x < b.x; });
-  const int32_t n = static_cast<int32_t>(sorted.size());
-  for (int32_t i = 0; i < n; ++i) {
-    const Entry& entry = sorted[i];
-    const Vector3& p = tri_position(vertices, entries[entry.outline][entry.position]);
-    int32_t start = i;
-    while (start > 0 && !(sorted[start - 1].x - p.x <= -TRI_T2)) --start;
-    for (int32_t j = start; j < n && sorted[j].x - p.x < TRI_T2; ++j) {
-      const Entry& other = sorted[j];
-      if (!tri_near(tri_position(vertices, entries[other.outline][other.position]), p)) continue;
-      std::vector<int32_t>& count =
-          other.outline == 0 ? counts.in_work[entry.outline] : counts.in_hole[entry.outline];
-      count[entry.position] += other.position == 0 ? 2 : 1;  // the first entry closes its outline
-    }
+  for (k = 0; k < n; ++k) {
+    const int32_t after = k + 1 < n ? k + 1 : 0;
+    flat.next_index[k] = flat.index[after];
+    flat.nx[k] = flat.x[after];
+    flat.ny[k] = flat.y[after];
+    flat.nz[k] = flat.z[after];
   }
 }
 
-// The first index of the least value below infinity, or values.size().
+// tri_count_near_vertices over the flat outline, four entries at a time.
+int32_t tri_flat_near_count(const FlatOutline& flat, const Vector3& p) {
+  if (flat.count == 0) return 0;
+  Mask counted = {0, 0, 0, 0};
+  const float limit = TRI_T2 * TRI_T2;
+  for (size_t k = 0; k < flat.size; k += LANES) {
+    const Lanes dx = tri_load(&flat.x[k]) - p.x, dy = tri_load(&flat.y[k]) - p.y,
+                dz = tri_load(&flat.z[k]) - p.z;
+    counted -= dx * dx + dy * dy + dz * dz < limit;  // a set lane is -1
+  }
+  const int32_t first = tri_near({flat.x[0], flat.y[0], flat.z[0]}, p) ? 1 : 0;
+  return counted[0] + counted[1] + counted[2] + counted[3] + first;
+}
+
+// tri_segment_crosses_outline over the flat outline: the edges' float tests that the crossing
+// test must pass are taken four at a time, and only the edges that pass them are tested whole.
+bool tri_flat_segment_crosses(const FlatOutline& flat, const MeshVertex* vertices, Vector3 normal,
+                              int32_t start, int32_t end, bool strict) {
+  const Vector3& p = tri_position(vertices, start);
+  const Vector3& q = tri_position(vertices, end);
+  const Vector3 segment = vec_minus(q, p);
+  if (!(vec_length(segment) > 0.0f)) return false;
+  const PlaneEquation cut = tri_edge_plane(normal, segment, q);
+  const float limit = (1.0f - TRI_T2) * (1.0f - TRI_T2);
+  const float segment_squared = vec_length_squared(segment);
+  const float t_low = strict ? -TRI_T1 : TRI_T2, t_high = strict ? 1.0f + TRI_T1 : 1.0f - TRI_T2;
+  for (size_t k = 0; k < flat.size; k += LANES) {
+    const Lanes vx = tri_load(&flat.x[k]), vy = tri_load(&flat.y[k]), vz = tri_load(&flat.z[k]);
+    const Lanes wx = tri_load(&flat.nx[k]), wy = tri_load(&flat.ny[k]), wz = tri_load(&flat.nz[k]);
+    const Lanes ex = wx - vx, ey = wy - vy, ez = wz - vz;
+    const Lanes edge_squared = ex * ex + ey * ey + ez * ez;
+    const Lanes dv = tri_lanes_distance(cut, vx, vy, vz), dw = tri_lanes_distance(cut, wx, wy, wz);
+    const Lanes t = -dv / (dw - dv);
+    Mask passes = (dw != dv) & (t >= t_low) & (t <= t_high);
+    if (strict) {
+      // Or nearly parallel to the segment, which the whole test settles apart.
+      const Lanes along_dot = ex * segment.x + ey * segment.y + ez * segment.z;
+      passes |= along_dot * along_dot >= limit * edge_squared * segment_squared;
+    } else {
+      passes &= ::tri_strictly_opposite(dv, dw);
+    }
+    passes &= edge_squared > TRI_T2 * TRI_T2;
+    for (int32_t bits = tri_bits(passes); bits != 0; bits &= bits - 1) {
+      const size_t e = k + __builtin_ctz(bits);
+      const int32_t iv = flat.index[e], iw = flat.next_index[e];
+      if (iv == start || iv == end || iw == start || iw == end) continue;
+      if (tri_edge_crosses_segment(p, q, cut, normal, tri_position(vertices, iv),
+                                   tri_position(vertices, iw), strict)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The first index of the least value below infinity, or values.size(); the size is a whole
+// number of lanes.
 size_t tri_first_least(const std::vector<float>& values) {
   Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
-  const size_t blocks = values.size() / LANES * LANES;
-  for (size_t k = 0; k < blocks; k += LANES) {
+  for (size_t k = 0; k < values.size(); k += LANES) {
     const Lanes v = tri_load(&values[k]);
     least = tri_select(v < least, v, least);
   }
   float smallest = INFINITY;
   for (int32_t lane = 0; lane < LANES; ++lane) smallest = std::min(smallest, least[lane]);
-  for (size_t k = blocks; k < values.size(); ++k) {
-    if (values[k] < smallest) smallest = values[k];
-  }
   if (!(smallest < INFINITY)) return values.size();
   size_t k = 0;
+  while (!tri_any(tri_load(&values[k]) == smallest)) k += LANES;
   while (values[k] != smallest) ++k;
   return k;
 }
 
-// The shortest admissible bridge from the work outline to the hole, or false. Of the candidates
-// of equal length the first in the scan order (outer positions, then hole positions) wins, as a
-// scan that keeps only a strictly shorter one finds it. So the candidates are tried shortest
-// first, in that order, and the first that crosses no outline is the bridge: the shortest is
-// found on the squared lengths, and the candidates whose rounded square root equals its length
-// are its equals.
+// The shortest admissible bridge from the work outline to the hole, or false. A bridge joins
+// two corners that are not degenerate (two or more near entries in either outline, or a spike)
+// and crosses no outline. Of the candidates of equal length the first in the scan order (outer
+// positions, then hole positions) wins, as a scan that keeps only a strictly shorter one finds
+// it. So the candidates are tried shortest first, in that order, and the first admissible one
+// is the bridge: the shortest is found on the squared lengths, and the candidates whose rounded
+// square root equals its length are its equals. Leaving the degenerate corners' candidates in
+// changes neither the order nor the lengths of the others, so a corner is only asked whether it
+// is degenerate when one of its candidates comes up.
 bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& holes,
                      const MeshVertex* vertices, Vector3 normal, bool strict, Bridge& best) {
-  const std::vector<int32_t> entries[2] = {tri_values(work), tri_values(hole)};
-  const std::vector<int32_t>&outer = entries[0], &h = entries[1];
-  const int32_t n = static_cast<int32_t>(outer.size()), m = static_cast<int32_t>(h.size());
-  NearCounts near;
-  tri_near_counts(work, hole, entries, vertices, near);
-  // A degenerate corner is one with two or more near entries or a spike; the near counts of
-  // the work outline serve both tests.
-  std::vector<int32_t> usable_hole, usable_outer;
-  for (int32_t j = 0; j < m; ++j) {
-    if (near.in_work[1][j] <= 1 && near.in_hole[1][j] <= 1 &&
-        !tri_is_spike(vertices, h[j], h[(j + m - 1) % m], h[(j + 1) % m])) {
-      usable_hole.push_back(j);
+  FlatOutline flat[2];  // the work outline, the hole
+  tri_flatten(work, vertices, flat[0]);
+  tri_flatten(hole, vertices, flat[1]);
+  const int32_t n = flat[0].count, m = flat[1].count;
+  if (n == 0 || m == 0) return false;
+  std::vector<int8_t> usable[2] = {std::vector<int8_t>(n, -1), std::vector<int8_t>(m, -1)};
+  auto is_usable = [&](int32_t o, int32_t k) {
+    if (usable[o][k] < 0) {
+      const int32_t count = flat[o].count;
+      const int32_t index = flat[o].index[k];
+      const Vector3& p = tri_position(vertices, index);
+      usable[o][k] = tri_flat_near_count(flat[0], p) <= 1 && tri_flat_near_count(flat[1], p) <= 1 &&
+                     !tri_is_spike(vertices, index, flat[o].index[(k + count - 1) % count],
+                                   flat[o].next_index[k]);
     }
-  }
-  for (int32_t i = 0; i < n && !usable_hole.empty(); ++i) {
-    if (near.in_work[0][i] <= 1 &&
-        !tri_is_spike(vertices, outer[i], outer[(i + n - 1) % n], outer[(i + 1) % n]) &&
-        near.in_hole[0][i] <= 1) {
-      usable_outer.push_back(i);
+    return usable[o][k] == 1;
+  };
+  // The other outlines a bridge may not cross, flattened when first asked.
+  std::vector<FlatOutline> others;
+  bool flattened = false;
+  auto crosses = [&](int32_t from, int32_t to) {
+    if (!flattened) {
+      for (IntListNode* node = holes.head; node != nullptr; node = node->next) {
+        others.emplace_back();
+        tri_flatten(node->list, vertices, others.back());
+      }
+      flattened = true;
     }
-  }
+    for (const FlatOutline& other : others) {
+      if (tri_flat_segment_crosses(other, vertices, normal, from, to, strict)) return true;
+    }
+    return tri_flat_segment_crosses(flat[0], vertices, normal, from, to, strict);
+  };
   // Squared lengths in scan order, rows padded to whole lanes with infinity; a tried candidate
   // is set to infinity.
-  const size_t columns = (usable_hole.size() + LANES - 1) / LANES * LANES;
-  std::vector<float> hx(columns, 0.0f), hy(columns, 0.0f), hz(columns, 0.0f);
-  for (size_t c = 0; c < usable_hole.size(); ++c) {
-    const Vector3& p = tri_position(vertices, h[usable_hole[c]]);
-    hx[c] = p.x;
-    hy[c] = p.y;
-    hz[c] = p.z;
-  }
-  std::vector<float> squared(usable_outer.size() * columns, INFINITY);
-  for (size_t r = 0; r < usable_outer.size(); ++r) {
-    const Vector3& from = tri_position(vertices, outer[usable_outer[r]]);
+  const size_t columns = flat[1].size;
+  std::vector<float> squared(static_cast<size_t>(n) * columns);
+  for (int32_t r = 0; r < n; ++r) {
+    const Vector3 from = {flat[0].x[r], flat[0].y[r], flat[0].z[r]};
     for (size_t c = 0; c < columns; c += LANES) {
       // vec_length's sum of squares of from - corner, before its root, four at a time.
-      const Lanes dx = from.x - tri_load(&hx[c]), dy = from.y - tri_load(&hy[c]),
-                  dz = from.z - tri_load(&hz[c]);
+      const Lanes dx = from.x - tri_load(&flat[1].x[c]), dy = from.y - tri_load(&flat[1].y[c]),
+                  dz = from.z - tri_load(&flat[1].z[c]);
       const Lanes sum = dx * dx + dy * dy + dz * dz;
       std::memcpy(&squared[r * columns + c], &sum, sizeof sum);
     }
-    for (size_t c = usable_hole.size(); c < columns; ++c) squared[r * columns + c] = INFINITY;
+    for (size_t c = m; c < columns; ++c) squared[r * columns + c] = INFINITY;
   }
   auto admissible = [&](size_t k) {
-    const int32_t i = usable_outer[k / columns], j = usable_hole[k % columns];
-    if (tri_bridge_crosses(holes, work, vertices, normal, outer[i], h[j], strict)) return false;
+    const int32_t i = static_cast<int32_t>(k / columns), j = static_cast<int32_t>(k % columns);
+    if (!is_usable(1, j) || !is_usable(0, i)) return false;
+    if (crosses(flat[0].index[i], flat[1].index[j])) return false;
     best = {i, j};
     return true;
   };
@@ -503,10 +550,14 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
     if (!(length < NO_BRIDGE)) return false;
     // Only a square within a few units in the last place of the shortest can round to its length.
     const float equal_bound = squared[shortest] * (1.0f + 1e-5f);
-    for (size_t k = 0; k < squared.size(); ++k) {
-      if (!(squared[k] <= equal_bound) || std::sqrt(squared[k]) != length) continue;
-      squared[k] = INFINITY;
-      if (admissible(k)) return true;
+    for (size_t k = 0; k < squared.size(); k += LANES) {
+      for (int32_t bits = tri_bits(tri_load(&squared[k]) <= equal_bound); bits != 0;
+           bits &= bits - 1) {
+        const size_t at = k + __builtin_ctz(bits);
+        if (std::sqrt(squared[at]) != length) continue;
+        squared[at] = INFINITY;
+        if (admissible(at)) return true;
+      }
     }
   }
   // Many candidates cross: the rest in order once.
@@ -540,9 +591,9 @@ void tri_take_outer_outline(ListHeader<IntListNode>& outlines, const MeshVertex*
       outer = node;
     }
   }
-  for (const IntNode* node = outer->list.head; node != nullptr; node = node->next) {
-    list_append_int(work, node->value);
-  }
+  // Its nodes move over as they are.
+  work = outer->list;
+  outer->list = IntList{};
   tri_remove_hole(outlines, outer);
 }
 
