@@ -232,21 +232,22 @@ void tri_simplify_outline(IntList& outline, const MeshVertex* vertices) {
 
 namespace {
 
-// Is the corner at `a` (between c before it and b after it) an ear to clip? It must turn the
-// outline's way, its closing segment c to b may cross no edge, and it may hold no other corner:
-// the segment can cross nothing and still cut a pocket of the outline off, which clipping would
-// cover twice. The corner's turn, which costs nothing, is asked first.
-bool tri_is_ear(EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a, int32_t b,
-                const PlaneEquation& edge) {
-  if (!(tri_plane_distance(edge, tri_position(vertices, c)) <= 0.0f)) return false;
-  return tri_ring_ear_is_clear(ring, vertices, c, a, b);
+// Is the corner at the slot (a, between c before it and b after it) an ear to clip? It must turn
+// the outline's way, its closing segment c to b may cross no edge, and it may hold no other
+// corner: the segment can cross nothing and still cut a pocket of the outline off, which
+// clipping would cover twice. The corner's turn, which costs nothing, is asked first. `edge` is
+// the plane of the edge a -> b.
+bool tri_is_ear(const EarRing& ring, int32_t slot, const PlaneEquation& edge, EarCut& closing) {
+  const int32_t before = ring.prev[slot];
+  const Vector3 c = {ring.x[before], ring.y[before], ring.z[before]};
+  if (!(tri_plane_distance(edge, c) <= 0.0f)) return false;
+  return tri_ring_ear_is_clear(ring, slot, closing);
 }
 
 // Runs the clipping loop over the outline's ring; `emit` receives (c, a, b) vertex indices for
 // every ear. Clipped entries leave the outline.
 template <typename Emit>
-void tri_run_ear_loop(EarRing& ring, const MeshVertex* vertices, Vector3 normal, bool simple,
-                      Emit emit) {
+void tri_run_ear_loop(EarRing& ring, bool simple, Emit emit) {
   int32_t i = ring.first, tries = ring.count, iterations = 0;  // i: the slot of the position
   bool retry = false;
   while (simple ? (tries > 0 && iterations < SIMPLE_CLIP_ITERATIONS)
@@ -254,17 +255,16 @@ void tri_run_ear_loop(EarRing& ring, const MeshVertex* vertices, Vector3 normal,
     ++iterations;
     if (ring.count < 3) break;
     const int32_t a = ring.index[i], b = ring.next_index[i];
-    const Vector3& pa = tri_position(vertices, a);
-    PlaneEquation edge = tri_edge_plane(normal, vec_minus(tri_position(vertices, b), pa), pa);
+    const PlaneEquation edge = tri_ring_edge_plane(ring, i);
     if (!retry && !tri_ring_any_beyond_plane(ring, a, b, edge)) {
       --tries;
       i = ring.next[i];
       continue;
     }
-    const int32_t c = ring.index[ring.prev[i]];
-    if (tri_is_ear(ring, vertices, c, a, b, edge)) {
-      emit(c, a, b);
-      i = tri_ring_remove(ring, i);
+    EarCut closing;
+    if (tri_is_ear(ring, i, edge, closing)) {
+      emit(ring.index[ring.prev[i]], a, b);
+      i = tri_ring_remove(ring, i, closing);
       tries = ring.count;
       retry = false;
       if (!simple) iterations = 0;
@@ -307,7 +307,7 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
 
   EarRing ring;
   tri_ring_build(ring, outline, vertices, normal);
-  tri_run_ear_loop(ring, vertices, normal, false, [&](int32_t c, int32_t a, int32_t b) {
+  tri_run_ear_loop(ring, false, [&](int32_t c, int32_t a, int32_t b) {
     tri_write_triangle(out_triangles[triangle_count++], map[c], map[a], map[b]);
   });
 
@@ -335,7 +335,7 @@ void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 
   };
   EarRing ring;
   tri_ring_build(ring, outline, vertices, normal);
-  tri_run_ear_loop(ring, vertices, normal, true, emit);
+  tri_run_ear_loop(ring, true, emit);
   std::vector<int32_t> rest = tri_ring_values(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);
 }

@@ -21,6 +21,22 @@ namespace {
 
 // ---- Runs of slots and their boxes --------------------------------------------------------------
 
+// normalise(N x v), as tri_edge_plane works it out.
+Vector3 tri_unit_across(const Vector3& normal, const Vector3& v) {
+  Vector3 unit = vec_cross(normal, v);
+  vec_normalize(unit);
+  return unit;
+}
+
+// The plane of that unit normal through the point, as tri_edge_plane sets it.
+TRI_INLINE PlaneEquation tri_plane_through(const Vector3& unit, const Vector3& through) {
+  return {unit.x, unit.y, unit.z, -vec_dot3(unit, through)};
+}
+
+TRI_INLINE Vector3 tri_ring_position(const EarRing& ring, int32_t slot) {
+  return {ring.x[slot], ring.y[slot], ring.z[slot]};
+}
+
 constexpr int32_t RUN = 8;  // slots in a run
 // Runs in a block; the blocks are padded to whole lanes. The boxes of four blocks are tested at
 // once, and those of four runs of a block that one may hold an answer.
@@ -94,7 +110,8 @@ struct BoxPlane {
 };
 
 template <int D>
-BoxPlane<D> tri_box_plane(const EarRing& ring, const Axes<D>& axes, const PlaneEquation& plane) {
+TRI_INLINE BoxPlane<D> tri_box_plane(const EarRing& ring, const Axes<D>& axes,
+                                     const PlaneEquation& plane) {
   BoxPlane<D> box_plane;
   box_plane.plane = tri_lane_plane(axes, plane);
   const float all[3] = {std::fabs(plane.a), std::fabs(plane.b), std::fabs(plane.c)};
@@ -252,8 +269,8 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   ring.groups[0] = slots / LEVEL_SLOTS[0];
   ring.groups[1] = slots / LEVEL_SLOTS[1];
   const int32_t boxes = ring.groups[0] + ring.groups[1];
-  // Six float arrays per slot and, per run and per block, two boxes of four arrays per axis.
-  ring.floats.assign(6 * static_cast<size_t>(slots) + 24 * static_cast<size_t>(boxes), 0.0f);
+  // Ten float arrays per slot and, per run and per block, two boxes of four arrays per axis.
+  ring.floats.assign(10 * static_cast<size_t>(slots) + 24 * static_cast<size_t>(boxes), 0.0f);
   ring.ints.assign(5 * static_cast<size_t>(slots) + boxes, 0);
   float* floats = ring.floats.data();
   auto take_floats = [&](int32_t size, float value) {
@@ -275,6 +292,10 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   ring.nx = take_floats(slots, 0.0f);
   ring.ny = take_floats(slots, 0.0f);
   ring.nz = take_floats(slots, 0.0f);
+  ring.ux = take_floats(slots, 0.0f);
+  ring.uy = take_floats(slots, 0.0f);
+  ring.uz = take_floats(slots, 0.0f);
+  ring.length = take_floats(slots, 0.0f);
   ring.index = take_ints(slots, -1);
   ring.next_index = take_ints(slots, -1);
   ring.next = take_ints(slots, -1);
@@ -312,13 +333,35 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
     ring.ny[k] = ring.y[after];
     ring.nz[k] = ring.z[after];
   }
+  // The edges' units across them and lengths, four at a time, as tri_edge_plane and vec_length
+  // work them out.
+  const Vector3 normal_ = normal;
+  for (k = 0; k < slots; k += LANES) {
+    const Lanes ex = tri_load(&ring.nx[k]) - tri_load(&ring.x[k]),
+                ey = tri_load(&ring.ny[k]) - tri_load(&ring.y[k]),
+                ez = tri_load(&ring.nz[k]) - tri_load(&ring.z[k]);
+    Lanes ux = normal_.y * ez - normal_.z * ey, uy = normal_.z * ex - normal_.x * ez,
+          uz = normal_.x * ey - normal_.y * ex;
+    tri_lanes_normalize(ux, uy, uz);
+    const Lanes squared = ex * ex + ey * ey + ez * ez;
+    Lanes length;
+    for (int32_t lane = 0; lane < LANES; ++lane) length[lane] = std::sqrt(squared[lane]);
+    std::memcpy(&ring.ux[k], &ux, sizeof ux);
+    std::memcpy(&ring.uy[k], &uy, sizeof uy);
+    std::memcpy(&ring.uz[k], &uz, sizeof uz);
+    std::memcpy(&ring.length[k], &length, sizeof length);
+  }
   ring.count = n;
   ring.first = 0;
   tri_ring_bound(ring, n);
 }
 
-int32_t tri_ring_remove(EarRing& ring, int32_t slot) {
+int32_t tri_ring_remove(EarRing& ring, int32_t slot, const EarCut& closing) {
   const int32_t before = ring.prev[slot], after = ring.next[slot];
+  ring.ux[before] = closing.unit.x;
+  ring.uy[before] = closing.unit.y;
+  ring.uz[before] = closing.unit.z;
+  ring.length[before] = closing.length;
   ring.next[before] = after;
   ring.prev[after] = before;
   ring.next_index[before] = ring.index[after];
@@ -439,26 +482,27 @@ TRI_INLINE bool tri_lanes_inside(const EarRing& ring, int32_t k, int32_t c, int3
 // distances are the negated distances to that plane: a corner is inside when its distances to
 // the first two sides are at most 0 and to the segment's plane at least 0.
 template <int D>
-bool tri_ear_is_clear(const EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a,
-                      int32_t b) {
+bool tri_ear_is_clear(const EarRing& ring, int32_t slot, EarCut& closing) {
   const Axes<D> axes = tri_axes<D>(ring);
   const float* const at[3] = {ring.x, ring.y, ring.z};
   const float* const after[3] = {ring.nx, ring.ny, ring.nz};
-  const Vector3 corner[3] = {vertices[c].position, vertices[a].position, vertices[b].position};
+  const int32_t before = ring.prev[slot], beyond = ring.next[slot];
+  const int32_t c = ring.index[before], a = ring.index[slot], b = ring.index[beyond];
+  const Vector3 corner[3] = {tri_ring_position(ring, before), tri_ring_position(ring, slot),
+                             tri_ring_position(ring, beyond)};
   const Vector3 &p = corner[0], &q = corner[2];
   const Vector3 segment = vec_minus(q, p);
-  const float length = vec_length(segment);
+  closing = {tri_unit_across(ring.normal, segment), vec_length(segment)};
+  const float length = closing.length;
   // No segment, no crossing; and no third side longer than T2, so no corner inside.
   if (!(length > 0.0f)) return true;
-  const PlaneEquation cut = tri_edge_plane(ring.normal, segment, q);
+  const PlaneEquation cut = tri_plane_through(closing.unit, q);
   const BoxPlane<D> cut_box = tri_box_plane(ring, axes, cut);
-  bool holds = c != a && a != b && b != c && length > TRI_T2;
-  PlaneEquation sides[2] = {};
-  for (int32_t k = 0; k < 2 && holds; ++k) {
-    const Vector3 side = vec_minus(corner[k + 1], corner[k]);
-    holds = vec_length(side) > TRI_T2;
-    sides[k] = tri_edge_plane(ring.normal, side, corner[k]);
-  }
+  // The ear's first two sides are the edges leaving c and a.
+  const bool holds = c != a && a != b && b != c && ring.length[before] > TRI_T2 &&
+                     ring.length[slot] > TRI_T2 && length > TRI_T2;
+  const PlaneEquation sides[2] = {tri_ring_edge_plane(ring, before),
+                                  tri_ring_edge_plane(ring, slot)};
   const BoxPlane<D> side_box[2] = {tri_box_plane(ring, axes, sides[0]),
                                    tri_box_plane(ring, axes, sides[1])};
   const Mask testing_inside = Mask{} + (holds ? -1 : 0);
@@ -504,8 +548,12 @@ bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t 
                         : tri_beyond_plane<3>(ring, excluded_a, excluded_b, plane);
 }
 
-bool tri_ring_ear_is_clear(const EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a,
-                           int32_t b) {
-  return ring.dims == 2 ? tri_ear_is_clear<2>(ring, vertices, c, a, b)
-                        : tri_ear_is_clear<3>(ring, vertices, c, a, b);
+bool tri_ring_ear_is_clear(const EarRing& ring, int32_t slot, EarCut& closing) {
+  return ring.dims == 2 ? tri_ear_is_clear<2>(ring, slot, closing)
+                        : tri_ear_is_clear<3>(ring, slot, closing);
+}
+
+PlaneEquation tri_ring_edge_plane(const EarRing& ring, int32_t slot) {
+  return tri_plane_through({ring.ux[slot], ring.uy[slot], ring.uz[slot]},
+                           tri_ring_position(ring, slot));
 }

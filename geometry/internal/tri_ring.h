@@ -33,6 +33,8 @@ struct EarRing {
   int32_t* next_index = nullptr;
   float *x = nullptr, *y = nullptr, *z = nullptr;     // per slot: the entry's position
   float *nx = nullptr, *ny = nullptr, *nz = nullptr;  // per slot: the next live entry's position
+  // Per slot, of the edge to the next live entry: normalise(N x edge) and its length.
+  float *ux = nullptr, *uy = nullptr, *uz = nullptr, *length = nullptr;
   int32_t *next = nullptr, *prev = nullptr;
   int32_t* live = nullptr;  // -1 for a live entry, 0 for a clipped one or padding
   int32_t slots = 0;        // live entries, clipped ones and padding
@@ -54,17 +56,26 @@ struct EarRing {
 
 // Builds the ring of the outline's entries in list order, seen along the normal.
 void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices, Vector3 normal);
-// Clips the entry at the slot out of the ring and its list; returns the slot of the entry that
-// came before it.
-int32_t tri_ring_remove(EarRing& ring, int32_t slot);
+// The closing segment of an ear, from the corner before it to the one after it: normalise(N x
+// segment) and its length.
+struct EarCut {
+  Vector3 unit;
+  float length;
+};
+
+// Clips the entry at the slot out of the ring and its list, the ear's closing segment becoming
+// the edge that leaves the entry before it; returns that entry's slot.
+int32_t tri_ring_remove(EarRing& ring, int32_t slot, const EarCut& closing);
 // The vertex indices of the live entries in outline order.
 std::vector<int32_t> tri_ring_values(const EarRing& ring);
 
 // The list predicates of tri.h over the ring's live entries.
 bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
                                const PlaneEquation& plane);
-// Can the ear (c, a, b) be clipped as far as the outline goes: its closing segment c -> b
-// crosses no edge (the lenient test of tri_segment_crosses_outline) and it holds no other corner
-// (tri_any_vertex_inside_triangle)?
-bool tri_ring_ear_is_clear(const EarRing& ring, const MeshVertex* vertices, int32_t c, int32_t a,
-                           int32_t b);
+// The plane of the edge leaving the slot, tri_edge_plane(N, edge, its start).
+PlaneEquation tri_ring_edge_plane(const EarRing& ring, int32_t slot);
+// Can the ear at the slot (c, a, b: the entries before it, at it and after it) be clipped as far
+// as the outline goes: its closing segment c -> b crosses no edge (the lenient test of
+// tri_segment_crosses_outline) and it holds no other corner (tri_any_vertex_inside_triangle)?
+// Sets the closing segment, which tri_ring_remove takes.
+bool tri_ring_ear_is_clear(const EarRing& ring, int32_t slot, EarCut& closing);
