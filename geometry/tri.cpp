@@ -597,6 +597,33 @@ void tri_take_outer_outline(ListHeader<IntListNode>& outlines, const MeshVertex*
   tri_remove_hole(outlines, outer);
 }
 
+// tri_splice_hole for a hole that is dropped right after: its nodes move into the outer outline
+// instead of copies of them, the same entries in the same order, and only the two entries that
+// appear twice are new.
+void tri_move_hole_in(int32_t i, IntList& hole, IntList& outer, int32_t j) {
+  const int32_t m = hole.count;
+  if (m == 0 || outer.count == 0 || i < 0 || i >= outer.count || j < 0 || j >= m) return;
+  IntNode* cursor = list_int_at(outer, i);
+  const int32_t bridge_end = cursor->value;
+  IntNode* node = list_int_at(hole, j);
+  const int32_t bridged = node->value;
+  for (int32_t k = 0; k < m; ++k) {  // hole[j] to its end, then its start up to hole[j - 1]
+    IntNode* after = node->next != nullptr ? node->next : hole.head;
+    list_unlink(hole, node);
+    if (cursor == outer.tail) {
+      list_link_tail(outer, node);
+    } else {
+      list_link_before(outer, cursor->next, node);
+    }
+    cursor = node;
+    node = after;
+  }
+  outer.cursor = cursor;
+  list_insert_int_after_cursor(outer, bridged);
+  list_insert_int_after_cursor(outer, bridge_end);
+  list_init(hole);
+}
+
 void tri_splice_holes(ListHeader<IntListNode>& holes, IntList& work, const MeshVertex* vertices,
                       Vector3 normal) {
   for (IntListNode* node = holes.head; node != nullptr;) {
@@ -615,7 +642,7 @@ void tri_splice_holes(ListHeader<IntListNode>& holes, IntList& work, const MeshV
     if (found) {
       hole->words[0] = bridge.outer_position;
       hole->words[1] = bridge.hole_position;
-      tri_splice_hole(bridge.outer_position, hole->list, work, bridge.hole_position);
+      tri_move_hole_in(bridge.outer_position, hole->list, work, bridge.hole_position);
       tri_remove_hole(holes, hole);
       passes = 0;
     } else {

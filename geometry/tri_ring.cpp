@@ -178,7 +178,7 @@ bool tri_ring_search(const EarRing& ring, Keep keep, Scan scan) {
 
 // ---- Filling and clipping -----------------------------------------------------------------------
 
-void tri_boxes_add(RunBoxes& boxes, int32_t run, float x, float y, float z) {
+TRI_INLINE void tri_boxes_add(RunBoxes& boxes, int32_t run, float x, float y, float z) {
   const float p[3] = {x, y, z};
   for (int32_t k = 0; k < 3; ++k) {
     boxes.low[k][run] = std::min(boxes.low[k][run], p[k]);
@@ -187,7 +187,7 @@ void tri_boxes_add(RunBoxes& boxes, int32_t run, float x, float y, float z) {
 }
 
 // Centre and half sizes from the bounds, the half sizes grown past the rounding of both.
-void tri_boxes_settle(RunBoxes& boxes, int32_t run, float scale) {
+TRI_INLINE void tri_boxes_settle(RunBoxes& boxes, int32_t run, float scale) {
   if (!(boxes.low[0][run] <= boxes.high[0][run])) return;
   for (int32_t k = 0; k < 3; ++k) {
     const float low = boxes.low[k][run], high = boxes.high[k][run];
@@ -270,16 +270,16 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   ring.groups[1] = slots / LEVEL_SLOTS[1];
   const int32_t boxes = ring.groups[0] + ring.groups[1];
   // Ten float arrays per slot and, per run and per block, two boxes of four arrays per axis.
-  ring.floats.assign(10 * static_cast<size_t>(slots) + 24 * static_cast<size_t>(boxes), 0.0f);
-  ring.ints.assign(5 * static_cast<size_t>(slots) + boxes, 0);
-  float* floats = ring.floats.data();
+  ring.floats.reset(new float[10 * static_cast<size_t>(slots) + 24 * static_cast<size_t>(boxes)]);
+  ring.ints.reset(new int32_t[5 * static_cast<size_t>(slots) + boxes]);
+  float* floats = ring.floats.get();
   auto take_floats = [&](int32_t size, float value) {
     float* taken = floats;
     std::fill(taken, taken + size, value);
     floats += size;
     return taken;
   };
-  int32_t* ints = ring.ints.data();
+  int32_t* ints = ring.ints.get();
   auto take_ints = [&](int32_t size, int32_t value) {
     int32_t* taken = ints;
     std::fill(taken, taken + size, value);
@@ -436,7 +436,6 @@ bool tri_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_
 TRI_INLINE bool tri_lanes_cross(const EarRing& ring, int32_t k, int32_t start, int32_t end,
                                 const Vector3& p, const Vector3& q, Mask hit, Lanes dv, Lanes dw) {
   const float low = TRI_T2, high = 1.0f - TRI_T2;
-  const Vector3 normal = ring.normal;
   const Lanes vx = tri_load(&ring.x[k]), vy = tri_load(&ring.y[k]), vz = tri_load(&ring.z[k]);
   const Lanes wx = tri_load(&ring.nx[k]), wy = tri_load(&ring.ny[k]), wz = tri_load(&ring.nz[k]);
   const Mask index = tri_load(&ring.index[k]), next_index = tri_load(&ring.next_index[k]);
@@ -447,10 +446,8 @@ TRI_INLINE bool tri_lanes_cross(const EarRing& ring, int32_t k, int32_t start, i
   const Lanes t = -dv / (dw - dv);
   hit &= (t >= low) & (t <= high);
   if (!tri_any(hit)) return false;
-  // The edge's own plane, normalise(N x edge) through W.
-  Lanes sx = normal.y * ez - normal.z * ey, sy = normal.z * ex - normal.x * ez,
-        sz = normal.x * ey - normal.y * ex;
-  tri_lanes_normalize(sx, sy, sz);
+  // The edge's own plane, normalise(N x edge) (which the ring keeps) through W.
+  const Lanes sx = tri_load(&ring.ux[k]), sy = tri_load(&ring.uy[k]), sz = tri_load(&ring.uz[k]);
   const Lanes sd = -(sx * wx + sy * wy + sz * wz);
   const Lanes dp = sx * p.x + sy * p.y + sz * p.z + sd, dq = sx * q.x + sy * q.y + sz * q.z + sd;
   hit &= tri_strictly_opposite(dp, dq);
@@ -551,9 +548,4 @@ bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t 
 bool tri_ring_ear_is_clear(const EarRing& ring, int32_t slot, EarCut& closing) {
   return ring.dims == 2 ? tri_ear_is_clear<2>(ring, slot, closing)
                         : tri_ear_is_clear<3>(ring, slot, closing);
-}
-
-PlaneEquation tri_ring_edge_plane(const EarRing& ring, int32_t slot) {
-  return tri_plane_through({ring.ux[slot], ring.uy[slot], ring.uz[slot]},
-                           tri_ring_position(ring, slot));
 }

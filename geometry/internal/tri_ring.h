@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/geometry.h"
@@ -24,12 +25,12 @@ struct EarRing {
   EarRing(const EarRing&) = delete;
   EarRing& operator=(const EarRing&) = delete;
 
-  IntList* outline = nullptr;  // the list it was made from; clipped entries leave it
-  Vector3 normal = {};         // the outline is seen along it
-  std::vector<IntNode*> node;  // per slot: the list node of the entry
-  std::vector<float> floats;   // the storage of the float arrays
-  std::vector<int32_t> ints;   // and of the integer ones
-  int32_t* index = nullptr;    // per slot: the entry's vertex index (-1 on padding)
+  IntList* outline = nullptr;       // the list it was made from; clipped entries leave it
+  Vector3 normal = {};              // the outline is seen along it
+  std::vector<IntNode*> node;       // per slot: the list node of the entry
+  std::unique_ptr<float[]> floats;  // the storage of the float arrays
+  std::unique_ptr<int32_t[]> ints;  // and of the integer ones
+  int32_t* index = nullptr;         // per slot: the entry's vertex index (-1 on padding)
   int32_t* next_index = nullptr;
   float *x = nullptr, *y = nullptr, *z = nullptr;     // per slot: the entry's position
   float *nx = nullptr, *ny = nullptr, *nz = nullptr;  // per slot: the next live entry's position
@@ -73,7 +74,10 @@ std::vector<int32_t> tri_ring_values(const EarRing& ring);
 bool tri_ring_any_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
                                const PlaneEquation& plane);
 // The plane of the edge leaving the slot, tri_edge_plane(N, edge, its start).
-PlaneEquation tri_ring_edge_plane(const EarRing& ring, int32_t slot);
+inline PlaneEquation tri_ring_edge_plane(const EarRing& ring, int32_t slot) {
+  const float a = ring.ux[slot], b = ring.uy[slot], c = ring.uz[slot];
+  return {a, b, c, -(a * ring.x[slot] + b * ring.y[slot] + c * ring.z[slot])};
+}
 // Can the ear at the slot (c, a, b: the entries before it, at it and after it) be clipped as far
 // as the outline goes: its closing segment c -> b crosses no edge (the lenient test of
 // tri_segment_crosses_outline) and it holds no other corner (tri_any_vertex_inside_triangle)?
