@@ -459,21 +459,15 @@ bool tri_flat_segment_crosses(const FlatOutline& flat, const MeshVertex* vertice
   return false;
 }
 
-// The first index of the least value below infinity, or values.size(); the size is a whole
-// number of lanes.
-size_t tri_first_least(const std::vector<float>& values) {
+// The least of the values, a whole number of lanes of them, that is below infinity; else
+// infinity.
+float tri_least(const float* values, size_t count) {
   Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
-  for (size_t k = 0; k < values.size(); k += LANES) {
+  for (size_t k = 0; k < count; k += LANES) {
     const Lanes v = tri_load(&values[k]);
     least = tri_select(v < least, v, least);
   }
-  float smallest = INFINITY;
-  for (int32_t lane = 0; lane < LANES; ++lane) smallest = std::min(smallest, least[lane]);
-  if (!(smallest < INFINITY)) return values.size();
-  size_t k = 0;
-  while (!tri_any(tri_load(&values[k]) == smallest)) k += LANES;
-  while (values[k] != smallest) ++k;
-  return k;
+  return std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
 }
 
 // The shortest admissible bridge from the work outline to the hole, or false. A bridge joins
@@ -520,20 +514,27 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
     }
     return tri_flat_segment_crosses(flat[0], vertices, normal, from, to, strict);
   };
-  // Squared lengths in scan order, rows padded to whole lanes with infinity; a tried candidate
-  // is set to infinity.
+  // Squared lengths in scan order, rows padded to whole lanes with infinity, and each row's
+  // least; a tried candidate is set to infinity.
   const size_t columns = flat[1].size;
-  std::vector<float> squared(static_cast<size_t>(n) * columns);
+  const size_t candidates = static_cast<size_t>(n) * columns;
+  std::unique_ptr<float[]> squared(new float[candidates]);
+  std::vector<float> row_least(n);
   for (int32_t r = 0; r < n; ++r) {
+    float* row = &squared[r * columns];
     const Vector3 from = {flat[0].x[r], flat[0].y[r], flat[0].z[r]};
+    Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
     for (size_t c = 0; c < columns; c += LANES) {
-      // vec_length's sum of squares of from - corner, before its root, four at a time.
+      // vec_length's sum of squares of from - corner, before its root, four at a time; the
+      // padding's sums are not numbers, which the least passes over.
       const Lanes dx = from.x - tri_load(&flat[1].x[c]), dy = from.y - tri_load(&flat[1].y[c]),
                   dz = from.z - tri_load(&flat[1].z[c]);
       const Lanes sum = dx * dx + dy * dy + dz * dz;
-      std::memcpy(&squared[r * columns + c], &sum, sizeof sum);
+      least = tri_select(sum < least, sum, least);
+      std::memcpy(&row[c], &sum, sizeof sum);
     }
-    for (size_t c = m; c < columns; ++c) squared[r * columns + c] = INFINITY;
+    for (size_t c = m; c < columns; ++c) row[c] = INFINITY;
+    row_least[r] = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
   }
   auto admissible = [&](size_t k) {
     const int32_t i = static_cast<int32_t>(k / columns), j = static_cast<int32_t>(k % columns);
@@ -544,25 +545,31 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
   };
   // The shortest untried candidates, a few times over: the first is nearly always the bridge.
   for (int round = 0; round < BRIDGE_SCAN_ROUNDS; ++round) {
-    const size_t shortest = tri_first_least(squared);
-    if (shortest == squared.size()) return false;
-    const float length = std::sqrt(squared[shortest]);
+    float shortest = INFINITY;
+    for (float least : row_least) shortest = std::min(shortest, least);
+    if (!(shortest < INFINITY)) return false;
+    const float length = std::sqrt(shortest);
     if (!(length < NO_BRIDGE)) return false;
     // Only a square within a few units in the last place of the shortest can round to its length.
-    const float equal_bound = squared[shortest] * (1.0f + 1e-5f);
-    for (size_t k = 0; k < squared.size(); k += LANES) {
-      for (int32_t bits = tri_bits(tri_load(&squared[k]) <= equal_bound); bits != 0;
-           bits &= bits - 1) {
-        const size_t at = k + __builtin_ctz(bits);
-        if (std::sqrt(squared[at]) != length) continue;
-        squared[at] = INFINITY;
-        if (admissible(at)) return true;
+    const float equal_bound = shortest * (1.0f + 1e-5f);
+    for (int32_t r = 0; r < n; ++r) {
+      if (!(row_least[r] <= equal_bound)) continue;
+      float* row = &squared[r * columns];
+      for (size_t c = 0; c < columns; c += LANES) {
+        for (int32_t bits = tri_bits(tri_load(&row[c]) <= equal_bound); bits != 0;
+             bits &= bits - 1) {
+          const size_t at = c + __builtin_ctz(bits);
+          if (std::sqrt(row[at]) != length) continue;
+          row[at] = INFINITY;
+          if (admissible(r * columns + at)) return true;
+        }
       }
+      row_least[r] = tri_least(row, columns);
     }
   }
   // Many candidates cross: the rest in order once.
   std::vector<std::pair<float, size_t>> rest;
-  for (size_t k = 0; k < squared.size(); ++k) {
+  for (size_t k = 0; k < candidates; ++k) {
     const float length = std::sqrt(squared[k]);
     if (length < NO_BRIDGE) rest.push_back({length, k});
   }

@@ -43,6 +43,9 @@ constexpr int32_t RUN = 8;  // slots in a run
 constexpr int32_t BLOCK = LANES;
 constexpr int32_t LEVELS = 2;  // runs, blocks
 constexpr int32_t LEVEL_SLOTS[LEVELS] = {RUN, RUN* BLOCK};
+// The run or block of a slot, by a shift rather than a division.
+constexpr int32_t LEVEL_SHIFT[LEVELS] = {3, 5};
+static_assert(LEVEL_SLOTS[0] == 1 << LEVEL_SHIFT[0] && LEVEL_SLOTS[1] == 1 << LEVEL_SHIFT[1]);
 
 // The coordinates a plane's distance is taken over, in x, y, z order: all three, or, with the
 // normal along an axis, the two across it. There the edge planes' coefficient on the normal's
@@ -370,14 +373,14 @@ int32_t tri_ring_remove(EarRing& ring, int32_t slot, const EarCut& closing) {
   ring.nz[before] = ring.z[after];
   // The boxes only grow: the edge leaving `before` now reaches `after`.
   for (int32_t level = 0; level < LEVELS; ++level) {
-    const int32_t at = before / LEVEL_SLOTS[level];
+    const int32_t at = before >> LEVEL_SHIFT[level];
     tri_boxes_add(ring.edges[level], at, ring.x[after], ring.y[after], ring.z[after]);
     tri_boxes_settle(ring.edges[level], at, ring.scale);
   }
   if (ring.first == slot) ring.first = after;
   ring.live[slot] = 0;
   for (int32_t level = 0; level < LEVELS; ++level) {
-    const int32_t at = slot / LEVEL_SLOTS[level];
+    const int32_t at = slot >> LEVEL_SHIFT[level];
     if (--ring.live_in[level][at] == 0) {
       tri_boxes_empty(ring.corners[level], at);
       tri_boxes_empty(ring.edges[level], at);
