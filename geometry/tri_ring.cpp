@@ -356,6 +356,7 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   }
   ring.count = n;
   ring.first = 0;
+  ring.witness = -1;
   tri_ring_bound(ring, n);
 }
 
@@ -410,6 +411,13 @@ namespace {
 template <int D>
 bool tri_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_b,
                       const PlaneEquation& plane) {
+  // The corner that answered last time answers again more often than not.
+  const int32_t last = ring.witness;
+  if (last >= 0 && ring.live[last] && ring.index[last] != excluded_a &&
+      ring.index[last] != excluded_b &&
+      vec_plane_distance(plane, ring.x[last], ring.y[last], ring.z[last]) > TRI_T1) {
+    return true;
+  }
   const Axes<D> axes = tri_axes<D>(ring);
   const float* const at[3] = {ring.x, ring.y, ring.z};
   // A corner whose float distance is above T1 has an exact one above T1 - error.
@@ -426,7 +434,10 @@ bool tri_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_
       if (!tri_any(hit)) continue;
       const Mask index = tri_load(&ring.index[k]);
       hit &= tri_load(&ring.live[k]) & (index != excluded_a) & (index != excluded_b);
-      if (tri_any(hit)) return true;
+      if (tri_any(hit)) {
+        ring.witness = k + __builtin_ctz(tri_bits(hit));
+        return true;
+      }
     }
     return false;
   };

@@ -41,6 +41,8 @@ struct EarRing {
   int32_t slots = 0;        // live entries, clipped ones and padding
   int32_t count = 0;        // live entries
   int32_t first = 0;        // the slot of the outline's position 0
+  // The slot of the corner that last answered tri_ring_any_beyond_plane, or -1; asked first.
+  mutable int32_t witness = -1;
   // Without finite coordinates (`bounded` false) no run is passed over.
   bool bounded = false;
   float scale = 0.0f;  // the largest coordinate's size
