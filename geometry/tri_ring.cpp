@@ -181,14 +181,6 @@ bool tri_ring_search(const EarRing& ring, Keep keep, Scan scan) {
 
 // ---- Filling and clipping -----------------------------------------------------------------------
 
-TRI_INLINE void tri_boxes_add(RunBoxes& boxes, int32_t run, float x, float y, float z) {
-  const float p[3] = {x, y, z};
-  for (int32_t k = 0; k < 3; ++k) {
-    boxes.low[k][run] = std::min(boxes.low[k][run], p[k]);
-    boxes.high[k][run] = std::max(boxes.high[k][run], p[k]);
-  }
-}
-
 // Centre and half sizes from the bounds, the half sizes grown past the rounding of both.
 TRI_INLINE void tri_boxes_settle(RunBoxes& boxes, int32_t run, float scale) {
   if (!(boxes.low[0][run] <= boxes.high[0][run])) return;
@@ -196,6 +188,19 @@ TRI_INLINE void tri_boxes_settle(RunBoxes& boxes, int32_t run, float scale) {
     const float low = boxes.low[k][run], high = boxes.high[k][run];
     boxes.centre[k][run] = 0.5f * low + 0.5f * high;
     boxes.half[k][run] = 0.5f * (high - low) + 1e-6f * scale;
+  }
+}
+
+// Grows the box to hold the point on the axes the scans read, and settles it.
+TRI_INLINE void tri_boxes_grow(RunBoxes& boxes, int32_t run, const EarRing& ring, int32_t slot) {
+  const float p[3] = {ring.x[slot], ring.y[slot], ring.z[slot]};
+  for (int32_t i = 0; i < ring.dims; ++i) {
+    const int32_t k = ring.axes[i];
+    const float low = std::min(boxes.low[k][run], p[k]), high = std::max(boxes.high[k][run], p[k]);
+    boxes.low[k][run] = low;
+    boxes.high[k][run] = high;
+    boxes.centre[k][run] = 0.5f * low + 0.5f * high;
+    boxes.half[k][run] = 0.5f * (high - low) + 1e-6f * ring.scale;
   }
 }
 
@@ -375,8 +380,7 @@ int32_t tri_ring_remove(EarRing& ring, int32_t slot, const EarCut& closing) {
   // The boxes only grow: the edge leaving `before` now reaches `after`.
   for (int32_t level = 0; level < LEVELS; ++level) {
     const int32_t at = before >> LEVEL_SHIFT[level];
-    tri_boxes_add(ring.edges[level], at, ring.x[after], ring.y[after], ring.z[after]);
-    tri_boxes_settle(ring.edges[level], at, ring.scale);
+    tri_boxes_grow(ring.edges[level], at, ring, after);
   }
   if (ring.first == slot) ring.first = after;
   ring.live[slot] = 0;
