@@ -10,6 +10,7 @@
 #include "geometry/internal/tri_ring.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -210,14 +211,19 @@ void tri_boxes_empty(RunBoxes& boxes, int32_t run) {
 
 // The boxes of every run and block of the ring just built, all of whose entries are live.
 void tri_ring_bound(EarRing& ring, int32_t n) {
-  ring.bounded = true;
-  ring.scale = 0.0f;
-  for (int32_t k = 0; k < n; ++k) {
-    for (float value : {ring.x[k], ring.y[k], ring.z[k]}) {
-      ring.bounded = ring.bounded && std::isfinite(value);
-      ring.scale = std::max(ring.scale, std::fabs(value));
+  // The largest coordinate's size and whether all are finite, four slots at a time (the padding
+  // holds zeros).
+  Lanes largest = {0.0f, 0.0f, 0.0f, 0.0f};
+  Mask finite = {-1, -1, -1, -1};
+  for (int32_t k = 0; k < ring.slots; k += LANES) {
+    for (const float* values : {ring.x, ring.y, ring.z}) {
+      const Lanes size = tri_lanes_abs(tri_load(&values[k]));
+      finite &= size <= FLT_MAX;
+      largest = tri_select(size > largest, size, largest);
     }
   }
+  ring.bounded = tri_bits(finite) == 0xf;
+  ring.scale = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
   // Far beyond a table's or a glyph's size the bounds are not worth their care.
   ring.bounded = ring.bounded && ring.scale < 1e30f;
   const float normal[3] = {ring.normal.x, ring.normal.y, ring.normal.z};
@@ -235,25 +241,39 @@ void tri_ring_bound(EarRing& ring, int32_t n) {
   }
   const float* const at[3] = {ring.x, ring.y, ring.z};
   const float* const after[3] = {ring.nx, ring.ny, ring.nz};
-  for (int32_t level = 0; level < LEVELS; ++level) {
-    const int32_t size = LEVEL_SLOTS[level];
-    for (int32_t group = 0; group < ring.groups[level]; ++group) {
-      const int32_t begin = group * size, end = std::min(n, begin + size);
-      ring.live_in[level][group] = std::max(0, end - begin);
-      if (end <= begin) continue;
-      for (int32_t axis = 0; axis < 3; ++axis) {
-        float low = at[axis][begin], high = low, edge_low = low, edge_high = low;
-        for (int32_t k = begin; k < end; ++k) {
-          low = std::min(low, at[axis][k]);
-          high = std::max(high, at[axis][k]);
-          edge_low = std::min(edge_low, after[axis][k]);
-          edge_high = std::max(edge_high, after[axis][k]);
-        }
-        ring.corners[level].low[axis][group] = low;
-        ring.corners[level].high[axis][group] = high;
-        ring.edges[level].low[axis][group] = std::min(low, edge_low);
-        ring.edges[level].high[axis][group] = std::max(high, edge_high);
+  // The runs' boxes from their slots, the blocks' from their runs'.
+  for (int32_t run = 0; run < ring.groups[0]; ++run) {
+    const int32_t begin = run * RUN, end = std::min(n, begin + RUN);
+    ring.live_in[0][run] = std::max(0, end - begin);
+    if (end <= begin) continue;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      float low = at[axis][begin], high = low, edge_low = low, edge_high = low;
+      for (int32_t k = begin; k < end; ++k) {
+        low = std::min(low, at[axis][k]);
+        high = std::max(high, at[axis][k]);
+        edge_low = std::min(edge_low, after[axis][k]);
+        edge_high = std::max(edge_high, after[axis][k]);
       }
+      ring.corners[0].low[axis][run] = low;
+      ring.corners[0].high[axis][run] = high;
+      ring.edges[0].low[axis][run] = std::min(low, edge_low);
+      ring.edges[0].high[axis][run] = std::max(high, edge_high);
+    }
+  }
+  for (int32_t block = 0; block < ring.groups[1]; ++block) {
+    ring.live_in[1][block] = 0;
+    for (int32_t run = block * BLOCK; run < (block + 1) * BLOCK; ++run) {
+      ring.live_in[1][block] += ring.live_in[0][run];
+      for (int32_t axis = 0; axis < 3; ++axis) {
+        for (RunBoxes* set : {ring.corners, ring.edges}) {
+          set[1].low[axis][block] = std::min(set[1].low[axis][block], set[0].low[axis][run]);
+          set[1].high[axis][block] = std::max(set[1].high[axis][block], set[0].high[axis][run]);
+        }
+      }
+    }
+  }
+  for (int32_t level = 0; level < LEVELS; ++level) {
+    for (int32_t group = 0; group < ring.groups[level]; ++group) {
       tri_boxes_settle(ring.corners[level], group, ring.scale);
       tri_boxes_settle(ring.edges[level], group, ring.scale);
     }
@@ -280,35 +300,31 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   // Ten float arrays per slot and, per run and per block, two boxes of four arrays per axis.
   ring.floats.reset(new float[10 * static_cast<size_t>(slots) + 24 * static_cast<size_t>(boxes)]);
   ring.ints.reset(new int32_t[5 * static_cast<size_t>(slots) + boxes]);
+  // The per-slot arrays are filled here only past the entries, which the loops below write.
   float* floats = ring.floats.get();
-  auto take_floats = [&](int32_t size, float value) {
+  auto take_floats = [&](int32_t size, float value, int32_t from = 0) {
     float* taken = floats;
-    std::fill(taken, taken + size, value);
+    std::fill(taken + from, taken + size, value);
     floats += size;
     return taken;
   };
   int32_t* ints = ring.ints.get();
-  auto take_ints = [&](int32_t size, int32_t value) {
+  auto take_ints = [&](int32_t size, int32_t value, int32_t from = 0) {
     int32_t* taken = ints;
-    std::fill(taken, taken + size, value);
+    std::fill(taken + from, taken + size, value);
     ints += size;
     return taken;
   };
-  ring.x = take_floats(slots, 0.0f);
-  ring.y = take_floats(slots, 0.0f);
-  ring.z = take_floats(slots, 0.0f);
-  ring.nx = take_floats(slots, 0.0f);
-  ring.ny = take_floats(slots, 0.0f);
-  ring.nz = take_floats(slots, 0.0f);
-  ring.ux = take_floats(slots, 0.0f);
-  ring.uy = take_floats(slots, 0.0f);
-  ring.uz = take_floats(slots, 0.0f);
-  ring.length = take_floats(slots, 0.0f);
-  ring.index = take_ints(slots, -1);
-  ring.next_index = take_ints(slots, -1);
-  ring.next = take_ints(slots, -1);
-  ring.prev = take_ints(slots, -1);
-  ring.live = take_ints(slots, 0);
+  for (float** values : {&ring.x, &ring.y, &ring.z, &ring.nx, &ring.ny, &ring.nz}) {
+    *values = take_floats(slots, 0.0f, n);
+  }
+  for (float** values : {&ring.ux, &ring.uy, &ring.uz, &ring.length}) {
+    *values = take_floats(slots, 0.0f, slots);  // worked out for every slot
+  }
+  for (int32_t** values : {&ring.index, &ring.next_index, &ring.next, &ring.prev}) {
+    *values = take_ints(slots, -1, n);
+  }
+  ring.live = take_ints(slots, 0, n);
   for (int32_t level = 0; level < LEVELS; ++level) {
     const int32_t groups = ring.groups[level];
     ring.live_in[level] = take_ints(groups, 0);
