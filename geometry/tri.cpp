@@ -349,15 +349,17 @@ struct Bridge {
   int32_t hole_position;
 };
 
+// The longest of the edges' lengths: the root of the largest sum of squares, as the square root
+// only grows with its argument.
 float tri_longest_edge(const IntList& outline, const MeshVertex* vertices) {
-  float longest = 0.0f;
+  float largest = 0.0f;
   for (const IntNode* node = outline.head; node != nullptr; node = node->next) {
     const IntNode* next = node->next != nullptr ? node->next : outline.head;
-    float length =
-        tri_distance(tri_position(vertices, node->value), tri_position(vertices, next->value));
-    if (length > longest) longest = length;
+    const float squared = vec_length_squared(
+        vec_minus(tri_position(vertices, node->value), tri_position(vertices, next->value)));
+    if (squared > largest) largest = squared;
   }
-  return longest;
+  return std::sqrt(largest);
 }
 
 // An outline's entries as flat arrays in list order, each with the entry after it (the last
@@ -498,21 +500,30 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
     }
     return usable[o][k] == 1;
   };
-  // The other outlines a bridge may not cross, flattened when first asked.
+  // The outlines a bridge may not cross, flattened when first asked (the hole among them is flat
+  // already).
   std::vector<FlatOutline> others;
+  std::vector<const FlatOutline*> outlines;
   bool flattened = false;
   auto crosses = [&](int32_t from, int32_t to) {
     if (!flattened) {
+      others.reserve(holes.count);
       for (IntListNode* node = holes.head; node != nullptr; node = node->next) {
+        if (&node->list == &hole) {
+          outlines.push_back(&flat[1]);
+          continue;
+        }
         others.emplace_back();
         tri_flatten(node->list, vertices, others.back());
+        outlines.push_back(&others.back());
       }
+      outlines.push_back(&flat[0]);
       flattened = true;
     }
-    for (const FlatOutline& other : others) {
-      if (tri_flat_segment_crosses(other, vertices, normal, from, to, strict)) return true;
+    for (const FlatOutline* other : outlines) {
+      if (tri_flat_segment_crosses(*other, vertices, normal, from, to, strict)) return true;
     }
-    return tri_flat_segment_crosses(flat[0], vertices, normal, from, to, strict);
+    return false;
   };
   // Squared lengths in scan order, rows padded to whole lanes with infinity, and each row's
   // least; a tried candidate is set to infinity.
