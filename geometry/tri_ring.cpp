@@ -247,17 +247,13 @@ void tri_ring_bound(EarRing& ring, int32_t n) {
     ring.live_in[0][run] = std::max(0, end - begin);
     if (end <= begin) continue;
     for (int32_t axis = 0; axis < 3; ++axis) {
-      float low = at[axis][begin], high = low, edge_low = low, edge_high = low;
+      float low = at[axis][begin], high = low;
       for (int32_t k = begin; k < end; ++k) {
-        low = std::min(low, at[axis][k]);
-        high = std::max(high, at[axis][k]);
-        edge_low = std::min(edge_low, after[axis][k]);
-        edge_high = std::max(edge_high, after[axis][k]);
+        low = std::min(low, std::min(at[axis][k], after[axis][k]));
+        high = std::max(high, std::max(at[axis][k], after[axis][k]));
       }
-      ring.corners[0].low[axis][run] = low;
-      ring.corners[0].high[axis][run] = high;
-      ring.edges[0].low[axis][run] = std::min(low, edge_low);
-      ring.edges[0].high[axis][run] = std::max(high, edge_high);
+      ring.edges[0].low[axis][run] = low;
+      ring.edges[0].high[axis][run] = high;
     }
   }
   for (int32_t block = 0; block < ring.groups[1]; ++block) {
@@ -265,16 +261,14 @@ void tri_ring_bound(EarRing& ring, int32_t n) {
     for (int32_t run = block * BLOCK; run < (block + 1) * BLOCK; ++run) {
       ring.live_in[1][block] += ring.live_in[0][run];
       for (int32_t axis = 0; axis < 3; ++axis) {
-        for (RunBoxes* set : {ring.corners, ring.edges}) {
-          set[1].low[axis][block] = std::min(set[1].low[axis][block], set[0].low[axis][run]);
-          set[1].high[axis][block] = std::max(set[1].high[axis][block], set[0].high[axis][run]);
-        }
+        RunBoxes* set = ring.edges;
+        set[1].low[axis][block] = std::min(set[1].low[axis][block], set[0].low[axis][run]);
+        set[1].high[axis][block] = std::max(set[1].high[axis][block], set[0].high[axis][run]);
       }
     }
   }
   for (int32_t level = 0; level < LEVELS; ++level) {
     for (int32_t group = 0; group < ring.groups[level]; ++group) {
-      tri_boxes_settle(ring.corners[level], group, ring.scale);
       tri_boxes_settle(ring.edges[level], group, ring.scale);
     }
   }
@@ -297,8 +291,8 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   ring.groups[0] = slots / LEVEL_SLOTS[0];
   ring.groups[1] = slots / LEVEL_SLOTS[1];
   const int32_t boxes = ring.groups[0] + ring.groups[1];
-  // Ten float arrays per slot and, per run and per block, two boxes of four arrays per axis.
-  ring.floats.reset(new float[10 * static_cast<size_t>(slots) + 24 * static_cast<size_t>(boxes)]);
+  // Ten float arrays per slot and, per run and per block, a box of four arrays per axis.
+  ring.floats.reset(new float[10 * static_cast<size_t>(slots) + 12 * static_cast<size_t>(boxes)]);
   ring.ints.reset(new int32_t[5 * static_cast<size_t>(slots) + boxes]);
   // The per-slot arrays are filled here only past the entries, which the loops below write.
   float* floats = ring.floats.get();
@@ -328,13 +322,12 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   for (int32_t level = 0; level < LEVELS; ++level) {
     const int32_t groups = ring.groups[level];
     ring.live_in[level] = take_ints(groups, 0);
-    for (RunBoxes* set : {&ring.corners[level], &ring.edges[level]}) {
-      for (int32_t axis = 0; axis < 3; ++axis) {
-        set->centre[axis] = take_floats(groups, 0.0f);
-        set->half[axis] = take_floats(groups, -1.0f);
-        set->low[axis] = take_floats(groups, INFINITY);
-        set->high[axis] = take_floats(groups, -INFINITY);
-      }
+    RunBoxes& set = ring.edges[level];
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      set.centre[axis] = take_floats(groups, 0.0f);
+      set.half[axis] = take_floats(groups, -1.0f);
+      set.low[axis] = take_floats(groups, INFINITY);
+      set.high[axis] = take_floats(groups, -INFINITY);
     }
   }
   ring.node.assign(slots, nullptr);
@@ -403,7 +396,6 @@ int32_t tri_ring_remove(EarRing& ring, int32_t slot, const EarCut& closing) {
   for (int32_t level = 0; level < LEVELS; ++level) {
     const int32_t at = slot >> LEVEL_SHIFT[level];
     if (--ring.live_in[level][at] == 0) {
-      tri_boxes_empty(ring.corners[level], at);
       tri_boxes_empty(ring.edges[level], at);
     }
   }
@@ -444,7 +436,7 @@ bool tri_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_
   const BoxPlane<D> box_plane = tri_box_plane(ring, axes, plane);
   const Lanes floor = TRI_T1 - box_plane.error;
   auto keep = [&](int32_t level, int32_t at) TRI_LAMBDA_INLINE {
-    const LaneBoxes<D> boxes = tri_lane_boxes(ring.corners[level], axes, at);
+    const LaneBoxes<D> boxes = tri_lane_boxes(ring.edges[level], axes, at);
     const LaneRange<D> range = tri_lane_range(boxes, box_plane);
     return boxes.present & ~(range.centre + range.reach <= floor);
   };
@@ -537,18 +529,18 @@ bool tri_ear_is_clear(const EarRing& ring, int32_t slot, EarCut& closing) {
   const BoxPlane<D> side_box[2] = {tri_box_plane(ring, axes, sides[0]),
                                    tri_box_plane(ring, axes, sides[1])};
   const Mask testing_inside = Mask{} + (holds ? -1 : 0);
-  // A run is passed over when its edges all keep to one side of the segment's plane, beyond the
-  // rounding, and its corners lie beyond the rounding outside one side of the ear.
+  // A run is passed over when its box, which holds its edges, keeps to one side of the segment's
+  // plane beyond the rounding (no edge crosses) and lies beyond the rounding outside one side of
+  // the ear (no corner is inside).
   auto keep = [&](int32_t level, int32_t at) TRI_LAMBDA_INLINE {
     const LaneBoxes<D> edges = tri_lane_boxes(ring.edges[level], axes, at);
     const LaneRange<D> along = tri_lane_range(edges, cut_box);
     const Mask crossing =
         edges.present & ~(tri_lanes_abs(along.centre) - along.reach > cut_box.error);
-    const LaneBoxes<D> corners = tri_lane_boxes(ring.corners[level], axes, at);
-    const LaneRange<D> third = tri_lane_range(corners, cut_box);
-    const LaneRange<D> first = tri_lane_range(corners, side_box[0]);
-    const LaneRange<D> second = tri_lane_range(corners, side_box[1]);
-    const Mask inside = testing_inside & corners.present &
+    const LaneRange<D>& third = along;
+    const LaneRange<D> first = tri_lane_range(edges, side_box[0]);
+    const LaneRange<D> second = tri_lane_range(edges, side_box[1]);
+    const Mask inside = testing_inside & edges.present &
                         ~(-third.centre - third.reach > cut_box.error) &
                         ~(first.centre - first.reach > side_box[0].error) &
                         ~(second.centre - second.reach > side_box[1].error);

@@ -50,11 +50,11 @@ struct EarRing {
   // an axis, the two across it; else all three.
   int32_t dims = 3;
   int32_t axes[3] = {0, 1, 2};
-  // Per run of slots [0] and per block of runs [1]: how many there are, their live entries, the
-  // box of their corners and that of the edges leaving them.
+  // Per run of slots [0] and per block of runs [1]: how many there are, their live entries and
+  // the box of the edges leaving those (which holds the entries too).
   int32_t groups[2] = {0, 0};
   int32_t* live_in[2] = {nullptr, nullptr};
-  RunBoxes corners[2] = {}, edges[2] = {};
+  RunBoxes edges[2] = {};
 };
 
 // Builds the ring of the outline's entries in list order, seen along the normal.
