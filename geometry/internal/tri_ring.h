@@ -18,8 +18,8 @@ struct RunBoxes {
   float *centre[3], *half[3], *low[3], *high[3];
 };
 
-// The arrays all live in two blocks of storage that the ring owns, so it is neither copied nor
-// moved.
+// The arrays but the nodes' live in two blocks of storage that the ring owns and points into, so
+// it is neither copied nor moved.
 struct EarRing {
   EarRing() = default;
   EarRing(const EarRing&) = delete;
