@@ -427,7 +427,8 @@ bool tri_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_
   const int32_t last = ring.witness;
   if (last >= 0 && ring.live[last] && ring.index[last] != excluded_a &&
       ring.index[last] != excluded_b &&
-      vec_plane_distance(plane, ring.x[last], ring.y[last], ring.z[last]) > TRI_T1) {
+      // vec_plane_distance's sum.
+      plane.a * ring.x[last] + plane.b * ring.y[last] + plane.c * ring.z[last] + plane.d > TRI_T1) {
     return true;
   }
   const Axes<D> axes = tri_axes<D>(ring);

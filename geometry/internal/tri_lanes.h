@@ -56,8 +56,15 @@ TRI_INLINE Lanes tri_lanes_distance(const PlaneEquation& plane, Lanes x, Lanes y
   return plane.a * x + plane.b * y + plane.c * z + plane.d;
 }
 
+// (a > 0 and b < 0) or (a < 0 and b > 0). The processor's min and max give their second operand
+// when either is not a number, and then one of the two tests fails, as both of these do.
 TRI_INLINE Mask tri_strictly_opposite(Lanes a, Lanes b) {
+#if defined(__SSE__)
+  const Lanes low = _mm_min_ps(a, b), high = _mm_max_ps(a, b);
+  return (low < 0.0f) & (high > 0.0f);
+#else
   return ((a > 0.0f) & (b < 0.0f)) | ((a < 0.0f) & (b > 0.0f));
+#endif
 }
 
 TRI_INLINE Lanes tri_select(Mask mask, Lanes when_set, Lanes otherwise) {
