@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include "geometry/internal/list.h"
+#include "geometry/internal/tri_block.h"
 #include "geometry/internal/tri_lanes.h"
 #include "geometry/internal/tri_ring.h"
 #include "geometry/internal/vector.h"
@@ -367,8 +367,7 @@ float tri_longest_edge(const IntList& outline, const MeshVertex* vertices) {
 struct FlatOutline {
   int32_t count = 0;
   size_t size = 0;  // entries and padding
-  std::unique_ptr<float[]> floats;
-  std::unique_ptr<int32_t[]> ints;
+  TriBlock storage;
   float *x, *y, *z, *nx, *ny, *nz;
   int32_t *index, *next_index;
 };
@@ -378,13 +377,16 @@ void tri_flatten(const IntList& outline, const MeshVertex* vertices, FlatOutline
   const size_t size = (static_cast<size_t>(n) + LANES - 1) / LANES * LANES;
   flat.count = n;
   flat.size = size;
-  flat.floats.reset(new float[6 * size]);
-  flat.ints.reset(new int32_t[2 * size]);
-  float* const arrays[6] = {flat.x = flat.floats.get(), flat.y = flat.x + size,
-                            flat.z = flat.y + size,     flat.nx = flat.z + size,
-                            flat.ny = flat.nx + size,   flat.nz = flat.ny + size};
-  flat.index = flat.ints.get();
-  flat.next_index = flat.index + size;
+  tri_block_reset(flat.storage,
+                  6 * tri_block_room<float>(size) + 2 * tri_block_room<int32_t>(size));
+  float* const arrays[6] = {flat.x = tri_block_take<float>(flat.storage, size),
+                            flat.y = tri_block_take<float>(flat.storage, size),
+                            flat.z = tri_block_take<float>(flat.storage, size),
+                            flat.nx = tri_block_take<float>(flat.storage, size),
+                            flat.ny = tri_block_take<float>(flat.storage, size),
+                            flat.nz = tri_block_take<float>(flat.storage, size)};
+  flat.index = tri_block_take<int32_t>(flat.storage, size);
+  flat.next_index = tri_block_take<int32_t>(flat.storage, size);
   for (size_t k = n; k < size; ++k) {
     for (float* values : arrays) values[k] = NAN;
     flat.index[k] = flat.next_index[k] = -1;
@@ -529,8 +531,10 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
   // least; a tried candidate is set to infinity.
   const size_t columns = flat[1].size;
   const size_t candidates = static_cast<size_t>(n) * columns;
-  std::unique_ptr<float[]> squared(new float[candidates]);
-  std::vector<float> row_least(n);
+  TriBlock table;
+  tri_block_reset(table, tri_block_room<float>(candidates) + tri_block_room<float>(n));
+  float* const squared = tri_block_take<float>(table, candidates);
+  float* const row_least = tri_block_take<float>(table, n);
   for (int32_t r = 0; r < n; ++r) {
     float* row = &squared[r * columns];
     const Vector3 from = {flat[0].x[r], flat[0].y[r], flat[0].z[r]};
@@ -557,7 +561,7 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
   // The shortest untried candidates, a few times over: the first is nearly always the bridge.
   for (int round = 0; round < BRIDGE_SCAN_ROUNDS; ++round) {
     float shortest = INFINITY;
-    for (float least : row_least) shortest = std::min(shortest, least);
+    for (int32_t r = 0; r < n; ++r) shortest = std::min(shortest, row_least[r]);
     if (!(shortest < INFINITY)) return false;
     const float length = std::sqrt(shortest);
     if (!(length < NO_BRIDGE)) return false;

@@ -290,23 +290,23 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   ring.slots = slots;
   ring.groups[0] = slots / LEVEL_SLOTS[0];
   ring.groups[1] = slots / LEVEL_SLOTS[1];
-  const int32_t boxes = ring.groups[0] + ring.groups[1];
-  // Ten float arrays per slot and, per run and per block, a box of four arrays per axis.
-  ring.floats.reset(new float[10 * static_cast<size_t>(slots) + 12 * static_cast<size_t>(boxes)]);
-  ring.ints.reset(new int32_t[5 * static_cast<size_t>(slots) + boxes]);
-  // The per-slot arrays are filled here only past the entries, which the loops below write.
-  float* floats = ring.floats.get();
+  // Per slot a node, ten float and five integer arrays; per run and per block a live count and
+  // a box of four arrays per axis. The per-slot arrays are filled here only past the entries,
+  // which the loops below write.
+  const size_t slot_count = static_cast<size_t>(slots);
+  tri_block_reset(ring.storage, tri_block_room<IntNode*>(slot_count) +
+                                    15 * tri_block_room<float>(slot_count) +
+                                    13 * tri_block_room<float>(ring.groups[0]) +
+                                    13 * tri_block_room<float>(ring.groups[1]));
+  ring.node = tri_block_take<IntNode*>(ring.storage, slot_count);
   auto take_floats = [&](int32_t size, float value, int32_t from = 0) {
-    float* taken = floats;
+    float* taken = tri_block_take<float>(ring.storage, size);
     std::fill(taken + from, taken + size, value);
-    floats += size;
     return taken;
   };
-  int32_t* ints = ring.ints.get();
   auto take_ints = [&](int32_t size, int32_t value, int32_t from = 0) {
-    int32_t* taken = ints;
+    int32_t* taken = tri_block_take<int32_t>(ring.storage, size);
     std::fill(taken + from, taken + size, value);
-    ints += size;
     return taken;
   };
   for (float** values : {&ring.x, &ring.y, &ring.z, &ring.nx, &ring.ny, &ring.nz}) {
@@ -330,7 +330,7 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
       set.high[axis] = take_floats(groups, -INFINITY);
     }
   }
-  ring.node.assign(slots, nullptr);
+  std::fill(ring.node, ring.node + slots, nullptr);
   int32_t k = 0;
   for (IntNode* node = outline.head; node != nullptr; node = node->next, ++k) {
     const Vector3& p = vertices[node->value].position;

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "geometry/geometry.h"
+#include "geometry/internal/tri_block.h"
 
 // Bounding boxes of runs of slots, one lane per run: the centre and half size per axis, the
 // half sizes grown a little past the rounding of both; a run with nothing left in it has a
@@ -18,19 +18,18 @@ struct RunBoxes {
   float *centre[3], *half[3], *low[3], *high[3];
 };
 
-// The arrays but the nodes' live in two blocks of storage that the ring owns and points into, so
-// it is neither copied nor moved.
+// The arrays live in one block of storage that the ring owns and points into, so it is neither
+// copied nor moved.
 struct EarRing {
   EarRing() = default;
   EarRing(const EarRing&) = delete;
   EarRing& operator=(const EarRing&) = delete;
 
-  IntList* outline = nullptr;       // the list it was made from; clipped entries leave it
-  Vector3 normal = {};              // the outline is seen along it
-  std::vector<IntNode*> node;       // per slot: the list node of the entry
-  std::unique_ptr<float[]> floats;  // the storage of the float arrays
-  std::unique_ptr<int32_t[]> ints;  // and of the integer ones
-  int32_t* index = nullptr;         // per slot: the entry's vertex index (-1 on padding)
+  IntList* outline = nullptr;  // the list it was made from; clipped entries leave it
+  Vector3 normal = {};         // the outline is seen along it
+  TriBlock storage;
+  IntNode** node = nullptr;  // per slot: the list node of the entry
+  int32_t* index = nullptr;  // per slot: the entry's vertex index (-1 on padding)
   int32_t* next_index = nullptr;
   float *x = nullptr, *y = nullptr, *z = nullptr;     // per slot: the entry's position
   float *nx = nullptr, *ny = nullptr, *nz = nullptr;  // per slot: the next live entry's position
