@@ -313,6 +313,7 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
 
   bool ok = true;
   std::vector<int32_t> rest = tri_ring_values(ring);
+  tri_ring_release(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) {
     const Vector3& p0 = tri_position(vertices, rest[0]);
     Vector3 v = vec_cross(vec_minus(tri_position(vertices, rest[j + 1]), p0),
@@ -337,6 +338,7 @@ void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 
   tri_ring_build(ring, outline, vertices, normal);
   tri_run_ear_loop(ring, true, emit);
   std::vector<int32_t> rest = tri_ring_values(ring);
+  tri_ring_release(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);
 }
 

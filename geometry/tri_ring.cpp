@@ -399,12 +399,26 @@ int32_t tri_ring_remove(EarRing& ring, int32_t slot, const EarCut& closing) {
       tri_boxes_empty(ring.edges[level], at);
     }
   }
-  list_unlink(*ring.outline, ring.node[slot]);
-  delete ring.node[slot];
+  IntNode* node = ring.node[slot];
+  list_unlink(*ring.outline, node);
+  node->next = ring.clipped;
+  ring.clipped = node;
   ring.node[slot] = nullptr;
   --ring.count;
   return before;
 }
+
+void tri_ring_release(EarRing& ring) {
+  ring.storage.bytes.reset();
+  ring.storage.size = ring.storage.used = 0;
+  while (ring.clipped != nullptr) {
+    IntNode* next = ring.clipped->next;
+    delete ring.clipped;
+    ring.clipped = next;
+  }
+}
+
+EarRing::~EarRing() { tri_ring_release(*this); }
 
 std::vector<int32_t> tri_ring_values(const EarRing& ring) {
   std::vector<int32_t> values;

@@ -24,11 +24,15 @@ struct EarRing {
   EarRing() = default;
   EarRing(const EarRing&) = delete;
   EarRing& operator=(const EarRing&) = delete;
+  ~EarRing();
 
   IntList* outline = nullptr;  // the list it was made from; clipped entries leave it
   Vector3 normal = {};         // the outline is seen along it
   TriBlock storage;
   IntNode** node = nullptr;  // per slot: the list node of the entry
+  // The clipped entries' nodes, out of the list and chained through their next links; they are
+  // freed after the storage, so that the allocator does not sort them when the storage goes.
+  IntNode* clipped = nullptr;
   int32_t* index = nullptr;  // per slot: the entry's vertex index (-1 on padding)
   int32_t* next_index = nullptr;
   float *x = nullptr, *y = nullptr, *z = nullptr;     // per slot: the entry's position
@@ -68,6 +72,8 @@ struct EarCut {
 // Clips the entry at the slot out of the ring and its list, the ear's closing segment becoming
 // the edge that leaves the entry before it; returns that entry's slot.
 int32_t tri_ring_remove(EarRing& ring, int32_t slot, const EarCut& closing);
+// Frees the ring's storage, then the clipped entries' nodes.
+void tri_ring_release(EarRing& ring);
 // The vertex indices of the live entries in outline order.
 std::vector<int32_t> tri_ring_values(const EarRing& ring);
 
