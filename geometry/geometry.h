@@ -469,8 +469,8 @@ struct TriangleRecord {
 bool tri_triangulate(const MeshVertex* vertices, ListHeader<IntListNode>& outlines, Vector3 normal,
                      MeshVertex* out_vertices, TriangleRecord* out_triangles, int32_t& vertex_count,
                      int32_t& triangle_count);
-// Ear clipping on the caller's own vertex indices, at most 500 iterations; writes only the three
-// indices of each record.
+// Ear clipping on the caller's own vertex indices, at most 500 iterations; like the full clipper
+// it never clips an ear holding another corner. Writes only the three indices of each record.
 void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 normal,
                           TriangleRecord* triangles, int32_t& triangle_count);
 // Removes coincident entries and corners that run straight on or fold back.

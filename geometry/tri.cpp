@@ -1,13 +1,20 @@
 // Polygon triangulation: hole bridging and splicing, ear clipping with and without an index
 // map, outline simplification and the geometric predicates they share.
 //
-// Sections: helpers; predicates; outline editing; ear clipping; hole bridging and the driver.
+// Sections: helpers; edge planes and crossings; predicates; outline editing; ear clipping; hole
+// bridging and the driver.
 #include "geometry/internal/tri.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "geometry/internal/list.h"
+#include "geometry/internal/tri_block.h"
+#include "geometry/internal/tri_lanes.h"
+#include "geometry/internal/tri_ring.h"
 #include "geometry/internal/vector.h"
 
 namespace {
@@ -17,6 +24,7 @@ namespace {
 constexpr float TINY_HOLE_EDGE = 0.01f;
 constexpr float SPIKE_COSINE = 0.999f;
 constexpr float NO_BRIDGE = 10000000.0f;
+constexpr int BRIDGE_SCAN_ROUNDS = 8;  // shortest-candidate scans before the rest are sorted
 constexpr int32_t SIMPLE_CLIP_ITERATIONS = 500;
 
 const Vector3& tri_position(const MeshVertex* vertices, int32_t index) {
@@ -52,12 +60,6 @@ std::vector<int32_t> tri_values(const IntList& outline) {
   return values;
 }
 
-// The plane through `through` with normal normalise(N x edge), as (normal, d).
-PlaneEquation tri_edge_plane(const Vector3& normal, const Vector3& edge, const Vector3& through) {
-  Vector3 p = tri_unit(vec_cross(normal, edge));
-  return {p.x, p.y, p.z, -vec_dot3(p, through)};
-}
-
 float tri_plane_distance(const PlaneEquation& plane, const Vector3& v) {
   return vec_plane_distance(plane, v.x, v.y, v.z);
 }
@@ -74,7 +76,15 @@ bool tri_strictly_opposite(float a, float b) {
   return (a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f);
 }
 
-// Does the edge V -> W cross the segment P -> Q? `cut` is the segment's own plane.
+}  // namespace
+
+// ---- Edge planes and crossings ------------------------------------------------------------------
+
+PlaneEquation tri_edge_plane(const Vector3& normal, const Vector3& edge, const Vector3& through) {
+  Vector3 p = tri_unit(vec_cross(normal, edge));
+  return {p.x, p.y, p.z, -vec_dot3(p, through)};
+}
+
 bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEquation& cut,
                               const Vector3& normal, const Vector3& v, const Vector3& w,
                               bool strict) {
@@ -103,8 +113,6 @@ bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEqu
   float u = dp / (dp - dq);
   return u >= t_low && u <= t_high;
 }
-
-}  // namespace
 
 // ---- Predicates ---------------------------------------------------------------------------------
 
@@ -224,59 +232,46 @@ void tri_simplify_outline(IntList& outline, const MeshVertex* vertices) {
 
 namespace {
 
-struct EarClipper {
-  IntList& outline;
-  const MeshVertex* vertices;
-  Vector3 normal;
-  bool test_inside;  // the full clipper also refuses ears holding another vertex
-};
-
-// Is the corner at position i (between c before it and b after it) an ear to clip?
-bool tri_is_ear(EarClipper& clip, int32_t c, int32_t a, int32_t b, const PlaneEquation& edge) {
-  if (tri_segment_crosses_outline(clip.outline, clip.vertices, clip.normal, c, b, false)) {
-    return false;
-  }
-  if (clip.test_inside &&
-      tri_any_vertex_inside_triangle(clip.vertices, clip.outline, clip.normal, c, a, b)) {
-    return false;
-  }
-  return tri_plane_distance(edge, tri_position(clip.vertices, c)) <= 0.0f;
+// Is the corner at the slot (a, between c before it and b after it) an ear to clip? It must turn
+// the outline's way, its closing segment c to b may cross no edge, and it may hold no other
+// corner: the segment can cross nothing and still cut a pocket of the outline off, which
+// clipping would cover twice. The corner's turn, which costs nothing, is asked first. `edge` is
+// the plane of the edge a -> b.
+bool tri_is_ear(const EarRing& ring, int32_t slot, const PlaneEquation& edge, EarCut& closing) {
+  const int32_t before = ring.prev[slot];
+  const Vector3 c = {ring.x[before], ring.y[before], ring.z[before]};
+  if (!(tri_plane_distance(edge, c) <= 0.0f)) return false;
+  return tri_ring_ear_is_clear(ring, slot, closing);
 }
 
-// Runs the clipping loop; `emit` receives (c, a, b) vertex indices for every ear.
+// Runs the clipping loop over the outline's ring; `emit` receives (c, a, b) vertex indices for
+// every ear. Clipped entries leave the outline.
 template <typename Emit>
-void tri_run_ear_loop(EarClipper& clip, bool simple, Emit emit) {
-  IntList& outline = clip.outline;
-  int32_t i = 0, tries = outline.count, iterations = 0;
+void tri_run_ear_loop(EarRing& ring, bool simple, Emit emit) {
+  int32_t i = ring.first, tries = ring.count, iterations = 0;  // i: the slot of the position
   bool retry = false;
   while (simple ? (tries > 0 && iterations < SIMPLE_CLIP_ITERATIONS)
-                : (tries > 1 && iterations < 2 * outline.count)) {
+                : (tries > 1 && iterations < 2 * ring.count)) {
     ++iterations;
-    int32_t length = outline.count;
-    if (length < 3) break;
-    if (i >= length) i = 0;
-    int32_t a = tri_entry(outline, i), b = tri_entry(outline, i + 1);
-    const Vector3& pa = tri_position(clip.vertices, a);
-    PlaneEquation edge =
-        tri_edge_plane(clip.normal, vec_minus(tri_position(clip.vertices, b), pa), pa);
-    if (!retry && !tri_any_vertex_beyond_plane(outline, a, b, clip.vertices, edge.a, edge.b, edge.c,
-                                               edge.d)) {
+    if (ring.count < 3) break;
+    const int32_t a = ring.index[i], b = ring.next_index[i];
+    const PlaneEquation edge = tri_ring_edge_plane(ring, i);
+    if (!retry && !tri_ring_any_beyond_plane(ring, a, b, edge)) {
       --tries;
-      ++i;
+      i = ring.next[i];
       continue;
     }
-    int32_t c = tri_entry(outline, i - 1);
-    if (tri_is_ear(clip, c, a, b, edge)) {
-      emit(c, a, b);
-      list_remove_int_at(outline, i);
-      tries = outline.count;
+    EarCut closing;
+    if (tri_is_ear(ring, i, edge, closing)) {
+      emit(ring.index[ring.prev[i]], a, b);
+      i = tri_ring_remove(ring, i, closing);
+      tries = ring.count;
       retry = false;
       if (!simple) iterations = 0;
-      i = (i == 0) ? outline.count - 1 : i - 1;
     } else {
-      tries = outline.count;
+      tries = ring.count;
       retry = true;
-      ++i;
+      i = ring.next[i];
     }
   }
 }
@@ -310,13 +305,15 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
     map[node->value] = vertex_count++;
   }
 
-  EarClipper clip = {outline, vertices, normal, true};
-  tri_run_ear_loop(clip, false, [&](int32_t c, int32_t a, int32_t b) {
+  EarRing ring;
+  tri_ring_build(ring, outline, vertices, normal);
+  tri_run_ear_loop(ring, false, [&](int32_t c, int32_t a, int32_t b) {
     tri_write_triangle(out_triangles[triangle_count++], map[c], map[a], map[b]);
   });
 
   bool ok = true;
-  std::vector<int32_t> rest = tri_values(outline);
+  std::vector<int32_t> rest = tri_ring_values(ring);
+  tri_ring_release(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) {
     const Vector3& p0 = tri_position(vertices, rest[0]);
     Vector3 v = vec_cross(vec_minus(tri_position(vertices, rest[j + 1]), p0),
@@ -337,9 +334,11 @@ void tri_clip_ears_simple(const MeshVertex* vertices, IntList& outline, Vector3 
     record.indices[1] = a;
     record.indices[2] = b;
   };
-  EarClipper clip = {outline, vertices, normal, false};
-  tri_run_ear_loop(clip, true, emit);
-  std::vector<int32_t> rest = tri_values(outline);
+  EarRing ring;
+  tri_ring_build(ring, outline, vertices, normal);
+  tri_run_ear_loop(ring, true, emit);
+  std::vector<int32_t> rest = tri_ring_values(ring);
+  tri_ring_release(ring);
   for (size_t j = 1; j + 1 < rest.size(); ++j) emit(rest[0], rest[j], rest[j + 1]);
 }
 
@@ -352,58 +351,250 @@ struct Bridge {
   int32_t hole_position;
 };
 
+// The longest of the edges' lengths: the root of the largest sum of squares, as the square root
+// only grows with its argument.
 float tri_longest_edge(const IntList& outline, const MeshVertex* vertices) {
-  float longest = 0.0f;
+  float largest = 0.0f;
   for (const IntNode* node = outline.head; node != nullptr; node = node->next) {
     const IntNode* next = node->next != nullptr ? node->next : outline.head;
-    float length =
-        tri_distance(tri_position(vertices, node->value), tri_position(vertices, next->value));
-    if (length > longest) longest = length;
+    const float squared = vec_length_squared(
+        vec_minus(tri_position(vertices, node->value), tri_position(vertices, next->value)));
+    if (squared > largest) largest = squared;
   }
-  return longest;
+  return std::sqrt(largest);
 }
 
-bool tri_bridge_crosses(ListHeader<IntListNode>& holes, IntList& work, const MeshVertex* vertices,
-                        Vector3 normal, int32_t from, int32_t to, bool strict) {
-  for (IntListNode* node = holes.head; node != nullptr; node = node->next) {
-    if (tri_segment_crosses_outline(node->list, vertices, normal, from, to, strict)) return true;
+// An outline's entries as flat arrays in list order, each with the entry after it (the last
+// with the first); padded to whole lanes with entries that are never near nor crossed.
+struct FlatOutline {
+  int32_t count = 0;
+  size_t size = 0;  // entries and padding
+  TriBlock storage;
+  float *x, *y, *z, *nx, *ny, *nz;
+  int32_t *index, *next_index;
+};
+
+void tri_flatten(const IntList& outline, const MeshVertex* vertices, FlatOutline& flat) {
+  const int32_t n = outline.count;
+  const size_t size = (static_cast<size_t>(n) + LANES - 1) / LANES * LANES;
+  flat.count = n;
+  flat.size = size;
+  tri_block_reset(flat.storage,
+                  6 * tri_block_room<float>(size) + 2 * tri_block_room<int32_t>(size));
+  float* const arrays[6] = {flat.x = tri_block_take<float>(flat.storage, size),
+                            flat.y = tri_block_take<float>(flat.storage, size),
+                            flat.z = tri_block_take<float>(flat.storage, size),
+                            flat.nx = tri_block_take<float>(flat.storage, size),
+                            flat.ny = tri_block_take<float>(flat.storage, size),
+                            flat.nz = tri_block_take<float>(flat.storage, size)};
+  flat.index = tri_block_take<int32_t>(flat.storage, size);
+  flat.next_index = tri_block_take<int32_t>(flat.storage, size);
+  for (size_t k = n; k < size; ++k) {
+    for (float* values : arrays) values[k] = NAN;
+    flat.index[k] = flat.next_index[k] = -1;
   }
-  return tri_segment_crosses_outline(work, vertices, normal, from, to, strict);
+  int32_t k = 0;
+  for (const IntNode* node = outline.head; node != nullptr; node = node->next, ++k) {
+    const Vector3& p = tri_position(vertices, node->value);
+    flat.index[k] = node->value;
+    flat.x[k] = p.x;
+    flat.y[k] = p.y;
+    flat.z[k] = p.z;
+  }
+  for (k = 0; k < n; ++k) {
+    const int32_t after = k + 1 < n ? k + 1 : 0;
+    flat.next_index[k] = flat.index[after];
+    flat.nx[k] = flat.x[after];
+    flat.ny[k] = flat.y[after];
+    flat.nz[k] = flat.z[after];
+  }
 }
 
-// The shortest admissible bridge from the work outline to the hole, or false.
+// tri_count_near_vertices over the flat outline, four entries at a time.
+int32_t tri_flat_near_count(const FlatOutline& flat, const Vector3& p) {
+  if (flat.count == 0) return 0;
+  Mask counted = {0, 0, 0, 0};
+  const float limit = TRI_T2 * TRI_T2;
+  for (size_t k = 0; k < flat.size; k += LANES) {
+    const Lanes dx = tri_load(&flat.x[k]) - p.x, dy = tri_load(&flat.y[k]) - p.y,
+                dz = tri_load(&flat.z[k]) - p.z;
+    counted -= dx * dx + dy * dy + dz * dz < limit;  // a set lane is -1
+  }
+  const int32_t first = tri_near({flat.x[0], flat.y[0], flat.z[0]}, p) ? 1 : 0;
+  return counted[0] + counted[1] + counted[2] + counted[3] + first;
+}
+
+// tri_segment_crosses_outline over the flat outline: the edges' float tests that the crossing
+// test must pass are taken four at a time, and only the edges that pass them are tested whole.
+bool tri_flat_segment_crosses(const FlatOutline& flat, const MeshVertex* vertices, Vector3 normal,
+                              int32_t start, int32_t end, bool strict) {
+  const Vector3& p = tri_position(vertices, start);
+  const Vector3& q = tri_position(vertices, end);
+  const Vector3 segment = vec_minus(q, p);
+  if (!(vec_length(segment) > 0.0f)) return false;
+  const PlaneEquation cut = tri_edge_plane(normal, segment, q);
+  const float limit = (1.0f - TRI_T2) * (1.0f - TRI_T2);
+  const float segment_squared = vec_length_squared(segment);
+  const float t_low = strict ? -TRI_T1 : TRI_T2, t_high = strict ? 1.0f + TRI_T1 : 1.0f - TRI_T2;
+  for (size_t k = 0; k < flat.size; k += LANES) {
+    const Lanes vx = tri_load(&flat.x[k]), vy = tri_load(&flat.y[k]), vz = tri_load(&flat.z[k]);
+    const Lanes wx = tri_load(&flat.nx[k]), wy = tri_load(&flat.ny[k]), wz = tri_load(&flat.nz[k]);
+    const Lanes ex = wx - vx, ey = wy - vy, ez = wz - vz;
+    const Lanes edge_squared = ex * ex + ey * ey + ez * ez;
+    const Lanes dv = tri_lanes_distance(cut, vx, vy, vz), dw = tri_lanes_distance(cut, wx, wy, wz);
+    const Lanes t = -dv / (dw - dv);
+    Mask passes = (dw != dv) & (t >= t_low) & (t <= t_high);
+    if (strict) {
+      // Or nearly parallel to the segment, which the whole test settles apart.
+      const Lanes along_dot = ex * segment.x + ey * segment.y + ez * segment.z;
+      passes |= along_dot * along_dot >= limit * edge_squared * segment_squared;
+    } else {
+      passes &= ::tri_strictly_opposite(dv, dw);
+    }
+    passes &= edge_squared > TRI_T2 * TRI_T2;
+    for (int32_t bits = tri_bits(passes); bits != 0; bits &= bits - 1) {
+      const size_t e = k + __builtin_ctz(bits);
+      const int32_t iv = flat.index[e], iw = flat.next_index[e];
+      if (iv == start || iv == end || iw == start || iw == end) continue;
+      if (tri_edge_crosses_segment(p, q, cut, normal, tri_position(vertices, iv),
+                                   tri_position(vertices, iw), strict)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The least of the values, a whole number of lanes of them, that is below infinity; else
+// infinity.
+float tri_least(const float* values, size_t count) {
+  Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
+  for (size_t k = 0; k < count; k += LANES) {
+    const Lanes v = tri_load(&values[k]);
+    least = tri_select(v < least, v, least);
+  }
+  return std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+}
+
+// The shortest admissible bridge from the work outline to the hole, or false. A bridge joins
+// two corners that are not degenerate (two or more near entries in either outline, or a spike)
+// and crosses no outline. Of the candidates of equal length the first in the scan order (outer
+// positions, then hole positions) wins, as a scan that keeps only a strictly shorter one finds
+// it. So the candidates are tried shortest first, in that order, and the first admissible one
+// is the bridge: the shortest is found on the squared lengths, and the candidates whose rounded
+// square root equals its length are its equals. Leaving the degenerate corners' candidates in
+// changes neither the order nor the lengths of the others, so a corner is only asked whether it
+// is degenerate when one of its candidates comes up.
 bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& holes,
                      const MeshVertex* vertices, Vector3 normal, bool strict, Bridge& best) {
-  std::vector<int32_t> outer = tri_values(work), h = tri_values(hole);
-  int32_t n = static_cast<int32_t>(outer.size()), m = static_cast<int32_t>(h.size());
-  std::vector<uint8_t> hole_usable(m);
-  // A degenerate corner is one with two or more near entries or a spike; the near counts of
-  // the work outline are taken once and serve both tests.
-  for (int32_t j = 0; j < m; ++j) {
-    hole_usable[j] = tri_count_near_vertices(h[j], vertices, work) <= 1 &&
-                     tri_count_near_vertices(h[j], vertices, hole) <= 1 &&
-                     !tri_is_spike(vertices, h[j], h[(j + m - 1) % m], h[(j + 1) % m]);
-  }
-  float best_length = NO_BRIDGE;
-  bool found = false;
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t o = outer[i];
-    if (tri_count_near_vertices(o, vertices, work) > 1 ||
-        tri_is_spike(vertices, o, outer[(i + n - 1) % n], outer[(i + 1) % n]) ||
-        tri_count_near_vertices(o, vertices, hole) > 1) {
-      continue;
+  FlatOutline flat[2];  // the work outline, the hole
+  tri_flatten(work, vertices, flat[0]);
+  tri_flatten(hole, vertices, flat[1]);
+  const int32_t n = flat[0].count, m = flat[1].count;
+  if (n == 0 || m == 0) return false;
+  std::vector<int8_t> usable[2] = {std::vector<int8_t>(n, -1), std::vector<int8_t>(m, -1)};
+  auto is_usable = [&](int32_t o, int32_t k) {
+    if (usable[o][k] < 0) {
+      const int32_t count = flat[o].count;
+      const int32_t index = flat[o].index[k];
+      const Vector3& p = tri_position(vertices, index);
+      usable[o][k] = tri_flat_near_count(flat[0], p) <= 1 && tri_flat_near_count(flat[1], p) <= 1 &&
+                     !tri_is_spike(vertices, index, flat[o].index[(k + count - 1) % count],
+                                   flat[o].next_index[k]);
     }
-    for (int32_t j = 0; j < m; ++j) {
-      if (!hole_usable[j]) continue;
-      float length = tri_distance(tri_position(vertices, o), tri_position(vertices, h[j]));
-      if (!(length < best_length)) continue;
-      if (tri_bridge_crosses(holes, work, vertices, normal, o, h[j], strict)) continue;
-      best_length = length;
-      best = {i, j};
-      found = true;
+    return usable[o][k] == 1;
+  };
+  // The outlines a bridge may not cross, flattened when first asked (the hole among them is flat
+  // already).
+  std::vector<FlatOutline> others;
+  std::vector<const FlatOutline*> outlines;
+  bool flattened = false;
+  auto crosses = [&](int32_t from, int32_t to) {
+    if (!flattened) {
+      others.reserve(holes.count);
+      for (IntListNode* node = holes.head; node != nullptr; node = node->next) {
+        if (&node->list == &hole) {
+          outlines.push_back(&flat[1]);
+          continue;
+        }
+        others.emplace_back();
+        tri_flatten(node->list, vertices, others.back());
+        outlines.push_back(&others.back());
+      }
+      outlines.push_back(&flat[0]);
+      flattened = true;
+    }
+    for (const FlatOutline* other : outlines) {
+      if (tri_flat_segment_crosses(*other, vertices, normal, from, to, strict)) return true;
+    }
+    return false;
+  };
+  // Squared lengths in scan order, rows padded to whole lanes with infinity, and each row's
+  // least; a tried candidate is set to infinity.
+  const size_t columns = flat[1].size;
+  const size_t candidates = static_cast<size_t>(n) * columns;
+  TriBlock table;
+  tri_block_reset(table, tri_block_room<float>(candidates) + tri_block_room<float>(n));
+  float* const squared = tri_block_take<float>(table, candidates);
+  float* const row_least = tri_block_take<float>(table, n);
+  for (int32_t r = 0; r < n; ++r) {
+    float* row = &squared[r * columns];
+    const Vector3 from = {flat[0].x[r], flat[0].y[r], flat[0].z[r]};
+    Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
+    for (size_t c = 0; c < columns; c += LANES) {
+      // vec_length's sum of squares of from - corner, before its root, four at a time; the
+      // padding's sums are not numbers, which the least passes over.
+      const Lanes dx = from.x - tri_load(&flat[1].x[c]), dy = from.y - tri_load(&flat[1].y[c]),
+                  dz = from.z - tri_load(&flat[1].z[c]);
+      const Lanes sum = dx * dx + dy * dy + dz * dz;
+      least = tri_select(sum < least, sum, least);
+      std::memcpy(&row[c], &sum, sizeof sum);
+    }
+    for (size_t c = m; c < columns; ++c) row[c] = INFINITY;
+    row_least[r] = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+  }
+  auto admissible = [&](size_t k) {
+    const int32_t i = static_cast<int32_t>(k / columns), j = static_cast<int32_t>(k % columns);
+    if (!is_usable(1, j) || !is_usable(0, i)) return false;
+    if (crosses(flat[0].index[i], flat[1].index[j])) return false;
+    best = {i, j};
+    return true;
+  };
+  // The shortest untried candidates, a few times over: the first is nearly always the bridge.
+  for (int round = 0; round < BRIDGE_SCAN_ROUNDS; ++round) {
+    float shortest = INFINITY;
+    for (int32_t r = 0; r < n; ++r) shortest = std::min(shortest, row_least[r]);
+    if (!(shortest < INFINITY)) return false;
+    const float length = std::sqrt(shortest);
+    if (!(length < NO_BRIDGE)) return false;
+    // Only a square within a few units in the last place of the shortest can round to its length.
+    const float equal_bound = shortest * (1.0f + 1e-5f);
+    for (int32_t r = 0; r < n; ++r) {
+      if (!(row_least[r] <= equal_bound)) continue;
+      float* row = &squared[r * columns];
+      for (size_t c = 0; c < columns; c += LANES) {
+        for (int32_t bits = tri_bits(tri_load(&row[c]) <= equal_bound); bits != 0;
+             bits &= bits - 1) {
+          const size_t at = c + __builtin_ctz(bits);
+          if (std::sqrt(row[at]) != length) continue;
+          row[at] = INFINITY;
+          if (admissible(r * columns + at)) return true;
+        }
+      }
+      row_least[r] = tri_least(row, columns);
     }
   }
-  return found;
+  // Many candidates cross: the rest in order once.
+  std::vector<std::pair<float, size_t>> rest;
+  for (size_t k = 0; k < candidates; ++k) {
+    const float length = std::sqrt(squared[k]);
+    if (length < NO_BRIDGE) rest.push_back({length, k});
+  }
+  std::sort(rest.begin(), rest.end());
+  for (const auto& candidate : rest) {
+    if (admissible(candidate.second)) return true;
+  }
+  return false;
 }
 
 void tri_remove_hole(ListHeader<IntListNode>& holes, IntListNode* hole) {
@@ -424,10 +615,37 @@ void tri_take_outer_outline(ListHeader<IntListNode>& outlines, const MeshVertex*
       outer = node;
     }
   }
-  for (const IntNode* node = outer->list.head; node != nullptr; node = node->next) {
-    list_append_int(work, node->value);
-  }
+  // Its nodes move over as they are.
+  work = outer->list;
+  outer->list = IntList{};
   tri_remove_hole(outlines, outer);
+}
+
+// tri_splice_hole for a hole that is dropped right after: its nodes move into the outer outline
+// instead of copies of them, the same entries in the same order, and only the two entries that
+// appear twice are new.
+void tri_move_hole_in(int32_t i, IntList& hole, IntList& outer, int32_t j) {
+  const int32_t m = hole.count;
+  if (m == 0 || outer.count == 0 || i < 0 || i >= outer.count || j < 0 || j >= m) return;
+  IntNode* cursor = list_int_at(outer, i);
+  const int32_t bridge_end = cursor->value;
+  IntNode* node = list_int_at(hole, j);
+  const int32_t bridged = node->value;
+  for (int32_t k = 0; k < m; ++k) {  // hole[j] to its end, then its start up to hole[j - 1]
+    IntNode* after = node->next != nullptr ? node->next : hole.head;
+    list_unlink(hole, node);
+    if (cursor == outer.tail) {
+      list_link_tail(outer, node);
+    } else {
+      list_link_before(outer, cursor->next, node);
+    }
+    cursor = node;
+    node = after;
+  }
+  outer.cursor = cursor;
+  list_insert_int_after_cursor(outer, bridged);
+  list_insert_int_after_cursor(outer, bridge_end);
+  list_init(hole);
 }
 
 void tri_splice_holes(ListHeader<IntListNode>& holes, IntList& work, const MeshVertex* vertices,
@@ -448,7 +666,7 @@ void tri_splice_holes(ListHeader<IntListNode>& holes, IntList& work, const MeshV
     if (found) {
       hole->words[0] = bridge.outer_position;
       hole->words[1] = bridge.hole_position;
-      tri_splice_hole(bridge.outer_position, hole->list, work, bridge.hole_position);
+      tri_move_hole_in(bridge.outer_position, hole->list, work, bridge.hole_position);
       tri_remove_hole(holes, hole);
       passes = 0;
     } else {

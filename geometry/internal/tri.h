@@ -9,6 +9,14 @@
 constexpr float TRI_T1 = 0.00001f;
 constexpr float TRI_T2 = 0.001f;
 
+// The plane through `through` whose normal is normalise(N x edge).
+PlaneEquation tri_edge_plane(const Vector3& normal, const Vector3& edge, const Vector3& through);
+// Does the edge V -> W cross the segment P -> Q (strict or lenient test)? `cut` is the segment's
+// own plane, tri_edge_plane(N, Q - P, Q).
+bool tri_edge_crosses_segment(const Vector3& p, const Vector3& q, const PlaneEquation& cut,
+                              const Vector3& normal, const Vector3& v, const Vector3& w,
+                              bool strict);
+
 // Ear clipping with the outline's vertices copied into the outputs; clipped entries leave the
 // outline. False on a wrongly oriented fan triangle.
 bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,

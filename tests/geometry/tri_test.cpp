@@ -168,6 +168,34 @@ TEST(Tri, HoleIsSplicedThroughABridgeAndLeftUncovered) {
   expect_covers_region(f, r, 1e-3);
 }
 
+// Each outer corner is as near to one hole corner as the others: the first outer corner in the
+// outline whose bridge crosses nothing takes it (the first entry, which also closes the outline,
+// counts as two coincident corners and is never a bridge's end). The splice walks the hole right
+// after that corner, so the bridged hole corner is the next new output vertex.
+TEST(Tri, OfEquallyShortBridgesTheFirstThatCrossesNothingIsTaken) {
+  struct Case {
+    const char* what;
+    bool blocked;  // a small hole on the diagonal from (0, 10) to (3, 7)
+    Point2 outer_corner, hole_corner;
+  } cases[] = {{"free", false, {0, 10}, {3, 7}}, {"first blocked", true, {10, 10}, {7, 7}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutlineFixture f = square_with_hole(4);
+    if (c.blocked) fixture_add_outline(f, {{1.3f, 8.3f}, {1.7f, 8.3f}, {1.7f, 8.7f}, {1.3f, 8.7f}});
+    Result r = triangulate(f);
+    EXPECT_TRUE(r.ok);
+    expect_covers_region(f, r, 1e-3);
+    size_t k = 0;
+    while (k + 1 < r.vertices.size() && (r.vertices[k].position.x != c.outer_corner.x ||
+                                         r.vertices[k].position.y != c.outer_corner.y)) {
+      ++k;
+    }
+    ASSERT_LT(k + 1, r.vertices.size());
+    EXPECT_EQ(r.vertices[k + 1].position.x, c.hole_corner.x);
+    EXPECT_EQ(r.vertices[k + 1].position.y, c.hole_corner.y);
+  }
+}
+
 TEST(Tri, OuterOutlineIsTheOneWithTheLongestEdge) {
   OutlineFixture f = square_with_hole(4);
   std::swap(f.outlines[0], f.outlines[1]);  // hole first in the set
@@ -317,6 +345,53 @@ TEST(Tri, SimpleClipperWritesOnlyIndicesAndStops) {
   tri_clip_ears_simple(folded.vertices.data(), outline, N, many.data(), count);
   EXPECT_LE(count, 298);
   list_clear_ints(outline);
+}
+
+// The table builder's clipper covers every simple outline exactly once, whichever way the outline
+// faces: n - 2 triangles, each facing along the normal and lying inside, adding up to its area. A
+// corner whose ear holds another corner must not be clipped.
+TEST(Tri, SimpleClipperCoversRandomSimpleOutlinesOnce) {
+  int wrong = 0;
+  for (uint32_t seed = 0; seed < 400; ++seed) {
+    const int corners = 5 + int(seed % 24);
+    const std::vector<Point2> clockwise = fixture_random_simple_outline(seed, corners);
+    for (float facing : {1.0f, -1.0f}) {
+      // Seen along -z, the same outline runs the other way round.
+      OutlineFixture f;
+      fixture_add_outline(f, facing > 0 ? clockwise : fixture_reversed(clockwise));
+      IntList outline;
+      fixture_fill_list(outline, f.outlines[0]);
+      std::vector<TriangleRecord> records(corners);
+      int32_t count = 0;
+      tri_clip_ears_simple(f.vertices.data(), outline, {0, 0, facing}, records.data(), count);
+      list_clear_ints(outline);
+      records.resize(count);
+
+      double covered = 0.0;
+      bool faces_along = true, inside = true;
+      for (const TriangleRecord& t : records) {
+        double a2 = facing * facing_area2(f.vertices, t);
+        faces_along = faces_along && a2 > -1e-6;
+        covered += std::fabs(a2) / 2;
+        float cx = 0, cy = 0;
+        for (int k = 0; k < 3; ++k) {
+          cx += f.vertices[t.indices[k]].position.x / 3;
+          cy += f.vertices[t.indices[k]].position.y / 3;
+        }
+        inside = inside && (a2 < 1e-6 || inside_region(f, cx, cy));
+      }
+      const double area = std::fabs(region_area(f));
+      const bool right = count == corners - 2 && faces_along && inside &&
+                         std::fabs(covered - area) < 1e-4 * (1 + area);
+      if (!right && ++wrong <= 3) {
+        ADD_FAILURE() << "seed " << seed << ", " << corners << " corners, facing " << facing << ": "
+                      << count << " triangles covering " << covered << " of " << area
+                      << (faces_along ? "" : ", one facing the wrong way")
+                      << (inside ? "" : ", one outside");
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
