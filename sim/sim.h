@@ -98,6 +98,20 @@ int rules_balls_in_play();
 // phases advance, the table's rules run and part of INCSCORE rolls into the score.
 void rules_run_tick(int row);
 
+// The rules ticks of one drawn frame. What the frame's physics reported (a ramp passage, a bumper
+// or flipper contact, of the main ball or of each multiball ball) is taken once the physics has
+// run, and handed to the first rules tick that runs, in this frame or a later one: an event
+// reaches the rules once however many ticks a frame runs, and is not lost in a frame that runs
+// none.
+void rules_take_frame_events();
+void rules_run_frame_ticks(int row, int ticks);
+// No event waits for a tick any more (a reset of the table, or a table standing still).
+void rules_drop_frame_events();
+// Takes multiball ball `index` out of play. The balls after it move down one record, those in
+// play and those prepared at the locks that are still to be released, so that each release
+// still takes its own ball.
+void rules_remove_ball_in_play(int index);
+
 // Each takes the table's 1-based catalogue row. The end of a ball books it for the current
 // player, passes the turn to the next player with balls left or arms the game-over delay.
 void rules_reset_game(int row);
