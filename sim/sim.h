@@ -278,8 +278,12 @@ bool dmd_load_font_file(const char* path);
 int dmd_draw_text(const char* text, int column, int row);
 // Width of a text in dots, the gap after its last glyph included.
 int dmd_measure_text(const char* text);
-// Clears the buffer and draws the main line of the frame, counting down what it shows.
+// Clears the buffer and draws the main line of what is shown now: the bonus, a message or the
+// score.
 void dmd_compose_line();
+// The shown line's countdown runs for `ticks` rules ticks: in each, the first line that applies
+// (bonus, multiplier message, extra-ball message, message) loses one tick, the others wait.
+void dmd_count_down(int ticks);
 
 // Every global of the simulation back to its start value, as after start-up; it releases nothing.
 void sim_reset_state();
