@@ -74,7 +74,8 @@ void rules_remove_ball_in_play(int index) {
   const int in_play = rules_balls_in_play();
   if (index < 0 || index >= in_play) return;
   const int end = in_play + rules_balls_waiting(in_play);
-  std::copy(sim_multiball_balls + index + 1, sim_multiball_balls + end, sim_multiball_balls + index);
+  std::copy(sim_multiball_balls + index + 1, sim_multiball_balls + end,
+            sim_multiball_balls + index);
   std::copy(rules_ball_events + index + 1, rules_ball_events + end, rules_ball_events + index);
   rules_ball_events[end - 1] = {};
   rules_nbredebillesenjeu = in_play - 1;
