@@ -87,6 +87,7 @@ VELLORAN_STATE(game) int64_t game_timer_frequency = 1, game_timer_start = 0;
 VELLORAN_STATE(game) float game_frame_step = 1.0f;
 VELLORAN_STATE(game) float game_tick_accumulator = 0.0f;
 VELLORAN_STATE(game) float game_cycle_timer = 0.0f;
+VELLORAN_STATE(game) float game_paused_time = 0.0f;
 VELLORAN_STATE(game) BOOL (*game_read_counter)(LARGE_INTEGER* count) = QueryPerformanceCounter;
 VELLORAN_STATE(game)
 BOOL (*game_read_frequency)(LARGE_INTEGER* frequency) = QueryPerformanceFrequency;
@@ -312,6 +313,7 @@ void game_reset_state() {
   state_restore(game_frame_step, 1.0f);
   state_restore(game_tick_accumulator);
   state_restore(game_cycle_timer);
+  state_restore(game_paused_time);
   state_restore(game_read_counter, QueryPerformanceCounter);
   state_restore(game_read_frequency, QueryPerformanceFrequency);
 

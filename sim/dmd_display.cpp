@@ -74,25 +74,18 @@ void dmd_format(char* line, const char* format, ...) {
   va_end(arguments);
 }
 
-// Counts a display countdown down by one frame; a negative count (a message kept until the script
-// ends it) wraps instead of overflowing.
-int32_t dmd_count_down(int32_t* ticks) { return *ticks = plat_wrap_sub(*ticks, 1); }
-
-// The line of the frame by priority: the first that applies wins, and only its countdown runs.
+// The line shown now, by priority: the first that applies wins.
 void dmd_choose_line(char* line) {
   const int32_t multiplier = rules_current_multiplier;
   if (rules_ibonus != 0) {
-    dmd_count_down(&rules_ibonus);
     dmd_format(line, "* %d *", plat_wrap_mul(multiplier, rules_valeur_bonus));
   } else if (rules_multiplier_message_ticks != 0) {
-    dmd_count_down(&rules_multiplier_message_ticks);
     dmd_format(line, "%s %d", sim_language_text(DMD_TEXT_MULTIPLIER),
                rules_multipliers[rules_multi_index()]);
   } else if (rules_extraball_message_ticks != 0) {
-    dmd_count_down(&rules_extraball_message_ticks);
     dmd_format(line, "%s", sim_language_text(DMD_TEXT_EXTRA_BALL));
   } else if (rules_message_ticks != 0) {
-    int32_t left = dmd_count_down(&rules_message_ticks);
+    const int32_t left = rules_message_ticks;
     if (rules_message_value <= 0)
       dmd_format(line, "%s", rules_message_text);
     else if (left > 50)
@@ -102,6 +95,14 @@ void dmd_choose_line(char* line) {
   } else {
     dmd_format(line, "%d", rules_score);
   }
+}
+
+// The countdown of the line shown, which alone runs: null when the score shows.
+int32_t* dmd_shown_countdown() {
+  for (int32_t* ticks : {&rules_ibonus, &rules_multiplier_message_ticks,
+                         &rules_extraball_message_ticks, &rules_message_ticks})
+    if (*ticks != 0) return ticks;
+  return nullptr;
 }
 
 }  // namespace
@@ -153,6 +154,15 @@ int dmd_draw_text(const char* text, int column, int row) {
 }
 
 int dmd_measure_text(const char* text) { return dmd_walk_text(text, 0, 0, false); }
+
+void dmd_count_down(int ticks) {
+  for (int t = 0; t < ticks; ++t) {
+    int32_t* shown = dmd_shown_countdown();
+    if (!shown) return;
+    // A negative count (a message kept until the script ends it) wraps rather than overflowing.
+    *shown = plat_wrap_sub(*shown, 1);
+  }
+}
 
 void dmd_compose_line() {
   std::memset(dmd_buffer, 0, sizeof dmd_buffer);

@@ -55,6 +55,7 @@ void rules_reset_table(int32_t number) {
     rules_multi = 0;
   }
   rules_rampe = 0;
+  rules_drop_frame_events();
 }
 
 // The player index kept inside the records, whatever a caller left in the counters.

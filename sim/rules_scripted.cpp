@@ -51,6 +51,7 @@ static void rules_place_ball_at(int32_t index, const PlayfieldElement& element) 
   if (index < 0 || index >= SIM_MULTIBALL_COUNT) return;  // no record left for it
   BallRecord& ball = sim_multiball_balls[index];
   std::memset(&ball, 0, sizeof ball);
+  rules_ball_events[index] = {};
   ball.x = static_cast<float>(element.x);
   ball.y = static_cast<float>(element.y);
   ball.vx = static_cast<float>(plat_wrap_sub(element.x2, element.x));
@@ -61,7 +62,10 @@ static void rules_place_ball_at(int32_t index, const PlayfieldElement& element) 
 
 static void rules_copy_main_ball(int32_t count) {
   if (count > SIM_MULTIBALL_COUNT) count = SIM_MULTIBALL_COUNT;
-  for (int32_t i = 0; i < count; ++i) sim_multiball_balls[i] = sim_main_ball;
+  for (int32_t i = 0; i < count; ++i) {
+    sim_multiball_balls[i] = sim_main_ball;
+    rules_ball_events[i] = {};
+  }
 }
 
 static void rules_erase_octagon_at(const PlayfieldElement& element) {

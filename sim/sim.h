@@ -98,6 +98,20 @@ int rules_balls_in_play();
 // phases advance, the table's rules run and part of INCSCORE rolls into the score.
 void rules_run_tick(int row);
 
+// The rules ticks of one drawn frame. What the frame's physics reported (a ramp passage, a bumper
+// or flipper contact, of the main ball or of each multiball ball) is taken once the physics has
+// run, and handed to the first rules tick that runs, in this frame or a later one: an event
+// reaches the rules once however many ticks a frame runs, and is not lost in a frame that runs
+// none.
+void rules_take_frame_events();
+void rules_run_frame_ticks(int row, int ticks);
+// No event waits for a tick any more (a reset of the table, or a table standing still).
+void rules_drop_frame_events();
+// Takes multiball ball `index` out of play. The balls after it move down one record, those in
+// play and those prepared at the locks that are still to be released, so that each release
+// still takes its own ball.
+void rules_remove_ball_in_play(int index);
+
 // Each takes the table's 1-based catalogue row. The end of a ball books it for the current
 // player, passes the turn to the next player with balls left or arms the game-over delay.
 void rules_reset_game(int row);
@@ -264,8 +278,12 @@ bool dmd_load_font_file(const char* path);
 int dmd_draw_text(const char* text, int column, int row);
 // Width of a text in dots, the gap after its last glyph included.
 int dmd_measure_text(const char* text);
-// Clears the buffer and draws the main line of the frame, counting down what it shows.
+// Clears the buffer and draws the main line of what is shown now: the bonus, a message or the
+// score.
 void dmd_compose_line();
+// The shown line's countdown runs for `ticks` rules ticks: in each, the first line that applies
+// (bonus, multiplier message, extra-ball message, message) loses one tick, the others wait.
+void dmd_count_down(int ticks);
 
 // Every global of the simulation back to its start value, as after start-up; it releases nothing.
 void sim_reset_state();

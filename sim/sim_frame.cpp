@@ -41,7 +41,7 @@ struct RampRider {
   float* entry_y;
   int32_t* exit_end;
   int32_t* segment;
-  bool main;  // the main ball: frame step on the ramp, plunger reset, BILLE_LANCEE
+  bool main;  // the main ball: plunger reset, BILLE_LANCEE
 };
 
 RampRider main_rider(BallRecord* ball) {
@@ -153,7 +153,9 @@ void rider_pass_sensors(const RampRider& r, int row, float end_back_radius) {
 
 void rider_start_ride(const RampRider& r, int k, float direction, float position) {
   const BallRecord* b = r.ball;
-  const float speed = sim_speed_factor * length_of({b->vx, b->vy});
+  // The ball keeps its speed, in units a 17 ms step like its velocity; the frame step moves it
+  // along the ramp as it moves a free ball, so a ride lasts as long at every frame rate.
+  const float speed = length_of({b->vx, b->vy});
   *r.speed = speed < 0.1f ? 0.2f : speed;
   *r.direction = direction;
   *r.position = position;
@@ -271,7 +273,7 @@ void rider_follow(const RampRider& r, int row) {
   const int k = *r.ramp;
   const int n = ramp_segments(k);
   const float len = sim_ramp_lengths[k], last = len - 1.0f;
-  const float step = r.main ? sim_ramp_step : 1.0f;
+  const float step = sim_ramp_step;
   float position = clamp_position(*r.position, last);
   const PathSegment& current = ramp_segment(k, segment_at(n, position, len));
   const float dy = current.y1 - current.y0, current_length = sim_segment_length(current);

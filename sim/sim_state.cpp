@@ -82,6 +82,8 @@ VELLORAN_STATE(sim) int32_t rules_blink_counter, rules_blink_counter2;
 VELLORAN_STATE(sim) float rules_right_speed_seen, rules_left_speed_seen;
 VELLORAN_STATE(sim) int32_t rules_extraball_jingle;
 VELLORAN_STATE(sim) int32_t rules_ball_released;
+VELLORAN_STATE(sim) RulesBallEvents rules_main_events;
+VELLORAN_STATE(sim) RulesBallEvents rules_ball_events[SIM_MULTIBALL_COUNT];
 
 VELLORAN_STATE(sim) BallRecord sim_main_ball;
 VELLORAN_STATE(sim) BallRecord sim_multiball_balls[SIM_MULTIBALL_COUNT];
@@ -241,6 +243,8 @@ void sim_reset_state() {
   state_restore(rules_left_speed_seen);
   state_restore(rules_extraball_jingle);
   state_restore(rules_ball_released);
+  state_restore(rules_main_events);
+  state_restore(rules_ball_events);
   state_restore(sim_main_ball);
   state_restore(sim_multiball_balls);
   state_restore(sim_pushed_body);

@@ -1,23 +1,19 @@
-// The attract frame runs the real physics and rules on a single ball: every drained ball is
-// served and launched at once with a fixed plunger strength, the flippers rise when the ball
-// comes down over them, and the table changes only when a ball is served, never in the middle of
-// one. Its sounds are never asked for, and the rules reset at every ball so no game builds up.
+// The attract frame: its step runs the real physics and rules on a single ball, every drained
+// ball served and launched at once with a fixed plunger strength, the table changed only when a
+// ball is served, never in the middle of one, no sound asked for and the rules reset at every
+// ball so no game builds up. The autopilot here raises the flippers when the ball comes down over
+// them, and the frame draws the table under a camera that trails the ball.
 #include "game/frames/game_attract.h"
 
 #include "engine/lib3d.h"
 #include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
-#include "game/frames/game_play_ball.h"
+#include "game/frames/game_step.h"
 #include "game/loop/game_frame.h"
-#include "game/loop/game_main.h"
-#include "game/loop/game_tables.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
 
 namespace {
-
-constexpr float GAME_ATTRACT_TABLE_TIME = 30.0f;  // cycle-timer units before the next table
-constexpr float GAME_ATTRACT_LAUNCH = 27.0f;      // plunger strength of every automatic launch
 
 bool game_between(float x, float low, float high) { return low < x && x < high; }
 
@@ -27,13 +23,6 @@ bool game_over_left_flipper(float x, int32_t px) {
 }
 bool game_over_right_flipper(float x, int32_t px) {
   return game_between(x, static_cast<float>(px) - 100.0f, static_cast<float>(px) - 25.0f);
-}
-
-void game_attract_serve() {
-  game_put_ball_at_serve();
-  rules_lancer_balle = RULES_LAUNCH_SERVE;
-  game_ball_lost_flag = 0;
-  rules_vitesse = 0.0f;
 }
 
 void game_trail_camera() {
@@ -50,59 +39,11 @@ void game_trail_camera() {
               d.y, d.z, 0.0f);
 }
 
-// A drained ball leaves lock 1 when one is held there, else a new ball is served; so is a ball
-// the rules have declared lost.
-void game_attract_drain() {
-  if (game_ball_drained(sim_main_ball)) {
-    if (rules_balle_bloquee == 1) {
-      game_release_lock1(1.5f);
-    } else {
-      game_attract_serve();
-    }
-  } else if (game_ball_lost_flag != 0) {
-    game_attract_serve();
-  }
-}
-
-int game_attract_next_table(int table) {
-  game_cycle_timer = 0.0f;
-  game_table_unload();
-  const int next = table_next_in_catalogue(table, 1);
-  // A table that cannot be loaded is skipped: the one that played is loaded again.
-  const int loaded = game_table_load(next) ? next : (game_table_load(table), table);
-  // Loading takes a while; that time must not come back as one long frame of physics.
-  game_restart_timer();
-  return loaded;
-}
-
-// A new ball: the optional table switch, the rules reset and the launch up guide path 0.
-int game_attract_launch(int table) {
-  if (table_has_pushed_body(table)) {
-    const PathSegment& start = sim_paths[table_record(table)->pushed_body_path][0];
-    sim_pushed_body.x = start.x0, sim_pushed_body.y = start.y0;
-  }
-  sim_main_ball.vx = sim_main_ball.vy = sim_pushed_body.vx = sim_pushed_body.vy = 0.0f;
-  sim_main_ball.z = sim_pushed_body.z = 0;
-  if (game_cycle_timer > GAME_ATTRACT_TABLE_TIME) table = game_attract_next_table(table);
-  rules_reset_game(table);
-  game_put_ball_at_serve();
-  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
-  rules_la_balle_suit_trajec = 0;
-  rules_vitesse = GAME_ATTRACT_LAUNCH;
-  sim_ramp_position = 0.0f;
-  sim_ramp_direction = 1.0f;
-  return table;
-}
-
 void game_attract_draw_balls(int table) {
   const float k = table_height_scale;
   const float height = game_ball_height(sim_main_ball.z);
   game_pass_set_ball_height(height);
-  float lift = 15.0f;
-  if (rules_ball_hold > 0) {
-    game_pass_hold_step(1);
-    lift = 5.0f;
-  }
+  const float lift = rules_ball_hold > 0 ? 5.0f : 15.0f;
   game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
   game_pass_draw_shadow(sim_main_ball.x, sim_main_ball.y, k * height - 2.0f);
   if (table_has_pushed_body(table)) {
@@ -137,18 +78,13 @@ void game_run_autopilot(int32_t c) {
 }
 
 int game_run_frame_attract(int table) {
-  game_carry_ticks();
+  const GameFrameTime time = game_time_frame();
+  table = game_step(GAME_STEP_ATTRACT, table, time);
   lib3d_context.camera.near_plane = 1.0f;
   lib3d_context.camera.far_plane = 12000.0f;
   game_pass_set_flipper_texture(table);
-  ++game_attract_frame_count;
-  const float s = game_measure_step(false);
-  game_cycle_timer += 0.01f * s;
-  rules_frames = 60.0f;
-  if (game_attract_frame_count > 250) game_attract_frame_count = 0;
-
-  game_run_autopilot(game_attract_frame_count);
   game_trail_camera();
+  game_pass_zone_lamps();
   // The pre-pass of this driver turns dithering off around itself.
   game_pass_glow_prepass(GAME_DRIVER_ATTRACT, table);
   lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
@@ -156,20 +92,7 @@ int game_run_frame_attract(int table) {
   lib3d_set_projection(lib3d_context);
   if (game_scene.draw_table) game_scene.draw_table(table);
   game_pass_flippers(false);
-
-  sim_run_ball_frame(&sim_main_ball, table);
-  game_apply_silent_kicks(table);
-  game_attract_drain();
-  const int ticks = game_whole_ticks();
-  for (int t = 0; t < ticks; ++t) rules_run_tick(table);
-  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
-    sim_check_ramp_entry(&sim_main_ball, table);
-  else
-    table = game_attract_launch(table);
-
   game_pass_plunger(false);
-  rules_rampe = 0;
-  game_run_tick_countdowns();
   game_pass_rubber_walls();
   game_attract_draw_balls(table);
   dmd_compose_line();

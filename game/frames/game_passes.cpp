@@ -7,22 +7,21 @@
 //   The glow plan
 //   Camera and flipper texture
 //   Glow passes
-//   Flippers, plunger, rubber walls and the ball hold
+//   Flippers, plunger and rubber walls
 //   Balls and their shadows
-//   Display rows and gates
+//   Display rows and lamps
 //   Playfield, texts and key panel
 //   The table library's calls
 #include "game/frames/game_passes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "engine/lib3d.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
-#include "game/loop/game_frame.h"
+#include "game/frames/game_step.h"
 #include "game/screens/menu_draw.h"
 #include "imaging/imaging.h"
 #include "sim/sim.h"
@@ -97,10 +96,6 @@ void game_draw_ball_at(int texture, float x, float y, float z) {
 void game_draw_shadow_at(float x, float y, float z) {
   game_place(scene_square_mesh, x, y, z);
   if (game_scene.draw_blob_shadow) game_scene.draw_blob_shadow(&scene_square_mesh);
-}
-
-bool game_single_ball_shown() {
-  return rules_lancer_multibilles == 0 && rules_game_over_delay == 0 && game_ball_lost_flag == 0;
 }
 
 float game_table_height_scale() { return table_height_scale; }
@@ -211,7 +206,7 @@ void game_pass_begin_main(int table) {
   if (game_scene.draw_table) game_scene.draw_table(table);
 }
 
-// ---- Flippers, plunger, rubber walls and the ball hold ------------------------------------------
+// ---- Flippers, plunger and rubber walls ---------------------------------------------------------
 void game_pass_flippers(bool bitonio) {
   const float cl = game_left_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
   const float cr = game_right_angle(sim_flipper_c_swing_angle, sim_flipper_c_rest_angle);
@@ -277,28 +272,14 @@ void game_pass_rubber_walls() {
     if (game_kick_delays[w.kick] > 0) game_scene.draw_turned_mesh(&scene_rubber_meshes[w.wall], 0);
 }
 
-void game_pass_hold_step(int units) {
-  if (rules_ball_hold <= 0) return;
-  game_count_down(rules_ball_hold, units);
-  sim_main_ball.x = rules_ball_hold_x, sim_main_ball.y = rules_ball_hold_y;
-  if (rules_ball_hold != 0) return;
-  sim_main_ball.vx = 1.5f * static_cast<float>(sim_lock1.x2 - sim_lock1.x);
-  sim_main_ball.vy = 1.5f * static_cast<float>(sim_lock1.y2 - sim_lock1.y);
-  rules_attente_balle_bloquee = static_cast<int32_t>(2.0f * rules_frames);
-}
-
 // ---- Balls and their shadows --------------------------------------------------------------------
-void game_pass_balls(int table, int hold_units, bool captured_shadows) {
+void game_pass_balls(int table, bool captured_shadows) {
   const float k = game_table_height_scale();
   if (game_single_ball_shown()) {
     const float height = game_ball_height(sim_main_ball.z);
     if (game_scene.set_ball_height) game_scene.set_ball_height(height);
-    float lift = rules_translation != RULES_TRANSLATION_NONE ? 5.0f : 15.0f;
-    if (rules_ball_hold > 0) {
-      game_pass_hold_step(hold_units);
-      lift = 5.0f;
-    }
-    game_draw_ball_at(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
+    const bool low = rules_translation != RULES_TRANSLATION_NONE || rules_ball_hold > 0;
+    game_draw_ball_at(0, sim_main_ball.x, sim_main_ball.y, k * height - (low ? 5.0f : 15.0f));
   }
   const int in_play = rules_lancer_multibilles != 0 ? rules_balls_in_play() : 0;
   for (int i = 0; i < in_play; ++i) {
@@ -326,7 +307,6 @@ void game_pass_balls(int table, int hold_units, bool captured_shadows) {
     game_draw_ball_at(4, static_cast<float>(sim_lock1.x), static_cast<float>(sim_lock1.y), -5.0f);
   if (game_scene.draw_overlay) game_scene.draw_overlay(table);
   if (game_single_ball_shown()) {
-    game_pass_hold_step(hold_units);
     game_draw_shadow_at(sim_main_ball.x, sim_main_ball.y,
                         k * game_ball_height(sim_main_ball.z) - 2.0f);
   }
@@ -346,7 +326,7 @@ void game_pass_set_ball_height(float height) {
   if (game_scene.set_ball_height) game_scene.set_ball_height(height);
 }
 
-// ---- Display rows and gates ---------------------------------------------------------------------
+// ---- Display rows and lamps ---------------------------------------------------------------------
 void game_pass_display_rows(bool match_row) {
   const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
   const char* name = rules_players[p].name ? rules_players[p].name : "";
@@ -356,11 +336,10 @@ void game_pass_display_rows(bool match_row) {
                 rules_balls_used);
   dmd_draw_text(text, 245 - dmd_measure_text(text), 1);
   if (!match_row) return;
-  bool write = game_match_shown == 1;
-  if (game_match_blink > 0) {
-    const int v = --game_match_blink;
-    write = write || v < 20 || (v >= 41 && v <= 59) || v >= 81;
-  }
+  // The result blinks over its last ticks: shown from 99 to 81, 59 to 41 and below 20.
+  const int v = game_match_blink;
+  const bool write =
+      game_match_shown == 1 || (v > 0 && (v < 20 || (v >= 41 && v <= 59) || v >= 81));
   if (!write) return;
   const char* label = cfg_language_text(CFG_TEXT_MATCH);
   dmd_draw_text(label, 123 - dmd_measure_text(label) / 2, 37);
@@ -370,24 +349,13 @@ void game_pass_display_rows(bool match_row) {
   dmd_draw_text(text, 206, 37);
 }
 
-void game_pass_update_gates() {
-  if (!game_scene.segment_angles) return;
-  for (int i = 0; i < TABLE_SEGMENT_COUNT; ++i) {
-    const MeshObject& mesh = table_segment_meshes[i];
-    if (mesh.vertex_count < 2 || !mesh.vertices) continue;
-    const float pivot_x = mesh.position.x + TABLE_SCENE_X_OFFSET, pivot_y = mesh.position.y;
-    const float d = std::hypot(sim_main_ball.x - pivot_x, sim_main_ball.y - pivot_y);
-    const Vector3& a = mesh.vertices[0].position;
-    const Vector3& b = mesh.vertices[1].position;
-    float nx = b.x - a.x, ny = b.y - a.y;
-    const float length = std::sqrt(nx * nx + ny * ny + (b.z - a.z) * (b.z - a.z));
-    if (length != 0.0f) nx /= length, ny /= length;
-    const float s = ny * (sim_main_ball.x - pivot_x) - nx * (sim_main_ball.y - pivot_y);
-    float& angle = game_scene.segment_angles[i];
-    if (d < 25.0f && s < 10.0f)
-      angle = -80.0f;
-    else if (angle < 0.0f)
-      angle += 10.0f;
+void game_pass_zone_lamps() {
+  for (int k = 0; k < LAMP_ZONE_COUNT; ++k) {
+    LampRecord* lamp = lamp_zones[k];
+    const int lit = game_bumper_delays[k] > 0 ? 1 : 0;
+    if (!lamp || lamp->state == lit) continue;
+    lamp_draw(lamp, lit);
+    lamp->state = lit;
   }
 }
 

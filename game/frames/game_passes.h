@@ -1,6 +1,6 @@
 // The drawing blocks the frame drivers share: the glow pre-pass and composite, the flipper
 // shadows and elements, the plunger, the kicked rubber walls, the balls with their reflection
-// textures and shadow spots, the swinging gates, the display rows and the game-over text.
+// textures and shadow spots, the bumper-zone lamps, the display rows and the game-over text.
 // The table scene's own draws are reached through game_scene, which the game fills with the
 // table library's functions and tests fill with recorders.
 #pragma once
@@ -71,19 +71,16 @@ void game_pass_plunger(bool charged);
 void game_pass_rubber_walls();
 // The play frame's balls: main ball or multiball, pushed body, captured balls, the ball in lock 1,
 // the overlay, then the shadow spots; the paused frame also puts a spot under each captured ball.
-// A ball hold runs two steps of `hold_units` each: the rules ticks of a play frame, 1 when paused.
-void game_pass_balls(int table, int hold_units, bool captured_shadows = false);
+void game_pass_balls(int table, bool captured_shadows = false);
 // One ball with reflection texture `texture` at the playfield point (x, y), height z; one shadow
 // spot. The menu and attract frames place their balls with these.
 void game_pass_draw_ball(int texture, float x, float y, float z);
 void game_pass_draw_shadow(float x, float y, float z);
 void game_pass_set_ball_height(float height);
-// Runs one step of a ball hold, lowering it by `units`: the ball sits at the hold position and is
-// let go when the hold ends.
-void game_pass_hold_step(int units);
 // Row 1 (player and ball) and, for the play and paused frames, the match row.
 void game_pass_display_rows(bool match_row);
-void game_pass_update_gates();
+// The bumper-zone lamps drawn lit while their countdowns run, unlit when they have run out.
+void game_pass_zone_lamps();
 void game_pass_playfield(int table);
 void game_pass_game_over_text();
 void game_pass_key_panel();

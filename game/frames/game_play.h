@@ -1,8 +1,8 @@
-// The play frame: one call advances a game by one displayed frame. It reads the flipper, nudge,
-// plunger and camera keys, runs the ball physics, turns the game's events and the rules' jingle
-// flags into sounds, applies the rubber and bumper kicks, handles drained balls, locks and
-// multiball, the end of a ball and the match draw, runs the rules ticks, serves and launches the
-// ball, and draws the scene through the passes of game_passes.
+// The play frame: one call advances a game by one displayed frame. It reads the camera keys,
+// steps the simulation (game_step: the flipper, nudge and plunger keys, the physics, the sounds of
+// the game's events and the rules' jingle flags, kicks, drains, locks and multiball, the end of a
+// ball and the match draw, the rules ticks, the serve and launch), and draws the scene through the
+// passes of game_passes.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 struct BallRecord;
 struct SoundEffect;
 
-extern int32_t game_flip_sound_delay;         // frames before a flipper press may sound again
+extern int32_t game_flip_sound_delay;         // ticks before a flipper press may sound again
 extern int32_t game_tilt_counter;             // nudge load, falling by 1 a rules tick
 constexpr int32_t GAME_TILT_THRESHOLD = 600;  // the nudge load above which the table tilts
 extern int32_t game_nudge_delay;              // rules ticks before the next nudge is accepted
@@ -40,14 +40,15 @@ enum GameKick {
 
 // `table` is the 1-based number of the loaded table.
 void game_run_frame_play(int table);
+// The play frame's view, before its step: the inclination keys (by the frame `step`), the camera
+// keys, the camera's move back to the ball when the game asked for one, and the camera placed.
+void game_play_view(float step);
 
 // The frame's steps, each for the table loaded (also used by the other frame drivers and tests).
 void game_read_flippers();
 // F1 to F4: the key panel and the three camera choices.
 void game_read_camera_keys();
 void game_play_jingles(int table);
-// Lowers the kick and bumper countdowns once per whole rules tick of the frame.
-void game_run_tick_countdowns();
 
 // Plays an effect once; without a sound device the effects are absent and nothing sounds.
 void game_play_effect(SoundEffect* effect);

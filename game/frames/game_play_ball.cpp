@@ -102,20 +102,25 @@ void game_drain_single_ball(int table) {
   game_play_effect(game_table_effect(table_sound_jingleperdu, table));
 }
 
+// A drained ball leaves play; the balls after it, in play or still to come out of the locks, move
+// down a record. With one ball left the game goes on with it as the main ball: the last one in
+// play, or, when the one left still waits behind its lock light, the drained ball, which the
+// next frame's drain lets out of that light.
 void game_drain_multiball() {
-  int32_t& in_play = rules_nbredebillesenjeu;
-  in_play = std::clamp<int32_t>(in_play, 0, SIM_MULTIBALL_COUNT);
-  for (int i = 0; i < in_play;) {
+  rules_nbredebillesenjeu = rules_balls_in_play();
+  BallRecord drained = sim_multiball_balls[0];
+  for (int i = 0; i < rules_nbredebillesenjeu;) {
     if (!game_ball_drained(sim_multiball_balls[i])) {
       ++i;
       continue;
     }
-    std::copy(sim_multiball_balls + i + 1, sim_multiball_balls + in_play, sim_multiball_balls + i);
-    --in_play;
+    drained = sim_multiball_balls[i];
+    rules_remove_ball_in_play(i);
   }
+  const int in_play = rules_nbredebillesenjeu;
   const int left = in_play + rules_nbredebillescapturees;
   if (left > 1) return;
-  sim_main_ball = sim_multiball_balls[0];
+  sim_main_ball = in_play > 0 ? sim_multiball_balls[0] : drained;
   rules_lancer_multibilles = 0;
   if (left <= 0) game_ball_lost_flag = 1;
 }
@@ -155,10 +160,10 @@ bool game_in_bumper_zone(const BallRecord& ball, const PlayfieldElement& zone) {
   return dist < static_cast<float>(zone.x2 - zone.x1) / GAME_BUMPER_RADIUS_DIVISOR;
 }
 
+// A bumper zone lights for `delay` ticks (the frame draws its lamp while they run).
 void game_light_zone(int k, int32_t delay, bool sound = true) {
   if (sound) game_play_effect(snd_fx_bumper);
   game_bumper_delays[k] = delay;
-  if (lamp_zones[k]) lamp_draw(lamp_zones[k], 1);
 }
 
 // A nudge's effect on the ball off a guide path or on one, in the order the random draws are made.

@@ -55,10 +55,10 @@ float game_smooth_step() {
 
 }  // namespace
 
-float game_measure_step(bool flipper_steps) {
+float game_measure_step() {
   const float s = game_smooth_step();
   game_tick_accumulator += s;
-  if (flipper_steps) sim_flipper_step = sim_ramp_step = s;
+  sim_flipper_step = sim_ramp_step = s;
   return s;
 }
 
@@ -66,6 +66,20 @@ float game_measure_step_paused() {
   const float s = game_smooth_step();
   sim_flipper_step = sim_ramp_step = s;
   return s;
+}
+
+GameFrameTime game_time_frame() {
+  game_carry_ticks();
+  const float step = game_measure_step();
+  return {step, game_whole_ticks()};
+}
+
+int game_paused_units(float step) {
+  if (!std::isfinite(game_paused_time) || game_paused_time < 0.0f) game_paused_time = 0.0f;
+  game_paused_time += step;
+  const float units = std::floor(game_paused_time);
+  game_paused_time -= units;
+  return static_cast<int>(units);
 }
 
 int game_whole_ticks() {

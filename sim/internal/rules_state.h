@@ -29,6 +29,17 @@ extern int32_t rules_current_multiplier;
 extern int32_t rules_blink_counter, rules_blink_counter2;
 extern float rules_right_speed_seen, rules_left_speed_seen;
 
+// What a ball's physics reported in drawn frames whose events no rules tick has taken yet: the
+// ramp passage (RAMPE's value) and the bumper and flipper contacts. The main ball's, and one per
+// multiball record, moving with its record.
+struct RulesBallEvents {
+  int32_t rampe;
+  int32_t bumper_hit;
+  int32_t flipper_hit;
+};
+extern RulesBallEvents rules_main_events;
+extern RulesBallEvents rules_ball_events[SIM_MULTIBALL_COUNT];
+
 // A value of the frame drivers that the display reads.
 extern int32_t game_ball_end_countdown;
 

@@ -29,10 +29,10 @@ class FrameTimingTest : public ::testing::Test {
     game_restart_timer();
   }
   void TearDown() override { game_reset_state(); }
-  static float frame(int64_t microseconds, bool flippers = true) {
+  static float frame(int64_t microseconds) {
     game_carry_ticks();
     scripted_count += microseconds;
-    return game_measure_step(flippers);
+    return game_measure_step();
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(FrameTimingTest, ASlowFrameMovesTheStepByAFifthAndTicksFollowTheSmoothedS
   game_tick_accumulator = 0.5f;
   game_carry_ticks();
   scripted_count += 51000;  // a raw step of 3
-  EXPECT_FLOAT_EQ(game_measure_step(true), 1.4f);
+  EXPECT_FLOAT_EQ(game_measure_step(), 1.4f);
   EXPECT_FLOAT_EQ(game_tick_accumulator, 1.9f);
   EXPECT_EQ(game_whole_ticks(), 1);  // not the three a raw step would give
   // The next steady frame: the step falls back by a fifth of the difference.
@@ -67,12 +67,21 @@ TEST_F(FrameTimingTest, AnAccumulatorOfExactlyOneStaysOneAndGivesOneTick) {
   EXPECT_FLOAT_EQ(game_tick_accumulator, 1.0f);
 }
 
-TEST_F(FrameTimingTest, MenuAndAttractFramesLeaveTheFlipperStepsAlone) {
+// Every frame that steps the game (play, menu, attract) hands its step to the balls, the flippers
+// and the ramps alike, and runs the whole ticks of its accumulator.
+TEST_F(FrameTimingTest, AFrameHandsItsStepToBallsFlippersAndRampsAndRunsItsWholeTicks) {
   sim_flipper_step = sim_ramp_step = 7.0f;
-  frame(34000, false);
-  EXPECT_FLOAT_EQ(sim_flipper_step, 7.0f);
-  EXPECT_FLOAT_EQ(sim_ramp_step, 7.0f);
+  scripted_count += 34000;
+  const GameFrameTime time = game_time_frame();
+  EXPECT_FLOAT_EQ(time.step, 1.2f);
+  EXPECT_EQ(time.ticks, 1);  // 0.5 + 1.2
+  EXPECT_FLOAT_EQ(sim_flipper_step, 1.2f);
+  EXPECT_FLOAT_EQ(sim_ramp_step, 1.2f);
   EXPECT_FLOAT_EQ(sim_speed_factor, 1.2f);
+  scripted_count += 17000;
+  const GameFrameTime next = game_time_frame();  // from 0.7 after the carry-over
+  EXPECT_FLOAT_EQ(next.step, 1.16f);
+  EXPECT_EQ(next.ticks, 1);
 }
 
 TEST_F(FrameTimingTest, APausedFrameSmoothsTheStepButAddsNoRulesTime) {
@@ -81,6 +90,11 @@ TEST_F(FrameTimingTest, APausedFrameSmoothsTheStepButAddsNoRulesTime) {
   EXPECT_FLOAT_EQ(sim_flipper_step, 1.2f);
   EXPECT_FLOAT_EQ(sim_ramp_step, 1.2f);
   EXPECT_FLOAT_EQ(game_tick_accumulator, 0.5f);
+  // What a paused frame shows ends in the whole 17 ms units its steps add up to.
+  EXPECT_EQ(game_paused_units(0.6f), 0);
+  EXPECT_EQ(game_paused_units(0.6f), 1);
+  EXPECT_EQ(game_paused_units(2.0f), 2);
+  EXPECT_NEAR(game_paused_time, 0.2f, 1e-6f);
 }
 
 TEST_F(FrameTimingTest, ARestartedTimerMeasuresFromTheRestartNotFromThePause) {

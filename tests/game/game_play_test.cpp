@@ -11,6 +11,7 @@
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
 #include "game/frames/game_play_ball.h"
+#include "game/frames/game_step.h"
 #include "game/game.h"
 #include "game/screens/game_screens.h"
 #include "game/shell/win_main.h"
@@ -406,8 +407,7 @@ TEST_F(PlayFrameTest, RubberKicksWaitForTheirCountdownWhichRunsPerTick) {
   game_apply_kicks(1);
   EXPECT_FLOAT_EQ(sim_main_ball.vx, 2.5f);  // still counting: no second kick
   EXPECT_EQ(count_played(snd_fx_elastic), 1);
-  game_tick_accumulator = 3.5f;  // three whole ticks this frame
-  game_run_tick_countdowns();
+  game_run_tick_countdowns(3);  // a frame of three ticks
   EXPECT_EQ(game_kick_delays[GAME_KICK_RECT1], 28);
   rules_collisionbumper = 0;
 }

@@ -53,6 +53,11 @@ class DmdTest : public SimTest {
     dmd_compose_line();
     return std::vector<uint8_t>(dmd_buffer, dmd_buffer + DMD_BUFFER_BYTES);
   }
+  // The line of a frame of `ticks` rules ticks: the countdowns run, then the line is composed.
+  static std::vector<uint8_t> after_ticks(int ticks) {
+    dmd_count_down(ticks);
+    return composed();
+  }
   static uint8_t dot(int column, int row, int channel = 0) {
     return dmd_buffer[(row * DMD_WIDTH + column) * DMD_DOT_BYTES + channel];
   }
@@ -178,16 +183,29 @@ TEST_F(DmdTest, LinePriorityCountsDownOnlyWhatIsShown) {
   rules_message_value = 0;
   std::strcpy(rules_message_text, "HELLO");
   rules_score = 1234;
-  const char* sequence[] = {"* 2000 *", "* 2000 *", "MULTIPLIER 4", "EXTRA BALL",
-                            "HELLO",    "HELLO",    "1234",         "1234"};
+  // Composing shows the line and counts nothing; each tick counts down the line shown.
+  EXPECT_EQ(composed(), line_of("* 2000 *"));
+  EXPECT_EQ(composed(), line_of("* 2000 *"));
+  const char* sequence[] = {"* 2000 *", "MULTIPLIER 4", "EXTRA BALL", "HELLO",
+                            "HELLO",    "1234",         "1234"};
   for (const char* text : sequence) {
     SCOPED_TRACE(text);
-    std::vector<uint8_t> got = composed();
-    EXPECT_EQ(got, line_of(text));
+    EXPECT_EQ(after_ticks(1), line_of(text));
     if (rules_ibonus == 1) {
       EXPECT_EQ(rules_message_ticks, 2);  // a running message waits
     }
   }
+  EXPECT_EQ(rules_ibonus + rules_multiplier_message_ticks + rules_extraball_message_ticks, 0);
+  EXPECT_EQ(rules_message_ticks, 0);
+
+  // A frame of several ticks counts them through the lines in their order, each line losing
+  // only the ticks it was shown for.
+  rules_ibonus = 2;
+  rules_multiplier_message_ticks = rules_extraball_message_ticks = 1;
+  rules_message_ticks = 2;
+  EXPECT_EQ(after_ticks(3), line_of("EXTRA BALL"));
+  EXPECT_EQ(rules_message_ticks, 2);
+  EXPECT_EQ(after_ticks(5), line_of("1234"));
   EXPECT_EQ(rules_ibonus + rules_multiplier_message_ticks + rules_extraball_message_ticks, 0);
   EXPECT_EQ(rules_message_ticks, 0);
 }
@@ -197,11 +215,11 @@ TEST_F(DmdTest, ValuedMessageShowsSecondsLeftThenItsValue) {
   rules_message_value = 5;
   rules_current_multiplier = 3;
   std::strcpy(rules_message_text, "LOOP");
-  // Runs of equal lines: which text, for how many frames.
+  // Runs of equal lines: which text, for how many ticks.
   std::vector<std::pair<std::string, int>> seen;
   const char* candidates[] = {"LOOP 3", "LOOP 2", "LOOP 1", "LOOP 0", "* 15 *", "0"};
   for (int frame = 0; frame < 201; ++frame) {
-    std::vector<uint8_t> got = composed();
+    std::vector<uint8_t> got = after_ticks(1);
     std::string which = "?";
     for (const char* text : candidates)
       if (got == line_of(text)) which = text;
@@ -209,7 +227,7 @@ TEST_F(DmdTest, ValuedMessageShowsSecondsLeftThenItsValue) {
     seen.back().second++;
   }
   const std::vector<std::pair<std::string, int>> expected = {
-      {"LOOP 3", 20}, {"LOOP 2", 60}, {"LOOP 1", 60}, {"LOOP 0", 9}, {"* 15 *", 51}, {"0", 1}};
+      {"LOOP 3", 20}, {"LOOP 2", 60}, {"LOOP 1", 60}, {"LOOP 0", 9}, {"* 15 *", 50}, {"0", 2}};
   EXPECT_EQ(seen, expected);
 }
 
@@ -228,7 +246,7 @@ TEST_F(DmdTest, EndOfBallAndTiltReplaceTheLine) {
     SCOPED_TRACE(c.text);
     game_ball_end_countdown = c.countdown;
     game_tilted = c.tilted;
-    EXPECT_EQ(composed(), line_of(c.text));
+    EXPECT_EQ(after_ticks(1), line_of(c.text));
   }
   EXPECT_EQ(rules_ibonus, 0);  // the bonus beneath counted down all the while
 }

@@ -226,7 +226,9 @@ TEST_F(FrameTest, RampIndicesThatNameNoRampAreRefused) {
   EXPECT_TRUE(sim_ramp_usable(5));
 }
 
-TEST_F(FrameTest, MultiballBallsRideWithTheirOwnStateAndWithoutTheFrameStep) {
+TEST_F(FrameTest, MultiballBallsRideWithTheirOwnStateAndTheFrameStep) {
+  // The ball enters at its own speed, whatever the frame's step.
+  sim_speed_factor = 2.0f;
   rules_nbredebillesenjeu = 2;
   sim_multiball_balls[0] = ball_at(400, 190, 0, 5);
   sim_multiball_balls[1] = ball_at(100, 800, 0, 0);
@@ -238,10 +240,11 @@ TEST_F(FrameTest, MultiballBallsRideWithTheirOwnStateAndWithoutTheFrameStep) {
   EXPECT_EQ(rules_la_balle_suit_trajec, -1);
   EXPECT_EQ(sim_multiball_balls[1].bumper_hit + sim_multiball_balls[1].wall_hit, 0);
 
+  // A frame twice as long moves the ball twice as far along the ramp.
   sim_ramp_step = 2.0f;
   rider.ramp_position = 100, rider.ramp_armed[3] = 1;
   sim_run_multiball_frame(1);
-  EXPECT_FLOAT_EQ(rider.ramp_position, 105.0f);
+  EXPECT_FLOAT_EQ(rider.ramp_position, 110.0f);
   for (int frame = 0; frame < 400 && rider.ramp == 3; ++frame) sim_run_multiball_frame(1);
   EXPECT_EQ(rider.ramp, -1);
   EXPECT_EQ(rider.rampe, 4);
