@@ -18,13 +18,13 @@ TEST(StringsTests, NameStartBeforeScansBackFromTheLastMarkToABlankStarOrEquals) 
       {"float *p;", ';', 7},
       {"int*q;", ';', 4},
       {"a=b;", ';', 2},
-      {"name;", ';', 0},             // no blank before it: the word starts the text
-      {"int a; int b;", ';', 11},    // the last ';' counts, not the first
-      {"int v[3];", '[', 4},         // the mark need not end the text
+      {"name;", ';', 0},           // no blank before it: the word starts the text
+      {"int a; int b;", ';', 11},  // the last ';' counts, not the first
+      {"int v[3];", '[', 4},       // the mark need not end the text
       {"struct pair p[2];", '[', 12},
-      {"int x ;", ';', 6},           // a blank right before the mark: the word is empty
+      {"int x ;", ';', 6},  // a blank right before the mark: the word is empty
       {";", ';', 0},
-      {"int a", ';', -1},            // no such mark
+      {"int a", ';', -1},  // no such mark
       {"", ';', -1},
   };
   for (const Case& c : cases)
@@ -37,13 +37,16 @@ TEST(StringsTests, FindTextGivesTheFirstIndexOrMinusOne) {
     const char* text;
     int expected;
   } cases[] = {
-      {"b", "abcb", 1},  // the first of two
+      // the first of two
+      {"b", "abcb", 1},
       {"abc", "abc", 0},
       {"cb", "abcb", 2},
       {"x", "abc", -1},
-      {"abcd", "abc", -1},  // longer than the text
-      {"a", "", -1},        // an empty text holds nothing
-      {"", "abc", 0},       // an empty needle is found at once
+      // longer than the text
+      {"abcd", "abc", -1},
+      // an empty text holds nothing, and an empty needle is found at once
+      {"a", "", -1},
+      {"", "abc", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(scr_find_text(c.needle, c.text), c.expected) << c.needle << " in " << c.text;
@@ -81,8 +84,9 @@ TEST(StringsTests, ParenthesizeWrapsInPlaceWithinTheBufferOnly) {
       {"a+b", 16, "(a+b)"},
       {"(a)*(b)", 16, "((a)*(b))"},
       {"", 16, "()"},
-      {"a+b", 6, "(a+b)"},  // exactly room for both parentheses and the end
-      {"a+b", 5, "a+b"},    // one byte short: left as it is
+      // exactly room for both parentheses and the end, then one byte short: left as it is
+      {"a+b", 6, "(a+b)"},
+      {"a+b", 5, "a+b"},
   };
   for (const Case& c : cases) {
     char buffer[24];
@@ -101,9 +105,9 @@ TEST(StringsTests, NumberTextHoldsOnlyDigitsAndPoints) {
     const char* text;
     bool expected;
   } cases[] = {
-      {"0", true},   {"1234567890", true}, {"1.5", true},  {".5", true},  {"1.2.3", true},
-      {".", true},   {"", true},           {"-1", false},  {"+1", false}, {"1e5", false},
-      {"12a", false}, {"x1", false},       {" 1", false},  {"1 ", false}, {"1,5", false},
+      {"0", true},    {"1234567890", true}, {"1.5", true}, {".5", true},  {"1.2.3", true},
+      {".", true},    {"", true},           {"-1", false}, {"+1", false}, {"1e5", false},
+      {"12a", false}, {"x1", false},        {" 1", false}, {"1 ", false}, {"1,5", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(scr_is_number_text(c.text), c.expected) << "'" << c.text << "'";
