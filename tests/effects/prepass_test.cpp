@@ -116,6 +116,33 @@ TEST(FlattenBranches, JumpsAndLastAssignments) {
   for (const Case& c : cases) EXPECT_EQ(gather(c.section), c.expected) << c.section;
 }
 
+// A gathered text straight into the flattening: braces are put on first, compound assignments
+// are not spelled out (that is the gatherer's step), and the text between if/else blocks keeps
+// its place.
+TEST(FlattenBranches, GatheredTextIsBracedAndFlattenedInPlace) {
+  fxc_set_reserved_registers(false);
+  const std::string blend_x_with_y =
+      "r11.x=sge(a,b)\nr11.y=slt(a,b)\nr10=(y)*r11.x\nr9=(x)*r11.y\nx=r10+r9\n";
+  struct Case {
+    const char* gathered;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"a+=b;c=d;", "a+=b\nc=d\n"},
+      {"c=d", "c=d\n"},  // the last statement runs to the end
+      {"if(a>b)x=y;", blend_x_with_y},
+      {"p=q;if(a>b){x=y;}s=t;", "p=q\n" + blend_x_with_y + "s=t\n"},
+      {"if(a>b){x=y;}if(a>b){x=y;}", blend_x_with_y + blend_x_with_y},
+      {"if(a>b)x=y;elsex=z;",
+       "r11.x=sge(a,b)\nr11.y=slt(a,b)\nr10=(y)*r11.x\nr9=(z)*r11.y\nx=r10+r9\n"},
+      {"if(a>b){foo;x=y;}", blend_x_with_y},  // a statement without '=' is dropped
+      {"if(a>b){}", ""},                      // nothing assigned: no mask either
+      {"if(a>b){}s=t;", "s=t\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(take(fxc_flatten_branches(c.gathered)), c.expected) << c.gathered;
+}
+
 TEST(GatherStatements, StopsBeforeTheNextHeader) {
   const char* text = "\n\t\ta += b;\n\t\tc=d;\n\t[DIFFUSE]\n\t\te=f;";
   int position = 0;

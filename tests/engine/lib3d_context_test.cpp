@@ -1,4 +1,4 @@
-// The option registry and the context's construction values.
+// The option registry, its release, and the context's construction values.
 #include "engine/internal/lib3d_context.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +77,26 @@ TEST_F(OptionsTest, LongNamesAreCutTo63Characters) {
   lib3d_option_ref(c, long_name.c_str()) = 5;
   EXPECT_EQ(lib3d_get_option(c, std::string(63, 'q').c_str()), 5);
   EXPECT_EQ(std::string(c.options.tail->option.name).size(), 63u);
+}
+
+// Freeing the registry leaves an empty list that every reader takes as holding nothing and that
+// takes new options again; freeing an empty one is harmless.
+TEST_F(OptionsTest, FreedRegistryIsEmptyAndTakesOptionsAgain) {
+  lib3d_option_ref(c, "g") = 3;
+  lib3d_free_options();
+  EXPECT_EQ(c.options.head, nullptr);
+  EXPECT_EQ(c.options.tail, nullptr);
+  EXPECT_EQ(c.options.count, 0);
+  for (const char* name : {"h", "D", "g"}) {
+    EXPECT_EQ(lib3d_find_option(c, name), nullptr) << name;
+    EXPECT_EQ(lib3d_get_option(c, name), LIB3D_OPTION_ABSENT) << name;
+  }
+  lib3d_free_options();
+  EXPECT_EQ(c.options.count, 0);
+  lib3d_option_ref(c, "D") = 512;
+  EXPECT_EQ(c.options.count, 1);
+  EXPECT_EQ(c.options.head, c.options.tail);
+  EXPECT_EQ(lib3d_get_option(c, "D"), 512);
 }
 
 TEST_F(OptionsTest, ConstructionValues) {

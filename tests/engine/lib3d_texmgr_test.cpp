@@ -1,7 +1,8 @@
 // The texture manager: mip level counts, the halving and coverage filters and the ordered dither
 // on their own,
 // then on the null backend the formats and packings of both uploads, nearest resampling, the
-// per-frame rectangle refresh, binding, and the slots' lifecycle with its refusals.
+// per-frame rectangle refresh, binding, the slots' lifecycle with its refusals and the renderer's
+// lookup of a slot's texture.
 #include "engine/internal/lib3d_texmgr.h"
 
 #include <gtest/gtest.h>
@@ -518,6 +519,29 @@ TEST_F(TextureManagerTest, AGroupTagFreesOnlyItsOwnRecordsAndAFullTableGivesNoSl
   EXPECT_EQ(c.textures->records.count, LIB3D_TEXTURE_SLOTS);
   lib3d_texmgr_remove_tail(*c.textures);
   EXPECT_EQ(c.textures->slots[LIB3D_TEXTURE_SLOTS - 1], nullptr);
+}
+
+// The renderer's lookup of a slot's texture answers null wherever there is nothing to bind.
+TEST_F(TextureManagerTest, DirectTextureLookupIsNullWithoutATextureToGive) {
+  const uint8_t pixels[16] = {};
+  ASSERT_EQ(lib3d_texmgr_create_at(*c.textures, 3, 2, 2, pixels, 2, 2, 0), 3);
+  ASSERT_NE(record(3)->texture, nullptr);
+  EXPECT_EQ(lib3d_texmgr_d3d_texture(c.textures, 3), record(3)->texture);
+  EXPECT_EQ(lib3d_texmgr_d3d_texture(c.textures, 4), nullptr);   // an empty slot
+  EXPECT_EQ(lib3d_texmgr_d3d_texture(c.textures, -1), nullptr);  // outside the table
+  EXPECT_EQ(lib3d_texmgr_d3d_texture(c.textures, 2048), nullptr);
+  EXPECT_EQ(lib3d_texmgr_d3d_texture(nullptr, 3), nullptr);  // no manager
+  TextureManager* fresh = lib3d_texmgr_construct(&c);
+  EXPECT_EQ(fresh->slots, nullptr);
+  EXPECT_EQ(lib3d_texmgr_d3d_texture(fresh, 3), nullptr);  // no slot table yet
+  lib3d_texmgr_destroy(fresh);
+  // A record whose upload found no format holds no texture.
+  lib3d_option_ref(c, "W") = 0;
+  d3d9_hook_refuse_format(D3DFMT_A4R4G4B4, true);
+  ASSERT_EQ(lib3d_texmgr_create_at(*c.textures, 5, 2, 2, pixels, 2, 2, LIB3D_TEX_ALPHA), 5);
+  d3d9_hook_refuse_format(D3DFMT_A4R4G4B4, false);
+  ASSERT_NE(record(5), nullptr);
+  EXPECT_EQ(lib3d_texmgr_d3d_texture(c.textures, 5), nullptr);
 }
 
 TEST_F(TextureManagerTest, ShutdownAndReleaseFreeBothManagers) {

@@ -1,5 +1,5 @@
 // Program objects: a fresh program's built-in vector and matrix types, freeing and loading again,
-// and freed records that start as empty as new ones when reused.
+// freed records that start as empty as new ones when reused, and the function constructor.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,4 +84,40 @@ TEST(ProgramTests, ARecordTakenAfterAFreedOneStartsEmpty) {
     EXPECT_EQ(function->function_table[0], nullptr);
     scr_delete_function(function);
   }
+}
+
+// A record written full of stale bytes comes out of its constructor with every slot empty, and
+// can then take statements and be freed without touching a stale pointer.
+TEST(ProgramTests, InitialisedFunctionRecordHoldsNothing) {
+  auto* function = static_cast<ScriptFunction*>(malloc(sizeof(ScriptFunction)));
+  memset(function, 0xA5, sizeof *function);
+  scr_init_function(function);
+  EXPECT_EQ(function->name, nullptr);
+  EXPECT_EQ(function->native_kind, 0);
+  EXPECT_EQ(function->statement_count, 0);
+  EXPECT_EQ(function->statement_capacity, 0);
+  EXPECT_EQ(function->statements, nullptr);
+  EXPECT_EQ(function->source_lines, nullptr);
+  EXPECT_EQ(function->local_count, 0);
+  EXPECT_EQ(function->param_count, 0);
+  EXPECT_EQ(function->global_count, 0);
+  EXPECT_EQ(function->next, nullptr);
+  EXPECT_EQ(function->function_list, nullptr);
+  for (const ScriptFunction* entry : function->function_table) EXPECT_EQ(entry, nullptr);
+  auto expect_empty = [](const ScriptVariable& v) {
+    EXPECT_EQ(v.kind, 0);
+    EXPECT_EQ(v.struct_type, -1);
+    EXPECT_EQ(v.name, nullptr);
+    EXPECT_EQ(v.string_value, nullptr);
+    EXPECT_EQ(v.int_array, nullptr);
+    EXPECT_EQ(v.float_array, nullptr);
+    EXPECT_EQ(v.initial_data, nullptr);
+  };
+  for (const ScriptVariable& v : function->locals) expect_empty(v);
+  for (const ScriptVariable& v : function->params) expect_empty(v);
+
+  ASSERT_TRUE(scr_reserve_statements(function, 1));
+  EXPECT_EQ(function->statements[0].kind, 0);
+  EXPECT_EQ(function->statements[0].text1, nullptr);
+  scr_delete_function(function);
 }
