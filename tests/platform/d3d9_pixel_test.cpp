@@ -209,6 +209,16 @@ TEST_F(PixelTest, DepthTestKeepsTheNearerSurface) {
   EXPECT_EQ(pixel(32, 32) & 0xFFFFFFu, 0x0000FFu) << "no depth test";
 }
 
+// A clear writes depth and alpha whatever the states say; the draws after it go back to them.
+TEST_F(PixelTest, DrawsAfterAClearKeepTheirWriteMasks) {
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  clip_quad(-1, -1, 1, 1, 0.2f, GREEN);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
+  clip_quad(-1, -1, 1, 1, 0.2f, GREEN);
+  clip_quad(-1, -1, 1, 1, 0.8f, RED);
+  EXPECT_EQ(pixel(32, 32) & 0xFFFFFFu, 0xFF0000u) << "the near quad wrote no depth";
+}
+
 TEST_F(PixelTest, CullingFollowsDirect3DWinding) {
   // Clockwise on screen: top-left, top-right, bottom-right (clip space has y up).
   const ColouredVertex clockwise[3] = {

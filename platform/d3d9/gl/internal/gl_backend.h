@@ -75,6 +75,37 @@ struct GLLights {
 
 enum GLContextKind { GL_CONTEXT_EGL, GL_CONTEXT_SDL };
 
+enum GLCapability {
+  GL_CAPABILITY_DEPTH_TEST,
+  GL_CAPABILITY_CULL_FACE,
+  GL_CAPABILITY_BLEND,
+  GL_CAPABILITY_STENCIL_TEST,
+  GL_CAPABILITY_POLYGON_OFFSET_FILL,
+  GL_CAPABILITY_POLYGON_OFFSET_LINE,
+  GL_CAPABILITY_DITHER,
+  GL_CAPABILITY_COUNT,
+};
+
+// The GL state the backend last set, so that only changed values are sent again. Every byte 0xFF
+// means unknown: no enum, name or flag compares equal to it and its floats are NaN. A value that
+// only matters while its capability is on (blend factors, cull face, stencil functions) is sent
+// when the capability is on.
+struct GLStateCache {
+  uint8_t enabled[GL_CAPABILITY_COUNT];
+  GLboolean depth_mask, colour_mask_alpha;  // red, green and blue are always written
+  GLenum depth_func, cull_face, polygon_mode;
+  GLenum blend_source, blend_destination;
+  GLenum stencil_func[2];  // front, back
+  GLint stencil_ref[2];
+  GLuint stencil_mask[2];
+  GLenum stencil_ops[2][3];  // fail, depth fail, pass
+  GLuint stencil_write_mask;
+  float offset_factor, offset_units;
+  GLint sampler[GL_MAX_STAGES][4];  // min filter, mag filter, wrap s, wrap t
+  GLuint texture[GL_MAX_STAGES];    // bound to each stage's unit
+  GLuint array_buffer;
+};
+
 struct GLDevice {
   GLContextKind context_kind;
   void* egl_context;
@@ -86,6 +117,7 @@ struct GLDevice {
   size_t stream_size, stream_offset;
   GLuint white_texture;  // bound to empty units, so that every sampler has a complete texture
   GLuint samplers[GL_MAX_STAGES];
+  GLStateCache state;
 
   GLProgram* buckets[GL_PROGRAM_BUCKETS];
   GLProgram* program;  // bound
@@ -105,6 +137,7 @@ struct GLDevice {
   GLLights lights;
   uint64_t transforms_serial, lighting_serial, material_serial, viewport_serial, alpha_serial;
   float screen[4], pixel_offset[2];
+  float alpha_reference;
   bool target_is_x8;
   bool target_has_stencil;
   bool target_has_depth;
@@ -131,6 +164,17 @@ void gl_apply_target(D3D9Device* device);
 void gl_build_program_key(D3D9Device* device, GLProgramKey* key);
 GLProgram* gl_find_program(D3D9Device* device, const GLProgramKey& key);
 void gl_free_programs(GLDevice* gl);
+
+// Fixed state (gl_states.cpp): each applies the device's current states of its kind.
+void gl_apply_render_states(D3D9Device* device);
+void gl_apply_viewport(D3D9Device* device);
+void gl_apply_samplers(D3D9Device* device);
+void gl_apply_textures(D3D9Device* device);
+void gl_forget_state(GLStateCache& cache);
+void gl_set_depth_mask(GLStateCache& cache, bool on);
+void gl_set_stencil_write_mask(GLStateCache& cache, GLuint mask);
+void gl_set_alpha_writes(GLStateCache& cache, bool on);
+void gl_bind_array_buffer(GLStateCache& cache, GLuint buffer);
 
 // Drawing (gl_draw.cpp).
 void gl_draw(D3D9Device* device, const D3D9Draw& draw);
