@@ -156,6 +156,30 @@ TEST_F(PixelTest, PretransformedSpriteCoversExactlyItsPixels) {
     }
 }
 
+// Pre-transformed vertices are target pixels, transformed ones fill the viewport; both are cut at
+// its edges, and what ends on its right and bottom edges covers the last column and row.
+TEST_F(PixelTest, ASubViewportHoldsExactlyWhatIsDrawnToItsEdges) {
+  const D3DVIEWPORT9 viewport = {8, 4, 40, 30, 0.0f, 1.0f};
+  device->SetViewport(&viewport);
+  auto expect_only = [&](UINT x0, UINT y0, UINT x1, UINT y1, D3DCOLOR colour, const char* what) {
+    std::vector<D3DCOLOR> pixels = read();
+    for (UINT y = 0; y < SIZE; y++)
+      for (UINT x = 0; x < SIZE; x++) {
+        bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        ASSERT_EQ(pixels[y * SIZE + x] & 0xFFFFFFu, inside ? colour & 0xFFFFFFu : 0u)
+            << what << " at " << x << "," << y;
+      }
+  };
+  clip_quad(-1, -1, 1, 1, 0.5f, GREEN);
+  expect_only(8, 4, 48, 34, GREEN, "clip-space quad");
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
+  sprite(40, 26, 48, 34, RED);
+  expect_only(40, 26, 48, 34, RED, "sprite in the corner");
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
+  sprite(0, 0, 64, 64, BLUE);
+  expect_only(8, 4, 48, 34, BLUE, "sprite over the whole target");
+}
+
 TEST_F(PixelTest, TexturedQuadIsModulatedByVertexColour) {
   uint32_t texels[4 * 4];
   for (int i = 0; i < 16; i++)

@@ -263,6 +263,8 @@ bool gl_open_device(D3D9Device* device) {
   glGenSamplers(GL_MAX_STAGES, gl->samplers);
   for (int i = 0; i < GL_MAX_STAGES; i++) glBindSampler(i, gl->samplers[i]);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
+  gl->fractional_viewport =
+      epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array");
   gl_forget_state(gl->state);
   gl->alpha_reference = -1.0f;  // no reference yet: the first draw uploads one
   glFrontFace(GL_CCW);

@@ -9,11 +9,14 @@
 namespace {
 
 // Half a pixel, less a little, so that edges on integer coordinates (Direct3D's pixel centres)
-// resolve as Direct3D's top-left rule does whatever rule the GL rasteriser applies to ties.
+// resolve as Direct3D's top-left rule does whatever rule the GL rasteriser applies to ties. The
+// viewport's origin carries it where GL takes a fractional one; elsewhere the vertex stage moves
+// every vertex by it, which pushes vertices on the right and bottom edges out of the clip volume
+// and makes the rasteriser clip whatever touches those edges.
 constexpr float PIXEL_OFFSET = 0.5f - 1.0f / 128.0f;
 
 const GLenum CAPABILITIES[GL_CAPABILITY_COUNT] = {
-    GL_DEPTH_TEST,          GL_CULL_FACE,           GL_BLEND, GL_STENCIL_TEST,
+    GL_DEPTH_TEST,          GL_CULL_FACE,           GL_BLEND,  GL_STENCIL_TEST,
     GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_DITHER,
 };
 
@@ -220,15 +223,21 @@ void gl_apply_render_states(D3D9Device* device) {
 void gl_apply_viewport(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   const D3DVIEWPORT9& v = device->state.viewport;
-  glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
-             static_cast<GLsizei>(v.Height));
+  const float x = static_cast<float>(v.X), y = static_cast<float>(v.Y);
+  const float width = static_cast<float>(v.Width), height = static_cast<float>(v.Height);
+  const float shift = gl->fractional_viewport ? 0.0f : PIXEL_OFFSET;
+  if (gl->fractional_viewport)
+    glViewportIndexedf(0, x + PIXEL_OFFSET, y + PIXEL_OFFSET, width, height);
+  else
+    glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
+               static_cast<GLsizei>(v.Height));
   glDepthRange(v.MinZ, v.MaxZ);
-  gl->screen[0] = 2.0f / static_cast<float>(v.Width);
-  gl->screen[1] = 2.0f / static_cast<float>(v.Height);
-  gl->screen[2] = static_cast<float>(v.X) - PIXEL_OFFSET;
-  gl->screen[3] = static_cast<float>(v.Y) - PIXEL_OFFSET;
-  gl->pixel_offset[0] = PIXEL_OFFSET * gl->screen[0];
-  gl->pixel_offset[1] = PIXEL_OFFSET * gl->screen[1];
+  gl->screen[0] = 2.0f / width;
+  gl->screen[1] = 2.0f / height;
+  gl->screen[2] = x - shift;
+  gl->screen[3] = y - shift;
+  gl->pixel_offset[0] = shift * gl->screen[0];
+  gl->pixel_offset[1] = shift * gl->screen[1];
   gl->viewport_serial++;
 }
 

@@ -138,6 +138,9 @@ struct GLDevice {
   uint64_t transforms_serial, lighting_serial, material_serial, viewport_serial, alpha_serial;
   float screen[4], pixel_offset[2];
   float alpha_reference;
+  // Viewports with a fractional origin (GL 4.1 or ARB_viewport_array) carry Direct3D's pixel
+  // centres, so vertices on the viewport's edges stay inside the clip volume.
+  bool fractional_viewport;
   bool target_is_x8;
   bool target_has_stencil;
   bool target_has_depth;
