@@ -645,6 +645,38 @@ TEST_F(PixelTest, BuffersAndIndexedDraws) {
   indices->Release();
 }
 
+// The one-triangle pattern of the engine's immediate faces: lock, fill, unlock and draw, twice in
+// a frame, each draw with the fill it followed, whatever its stream offset and start vertex.
+TEST_F(PixelTest, ASmallBufferRefilledBetweenDrawsDrawsEachFill) {
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ColouredVertex), D3DUSAGE_WRITEONLY, 0x42,
+                                       D3DPOOL_MANAGED, &vertices, nullptr),
+            D3D_OK);
+  const ColouredVertex left[3] = {{-1, 1, 0.5f, RED}, {-0.1f, 1, 0.5f, RED}, {-1, -1, 0.5f, RED}};
+  const ColouredVertex right[3] = {
+      {0.1f, 1, 0.5f, GREEN}, {1, 1, 0.5f, GREEN}, {1, -1, 0.5f, GREEN}};
+  struct Fill {
+    const ColouredVertex* triangle;
+    UINT stream_offset, start;
+  };
+  device->SetFVF(0x42);
+  for (const Fill& fill : {Fill{left, sizeof(ColouredVertex), 0}, Fill{right, 0, 1}}) {
+    ColouredVertex* v = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, reinterpret_cast<void**>(&v), 0), D3D_OK);
+    v[0] = {0, 0, 0.5f, BLUE};  // never drawn
+    memcpy(&v[1], fill.triangle, 3 * sizeof(ColouredVertex));
+    vertices->Unlock();
+    device->SetStreamSource(0, vertices, fill.stream_offset, sizeof(ColouredVertex));
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, fill.start, 1), D3D_OK);
+  }
+  std::vector<D3DCOLOR> pixels = read();
+  EXPECT_EQ(pixels[32 * SIZE + 4] & 0xFFFFFFu, 0xFF0000u) << "the first fill";
+  EXPECT_EQ(pixels[32 * SIZE + 60] & 0xFFFFFFu, 0x00FF00u) << "the second fill";
+  EXPECT_EQ(pixels[32 * SIZE + 32] & 0xFFFFFFu, 0u);
+  device->SetStreamSource(0, nullptr, 0, 0);
+  vertices->Release();
+}
+
 TEST_F(PixelTest, ASecondFrameCompilesNothing) {
   uint32_t texel = 0xFFFFFFFFu;
   IDirect3DTexture9* t = texture(1, 1, D3DFMT_A8R8G8B8, &texel);

@@ -1,7 +1,7 @@
 // Drawing on OpenGL: the device's changed states become GL state, the fixed-function program of the
 // state key is bound with the uniforms it has not seen yet, and the vertices come from the stream
-// buffer or, for draws from user memory, are streamed into one persistent buffer. Nothing here
-// compiles or allocates once the programs of a scene exist.
+// buffer or, for draws from user memory and from small buffers, are streamed into one persistent
+// buffer. Nothing here compiles or allocates once the programs of a scene exist.
 #include <cmath>
 #include <cstring>
 
@@ -292,9 +292,18 @@ void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
     return;
   }
   const D3D9VertexBuffer* vertices = d3d9_vertex_buffer(s.stream_buffer);
-  point_attributes(gl, vertices->gl_name, s.fvf, s.stream_stride, s.stream_offset);
+  GLint first = 0;
+  if (vertices->gl_name) {
+    point_attributes(gl, vertices->gl_name, s.fvf, s.stream_stride, s.stream_offset);
+  } else {
+    // A small buffer lives in memory only: its vertices from the stream offset on are streamed
+    // as they are now, so that indices and start vertices find them where they were.
+    first = stream_user_vertices(gl, vertices->data + s.stream_offset,
+                                 vertices->length - s.stream_offset, s.stream_stride);
+    point_attributes(gl, gl->stream_buffer, s.fvf, s.stream_stride, 0);
+  }
   if (!draw.indexed) {
-    glDrawArrays(mode, static_cast<GLint>(draw.start), count);
+    glDrawArrays(mode, first + static_cast<GLint>(draw.start), count);
     return;
   }
   GLuint indices = d3d9_index_buffer(s.indices)->gl_name;
@@ -304,7 +313,7 @@ void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
   }
   glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(draw.start) * 4),
-                           draw.base_vertex);
+                           first + draw.base_vertex);
 }
 
 // Clears the viewport of the current target, whatever the write masks the states set.

@@ -11,6 +11,10 @@ namespace {
 
 constexpr size_t STREAM_BUFFER_SIZE = 4u << 20;
 constexpr UINT ORPHAN_LIMIT = 64u << 10;  // smaller buffers get new storage on every upload
+// Vertex buffers this small (the one-triangle face buffers, quads) get no GL buffer: a draw
+// streams their bytes from the CPU copy, as a draw from user memory does, instead of each Unlock
+// giving the GL buffer new storage that the rasteriser allocates and frees again.
+constexpr UINT STREAMED_VERTEX_LIMIT = 4u << 10;
 
 struct GLPixelFormat {
   GLenum format, type;
@@ -91,6 +95,8 @@ bool create_surface(D3D9Surface* surface) {
 }
 
 bool create_buffer(D3D9Buffer* buffer) {
+  if (buffer->kind == D3D9_KIND_VERTEX_BUFFER && buffer->length <= STREAMED_VERTEX_LIMIT)
+    return true;
   current_for(buffer);
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -100,9 +106,10 @@ bool create_buffer(D3D9Buffer* buffer) {
   return glGetError() == GL_NO_ERROR;
 }
 
-// Small buffers (the one-triangle face buffers) are rewritten between draws: new storage each time
-// lets the driver keep drawing from the old one instead of waiting for it.
+// Buffers up to ORPHAN_LIMIT are rewritten whole between draws: new storage each time lets the
+// driver keep drawing from the old one instead of waiting for it.
 void upload_buffer(D3D9Buffer* buffer, UINT begin, UINT end) {
+  if (!buffer->gl_name) return;  // streamed at each draw
   current_for(buffer);
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->gl_name);
   if (buffer->length <= ORPHAN_LIMIT || (begin == 0 && end == buffer->length))
