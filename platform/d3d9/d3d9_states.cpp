@@ -326,6 +326,10 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* b
 
 void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   D3D9DeviceState& state = device->state;
+  // Setting stream 0 as it is (every immediate face sets its buffer again) changes nothing.
+  if (state.stream_buffer == buffer && state.stream_offset == (buffer ? offset : 0) &&
+      state.stream_stride == (buffer ? stride : 0))
+    return;
   IDirect3DVertexBuffer9* old = state.stream_buffer;
   if (buffer) d3d9_bind(d3d9_vertex_buffer(buffer));
   state.stream_buffer = buffer;

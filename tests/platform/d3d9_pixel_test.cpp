@@ -115,6 +115,17 @@ class PixelTest : public ::testing::Test {
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(SpriteVertex)), D3D_OK);
   }
 
+  // The same as a triangle list, which the backend may gather with the lists around it.
+  void sprite_list(float x0, float y0, float x1, float y1, D3DCOLOR colour) {
+    const SpriteVertex a = {x0, y0, 0.01f, 1.0f, colour, 0, 0},
+                       b = {x1, y0, 0.01f, 1.0f, colour, 1, 0},
+                       c = {x1, y1, 0.01f, 1.0f, colour, 1, 1},
+                       d = {x0, y1, 0.01f, 1.0f, colour, 0, 1};
+    const SpriteVertex list[6] = {a, b, c, a, c, d};
+    device->SetFVF(0x144);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(SpriteVertex)), D3D_OK);
+  }
+
   // A rectangle in clip space (identity transforms) at depth z.
   void clip_quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
     ColouredVertex quad[4] = {
@@ -643,6 +654,39 @@ TEST_F(PixelTest, BuffersAndIndexedDraws) {
   device->SetIndices(nullptr);
   vertices->Release();
   indices->Release();
+}
+
+// Triangle lists drawn from memory one after another keep their order, and each is drawn with the
+// texture as it was at its draw, even when the texture changes or goes before GL draws them.
+TEST_F(PixelTest, TriangleListsFromMemorySeeTheTexturesOfTheirTime) {
+  uint32_t texel = BLUE;
+  IDirect3DTexture9* changing = texture(1, 1, D3DFMT_X8R8G8B8, &texel);
+  device->SetTexture(0, changing);
+  sprite_list(0, 0, 8, 8, WHITE);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(changing->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  *static_cast<uint32_t*>(locked.pBits) = RED;
+  changing->UnlockRect(0);
+  sprite_list(8, 0, 16, 8, WHITE);
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  sprite_list(16, 0, 24, 8, 0x80FF0000u);
+  sprite_list(16, 0, 24, 8, 0x8000FF00u);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  texel = GREEN;
+  IDirect3DTexture9* released = texture(1, 1, D3DFMT_X8R8G8B8, &texel);
+  device->SetTexture(0, released);
+  sprite_list(24, 0, 32, 8, WHITE);
+  device->SetTexture(0, nullptr);
+  released->Release();
+  std::vector<D3DCOLOR> pixels = read();
+  EXPECT_EQ(pixels[4 * SIZE + 4] & 0xFFFFFFu, 0x0000FFu) << "drawn before the texture changed";
+  EXPECT_EQ(pixels[4 * SIZE + 12] & 0xFFFFFFu, 0xFF0000u) << "drawn after";
+  EXPECT_TRUE(near_colour(pixels[4 * SIZE + 20], 0xFF408000u, 2)) << "green blended over red";
+  EXPECT_EQ(pixels[4 * SIZE + 28] & 0xFFFFFFu, 0x00FF00u) << "its texture was released after";
+  changing->Release();
 }
 
 // The one-triangle pattern of the engine's immediate faces: lock, fill, unlock and draw, twice in

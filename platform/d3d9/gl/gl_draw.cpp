@@ -231,8 +231,13 @@ bool bind_program(D3D9Device* device) {
   if ((device->dirty & key_states) || !gl->key_valid) {
     gl_build_program_key(device, &gl->key);
     gl->key_valid = true;
+    gl->key_bound = false;
   }
-  if (gl->program && memcmp(&gl->program->key, &gl->key, sizeof(gl->key)) == 0) return true;
+  if (gl->key_bound) return true;
+  if (gl->program && memcmp(&gl->program->key, &gl->key, sizeof(gl->key)) == 0) {
+    gl->key_bound = true;
+    return true;
+  }
   GLProgram* program = gl_find_program(device, gl->key);
   device->programs_compiled = static_cast<uint64_t>(gl->programs_compiled);
   if (!program) return false;
@@ -240,6 +245,7 @@ bool bind_program(D3D9Device* device) {
     glUseProgram(program->program);
     gl->program = program;
   }
+  gl->key_bound = true;
   return true;
 }
 
@@ -257,6 +263,51 @@ void apply_changes(D3D9Device* device) {
   if (dirty & D3D9_DIRTY_MATERIAL) gl->material_serial++;
 }
 
+// The vertices a draw takes from memory: a draw from user memory's own, or those of a small
+// buffer that has no GL buffer. `span` is what they take in the stream, whole strides.
+struct Streamed {
+  const uint8_t* data;  // null when the draw reads a GL buffer
+  size_t bytes, span;
+  UINT stride;
+};
+
+Streamed streamed_vertices(const D3D9DeviceState& s, const D3D9Draw& draw) {
+  if (draw.user_vertices) {
+    size_t bytes = static_cast<size_t>(draw.vertex_count) * draw.user_stride;
+    return {static_cast<const uint8_t*>(draw.user_vertices), bytes, bytes, draw.user_stride};
+  }
+  const D3D9VertexBuffer* vertices = d3d9_vertex_buffer(s.stream_buffer);
+  if (vertices->gl_name) return {nullptr, 0, 0, 0};
+  const UINT stride = s.stream_stride;
+  if (draw.indexed) {
+    // Indices may reach any vertex after the stream offset: all of them go, where they were.
+    size_t bytes = vertices->length - s.stream_offset;
+    return {vertices->data + s.stream_offset, bytes, bytes, stride};
+  }
+  // The drawn vertices alone; the last may end before a whole stride, at the buffer's end.
+  size_t at = s.stream_offset + static_cast<size_t>(draw.start) * stride;
+  size_t span = static_cast<size_t>(draw.vertex_count) * stride;
+  size_t bytes = span < vertices->length - at ? span : vertices->length - at;
+  return {vertices->data + at, bytes, span, stride};
+}
+
+// A gathered draw may follow the batch when nothing it is drawn with changed since: no state but
+// the stream source (which draws from memory do not read), the same stride and shader constants,
+// and room left.
+bool joins_batch(const GLBatch& batch, const D3D9Device* device, const Streamed& streamed) {
+  return batch.count > 0 && (device->dirty & ~D3D9_DIRTY_INPUT) == 0 &&
+         batch.stride == streamed.stride &&
+         batch.vs_constants_serial == device->vs_constants_serial &&
+         batch.ps_constants_serial == device->ps_constants_serial &&
+         batch.bytes + streamed.span <= GL_BATCH_BYTES;
+}
+
+void gather(GLBatch& batch, const Streamed& streamed, UINT vertex_count) {
+  memcpy(batch.vertices + batch.bytes, streamed.data, streamed.bytes);
+  batch.bytes += streamed.span;
+  batch.count += static_cast<GLsizei>(vertex_count);
+}
+
 }  // namespace
 
 void gl_forget_layout(GLDevice* gl) {
@@ -264,6 +315,7 @@ void gl_forget_layout(GLDevice* gl) {
   gl->layout_fvf = 0;
   gl->layout_indices = ~0u;
   gl->key_valid = false;
+  gl->key_bound = false;
   // A deleted texture or buffer is unbound by GL, and its name may come back for another.
   memset(gl->state.texture, 0xFF, sizeof(gl->state.texture));
   gl->state.array_buffer = ~0u;
@@ -273,37 +325,54 @@ void gl_forget_layout(GLDevice* gl) {
   }
 }
 
+void gl_flush_draws(GLDevice* gl) {
+  GLBatch& batch = gl->batch;
+  if (batch.count == 0) return;
+  GLint first = stream_user_vertices(gl, batch.vertices, batch.bytes, batch.stride);
+  point_attributes(gl, gl->stream_buffer, batch.fvf, batch.stride, 0);
+  glDrawArrays(GL_TRIANGLES, first, batch.count);
+  batch.count = 0;
+  batch.bytes = 0;
+}
+
 void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
   GLDevice* gl = gl_device(device);
   const D3D9DeviceState& s = device->state;
+  const Streamed streamed = streamed_vertices(s, draw);
+  const bool gathered = streamed.data && !draw.indexed && draw.type == D3DPT_TRIANGLELIST &&
+                        streamed.span <= GL_BATCH_BYTES;
+  if (gathered && joins_batch(gl->batch, device, streamed)) {
+    gather(gl->batch, streamed, draw.vertex_count);
+    return;
+  }
+  gl_flush_draws(gl);  // with the GL state its draws were made in
   apply_changes(device);
   bool ready = bind_program(device);
   device->dirty = 0;
   if (!ready) return;
   upload_uniforms(gl, gl->program, s);
   upload_shader_constants(device, gl->program);
-  GLenum mode = primitive_mode(draw.type);
-  GLsizei count = static_cast<GLsizei>(draw.vertex_count);
-  if (draw.user_vertices) {
-    size_t bytes = static_cast<size_t>(draw.vertex_count) * draw.user_stride;
-    GLint first = stream_user_vertices(gl, draw.user_vertices, bytes, draw.user_stride);
-    point_attributes(gl, gl->stream_buffer, s.fvf, draw.user_stride, 0);
-    glDrawArrays(mode, first, count);
+  if (gathered) {
+    GLBatch& batch = gl->batch;
+    batch.fvf = s.fvf;
+    batch.stride = streamed.stride;
+    batch.vs_constants_serial = device->vs_constants_serial;
+    batch.ps_constants_serial = device->ps_constants_serial;
+    gather(batch, streamed, draw.vertex_count);
     return;
   }
-  const D3D9VertexBuffer* vertices = d3d9_vertex_buffer(s.stream_buffer);
+  GLenum mode = primitive_mode(draw.type);
+  GLsizei count = static_cast<GLsizei>(draw.vertex_count);
   GLint first = 0;
-  if (vertices->gl_name) {
-    point_attributes(gl, vertices->gl_name, s.fvf, s.stream_stride, s.stream_offset);
+  if (streamed.data) {
+    first = stream_user_vertices(gl, streamed.data, streamed.bytes, streamed.stride);
+    point_attributes(gl, gl->stream_buffer, s.fvf, streamed.stride, 0);
   } else {
-    // A small buffer lives in memory only: its vertices from the stream offset on are streamed
-    // as they are now, so that indices and start vertices find them where they were.
-    first = stream_user_vertices(gl, vertices->data + s.stream_offset,
-                                 vertices->length - s.stream_offset, s.stream_stride);
-    point_attributes(gl, gl->stream_buffer, s.fvf, s.stream_stride, 0);
+    point_attributes(gl, d3d9_vertex_buffer(s.stream_buffer)->gl_name, s.fvf, s.stream_stride,
+                     s.stream_offset);
   }
   if (!draw.indexed) {
-    glDrawArrays(mode, first + static_cast<GLint>(draw.start), count);
+    glDrawArrays(mode, first + static_cast<GLint>(streamed.data ? 0 : draw.start), count);
     return;
   }
   GLuint indices = d3d9_index_buffer(s.indices)->gl_name;

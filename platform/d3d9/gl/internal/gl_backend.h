@@ -75,6 +75,20 @@ struct GLLights {
 
 enum GLContextKind { GL_CONTEXT_EGL, GL_CONTEXT_SDL };
 
+// Triangle lists drawn from memory one after another in the same state (sprites, glyphs, the
+// engine's immediate faces) are gathered here and drawn by one GL draw, when a draw in another
+// state comes, or anything else that GL must see after them (a clear, an upload, a read-back).
+constexpr size_t GL_BATCH_BYTES = 256u << 10;
+
+struct GLBatch {
+  uint8_t* vertices;  // GL_BATCH_BYTES, made with the device
+  size_t bytes;
+  GLsizei count;  // vertices gathered; 0 when none wait
+  DWORD fvf;
+  UINT stride;
+  uint64_t vs_constants_serial, ps_constants_serial;  // the shader constants they were made under
+};
+
 enum GLCapability {
   GL_CAPABILITY_DEPTH_TEST,
   GL_CAPABILITY_CULL_FACE,
@@ -118,11 +132,13 @@ struct GLDevice {
   GLuint white_texture;  // bound to empty units, so that every sampler has a complete texture
   GLuint samplers[GL_MAX_STAGES];
   GLStateCache state;
+  GLBatch batch;
 
   GLProgram* buckets[GL_PROGRAM_BUCKETS];
   GLProgram* program;  // bound
   GLProgramKey key;    // of the draw state, valid unless a key-changing state is dirty
   bool key_valid;
+  bool key_bound;  // `program` is the program of `key`
   int programs_compiled;
 
   // What the vertex array currently points at.
@@ -183,3 +199,5 @@ void gl_bind_array_buffer(GLStateCache& cache, GLuint buffer);
 void gl_draw(D3D9Device* device, const D3D9Draw& draw);
 void gl_clear(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
 void gl_forget_layout(GLDevice* gl);
+// Draws the gathered triangles; whatever GL must see after them calls this first.
+void gl_flush_draws(GLDevice* gl);
