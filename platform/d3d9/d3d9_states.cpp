@@ -185,6 +185,8 @@ HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) 
   D3D9_LOG_CALL("SetRenderState(%u, %u)", state, value);
   D3D9Device* device = usable(this);
   if (!render_state_known(state)) return D3DERR_INVALIDCALL;
+  // A value the state already holds changes nothing the backend must apply again.
+  if (device->state.render_states[state] == value) return D3D_OK;
   device->state.render_states[state] = value;
   device->dirty |= state == D3DRS_AMBIENT ? D3D9_DIRTY_MATERIAL : D3D9_DIRTY_RENDER_STATES;
   return D3D_OK;
@@ -195,6 +197,7 @@ HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
   D3D9_LOG_CALL("SetTextureStageState(%u, %u, %u)", stage, type, value);
   D3D9Device* device = usable(this);
   if (stage >= D3D9_STAGE_COUNT || !stage_state_known(type)) return D3DERR_INVALIDCALL;
+  if (device->state.stage_states[stage][type] == value) return D3D_OK;
   device->state.stage_states[stage][type] = value;
   device->dirty |= D3D9_DIRTY_STAGES;
   return D3D_OK;
@@ -204,6 +207,7 @@ HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
   D3D9_LOG_CALL("SetSamplerState(%u, %u, %u)", sampler, type, value);
   D3D9Device* device = usable(this);
   if (sampler >= D3D9_STAGE_COUNT || !sampler_state_known(type)) return D3DERR_INVALIDCALL;
+  if (device->state.sampler_states[sampler][type] == value) return D3D_OK;
   device->state.sampler_states[sampler][type] = value;
   device->dirty |= D3D9_DIRTY_SAMPLERS;
   return D3D_OK;
@@ -297,8 +301,9 @@ HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
   D3D9_LOG_CALL("SetFVF(0x%X)", fvf);
   D3D9Device* device = usable(this);
   if (fvf != 0 && !d3d9_fvf_supported(fvf)) return D3DERR_INVALIDCALL;
+  if (device->state.fvf == fvf) return D3D_OK;
   device->state.fvf = fvf;
-  device->dirty |= D3D9_DIRTY_INPUT;
+  device->dirty |= D3D9_DIRTY_INPUT | D3D9_DIRTY_FVF;
   return D3D_OK;
 }
 
@@ -321,6 +326,10 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* b
 
 void d3d9_set_stream(D3D9Device* device, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   D3D9DeviceState& state = device->state;
+  // Setting stream 0 as it is (every immediate face sets its buffer again) changes nothing.
+  if (state.stream_buffer == buffer && state.stream_offset == (buffer ? offset : 0) &&
+      state.stream_stride == (buffer ? stride : 0))
+    return;
   IDirect3DVertexBuffer9* old = state.stream_buffer;
   if (buffer) d3d9_bind(d3d9_vertex_buffer(buffer));
   state.stream_buffer = buffer;

@@ -115,6 +115,17 @@ class PixelTest : public ::testing::Test {
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(SpriteVertex)), D3D_OK);
   }
 
+  // The same as a triangle list, which the backend may gather with the lists around it.
+  void sprite_list(float x0, float y0, float x1, float y1, D3DCOLOR colour) {
+    const SpriteVertex a = {x0, y0, 0.01f, 1.0f, colour, 0, 0},
+                       b = {x1, y0, 0.01f, 1.0f, colour, 1, 0},
+                       c = {x1, y1, 0.01f, 1.0f, colour, 1, 1},
+                       d = {x0, y1, 0.01f, 1.0f, colour, 0, 1};
+    const SpriteVertex list[6] = {a, b, c, a, c, d};
+    device->SetFVF(0x144);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(SpriteVertex)), D3D_OK);
+  }
+
   // A rectangle in clip space (identity transforms) at depth z.
   void clip_quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR colour) {
     ColouredVertex quad[4] = {
@@ -154,6 +165,30 @@ TEST_F(PixelTest, PretransformedSpriteCoversExactlyItsPixels) {
       bool inside = x >= 10 && x < 30 && y >= 20 && y < 28;
       ASSERT_EQ(pixels[y * SIZE + x] & 0xFFFFFFu, inside ? 0xFF0000u : 0u) << x << "," << y;
     }
+}
+
+// Pre-transformed vertices are target pixels, transformed ones fill the viewport; both are cut at
+// its edges, and what ends on its right and bottom edges covers the last column and row.
+TEST_F(PixelTest, ASubViewportHoldsExactlyWhatIsDrawnToItsEdges) {
+  const D3DVIEWPORT9 viewport = {8, 4, 40, 30, 0.0f, 1.0f};
+  device->SetViewport(&viewport);
+  auto expect_only = [&](UINT x0, UINT y0, UINT x1, UINT y1, D3DCOLOR colour, const char* what) {
+    std::vector<D3DCOLOR> pixels = read();
+    for (UINT y = 0; y < SIZE; y++)
+      for (UINT x = 0; x < SIZE; x++) {
+        bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        ASSERT_EQ(pixels[y * SIZE + x] & 0xFFFFFFu, inside ? colour & 0xFFFFFFu : 0u)
+            << what << " at " << x << "," << y;
+      }
+  };
+  clip_quad(-1, -1, 1, 1, 0.5f, GREEN);
+  expect_only(8, 4, 48, 34, GREEN, "clip-space quad");
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
+  sprite(40, 26, 48, 34, RED);
+  expect_only(40, 26, 48, 34, RED, "sprite in the corner");
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
+  sprite(0, 0, 64, 64, BLUE);
+  expect_only(8, 4, 48, 34, BLUE, "sprite over the whole target");
 }
 
 TEST_F(PixelTest, TexturedQuadIsModulatedByVertexColour) {
@@ -207,6 +242,16 @@ TEST_F(PixelTest, DepthTestKeepsTheNearerSurface) {
   device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
   clip_quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.9f, BLUE);
   EXPECT_EQ(pixel(32, 32) & 0xFFFFFFu, 0x0000FFu) << "no depth test";
+}
+
+// A clear writes depth and alpha whatever the states say; the draws after it go back to them.
+TEST_F(PixelTest, DrawsAfterAClearKeepTheirWriteMasks) {
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  clip_quad(-1, -1, 1, 1, 0.2f, GREEN);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
+  clip_quad(-1, -1, 1, 1, 0.2f, GREEN);
+  clip_quad(-1, -1, 1, 1, 0.8f, RED);
+  EXPECT_EQ(pixel(32, 32) & 0xFFFFFFu, 0xFF0000u) << "the near quad wrote no depth";
 }
 
 TEST_F(PixelTest, CullingFollowsDirect3DWinding) {
@@ -609,6 +654,71 @@ TEST_F(PixelTest, BuffersAndIndexedDraws) {
   device->SetIndices(nullptr);
   vertices->Release();
   indices->Release();
+}
+
+// Triangle lists drawn from memory one after another keep their order, and each is drawn with the
+// texture as it was at its draw, even when the texture changes or goes before GL draws them.
+TEST_F(PixelTest, TriangleListsFromMemorySeeTheTexturesOfTheirTime) {
+  uint32_t texel = BLUE;
+  IDirect3DTexture9* changing = texture(1, 1, D3DFMT_X8R8G8B8, &texel);
+  device->SetTexture(0, changing);
+  sprite_list(0, 0, 8, 8, WHITE);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(changing->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  *static_cast<uint32_t*>(locked.pBits) = RED;
+  changing->UnlockRect(0);
+  sprite_list(8, 0, 16, 8, WHITE);
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  sprite_list(16, 0, 24, 8, 0x80FF0000u);
+  sprite_list(16, 0, 24, 8, 0x8000FF00u);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  texel = GREEN;
+  IDirect3DTexture9* released = texture(1, 1, D3DFMT_X8R8G8B8, &texel);
+  device->SetTexture(0, released);
+  sprite_list(24, 0, 32, 8, WHITE);
+  device->SetTexture(0, nullptr);
+  released->Release();
+  std::vector<D3DCOLOR> pixels = read();
+  EXPECT_EQ(pixels[4 * SIZE + 4] & 0xFFFFFFu, 0x0000FFu) << "drawn before the texture changed";
+  EXPECT_EQ(pixels[4 * SIZE + 12] & 0xFFFFFFu, 0xFF0000u) << "drawn after";
+  EXPECT_TRUE(near_colour(pixels[4 * SIZE + 20], 0xFF408000u, 2)) << "green blended over red";
+  EXPECT_EQ(pixels[4 * SIZE + 28] & 0xFFFFFFu, 0x00FF00u) << "its texture was released after";
+  changing->Release();
+}
+
+// The one-triangle pattern of the engine's immediate faces: lock, fill, unlock and draw, twice in
+// a frame, each draw with the fill it followed, whatever its stream offset and start vertex.
+TEST_F(PixelTest, ASmallBufferRefilledBetweenDrawsDrawsEachFill) {
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ColouredVertex), D3DUSAGE_WRITEONLY, 0x42,
+                                       D3DPOOL_MANAGED, &vertices, nullptr),
+            D3D_OK);
+  const ColouredVertex left[3] = {{-1, 1, 0.5f, RED}, {-0.1f, 1, 0.5f, RED}, {-1, -1, 0.5f, RED}};
+  const ColouredVertex right[3] = {
+      {0.1f, 1, 0.5f, GREEN}, {1, 1, 0.5f, GREEN}, {1, -1, 0.5f, GREEN}};
+  struct Fill {
+    const ColouredVertex* triangle;
+    UINT stream_offset, start;
+  };
+  device->SetFVF(0x42);
+  for (const Fill& fill : {Fill{left, sizeof(ColouredVertex), 0}, Fill{right, 0, 1}}) {
+    ColouredVertex* v = nullptr;
+    ASSERT_EQ(vertices->Lock(0, 0, reinterpret_cast<void**>(&v), 0), D3D_OK);
+    v[0] = {0, 0, 0.5f, BLUE};  // never drawn
+    memcpy(&v[1], fill.triangle, 3 * sizeof(ColouredVertex));
+    vertices->Unlock();
+    device->SetStreamSource(0, vertices, fill.stream_offset, sizeof(ColouredVertex));
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, fill.start, 1), D3D_OK);
+  }
+  std::vector<D3DCOLOR> pixels = read();
+  EXPECT_EQ(pixels[32 * SIZE + 4] & 0xFFFFFFu, 0xFF0000u) << "the first fill";
+  EXPECT_EQ(pixels[32 * SIZE + 60] & 0xFFFFFFu, 0x00FF00u) << "the second fill";
+  EXPECT_EQ(pixels[32 * SIZE + 32] & 0xFFFFFFu, 0u);
+  device->SetStreamSource(0, nullptr, 0, 0);
+  vertices->Release();
 }
 
 TEST_F(PixelTest, ASecondFrameCompilesNothing) {

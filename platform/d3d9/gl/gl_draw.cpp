@@ -1,7 +1,7 @@
 // Drawing on OpenGL: the device's changed states become GL state, the fixed-function program of the
 // state key is bound with the uniforms it has not seen yet, and the vertices come from the stream
-// buffer or, for draws from user memory, are streamed into one persistent buffer. Nothing here
-// compiles or allocates once the programs of a scene exist.
+// buffer or, for draws from user memory and from small buffers, are streamed into one persistent
+// buffer. Nothing here compiles or allocates once the programs of a scene exist.
 #include <cmath>
 #include <cstring>
 
@@ -9,168 +9,11 @@
 
 namespace {
 
-// Half a pixel, less a little, so that edges on integer coordinates (Direct3D's pixel centres)
-// resolve as Direct3D's top-left rule does whatever rule the GL rasteriser applies to ties.
-constexpr float PIXEL_OFFSET = 0.5f - 1.0f / 128.0f;
-
-GLenum compare_function(DWORD func) {
-  switch (func) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
-  }
-}
-
-GLenum blend_factor(DWORD blend) {
-  switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    default: return GL_ONE;
-  }
-}
-
-GLenum stencil_op(DWORD op) {
-  switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
-  }
-}
-
 GLenum primitive_mode(D3DPRIMITIVETYPE type) {
   switch (type) {
     case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
     case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
     default: return GL_TRIANGLES;
-  }
-}
-
-float float_bits(DWORD value) {
-  float f;
-  memcpy(&f, &value, sizeof(f));
-  return f;
-}
-
-void set_enabled(GLenum capability, bool on) {
-  if (on)
-    glEnable(capability);
-  else
-    glDisable(capability);
-}
-
-// ---- Render states ------------------------------------------------------------------------------
-// With the front face counter-clockwise in window coordinates, and rows stored top first,
-// GL's front faces are the faces Direct3D sees clockwise.
-void apply_cull(DWORD mode) {
-  set_enabled(GL_CULL_FACE, mode == D3DCULL_CW || mode == D3DCULL_CCW);
-  glCullFace(mode == D3DCULL_CW ? GL_FRONT : GL_BACK);
-}
-
-void apply_stencil(const DWORD* rs, bool has_stencil) {
-  set_enabled(GL_STENCIL_TEST, has_stencil && rs[D3DRS_STENCILENABLE]);
-  GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFFu);
-  GLuint mask = rs[D3DRS_STENCILMASK];
-  bool two_sided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
-  glStencilFuncSeparate(GL_FRONT, compare_function(rs[D3DRS_STENCILFUNC]), ref, mask);
-  glStencilOpSeparate(GL_FRONT, stencil_op(rs[D3DRS_STENCILFAIL]),
-                      stencil_op(rs[D3DRS_STENCILZFAIL]), stencil_op(rs[D3DRS_STENCILPASS]));
-  DWORD func = two_sided ? rs[D3DRS_CCW_STENCILFUNC] : rs[D3DRS_STENCILFUNC];
-  DWORD fail = two_sided ? rs[D3DRS_CCW_STENCILFAIL] : rs[D3DRS_STENCILFAIL];
-  DWORD zfail = two_sided ? rs[D3DRS_CCW_STENCILZFAIL] : rs[D3DRS_STENCILZFAIL];
-  DWORD pass = two_sided ? rs[D3DRS_CCW_STENCILPASS] : rs[D3DRS_STENCILPASS];
-  glStencilFuncSeparate(GL_BACK, compare_function(func), ref, mask);
-  glStencilOpSeparate(GL_BACK, stencil_op(fail), stencil_op(zfail), stencil_op(pass));
-  glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-}
-
-void apply_depth_bias(const DWORD* rs, bool depth16) {
-  float bias = float_bits(rs[D3DRS_DEPTHBIAS]);
-  float slope = float_bits(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
-  bool on = bias != 0.0f || slope != 0.0f;
-  set_enabled(GL_POLYGON_OFFSET_FILL, on);
-  set_enabled(GL_POLYGON_OFFSET_LINE, on);
-  // Direct3D's bias is in depth units; GL's in steps of the depth buffer.
-  if (on) glPolygonOffset(slope, bias * (depth16 ? 65536.0f : 16777216.0f));
-}
-
-void apply_render_states(D3D9Device* device) {
-  GLDevice* gl = gl_device(device);
-  const DWORD* rs = device->state.render_states;
-  bool depth = gl->target_has_depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
-  set_enabled(GL_DEPTH_TEST, depth);
-  glDepthFunc(compare_function(rs[D3DRS_ZFUNC]));
-  glDepthMask(depth && rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  apply_cull(rs[D3DRS_CULLMODE]);
-  set_enabled(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
-  glBlendFunc(blend_factor(rs[D3DRS_SRCBLEND]), blend_factor(rs[D3DRS_DESTBLEND]));
-  apply_stencil(rs, gl->target_has_stencil);
-  glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-  const D3D9Surface* depth_surface = d3d9_surface(device->state.depth_stencil);
-  apply_depth_bias(rs, depth_surface && depth_surface->format == D3DFMT_D16);
-  set_enabled(GL_DITHER, rs[D3DRS_DITHERENABLE] != 0);
-  // X8 targets keep alpha at 1, as their missing alpha reads in blending.
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, gl->target_is_x8 ? GL_FALSE : GL_TRUE);
-  gl->alpha_serial++;
-}
-
-void apply_viewport(D3D9Device* device) {
-  GLDevice* gl = gl_device(device);
-  const D3DVIEWPORT9& v = device->state.viewport;
-  glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
-             static_cast<GLsizei>(v.Height));
-  glDepthRange(v.MinZ, v.MaxZ);
-  gl->screen[0] = 2.0f / static_cast<float>(v.Width);
-  gl->screen[1] = 2.0f / static_cast<float>(v.Height);
-  gl->screen[2] = static_cast<float>(v.X) - PIXEL_OFFSET;
-  gl->screen[3] = static_cast<float>(v.Y) - PIXEL_OFFSET;
-  gl->pixel_offset[0] = PIXEL_OFFSET * gl->screen[0];
-  gl->pixel_offset[1] = PIXEL_OFFSET * gl->screen[1];
-  gl->viewport_serial++;
-}
-
-void apply_samplers(D3D9Device* device) {
-  GLDevice* gl = gl_device(device);
-  for (int i = 0; i < GL_MAX_STAGES; i++) {
-    const DWORD* ss = device->state.sampler_states[i];
-    bool linear_min = ss[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR;
-    GLenum min = linear_min ? GL_LINEAR : GL_NEAREST;
-    if (ss[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
-      min = linear_min ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    else if (ss[D3DSAMP_MIPFILTER] == D3DTEXF_LINEAR)
-      min = linear_min ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    GLenum mag = ss[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
-    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag));
-    GLint u = ss[D3DSAMP_ADDRESSU] == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    GLint v = ss[D3DSAMP_ADDRESSV] == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_WRAP_S, u);
-    glSamplerParameteri(gl->samplers[i], GL_TEXTURE_WRAP_T, v);
-  }
-}
-
-void apply_textures(D3D9Device* device) {
-  GLDevice* gl = gl_device(device);
-  for (int i = 0; i < GL_MAX_STAGES; i++) {
-    IDirect3DBaseTexture9* texture = device->state.textures[i];
-    glActiveTexture(GL_TEXTURE0 + i);
-    glBindTexture(GL_TEXTURE_2D, texture ? d3d9_texture(texture)->gl_name : gl->white_texture);
   }
 }
 
@@ -265,8 +108,9 @@ void upload_shader_constants(const D3D9Device* device, GLProgram* p) {
 void upload_uniforms(GLDevice* gl, GLProgram* p, const D3D9DeviceState& s) {
   if (p->transforms_serial != gl->transforms_serial) {
     glUniformMatrix4fv(p->world_view_projection, 1, GL_FALSE, gl->world_view_projection);
-    glUniformMatrix4fv(p->world_view, 1, GL_FALSE, gl->world_view);
-    glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, gl->normal_matrix);
+    // Unlit programs have no use for the view-space matrices.
+    if (p->world_view >= 0) glUniformMatrix4fv(p->world_view, 1, GL_FALSE, gl->world_view);
+    if (p->normal_matrix >= 0) glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, gl->normal_matrix);
     p->transforms_serial = gl->transforms_serial;
   }
   if (p->viewport_serial != gl->viewport_serial) {
@@ -275,7 +119,7 @@ void upload_uniforms(GLDevice* gl, GLProgram* p, const D3D9DeviceState& s) {
     p->viewport_serial = gl->viewport_serial;
   }
   if (p->alpha_serial != gl->alpha_serial) {
-    glUniform1f(p->alpha_reference, static_cast<float>(s.render_states[D3DRS_ALPHAREF] & 0xFFu));
+    glUniform1f(p->alpha_reference, gl->alpha_reference);
     p->alpha_serial = gl->alpha_serial;
   }
   if (!p->key.lighting) return;
@@ -315,7 +159,7 @@ void point_attributes(GLDevice* gl, GLuint buffer, DWORD fvf, UINT stride, size_
   if (gl->layout_buffer == buffer && gl->layout_fvf == fvf && gl->layout_stride == stride &&
       gl->layout_offset == offset)
     return;
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  gl_bind_array_buffer(gl->state, buffer);
   GLsizei s = static_cast<GLsizei>(stride);
   size_t at = offset;
   auto pointer = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
@@ -357,7 +201,7 @@ void point_attributes(GLDevice* gl, GLuint buffer, DWORD fvf, UINT stride, size_
 // Copies user vertices into the stream buffer at a multiple of their stride, so that the same
 // attribute pointers serve every draw of that stride; returns the first vertex.
 GLint stream_user_vertices(GLDevice* gl, const void* data, size_t bytes, UINT stride) {
-  glBindBuffer(GL_ARRAY_BUFFER, gl->stream_buffer);
+  gl_bind_array_buffer(gl->state, gl->stream_buffer);
   size_t at = (gl->stream_offset + stride - 1) / stride * stride;
   if (at + bytes > gl->stream_size) {
     if (bytes > gl->stream_size) {
@@ -382,13 +226,18 @@ GLint stream_user_vertices(GLDevice* gl, const void* data, size_t bytes, UINT st
 
 bool bind_program(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
-  const uint32_t key_states = D3D9_DIRTY_INPUT | D3D9_DIRTY_RENDER_STATES | D3D9_DIRTY_STAGES |
+  const uint32_t key_states = D3D9_DIRTY_FVF | D3D9_DIRTY_RENDER_STATES | D3D9_DIRTY_STAGES |
                               D3D9_DIRTY_LIGHTING | D3D9_DIRTY_TEXTURES | D3D9_DIRTY_SHADERS;
   if ((device->dirty & key_states) || !gl->key_valid) {
     gl_build_program_key(device, &gl->key);
     gl->key_valid = true;
+    gl->key_bound = false;
   }
-  if (gl->program && memcmp(&gl->program->key, &gl->key, sizeof(gl->key)) == 0) return true;
+  if (gl->key_bound) return true;
+  if (gl->program && memcmp(&gl->program->key, &gl->key, sizeof(gl->key)) == 0) {
+    gl->key_bound = true;
+    return true;
+  }
   GLProgram* program = gl_find_program(device, gl->key);
   device->programs_compiled = static_cast<uint64_t>(gl->programs_compiled);
   if (!program) return false;
@@ -396,6 +245,7 @@ bool bind_program(D3D9Device* device) {
     glUseProgram(program->program);
     gl->program = program;
   }
+  gl->key_bound = true;
   return true;
 }
 
@@ -404,13 +254,58 @@ void apply_changes(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   uint32_t dirty = device->dirty;
   if (dirty & D3D9_DIRTY_TARGET) gl_apply_target(device);
-  if (dirty & (D3D9_DIRTY_TARGET | D3D9_DIRTY_VIEWPORT)) apply_viewport(device);
-  if (dirty & (D3D9_DIRTY_TARGET | D3D9_DIRTY_RENDER_STATES)) apply_render_states(device);
-  if (dirty & D3D9_DIRTY_SAMPLERS) apply_samplers(device);
-  if (dirty & D3D9_DIRTY_TEXTURES) apply_textures(device);
+  if (dirty & (D3D9_DIRTY_TARGET | D3D9_DIRTY_VIEWPORT)) gl_apply_viewport(device);
+  if (dirty & (D3D9_DIRTY_TARGET | D3D9_DIRTY_RENDER_STATES)) gl_apply_render_states(device);
+  if (dirty & D3D9_DIRTY_SAMPLERS) gl_apply_samplers(device);
+  if (dirty & D3D9_DIRTY_TEXTURES) gl_apply_textures(device);
   if (dirty & D3D9_DIRTY_TRANSFORMS) derive_transforms(device);
   if (dirty & D3D9_DIRTY_LIGHTING) derive_lights(device);
   if (dirty & D3D9_DIRTY_MATERIAL) gl->material_serial++;
+}
+
+// The vertices a draw takes from memory: a draw from user memory's own, or those of a small
+// buffer that has no GL buffer. `span` is what they take in the stream, whole strides.
+struct Streamed {
+  const uint8_t* data;  // null when the draw reads a GL buffer
+  size_t bytes, span;
+  UINT stride;
+};
+
+Streamed streamed_vertices(const D3D9DeviceState& s, const D3D9Draw& draw) {
+  if (draw.user_vertices) {
+    size_t bytes = static_cast<size_t>(draw.vertex_count) * draw.user_stride;
+    return {static_cast<const uint8_t*>(draw.user_vertices), bytes, bytes, draw.user_stride};
+  }
+  const D3D9VertexBuffer* vertices = d3d9_vertex_buffer(s.stream_buffer);
+  if (vertices->gl_name) return {nullptr, 0, 0, 0};
+  const UINT stride = s.stream_stride;
+  if (draw.indexed) {
+    // Indices may reach any vertex after the stream offset: all of them go, where they were.
+    size_t bytes = vertices->length - s.stream_offset;
+    return {vertices->data + s.stream_offset, bytes, bytes, stride};
+  }
+  // The drawn vertices alone; the last may end before a whole stride, at the buffer's end.
+  size_t at = s.stream_offset + static_cast<size_t>(draw.start) * stride;
+  size_t span = static_cast<size_t>(draw.vertex_count) * stride;
+  size_t bytes = span < vertices->length - at ? span : vertices->length - at;
+  return {vertices->data + at, bytes, span, stride};
+}
+
+// A gathered draw may follow the batch when nothing it is drawn with changed since: no state but
+// the stream source (which draws from memory do not read), the same stride and shader constants,
+// and room left.
+bool joins_batch(const GLBatch& batch, const D3D9Device* device, const Streamed& streamed) {
+  return batch.count > 0 && (device->dirty & ~D3D9_DIRTY_INPUT) == 0 &&
+         batch.stride == streamed.stride &&
+         batch.vs_constants_serial == device->vs_constants_serial &&
+         batch.ps_constants_serial == device->ps_constants_serial &&
+         batch.bytes + streamed.span <= GL_BATCH_BYTES;
+}
+
+void gather(GLBatch& batch, const Streamed& streamed, UINT vertex_count) {
+  memcpy(batch.vertices + batch.bytes, streamed.data, streamed.bytes);
+  batch.bytes += streamed.span;
+  batch.count += static_cast<GLsizei>(vertex_count);
 }
 
 }  // namespace
@@ -420,34 +315,64 @@ void gl_forget_layout(GLDevice* gl) {
   gl->layout_fvf = 0;
   gl->layout_indices = ~0u;
   gl->key_valid = false;
+  gl->key_bound = false;
+  // A deleted texture or buffer is unbound by GL, and its name may come back for another.
+  memset(gl->state.texture, 0xFF, sizeof(gl->state.texture));
+  gl->state.array_buffer = ~0u;
   if (gl->transforms_serial == 0) {
     gl->transforms_serial = gl->lighting_serial = gl->material_serial = 1;
     gl->viewport_serial = gl->alpha_serial = 1;
   }
 }
 
+void gl_flush_draws(GLDevice* gl) {
+  GLBatch& batch = gl->batch;
+  if (batch.count == 0) return;
+  GLint first = stream_user_vertices(gl, batch.vertices, batch.bytes, batch.stride);
+  point_attributes(gl, gl->stream_buffer, batch.fvf, batch.stride, 0);
+  glDrawArrays(GL_TRIANGLES, first, batch.count);
+  batch.count = 0;
+  batch.bytes = 0;
+}
+
 void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
   GLDevice* gl = gl_device(device);
   const D3D9DeviceState& s = device->state;
+  const Streamed streamed = streamed_vertices(s, draw);
+  const bool gathered = streamed.data && !draw.indexed && draw.type == D3DPT_TRIANGLELIST &&
+                        streamed.span <= GL_BATCH_BYTES;
+  if (gathered && joins_batch(gl->batch, device, streamed)) {
+    gather(gl->batch, streamed, draw.vertex_count);
+    return;
+  }
+  gl_flush_draws(gl);  // with the GL state its draws were made in
   apply_changes(device);
   bool ready = bind_program(device);
   device->dirty = 0;
   if (!ready) return;
   upload_uniforms(gl, gl->program, s);
   upload_shader_constants(device, gl->program);
-  GLenum mode = primitive_mode(draw.type);
-  GLsizei count = static_cast<GLsizei>(draw.vertex_count);
-  if (draw.user_vertices) {
-    size_t bytes = static_cast<size_t>(draw.vertex_count) * draw.user_stride;
-    GLint first = stream_user_vertices(gl, draw.user_vertices, bytes, draw.user_stride);
-    point_attributes(gl, gl->stream_buffer, s.fvf, draw.user_stride, 0);
-    glDrawArrays(mode, first, count);
+  if (gathered) {
+    GLBatch& batch = gl->batch;
+    batch.fvf = s.fvf;
+    batch.stride = streamed.stride;
+    batch.vs_constants_serial = device->vs_constants_serial;
+    batch.ps_constants_serial = device->ps_constants_serial;
+    gather(batch, streamed, draw.vertex_count);
     return;
   }
-  const D3D9VertexBuffer* vertices = d3d9_vertex_buffer(s.stream_buffer);
-  point_attributes(gl, vertices->gl_name, s.fvf, s.stream_stride, s.stream_offset);
+  GLenum mode = primitive_mode(draw.type);
+  GLsizei count = static_cast<GLsizei>(draw.vertex_count);
+  GLint first = 0;
+  if (streamed.data) {
+    first = stream_user_vertices(gl, streamed.data, streamed.bytes, streamed.stride);
+    point_attributes(gl, gl->stream_buffer, s.fvf, streamed.stride, 0);
+  } else {
+    point_attributes(gl, d3d9_vertex_buffer(s.stream_buffer)->gl_name, s.fvf, s.stream_stride,
+                     s.stream_offset);
+  }
   if (!draw.indexed) {
-    glDrawArrays(mode, static_cast<GLint>(draw.start), count);
+    glDrawArrays(mode, first + static_cast<GLint>(streamed.data ? 0 : draw.start), count);
     return;
   }
   GLuint indices = d3d9_index_buffer(s.indices)->gl_name;
@@ -457,7 +382,7 @@ void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
   }
   glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(draw.start) * 4),
-                           draw.base_vertex);
+                           first + draw.base_vertex);
 }
 
 // Clears the viewport of the current target, whatever the write masks the states set.
@@ -469,7 +394,7 @@ void gl_clear(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD s
     device->dirty |= D3D9_DIRTY_RENDER_STATES | D3D9_DIRTY_VIEWPORT;
   }
   if (device->dirty & D3D9_DIRTY_VIEWPORT) {
-    apply_viewport(device);
+    gl_apply_viewport(device);
     device->dirty &= ~D3D9_DIRTY_VIEWPORT;
   }
   const D3DVIEWPORT9& v = device->state.viewport;
@@ -478,19 +403,19 @@ void gl_clear(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD s
             static_cast<GLsizei>(v.Height));
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_set_alpha_writes(gl->state, true);
     float alpha = gl->target_is_x8 ? 1.0f : (colour >> 24) / 255.0f;
     glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
                  (colour & 0xFF) / 255.0f, alpha);
     bits |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & D3DCLEAR_ZBUFFER) {
-    glDepthMask(GL_TRUE);
+    gl_set_depth_mask(gl->state, true);
     glClearDepth(z);
     bits |= GL_DEPTH_BUFFER_BIT;
   }
   if (flags & D3DCLEAR_STENCIL) {
-    glStencilMask(0xFFu);
+    gl_set_stencil_write_mask(gl->state, 0xFFu);
     glClearStencil(static_cast<GLint>(stencil & 0xFFu));
     bits |= GL_STENCIL_BUFFER_BIT;
   }

@@ -448,4 +448,5 @@ void gl_free_programs(GLDevice* gl) {
     }
   }
   gl->program = nullptr;
+  gl->key_bound = false;
 }

@@ -11,6 +11,10 @@ namespace {
 
 constexpr size_t STREAM_BUFFER_SIZE = 4u << 20;
 constexpr UINT ORPHAN_LIMIT = 64u << 10;  // smaller buffers get new storage on every upload
+// Vertex buffers this small (the one-triangle face buffers, quads) get no GL buffer: a draw
+// streams their bytes from the CPU copy, as a draw from user memory does, instead of each Unlock
+// giving the GL buffer new storage that the rasteriser allocates and frees again.
+constexpr UINT STREAMED_VERTEX_LIMIT = 4u << 10;
 
 struct GLPixelFormat {
   GLenum format, type;
@@ -36,6 +40,13 @@ GLenum depth_storage(D3DFORMAT format) {
 }
 
 void current_for(D3D9Object* object) { gl_make_current(gl_device(object->device)); }
+
+// The gathered draws go first when GL is to see something after them.
+void current_and_drawn(D3D9Object* object) {
+  GLDevice* gl = gl_device(object->device);
+  gl_make_current(gl);
+  gl_flush_draws(gl);
+}
 
 void set_unpack(INT pitch, UINT bytes) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -65,7 +76,7 @@ bool create_texture(D3D9Texture* texture) {
 }
 
 void upload_texture(D3D9Texture* texture, UINT index, const RECT& rect) {
-  current_for(texture);
+  current_and_drawn(texture);
   const D3D9TextureLevel& level = texture->level[index];
   GLPixelFormat pf = pixel_format(texture->format);
   UINT bytes = d3d9_format_bytes(texture->format);
@@ -91,6 +102,8 @@ bool create_surface(D3D9Surface* surface) {
 }
 
 bool create_buffer(D3D9Buffer* buffer) {
+  if (buffer->kind == D3D9_KIND_VERTEX_BUFFER && buffer->length <= STREAMED_VERTEX_LIMIT)
+    return true;
   current_for(buffer);
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -100,9 +113,10 @@ bool create_buffer(D3D9Buffer* buffer) {
   return glGetError() == GL_NO_ERROR;
 }
 
-// Small buffers (the one-triangle face buffers) are rewritten between draws: new storage each time
-// lets the driver keep drawing from the old one instead of waiting for it.
+// Buffers up to ORPHAN_LIMIT are rewritten whole between draws: new storage each time lets the
+// driver keep drawing from the old one instead of waiting for it.
 void upload_buffer(D3D9Buffer* buffer, UINT begin, UINT end) {
+  if (!buffer->gl_name) return;  // streamed at each draw
   current_for(buffer);
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->gl_name);
   if (buffer->length <= ORPHAN_LIMIT || (begin == 0 && end == buffer->length))
@@ -120,7 +134,7 @@ void delete_framebuffer(D3D9Surface* surface) {
 
 void destroy(D3D9Object* object) {
   GLDevice* gl = gl_device(object->device);
-  gl_make_current(gl);
+  current_and_drawn(object);
   switch (object->kind) {
     case D3D9_KIND_TEXTURE: {
       D3D9Texture* texture = static_cast<D3D9Texture*>(object);
@@ -178,8 +192,7 @@ void bind_surface_framebuffer(D3D9Surface* surface, D3D9Surface* depth) {
 
 void read_back(D3D9Surface* surface) {
   D3D9Device* device = surface->device;
-  GLDevice* gl = gl_device(device);
-  gl_make_current(gl);
+  current_and_drawn(surface);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, surface_framebuffer(surface));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, surface->pitch / 4);
@@ -192,6 +205,7 @@ void read_back(D3D9Surface* surface) {
 HRESULT present(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   gl_make_current(gl);
+  gl_flush_draws(gl);
   if (gl->context_kind != GL_CONTEXT_SDL) {
     glFlush();
     return D3D_OK;
@@ -248,6 +262,8 @@ void close(D3D9Device* device) {
 bool gl_open_device(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   gl_make_current(gl);
+  gl->batch.vertices = static_cast<uint8_t*>(calloc(GL_BATCH_BYTES, 1));
+  if (!gl->batch.vertices) return false;
   glGenVertexArrays(1, &gl->vertex_array);
   glBindVertexArray(gl->vertex_array);
   glGenBuffers(1, &gl->stream_buffer);
@@ -263,6 +279,10 @@ bool gl_open_device(D3D9Device* device) {
   glGenSamplers(GL_MAX_STAGES, gl->samplers);
   for (int i = 0; i < GL_MAX_STAGES; i++) glBindSampler(i, gl->samplers[i]);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
+  gl->fractional_viewport =
+      epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array");
+  gl_forget_state(gl->state);
+  gl->alpha_reference = -1.0f;  // no reference yet: the first draw uploads one
   glFrontFace(GL_CCW);
   gl_forget_layout(gl);
   if (glGetError() != GL_NO_ERROR) {
@@ -275,6 +295,9 @@ bool gl_open_device(D3D9Device* device) {
 void gl_close_device(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   gl_make_current(gl);
+  gl->batch.count = 0;  // nothing reads the target any more
+  free(gl->batch.vertices);
+  gl->batch.vertices = nullptr;
   gl_free_programs(gl);
   glDeleteSamplers(GL_MAX_STAGES, gl->samplers);
   glDeleteTextures(1, &gl->white_texture);
@@ -297,6 +320,7 @@ void gl_apply_target(D3D9Device* device) {
 namespace {
 void gl_clear_entry(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
   gl_make_current(gl_device(device));
+  gl_flush_draws(gl_device(device));
   gl_clear(device, flags, colour, z, stencil);
 }
 void gl_draw_entry(D3D9Device* device, const D3D9Draw& draw) {

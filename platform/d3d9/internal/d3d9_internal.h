@@ -100,7 +100,8 @@ enum : uint32_t {
   D3D9_DIRTY_INPUT = 1u << 8,     // FVF, stream source, indices
   D3D9_DIRTY_MATERIAL = 1u << 9,  // material and ambient colour
   D3D9_DIRTY_SHADERS = 1u << 10,  // the bound vertex or pixel shader
-  D3D9_DIRTY_ALL = 0x7FFu,
+  D3D9_DIRTY_FVF = 1u << 11,      // the vertex format alone, which the program depends on
+  D3D9_DIRTY_ALL = 0xFFFu,
 };
 
 // One draw after validation. Indices and vertices are in range of their buffers.

@@ -75,6 +75,51 @@ struct GLLights {
 
 enum GLContextKind { GL_CONTEXT_EGL, GL_CONTEXT_SDL };
 
+// Triangle lists drawn from memory one after another in the same state (sprites, glyphs, the
+// engine's immediate faces) are gathered here and drawn by one GL draw, when a draw in another
+// state comes, or anything else that GL must see after them (a clear, an upload, a read-back).
+constexpr size_t GL_BATCH_BYTES = 256u << 10;
+
+struct GLBatch {
+  uint8_t* vertices;  // GL_BATCH_BYTES, made with the device
+  size_t bytes;
+  GLsizei count;  // vertices gathered; 0 when none wait
+  DWORD fvf;
+  UINT stride;
+  uint64_t vs_constants_serial, ps_constants_serial;  // the shader constants they were made under
+};
+
+enum GLCapability {
+  GL_CAPABILITY_DEPTH_TEST,
+  GL_CAPABILITY_CULL_FACE,
+  GL_CAPABILITY_BLEND,
+  GL_CAPABILITY_STENCIL_TEST,
+  GL_CAPABILITY_POLYGON_OFFSET_FILL,
+  GL_CAPABILITY_POLYGON_OFFSET_LINE,
+  GL_CAPABILITY_DITHER,
+  GL_CAPABILITY_COUNT,
+};
+
+// The GL state the backend last set, so that only changed values are sent again. Every byte 0xFF
+// means unknown: no enum, name or flag compares equal to it and its floats are NaN. A value that
+// only matters while its capability is on (blend factors, cull face, stencil functions) is sent
+// when the capability is on.
+struct GLStateCache {
+  uint8_t enabled[GL_CAPABILITY_COUNT];
+  GLboolean depth_mask, colour_mask_alpha;  // red, green and blue are always written
+  GLenum depth_func, cull_face, polygon_mode;
+  GLenum blend_source, blend_destination;
+  GLenum stencil_func[2];  // front, back
+  GLint stencil_ref[2];
+  GLuint stencil_mask[2];
+  GLenum stencil_ops[2][3];  // fail, depth fail, pass
+  GLuint stencil_write_mask;
+  float offset_factor, offset_units;
+  GLint sampler[GL_MAX_STAGES][4];  // min filter, mag filter, wrap s, wrap t
+  GLuint texture[GL_MAX_STAGES];    // bound to each stage's unit
+  GLuint array_buffer;
+};
+
 struct GLDevice {
   GLContextKind context_kind;
   void* egl_context;
@@ -86,11 +131,14 @@ struct GLDevice {
   size_t stream_size, stream_offset;
   GLuint white_texture;  // bound to empty units, so that every sampler has a complete texture
   GLuint samplers[GL_MAX_STAGES];
+  GLStateCache state;
+  GLBatch batch;
 
   GLProgram* buckets[GL_PROGRAM_BUCKETS];
   GLProgram* program;  // bound
   GLProgramKey key;    // of the draw state, valid unless a key-changing state is dirty
   bool key_valid;
+  bool key_bound;  // `program` is the program of `key`
   int programs_compiled;
 
   // What the vertex array currently points at.
@@ -105,6 +153,10 @@ struct GLDevice {
   GLLights lights;
   uint64_t transforms_serial, lighting_serial, material_serial, viewport_serial, alpha_serial;
   float screen[4], pixel_offset[2];
+  float alpha_reference;
+  // Viewports with a fractional origin (GL 4.1 or ARB_viewport_array) carry Direct3D's pixel
+  // centres, so vertices on the viewport's edges stay inside the clip volume.
+  bool fractional_viewport;
   bool target_is_x8;
   bool target_has_stencil;
   bool target_has_depth;
@@ -132,7 +184,20 @@ void gl_build_program_key(D3D9Device* device, GLProgramKey* key);
 GLProgram* gl_find_program(D3D9Device* device, const GLProgramKey& key);
 void gl_free_programs(GLDevice* gl);
 
+// Fixed state (gl_states.cpp): each applies the device's current states of its kind.
+void gl_apply_render_states(D3D9Device* device);
+void gl_apply_viewport(D3D9Device* device);
+void gl_apply_samplers(D3D9Device* device);
+void gl_apply_textures(D3D9Device* device);
+void gl_forget_state(GLStateCache& cache);
+void gl_set_depth_mask(GLStateCache& cache, bool on);
+void gl_set_stencil_write_mask(GLStateCache& cache, GLuint mask);
+void gl_set_alpha_writes(GLStateCache& cache, bool on);
+void gl_bind_array_buffer(GLStateCache& cache, GLuint buffer);
+
 // Drawing (gl_draw.cpp).
 void gl_draw(D3D9Device* device, const D3D9Draw& draw);
 void gl_clear(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
 void gl_forget_layout(GLDevice* gl);
+// Draws the gathered triangles; whatever GL must see after them calls this first.
+void gl_flush_draws(GLDevice* gl);
