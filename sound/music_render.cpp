@@ -2,12 +2,12 @@
 // samples, the loop rules of each format, and the split into left and right by the pan share.
 // Every sample read is bounded by the data actually held, whatever the file's loop values say.
 //
-// Each loop rule has its own frame loop, so a frame only tests what its rule needs. The loops run
-// in one of two kinds: the usual one, where the tick's gain, pan and positions are known to keep
-// every conversion in range, converts directly; the guarded one, for the gains that out-of-range
-// envelope points can produce, converts through the defined-result helper and saturates each
-// side. Both compute the same float operations in the same order, so they agree wherever both
-// apply.
+// The frame loop is compiled once for each loop rule, so a frame only tests what its rule needs. It
+// runs in one of two kinds: the usual one, where the tick's gain, pan and positions are known to
+// keep every conversion in range, converts directly; the guarded one, for the gains that
+// out-of-range envelope points can produce, converts through the defined-result helper and
+// saturates each side. Both compute the same float operations in the same order, so they agree
+// wherever both apply.
 #include "platform/numeric.h"
 #include "sound/internal/music_player_internal.h"
 
@@ -103,34 +103,30 @@ TickRender tick_render(int channel, const MusicSample* sample, float step, float
                     left_share};
 }
 
+// Each loop rule reads a frame's samples from the index and fraction of its position, and may
+// move the position (already advanced by the step) back into the loop, or end the sample: then it
+// has silenced the rest of the tick and returns false.
+
 // A MOD sample without a loop plays to its end, then silences the channel.
-template <int kKind>
-void mod_once(const TickRender& r) {
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct ModOnce {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float&) {
     if (i > r.length) {
       r.state->period = 0;
       zero_frames(r.out, f, r.frames);
-      break;
+      return false;
     }
     // Index `length` reads the first of the zero samples kept after the data.
     int j = i + 1 >= r.length ? i : i + 1;
     write_frame<kKind>(r.out + 2 * f, r.data[i], r.data[j], fraction, r.gain, r.left_share);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
-template <int kKind>
-void mod_looped(const TickRender& r) {
-  const int loop_end = r.loop.start + r.loop.length;
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct ModLooped {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
+    const int loop_end = r.loop.start + r.loop.length;
     if (i >= loop_end) {
       i = mus_wrap_forward(r.loop.start, r.loop.length, i);
       position = static_cast<float>(i) + fraction + r.step;
@@ -139,9 +135,9 @@ void mod_looped(const TickRender& r) {
     if (j >= loop_end) j = r.loop.start;
     if (j >= r.length) j--;
     write_frame<kKind>(r.out + 2 * f, r.data[i], r.data[j], fraction, r.gain, r.left_share);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
 // The XM loops read s1 only inside the data; the fold can land one past the loop's end, which is
 // past the data for a loop that ends it, so s0 is bounded too.
@@ -154,32 +150,24 @@ template <int kKind>
   write_frame<kKind>(r.out + 2 * f, s0, s1, fraction, r.gain, r.left_share);
 }
 
-template <int kKind>
-void xm_once(const TickRender& r) {
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct XmOnce {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
     if (i >= r.length) {
       r.state->period = 0;
       position = 0.0f;
       zero_frames(r.out, f, r.frames);
-      break;
+      return false;
     }
     xm_frame<kKind>(r, f, i, i + 1, fraction);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
-template <int kKind>
-void xm_forward(const TickRender& r) {
-  const int start = r.loop.start, length = r.loop.length;
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct XmForward {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
+    const int start = r.loop.start, length = r.loop.length;
     int j = i + 1;
     if (i >= start + length) {
       i = mus_wrap_forward(start, length, i);
@@ -187,18 +175,14 @@ void xm_forward(const TickRender& r) {
     }
     if (j > start) j = mus_wrap_forward(start, length, j);
     xm_frame<kKind>(r, f, i, j, fraction);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
-template <int kKind>
-void xm_ping_pong(const TickRender& r) {
-  const int start = r.loop.start, length = r.loop.length;
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct XmPingPong {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
+    const int start = r.loop.start, length = r.loop.length;
     int j = i + 1;
     if (i > start) {
       int offset = mus_ping_pong_offset(start, length, i);
@@ -207,6 +191,19 @@ void xm_ping_pong(const TickRender& r) {
     }
     if (j > start) j = mus_fold_ping_pong(start, length, mus_ping_pong_offset(start, length, j));
     xm_frame<kKind>(r, f, i, j, fraction);
+    return true;
+  }
+};
+
+// A tick's frames one at a time by the rule: each frame's position is the last one plus the step.
+template <typename Rule, int kKind>
+void play_frames(const TickRender& r) {
+  float position = r.state->position;
+  for (int f = 0; f < r.frames; f++) {
+    int i = to_int<kKind>(position);
+    float fraction = position - static_cast<float>(i);
+    position += r.step;
+    if (!Rule::template frame<kKind>(r, f, i, fraction, position)) break;
   }
   r.state->position = position;
 }
@@ -482,50 +479,29 @@ void render_paired(const PairedTick& t) {
 
 #endif
 
-template <template <int> class kLoop, int kKind>
+template <typename Rule, int kKind>
 void run_plain(const TickRender& r, const MusicFrameTable* table) {
 #if defined(__SSE2__)
   if (table) {
     const PairedTick tick = {r, table, paired_limits(*table), kKind == FRAME_CENTRED,
-                             kLoop<kKind>::run};
+                             play_frames<Rule, kKind>};
     render_paired(tick);
     return;
   }
 #endif
-  kLoop<kKind>::run(r);
+  play_frames<Rule, kKind>(r);
 }
 
-template <template <int> class kLoop>
+template <typename Rule>
 void render_tick(const TickRender& r, const MusicFrameTable* table) {
   if (!plain_tick(r.state->position, r.step, r.frames, r.gain, r.left_share)) {
-    kLoop<FRAME_GUARDED>::run(r);
+    play_frames<Rule, FRAME_GUARDED>(r);
   } else if (r.left_share == 0.5f) {
-    run_plain<kLoop, FRAME_CENTRED>(r, table);
+    run_plain<Rule, FRAME_CENTRED>(r, table);
   } else {
-    run_plain<kLoop, FRAME_PLAIN>(r, table);
+    run_plain<Rule, FRAME_PLAIN>(r, table);
   }
 }
-
-template <int kKind>
-struct ModOnce {
-  static void run(const TickRender& r) { mod_once<kKind>(r); }
-};
-template <int kKind>
-struct ModLooped {
-  static void run(const TickRender& r) { mod_looped<kKind>(r); }
-};
-template <int kKind>
-struct XmOnce {
-  static void run(const TickRender& r) { xm_once<kKind>(r); }
-};
-template <int kKind>
-struct XmForward {
-  static void run(const TickRender& r) { xm_forward<kKind>(r); }
-};
-template <int kKind>
-struct XmPingPong {
-  static void run(const TickRender& r) { xm_ping_pong<kKind>(r); }
-};
 
 }  // namespace
 
