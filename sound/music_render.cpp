@@ -9,15 +9,12 @@
 // saturates each side. Both compute the same float operations in the same order, so they agree
 // wherever both apply.
 #include "platform/numeric.h"
+#include "sound/internal/music_lanes.h"
 #include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -247,32 +244,37 @@ float wrapped_position(const MusicFrameTable& t, float position) {
   return static_cast<float>(mus_wrap_forward(t.loop_start, t.loop_length, i)) + fraction;
 }
 
-[[gnu::always_inline]] inline void write_four_frames(int16_t* out, const float* pairs,
-                                                     __m128 positions, __m128 gain,
-                                                     __m128 left_share, bool centred) {
-  const __m128i index = _mm_cvttps_epi32(positions);
-  const __m128 fraction = _mm_sub_ps(positions, _mm_cvtepi32_ps(index));
-  // The indices are never negative; taken unsigned, they address the pairs with no widening, and
-  // a pair has the size of a double, so one load reads it whole.
-  alignas(16) uint32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+// Whole groups of lanes' frames from their positions, of `count`; returns how many it wrote.
+// Each frame is interpolated, scaled and split with the same operations in the same order as
+// write_frame.
+template <typename Lanes>
+int write_frames(int16_t* out, const float* pairs, const float* positions, int count, float gain,
+                 float left_share, bool centred) {
+  using Floats = typename Lanes::Floats;
+  using Ints = typename Lanes::Ints;
+  constexpr int kLanes = Lanes::kLanes;
+  const Floats scale = Lanes::floats(gain), share = Lanes::floats(left_share);
+  // The indices are never negative; taken unsigned, they address the pairs with no widening.
   const double* at = reinterpret_cast<const double*>(pairs);
-  const __m128 first = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[0])),
-                                    reinterpret_cast<const __m64*>(at + i[1]));
-  const __m128 second = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[2])),
-                                     reinterpret_cast<const __m64*>(at + i[3]));
-  const __m128 s0 = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 delta = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128i value =
-      _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(delta, fraction)), gain));
-  // v x 0.5 truncated is v / 2 rounded toward zero.
-  const __m128i left = centred ? _mm_srai_epi32(_mm_add_epi32(value, _mm_srli_epi32(value, 31)), 1)
-                               : _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(value), left_share));
-  const __m128i right = _mm_sub_epi32(value, left);
-  const __m128i frames =
-      _mm_packs_epi32(_mm_unpacklo_epi32(left, right), _mm_unpackhi_epi32(left, right));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), frames);
+  int f = 0;
+  for (; f + kLanes <= count; f += kLanes) {
+    const Floats p = Lanes::load(positions + f);
+    const Ints index = Lanes::truncate(p);
+    const Floats fraction = p - Lanes::to_floats(index);
+    alignas(4 * kLanes) uint32_t i[kLanes];
+    Lanes::store_indices(i, index);
+    Floats s0, delta;
+    Lanes::pairs(at, i, &s0, &delta);
+    const Ints value = Lanes::truncate((s0 + delta * fraction) * scale);
+    const Ints left =
+        centred ? Lanes::halve(value) : Lanes::truncate(Lanes::to_floats(value) * share);
+    Lanes::store_frames(out + 2 * f, left, Lanes::sub(value, left));
+  }
+  return f;
 }
+template MUS_EIGHT_LANE_TARGET int write_frames<MusicEightLanes>(int16_t*, const float*,
+                                                                 const float*, int, float, float,
+                                                                 bool);
 
 // A plain tick of a sample with pairs: what to render, and the rule's frame loop that takes
 // over where whole groups end.
@@ -291,22 +293,22 @@ struct PairedLane {
   const float* pairs;
   int16_t* out;
   float step, wrap_at, stop_at;
-  __m128 gain, left_share;
+  float gain, left_share;
   bool centred;
   bool wide;  // eight frames at a time
 };
 
 PairedLane lane_of(const PairedTick& t) {
-  return PairedLane{t.table,
-                    t.table->pairs,
-                    t.r.out,
-                    t.r.step,
-                    t.limits.wrap_at,
-                    t.limits.stop_at,
-                    _mm_set1_ps(t.r.gain),
-                    _mm_set1_ps(t.r.left_share),
-                    t.centred,
-                    mus_wide_vectors_usable()};
+  return PairedLane{.table = t.table,
+                    .pairs = t.table->pairs,
+                    .out = t.r.out,
+                    .step = t.r.step,
+                    .wrap_at = t.limits.wrap_at,
+                    .stop_at = t.limits.stop_at,
+                    .gain = t.r.gain,
+                    .left_share = t.r.left_share,
+                    .centred = t.centred,
+                    .wide = mus_wide_vectors_usable()};
 }
 
 // ---- Positions of a tick ------------------------------------------------------------------------
@@ -351,26 +353,21 @@ int linear_run(float x, float step, float limit, int most, float* increment) {
   return count >= most ? most : static_cast<int>(count);
 }
 
-// A run's positions x + k d, k from 0 to at least count - 1: k d and the sum are exact, as the
-// counts are whole numbers of units below the binade's end. The counter is an integer, so the
-// groups do not wait on one another.
-void write_run_four(float* out, float x, float d, int count) {
-  const __m128 from = _mm_set1_ps(x), by = _mm_set1_ps(d);
-  __m128i k = _mm_setr_epi32(0, 1, 2, 3);
-  for (int i = 0; i < count; i += 4) {
-    _mm_storeu_ps(out + i, _mm_add_ps(from, _mm_mul_ps(_mm_cvtepi32_ps(k), by)));
-    k = _mm_add_epi32(k, _mm_set1_epi32(4));
+// A run's positions x + k d, k from 0 to at least count - 1, whole groups of lanes: k d and the
+// sum are exact, as the counts are whole numbers of units below the binade's end. The counter is
+// an integer, so the groups do not wait on one another.
+template <typename Lanes>
+void write_run(float* out, float x, float d, int count) {
+  using Ints = typename Lanes::Ints;
+  const typename Lanes::Floats from = Lanes::floats(x), by = Lanes::floats(d);
+  const Ints lanes = Lanes::ints(Lanes::kLanes);
+  Ints k = Lanes::counting();
+  for (int i = 0; i < count; i += Lanes::kLanes) {
+    Lanes::store(out + i, from + Lanes::to_floats(k) * by);
+    k = Lanes::add(k, lanes);
   }
 }
-
-[[gnu::target("avx2")]] void write_run_eight(float* out, float x, float d, int count) {
-  const __m256 from = _mm256_set1_ps(x), by = _mm256_set1_ps(d);
-  __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int i = 0; i < count; i += 8) {
-    _mm256_storeu_ps(out + i, _mm256_add_ps(from, _mm256_mul_ps(_mm256_cvtepi32_ps(k), by)));
-    k = _mm256_add_epi32(k, _mm256_set1_epi32(8));
-  }
-}
+template MUS_EIGHT_LANE_TARGET void write_run<MusicEightLanes>(float*, float, float, int);
 
 // Fills up to `count` frame positions from *position on, each the one the rule's frame loop uses
 // (a position taken back into the loop where the rule moves it); stops early at the end of a
@@ -392,54 +389,15 @@ int fill_positions(const PairedLane& lane, float* position, float* out, int coun
       continue;
     }
     if (lane.wide) {
-      write_run_eight(out + n, x, d, run);
+      write_run<MusicEightLanes>(out + n, x, d, run);
     } else {
-      write_run_four(out + n, x, d, run);
+      write_run<MusicFourLanes>(out + n, x, d, run);
     }
     n += run;
     x += static_cast<float>(run) * d;
   }
   *position = x;
   return n;
-}
-
-// Eight frames at a time where the processor has the wider registers: the same operations on
-// each frame in the same order. The pairs are fetched one by one into the two halves (the
-// processor's own gather instruction was the slower here), addressed as in write_four_frames;
-// the frames come out in order.
-[[gnu::target("avx2")]] int write_eight_frames(int16_t* out, const float* pairs,
-                                               const float* positions, int count, float gain,
-                                               float left_share, bool centred) {
-  const __m256 scale = _mm256_set1_ps(gain), share = _mm256_set1_ps(left_share);
-  const double* at = reinterpret_cast<const double*>(pairs);
-  int f = 0;
-  for (; f + 8 <= count; f += 8) {
-    const __m256 p = _mm256_loadu_ps(positions + f);
-    const __m256i index = _mm256_cvttps_epi32(p);
-    const __m256 fraction = _mm256_sub_ps(p, _mm256_cvtepi32_ps(index));
-    alignas(32) uint32_t i[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
-    auto two = [at](uint32_t a, uint32_t b) {
-      return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + a)),
-                          reinterpret_cast<const __m64*>(at + b));
-    };
-    const __m256 low =
-        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[0], i[1])), two(i[4], i[5]), 1);
-    const __m256 high =
-        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[2], i[3])), two(i[6], i[7]), 1);
-    const __m256 s0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 delta = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m256i value = _mm256_cvttps_epi32(
-        _mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(delta, fraction)), scale));
-    const __m256i left =
-        centred ? _mm256_srai_epi32(_mm256_add_epi32(value, _mm256_srli_epi32(value, 31)), 1)
-                : _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(value), share));
-    const __m256i right = _mm256_sub_epi32(value, left);
-    const __m256i frames =
-        _mm256_packs_epi32(_mm256_unpacklo_epi32(left, right), _mm256_unpackhi_epi32(left, right));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * f), frames);
-  }
-  return f;
 }
 
 // Renders whole groups of four frames and hands the frames after them (and from the group that
@@ -456,13 +414,12 @@ void render_paired(const PairedTick& t) {
     const int got = fill_positions(lane, &next, positions, want);
     const int whole = got & ~3;
     int g = 0;
-    if (lane.wide)
-      g = write_eight_frames(lane.out + 2 * f, lane.pairs, positions, whole, t.r.gain,
-                             t.r.left_share, lane.centred);
-    for (; g < whole; g += 4) {
-      write_four_frames(lane.out + 2 * (f + g), lane.pairs, _mm_load_ps(positions + g), lane.gain,
-                        lane.left_share, lane.centred);
+    if (lane.wide) {
+      g = write_frames<MusicEightLanes>(lane.out + 2 * f, lane.pairs, positions, whole, lane.gain,
+                                        lane.left_share, lane.centred);
     }
+    write_frames<MusicFourLanes>(lane.out + 2 * (f + g), lane.pairs, positions + g, whole - g,
+                                 lane.gain, lane.left_share, lane.centred);
     f += whole;
     if (got < want) {
       position = whole < got ? positions[whole] : next;
