@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -252,23 +253,20 @@ int write_frames(int16_t* out, const float* pairs, const float* positions, int c
                  float left_share, bool centred) {
   using Floats = typename Lanes::Floats;
   using Ints = typename Lanes::Ints;
-  constexpr int kLanes = Lanes::kLanes;
-  const Floats scale = Lanes::floats(gain), share = Lanes::floats(left_share);
-  // The indices are never negative; taken unsigned, they address the pairs with no widening.
-  const double* at = reinterpret_cast<const double*>(pairs);
   int f = 0;
-  for (; f + kLanes <= count; f += kLanes) {
-    const Floats p = Lanes::load(positions + f);
-    const Ints index = Lanes::truncate(p);
-    const Floats fraction = p - Lanes::to_floats(index);
-    alignas(4 * kLanes) uint32_t i[kLanes];
-    Lanes::store_indices(i, index);
+  for (; f + Lanes::kLanes <= count; f += Lanes::kLanes) {
+    Floats p;
+    std::memcpy(&p, positions + f, sizeof p);
+    const Ints index = __builtin_convertvector(p, Ints);
+    const Floats fraction = p - __builtin_convertvector(index, Floats);
     Floats s0, delta;
-    Lanes::pairs(at, i, &s0, &delta);
-    const Ints value = Lanes::truncate((s0 + delta * fraction) * scale);
-    const Ints left =
-        centred ? Lanes::halve(value) : Lanes::truncate(Lanes::to_floats(value) * share);
-    Lanes::store_frames(out + 2 * f, left, Lanes::sub(value, left));
+    Lanes::pairs(pairs, index, &s0, &delta);
+    const Ints value = __builtin_convertvector((s0 + delta * fraction) * gain, Ints);
+    // v x 0.5 truncated is v / 2 rounded toward zero.
+    const Ints left = centred ? value / 2
+                              : __builtin_convertvector(
+                                    __builtin_convertvector(value, Floats) * left_share, Ints);
+    Lanes::store_frames(out + 2 * f, left, value - left);
   }
   return f;
 }
@@ -358,13 +356,13 @@ int linear_run(float x, float step, float limit, int most, float* increment) {
 // an integer, so the groups do not wait on one another.
 template <typename Lanes>
 void write_run(float* out, float x, float d, int count) {
-  using Ints = typename Lanes::Ints;
-  const typename Lanes::Floats from = Lanes::floats(x), by = Lanes::floats(d);
-  const Ints lanes = Lanes::ints(Lanes::kLanes);
-  Ints k = Lanes::counting();
+  using Floats = typename Lanes::Floats;
+  typename Lanes::Ints k;
+  for (int lane = 0; lane < Lanes::kLanes; lane++) k[lane] = lane;
   for (int i = 0; i < count; i += Lanes::kLanes) {
-    Lanes::store(out + i, from + Lanes::to_floats(k) * by);
-    k = Lanes::add(k, lanes);
+    const Floats positions = x + __builtin_convertvector(k, Floats) * d;
+    std::memcpy(out + i, &positions, sizeof positions);
+    k += Lanes::kLanes;
   }
 }
 template MUS_EIGHT_LANE_TARGET void write_run<MusicEightLanes>(float*, float, float, int);

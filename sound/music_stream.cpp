@@ -131,13 +131,16 @@ static int16_t clip_sum(int sum, int16_t sample) {
 // stopped.
 template <typename Lanes>
 static int mix_lanes(int from, int samples, int channels) {
-  const typename Lanes::Ints floor = Lanes::samples(-32767);
+  using Samples = typename Lanes::Samples;
   int i = from;
-  for (; i + Lanes::kSamples <= samples; i += Lanes::kSamples) {
-    typename Lanes::Ints sum = Lanes::samples(0);
-    for (int c = 0; c < channels; c++)
-      sum = Lanes::add_samples(sum, Lanes::load_samples(mus_channel_buffers[c] + i), floor);
-    Lanes::store_samples(mus_output_block + i, sum);
+  for (; i + 2 * Lanes::kLanes <= samples; i += 2 * Lanes::kLanes) {
+    Samples sum = {};
+    for (int c = 0; c < channels; c++) {
+      Samples more;
+      std::memcpy(&more, mus_channel_buffers[c] + i, sizeof more);
+      sum = Lanes::add_samples(sum, more);
+    }
+    std::memcpy(mus_output_block + i, &sum, sizeof sum);
   }
   return i;
 }
