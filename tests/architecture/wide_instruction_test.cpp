@@ -25,8 +25,8 @@ std::vector<std::string> library_archives() {
 // "<address> <name>:" opens each function, and an instruction line is "<address>:\t<mnemonic> ...".
 std::vector<std::string> functions_with_wide_instructions(const std::string& archive, bool* read) {
   std::vector<std::string> found;
-  std::string command = std::string(VELLORAN_OBJDUMP) + " -d -C --no-show-raw-insn '" + archive +
-                        "' 2>&1";
+  std::string command =
+      std::string(VELLORAN_OBJDUMP) + " -d -C --no-show-raw-insn '" + archive + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   *read = pipe != nullptr;
   if (!pipe) return found;
