@@ -1,5 +1,6 @@
-// Shared tick machinery: player state, reading the row's cells, the row pass of both formats and
-// the advance of the song position (speed, pattern delay, breaks, jumps and the song's end).
+// Shared tick machinery: player state, reading the row's cells, the row pass of both formats, the
+// tick's order of passes, the note cut and the tick's level, and the advance of the song position
+// (speed, pattern delay, breaks, jumps and the song's end).
 #include "platform/numeric.h"
 #include "sound/internal/music_player_internal.h"
 
