@@ -10,7 +10,8 @@
 // for AVX2, and the eight-lane form of a template must be while the four-lane form must not be.
 // So a template over the lanes is instantiated for eight lanes explicitly, with the target
 // attribute (`template MUS_EIGHT_LANE_TARGET int f<MusicEightLanes>(...);`), and for four lanes
-// implicitly, with the default target.
+// implicitly, with the default target. The architecture test holds every AVX2 instruction of the
+// libraries to those eight-lane forms.
 #pragma once
 
 #if defined(__SSE2__)
