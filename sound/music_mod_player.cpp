@@ -125,10 +125,7 @@ void mod_extended_tick(MusicSong* song, MusicChannel* channel, const PatternCell
 void mod_tick_pass(MusicSong* song, int c) {
   MusicChannel* channel = &mus_channels[c];
   const PatternCell cell = mus_row_cells[c];
-  if (channel->note_cut_tick != -1 && channel->note_cut_tick == mus_tick) {
-    channel->volume = 0;
-    channel->note_cut_tick = -1;
-  }
+  mus_cut_note_at_its_tick(channel);
   if (cell.effect == 0xE && (cell.parameter >> 4) == 0xD)
     note_delay(channel, cell.parameter & 0x0F);
   const MusicSample* sample = channel->instrument ? &song->samples[channel->instrument] : nullptr;
@@ -137,12 +134,8 @@ void mod_tick_pass(MusicSong* song, int c) {
     return;
   }
   if (cell.effect == 0xE) mod_extended_tick(song, channel, cell);
-  if (cell.effect == 0xC) channel->volume = cell.parameter;
-  if (cell.effect == 0xA) channel->volume_slide = mus_volume_slide_of(cell.parameter);
   int tick_period = mod_tick_period(channel, cell);
-  int tremolo = mus_tick_volume_effects(channel, cell);
-
-  int level = std::clamp(channel->volume + tremolo, 0, 63);
+  int level = mus_tick_level(channel, cell);
   int scaled = std::clamp(plat_float_to_int(static_cast<float>(level) * mus_volume), 0, 63);
   float gain = static_cast<float>(scaled) / 64.0f;
   // Vibrato can push a tiny period to 0 or below, where the frequency has no meaning.
@@ -158,15 +151,8 @@ void mod_tick_pass(MusicSong* song, int c) {
 }  // namespace
 
 void mus_tick_mod(MusicSong* song) {
-  mus_channel_count = song->channel_count;
-  mus_read_row_cells(song);
-  if (mus_tick == 0) {
-    for (int c = 0; c < mus_channel_count; c++) mus_row_pass(song, c, MUS_FORMAT_MOD);
-  }
-  for (int c = 0; c < mus_channel_count; c++) {
-    if (mus_tick == 0) mod_note_pass(song, c);
-    mod_tick_pass(song, c);
-  }
-  mus_advance_position(song, MUS_FORMAT_MOD);
-  mus_buffered_frames += mus_samples_per_tick;
+  mus_play_tick(song, MUS_FORMAT_MOD, [](MusicSong* playing, int c) {
+    if (mus_tick == 0) mod_note_pass(playing, c);
+    mod_tick_pass(playing, c);
+  });
 }

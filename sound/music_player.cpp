@@ -1,5 +1,6 @@
-// Shared tick machinery: player state, reading the row's cells, the row pass of both formats and
-// the advance of the song position (speed, pattern delay, breaks, jumps and the song's end).
+// Shared tick machinery: player state, reading the row's cells, the row pass of both formats, the
+// tick's order of passes, the note cut and the tick's level, and the advance of the song position
+// (speed, pattern delay, breaks, jumps and the song's end).
 #include "platform/numeric.h"
 #include "sound/internal/music_player_internal.h"
 
@@ -78,7 +79,16 @@ int mus_wave_value(int position, int depth, int divisor) {
   return p >= 32 ? -value : value;
 }
 
-int mus_tick_volume_effects(MusicChannel* channel, const PatternCell& cell) {
+void mus_cut_note_at_its_tick(MusicChannel* channel) {
+  if (channel->note_cut_tick != -1 && channel->note_cut_tick == mus_tick) {
+    channel->volume = 0;
+    channel->note_cut_tick = -1;
+  }
+}
+
+int mus_tick_level(MusicChannel* channel, const PatternCell& cell) {
+  if (cell.effect == 0xC) channel->volume = cell.parameter;
+  if (cell.effect == 0xA) channel->volume_slide = mus_volume_slide_of(cell.parameter);
   int tremolo = 0;
   if (cell.effect == 0x7) {
     tremolo = mus_wave_value(channel->tremolo_position, channel->tremolo_depth, 64);
@@ -86,7 +96,7 @@ int mus_tick_volume_effects(MusicChannel* channel, const PatternCell& cell) {
   }
   channel->volume += mus_tick == 0 ? channel->fine_volume_slide : channel->volume_slide;
   channel->volume = std::clamp(channel->volume, 0, 63);
-  return tremolo;
+  return std::clamp(channel->volume + tremolo, 0, 63);
 }
 
 static void wrap_order_at_song_end(const MusicSong* song) {
@@ -232,4 +242,15 @@ void mus_advance_position(const MusicSong* song, MusicFormat format) {
     mus_row = 0;
     wrap_order_at_song_end(song);
   }
+}
+
+void mus_play_tick(MusicSong* song, MusicFormat format, void (*play_channel)(MusicSong*, int)) {
+  mus_channel_count = song->channel_count;
+  mus_read_row_cells(song);
+  if (mus_tick == 0) {
+    for (int c = 0; c < mus_channel_count; c++) mus_row_pass(song, c, format);
+  }
+  for (int c = 0; c < mus_channel_count; c++) play_channel(song, c);
+  mus_advance_position(song, format);
+  mus_buffered_frames += mus_samples_per_tick;
 }

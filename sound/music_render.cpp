@@ -2,22 +2,20 @@
 // samples, the loop rules of each format, and the split into left and right by the pan share.
 // Every sample read is bounded by the data actually held, whatever the file's loop values say.
 //
-// Each loop rule has its own frame loop, so a frame only tests what its rule needs. The loops run
-// in one of two kinds: the usual one, where the tick's gain, pan and positions are known to keep
-// every conversion in range, converts directly; the guarded one, for the gains that out-of-range
-// envelope points can produce, converts through the defined-result helper and saturates each
-// side. Both compute the same float operations in the same order, so they agree wherever both
-// apply.
+// The frame loop is compiled once for each loop rule, so a frame only tests what its rule needs. It
+// runs in one of two kinds: the usual one, where the tick's gain, pan and positions are known to
+// keep every conversion in range, converts directly; the guarded one, for the gains that
+// out-of-range envelope points can produce, converts through the defined-result helper and
+// saturates each side. Both compute the same float operations in the same order, so they agree
+// wherever both apply.
 #include "platform/numeric.h"
+#include "sound/internal/music_lanes.h"
 #include "sound/internal/music_player_internal.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include <cstring>
 
 namespace {
 
@@ -103,34 +101,30 @@ TickRender tick_render(int channel, const MusicSample* sample, float step, float
                     left_share};
 }
 
+// Each loop rule reads a frame's samples from the index and fraction of its position, and may
+// move the position (already advanced by the step) back into the loop, or end the sample: then it
+// has silenced the rest of the tick and returns false.
+
 // A MOD sample without a loop plays to its end, then silences the channel.
-template <int kKind>
-void mod_once(const TickRender& r) {
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct ModOnce {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float&) {
     if (i > r.length) {
       r.state->period = 0;
       zero_frames(r.out, f, r.frames);
-      break;
+      return false;
     }
     // Index `length` reads the first of the zero samples kept after the data.
     int j = i + 1 >= r.length ? i : i + 1;
     write_frame<kKind>(r.out + 2 * f, r.data[i], r.data[j], fraction, r.gain, r.left_share);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
-template <int kKind>
-void mod_looped(const TickRender& r) {
-  const int loop_end = r.loop.start + r.loop.length;
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct ModLooped {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
+    const int loop_end = r.loop.start + r.loop.length;
     if (i >= loop_end) {
       i = mus_wrap_forward(r.loop.start, r.loop.length, i);
       position = static_cast<float>(i) + fraction + r.step;
@@ -139,9 +133,9 @@ void mod_looped(const TickRender& r) {
     if (j >= loop_end) j = r.loop.start;
     if (j >= r.length) j--;
     write_frame<kKind>(r.out + 2 * f, r.data[i], r.data[j], fraction, r.gain, r.left_share);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
 // The XM loops read s1 only inside the data; the fold can land one past the loop's end, which is
 // past the data for a loop that ends it, so s0 is bounded too.
@@ -154,32 +148,24 @@ template <int kKind>
   write_frame<kKind>(r.out + 2 * f, s0, s1, fraction, r.gain, r.left_share);
 }
 
-template <int kKind>
-void xm_once(const TickRender& r) {
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct XmOnce {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
     if (i >= r.length) {
       r.state->period = 0;
       position = 0.0f;
       zero_frames(r.out, f, r.frames);
-      break;
+      return false;
     }
     xm_frame<kKind>(r, f, i, i + 1, fraction);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
-template <int kKind>
-void xm_forward(const TickRender& r) {
-  const int start = r.loop.start, length = r.loop.length;
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct XmForward {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
+    const int start = r.loop.start, length = r.loop.length;
     int j = i + 1;
     if (i >= start + length) {
       i = mus_wrap_forward(start, length, i);
@@ -187,18 +173,14 @@ void xm_forward(const TickRender& r) {
     }
     if (j > start) j = mus_wrap_forward(start, length, j);
     xm_frame<kKind>(r, f, i, j, fraction);
+    return true;
   }
-  r.state->position = position;
-}
+};
 
-template <int kKind>
-void xm_ping_pong(const TickRender& r) {
-  const int start = r.loop.start, length = r.loop.length;
-  float position = r.state->position;
-  for (int f = 0; f < r.frames; f++) {
-    int i = to_int<kKind>(position);
-    float fraction = position - static_cast<float>(i);
-    position += r.step;
+struct XmPingPong {
+  template <int kKind>
+  static bool frame(const TickRender& r, int f, int i, float fraction, float& position) {
+    const int start = r.loop.start, length = r.loop.length;
     int j = i + 1;
     if (i > start) {
       int offset = mus_ping_pong_offset(start, length, i);
@@ -207,6 +189,19 @@ void xm_ping_pong(const TickRender& r) {
     }
     if (j > start) j = mus_fold_ping_pong(start, length, mus_ping_pong_offset(start, length, j));
     xm_frame<kKind>(r, f, i, j, fraction);
+    return true;
+  }
+};
+
+// A tick's frames one at a time by the rule: each frame's position is the last one plus the step.
+template <typename Rule, int kKind>
+void play_frames(const TickRender& r) {
+  float position = r.state->position;
+  for (int f = 0; f < r.frames; f++) {
+    int i = to_int<kKind>(position);
+    float fraction = position - static_cast<float>(i);
+    position += r.step;
+    if (!Rule::template frame<kKind>(r, f, i, fraction, position)) break;
   }
   r.state->position = position;
 }
@@ -250,32 +245,34 @@ float wrapped_position(const MusicFrameTable& t, float position) {
   return static_cast<float>(mus_wrap_forward(t.loop_start, t.loop_length, i)) + fraction;
 }
 
-[[gnu::always_inline]] inline void write_four_frames(int16_t* out, const float* pairs,
-                                                     __m128 positions, __m128 gain,
-                                                     __m128 left_share, bool centred) {
-  const __m128i index = _mm_cvttps_epi32(positions);
-  const __m128 fraction = _mm_sub_ps(positions, _mm_cvtepi32_ps(index));
-  // The indices are never negative; taken unsigned, they address the pairs with no widening, and
-  // a pair has the size of a double, so one load reads it whole.
-  alignas(16) uint32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-  const double* at = reinterpret_cast<const double*>(pairs);
-  const __m128 first = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[0])),
-                                    reinterpret_cast<const __m64*>(at + i[1]));
-  const __m128 second = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + i[2])),
-                                     reinterpret_cast<const __m64*>(at + i[3]));
-  const __m128 s0 = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 delta = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128i value =
-      _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(delta, fraction)), gain));
-  // v x 0.5 truncated is v / 2 rounded toward zero.
-  const __m128i left = centred ? _mm_srai_epi32(_mm_add_epi32(value, _mm_srli_epi32(value, 31)), 1)
-                               : _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(value), left_share));
-  const __m128i right = _mm_sub_epi32(value, left);
-  const __m128i frames =
-      _mm_packs_epi32(_mm_unpacklo_epi32(left, right), _mm_unpackhi_epi32(left, right));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), frames);
+// Whole groups of lanes' frames from their positions, of `count`; returns how many it wrote.
+// Each frame is interpolated, scaled and split with the same operations in the same order as
+// write_frame.
+template <typename Lanes>
+int write_frames(int16_t* out, const float* pairs, const float* positions, int count, float gain,
+                 float left_share, bool centred) {
+  using Floats = typename Lanes::Floats;
+  using Ints = typename Lanes::Ints;
+  int f = 0;
+  for (; f + Lanes::kLanes <= count; f += Lanes::kLanes) {
+    Floats p;
+    std::memcpy(&p, positions + f, sizeof p);
+    const Ints index = __builtin_convertvector(p, Ints);
+    const Floats fraction = p - __builtin_convertvector(index, Floats);
+    Floats s0, delta;
+    Lanes::pairs(pairs, index, &s0, &delta);
+    const Ints value = __builtin_convertvector((s0 + delta * fraction) * gain, Ints);
+    // v x 0.5 truncated is v / 2 rounded toward zero.
+    const Ints left = centred ? value / 2
+                              : __builtin_convertvector(
+                                    __builtin_convertvector(value, Floats) * left_share, Ints);
+    Lanes::store_frames(out + 2 * f, left, value - left);
+  }
+  return f;
 }
+template MUS_EIGHT_LANE_TARGET int write_frames<MusicEightLanes>(int16_t*, const float*,
+                                                                 const float*, int, float, float,
+                                                                 bool);
 
 // A plain tick of a sample with pairs: what to render, and the rule's frame loop that takes
 // over where whole groups end.
@@ -294,22 +291,22 @@ struct PairedLane {
   const float* pairs;
   int16_t* out;
   float step, wrap_at, stop_at;
-  __m128 gain, left_share;
+  float gain, left_share;
   bool centred;
   bool wide;  // eight frames at a time
 };
 
 PairedLane lane_of(const PairedTick& t) {
-  return PairedLane{t.table,
-                    t.table->pairs,
-                    t.r.out,
-                    t.r.step,
-                    t.limits.wrap_at,
-                    t.limits.stop_at,
-                    _mm_set1_ps(t.r.gain),
-                    _mm_set1_ps(t.r.left_share),
-                    t.centred,
-                    mus_wide_vectors_usable()};
+  return PairedLane{.table = t.table,
+                    .pairs = t.table->pairs,
+                    .out = t.r.out,
+                    .step = t.r.step,
+                    .wrap_at = t.limits.wrap_at,
+                    .stop_at = t.limits.stop_at,
+                    .gain = t.r.gain,
+                    .left_share = t.r.left_share,
+                    .centred = t.centred,
+                    .wide = mus_wide_vectors_usable()};
 }
 
 // ---- Positions of a tick ------------------------------------------------------------------------
@@ -354,26 +351,21 @@ int linear_run(float x, float step, float limit, int most, float* increment) {
   return count >= most ? most : static_cast<int>(count);
 }
 
-// A run's positions x + k d, k from 0 to at least count - 1: k d and the sum are exact, as the
-// counts are whole numbers of units below the binade's end. The counter is an integer, so the
-// groups do not wait on one another.
-void write_run_four(float* out, float x, float d, int count) {
-  const __m128 from = _mm_set1_ps(x), by = _mm_set1_ps(d);
-  __m128i k = _mm_setr_epi32(0, 1, 2, 3);
-  for (int i = 0; i < count; i += 4) {
-    _mm_storeu_ps(out + i, _mm_add_ps(from, _mm_mul_ps(_mm_cvtepi32_ps(k), by)));
-    k = _mm_add_epi32(k, _mm_set1_epi32(4));
+// A run's positions x + k d, k from 0 to at least count - 1, whole groups of lanes: k d and the
+// sum are exact, as the counts are whole numbers of units below the binade's end. The counter is
+// an integer, so the groups do not wait on one another.
+template <typename Lanes>
+void write_run(float* out, float x, float d, int count) {
+  using Floats = typename Lanes::Floats;
+  typename Lanes::Ints k;
+  for (int lane = 0; lane < Lanes::kLanes; lane++) k[lane] = lane;
+  for (int i = 0; i < count; i += Lanes::kLanes) {
+    const Floats positions = x + __builtin_convertvector(k, Floats) * d;
+    std::memcpy(out + i, &positions, sizeof positions);
+    k += Lanes::kLanes;
   }
 }
-
-[[gnu::target("avx2")]] void write_run_eight(float* out, float x, float d, int count) {
-  const __m256 from = _mm256_set1_ps(x), by = _mm256_set1_ps(d);
-  __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int i = 0; i < count; i += 8) {
-    _mm256_storeu_ps(out + i, _mm256_add_ps(from, _mm256_mul_ps(_mm256_cvtepi32_ps(k), by)));
-    k = _mm256_add_epi32(k, _mm256_set1_epi32(8));
-  }
-}
+template MUS_EIGHT_LANE_TARGET void write_run<MusicEightLanes>(float*, float, float, int);
 
 // Fills up to `count` frame positions from *position on, each the one the rule's frame loop uses
 // (a position taken back into the loop where the rule moves it); stops early at the end of a
@@ -395,54 +387,15 @@ int fill_positions(const PairedLane& lane, float* position, float* out, int coun
       continue;
     }
     if (lane.wide) {
-      write_run_eight(out + n, x, d, run);
+      write_run<MusicEightLanes>(out + n, x, d, run);
     } else {
-      write_run_four(out + n, x, d, run);
+      write_run<MusicFourLanes>(out + n, x, d, run);
     }
     n += run;
     x += static_cast<float>(run) * d;
   }
   *position = x;
   return n;
-}
-
-// Eight frames at a time where the processor has the wider registers: the same operations on
-// each frame in the same order. The pairs are fetched one by one into the two halves (the
-// processor's own gather instruction was the slower here), addressed as in write_four_frames;
-// the frames come out in order.
-[[gnu::target("avx2")]] int write_eight_frames(int16_t* out, const float* pairs,
-                                               const float* positions, int count, float gain,
-                                               float left_share, bool centred) {
-  const __m256 scale = _mm256_set1_ps(gain), share = _mm256_set1_ps(left_share);
-  const double* at = reinterpret_cast<const double*>(pairs);
-  int f = 0;
-  for (; f + 8 <= count; f += 8) {
-    const __m256 p = _mm256_loadu_ps(positions + f);
-    const __m256i index = _mm256_cvttps_epi32(p);
-    const __m256 fraction = _mm256_sub_ps(p, _mm256_cvtepi32_ps(index));
-    alignas(32) uint32_t i[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
-    auto two = [at](uint32_t a, uint32_t b) {
-      return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(at + a)),
-                          reinterpret_cast<const __m64*>(at + b));
-    };
-    const __m256 low =
-        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[0], i[1])), two(i[4], i[5]), 1);
-    const __m256 high =
-        _mm256_insertf128_ps(_mm256_castps128_ps256(two(i[2], i[3])), two(i[6], i[7]), 1);
-    const __m256 s0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 delta = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m256i value = _mm256_cvttps_epi32(
-        _mm256_mul_ps(_mm256_add_ps(s0, _mm256_mul_ps(delta, fraction)), scale));
-    const __m256i left =
-        centred ? _mm256_srai_epi32(_mm256_add_epi32(value, _mm256_srli_epi32(value, 31)), 1)
-                : _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(value), share));
-    const __m256i right = _mm256_sub_epi32(value, left);
-    const __m256i frames =
-        _mm256_packs_epi32(_mm256_unpacklo_epi32(left, right), _mm256_unpackhi_epi32(left, right));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * f), frames);
-  }
-  return f;
 }
 
 // Renders whole groups of four frames and hands the frames after them (and from the group that
@@ -459,13 +412,12 @@ void render_paired(const PairedTick& t) {
     const int got = fill_positions(lane, &next, positions, want);
     const int whole = got & ~3;
     int g = 0;
-    if (lane.wide)
-      g = write_eight_frames(lane.out + 2 * f, lane.pairs, positions, whole, t.r.gain,
-                             t.r.left_share, lane.centred);
-    for (; g < whole; g += 4) {
-      write_four_frames(lane.out + 2 * (f + g), lane.pairs, _mm_load_ps(positions + g), lane.gain,
-                        lane.left_share, lane.centred);
+    if (lane.wide) {
+      g = write_frames<MusicEightLanes>(lane.out + 2 * f, lane.pairs, positions, whole, lane.gain,
+                                        lane.left_share, lane.centred);
     }
+    write_frames<MusicFourLanes>(lane.out + 2 * (f + g), lane.pairs, positions + g, whole - g,
+                                 lane.gain, lane.left_share, lane.centred);
     f += whole;
     if (got < want) {
       position = whole < got ? positions[whole] : next;
@@ -482,50 +434,29 @@ void render_paired(const PairedTick& t) {
 
 #endif
 
-template <template <int> class kLoop, int kKind>
+template <typename Rule, int kKind>
 void run_plain(const TickRender& r, const MusicFrameTable* table) {
 #if defined(__SSE2__)
   if (table) {
     const PairedTick tick = {r, table, paired_limits(*table), kKind == FRAME_CENTRED,
-                             kLoop<kKind>::run};
+                             play_frames<Rule, kKind>};
     render_paired(tick);
     return;
   }
 #endif
-  kLoop<kKind>::run(r);
+  play_frames<Rule, kKind>(r);
 }
 
-template <template <int> class kLoop>
+template <typename Rule>
 void render_tick(const TickRender& r, const MusicFrameTable* table) {
   if (!plain_tick(r.state->position, r.step, r.frames, r.gain, r.left_share)) {
-    kLoop<FRAME_GUARDED>::run(r);
+    play_frames<Rule, FRAME_GUARDED>(r);
   } else if (r.left_share == 0.5f) {
-    run_plain<kLoop, FRAME_CENTRED>(r, table);
+    run_plain<Rule, FRAME_CENTRED>(r, table);
   } else {
-    run_plain<kLoop, FRAME_PLAIN>(r, table);
+    run_plain<Rule, FRAME_PLAIN>(r, table);
   }
 }
-
-template <int kKind>
-struct ModOnce {
-  static void run(const TickRender& r) { mod_once<kKind>(r); }
-};
-template <int kKind>
-struct ModLooped {
-  static void run(const TickRender& r) { mod_looped<kKind>(r); }
-};
-template <int kKind>
-struct XmOnce {
-  static void run(const TickRender& r) { xm_once<kKind>(r); }
-};
-template <int kKind>
-struct XmForward {
-  static void run(const TickRender& r) { xm_forward<kKind>(r); }
-};
-template <int kKind>
-struct XmPingPong {
-  static void run(const TickRender& r) { xm_ping_pong<kKind>(r); }
-};
 
 }  // namespace
 

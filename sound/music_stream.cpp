@@ -2,6 +2,7 @@
 // the playlist advance, then the saturating mix of the channel buffers.
 #include "sound/internal/music_stream.h"
 
+#include "sound/internal/music_lanes.h"
 #include "sound/internal/music_player.h"
 #include "sound/internal/music_song.h"
 
@@ -9,10 +10,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 float mus_volume_limit() {
   return std::bit_cast<float>(mus_volume_limit_bits.load(std::memory_order_relaxed));
@@ -123,27 +120,31 @@ static void tick_current_song() {
 // The channels are summed in order with the saturation after every addition, exactly as a
 // lookup of mus_clip_table at (sum + sample + 65536) gives: every sum of a clipped value and a
 // 16-bit sample lies inside the table, whose entries are that sum clamped to -32767..32767.
-// Saturating to 16 bits and raising -32768 to -32767 is that clamp, eight samples at a time.
+// Saturating to 16 bits and raising -32768 to -32767 is that clamp, a register of samples at a
+// time.
 static int16_t clip_sum(int sum, int16_t sample) {
   return static_cast<int16_t>(std::clamp(sum + sample, -32767, 32767));
 }
 
 #if defined(__SSE2__)
-// Sixteen samples at a time in the wider vectors; returns how many it mixed.
-[[gnu::target("avx2")]] static int mix_sixteen(int samples, int channels) {
-  const __m256i floor = _mm256_set1_epi16(-32767);
-  int i = 0;
-  for (; i + 16 <= samples; i += 16) {
-    __m256i sum = _mm256_setzero_si256();
+// Whole registers of samples from `from` on, every channel summed into each; returns where it
+// stopped.
+template <typename Lanes>
+static int mix_lanes(int from, int samples, int channels) {
+  using Samples = typename Lanes::Samples;
+  int i = from;
+  for (; i + 2 * Lanes::kLanes <= samples; i += 2 * Lanes::kLanes) {
+    Samples sum = {};
     for (int c = 0; c < channels; c++) {
-      const __m256i channel =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mus_channel_buffers[c] + i));
-      sum = _mm256_max_epi16(_mm256_adds_epi16(sum, channel), floor);
+      Samples more;
+      std::memcpy(&more, mus_channel_buffers[c] + i, sizeof more);
+      sum = Lanes::add_samples(sum, more);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mus_output_block + i), sum);
+    std::memcpy(mus_output_block + i, &sum, sizeof sum);
   }
   return i;
 }
+template MUS_EIGHT_LANE_TARGET int mix_lanes<MusicEightLanes>(int, int, int);
 #endif
 
 static void mix(int frames) {
@@ -151,17 +152,8 @@ static void mix(int frames) {
   const int channels = mus_channel_count;
   int i = 0;
 #if defined(__SSE2__)
-  if (mus_wide_vectors_usable()) i = mix_sixteen(samples, channels);
-  const __m128i floor = _mm_set1_epi16(-32767);
-  for (; i + 8 <= samples; i += 8) {
-    __m128i sum = _mm_setzero_si128();
-    for (int c = 0; c < channels; c++) {
-      const __m128i channel =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(mus_channel_buffers[c] + i));
-      sum = _mm_max_epi16(_mm_adds_epi16(sum, channel), floor);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(mus_output_block + i), sum);
-  }
+  if (mus_wide_vectors_usable()) i = mix_lanes<MusicEightLanes>(i, samples, channels);
+  i = mix_lanes<MusicFourLanes>(i, samples, channels);
 #endif
   for (; i < samples; i++) {
     int16_t sum = 0;

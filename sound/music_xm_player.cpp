@@ -153,10 +153,7 @@ float left_share_of(float pan) {
 void xm_tick_pass(const MusicSong* song, int c) {
   MusicChannel* channel = &mus_channels[c];
   const PatternCell cell = mus_row_cells[c];
-  if (channel->note_cut_tick != -1 && channel->note_cut_tick == mus_tick) {
-    channel->volume = 0;
-    channel->note_cut_tick = -1;
-  }
+  mus_cut_note_at_its_tick(channel);
   if (cell.volume >= 0x10 && cell.volume <= 0x50) channel->volume = cell.volume - 0x10;
   const MusicInstrument* instrument = channel_instrument(song, channel);
   const MusicSample* sample = sample_of(instrument, channel->sample_index);
@@ -165,14 +162,11 @@ void xm_tick_pass(const MusicSong* song, int c) {
     return;
   }
   if (cell.effect == 0xE) xm_extended_tick(c, channel, cell);
-  if (cell.effect == 0xC) channel->volume = cell.parameter;
-  if (cell.effect == 0xA) channel->volume_slide = mus_volume_slide_of(cell.parameter);
   int tick_period = xm_tick_period(channel, cell);
-  int tremolo = mus_tick_volume_effects(channel, cell);
+  int level = mus_tick_level(channel, cell);
 
   // Vibrato can push a high note's period to 0 or below, where the frequency has no meaning.
   float step = mus_step_of_frequency(mus_amiga_frequency(std::max(tick_period, 1)));
-  int level = std::clamp(channel->volume + tremolo, 0, 63);
   float gain = static_cast<float>(level) * mus_volume *
                static_cast<float>(channel->fadeout_volume) / 4194304.0f;
   if (instrument->volume_envelope_type != 0) {
@@ -188,18 +182,11 @@ void xm_tick_pass(const MusicSong* song, int c) {
 
 void mus_tick_xm(MusicSong* song) {
   song->linear_frequency = 0;
-  mus_channel_count = song->channel_count;
-  mus_read_row_cells(song);
-  if (mus_tick == 0) {
-    for (int c = 0; c < mus_channel_count; c++) mus_row_pass(song, c, MUS_FORMAT_XM);
-  }
-  for (int c = 0; c < mus_channel_count; c++) {
+  mus_play_tick(song, MUS_FORMAT_XM, [](MusicSong* playing, int c) {
     MusicChannel* channel = &mus_channels[c];
     channel->volume_envelope_position++;
     channel->panning_envelope_position++;
-    if (mus_tick == 0) xm_note_pass(song, c);
-    xm_tick_pass(song, c);
-  }
-  mus_advance_position(song, MUS_FORMAT_XM);
-  mus_buffered_frames += mus_samples_per_tick;
+    if (mus_tick == 0) xm_note_pass(playing, c);
+    xm_tick_pass(playing, c);
+  });
 }

@@ -8,6 +8,7 @@
 
 #include "platform/audio/internal/audio_backend.h"
 #include "platform/audio/internal/audio_mixer.h"
+#include "platform/system/internal/com_object.h"
 #include "platform/system/internal/environment.h"
 #include "platform/win32_thread.h"
 
@@ -27,32 +28,14 @@ const PlatAudioOutput* plat_audio_output() {
 // How far ahead of the play cursor writing is safe (DirectSound keeps a similar lead).
 constexpr DWORD PLAT_WRITE_LEAD_FRAMES = 441;
 
-struct PlatSoundBuffer final : IDirectSoundBuffer8 {
-  ULONG references = 1;
+struct PlatSoundBuffer final : PlatComObject<PlatSoundBuffer, IDirectSoundBuffer8,
+                                             IID_IDirectSoundBuffer, IID_IDirectSoundBuffer8> {
   PlatVoice voice;
   std::vector<uint8_t> staging;  // what Lock hands out; Unlock copies it in under the mixer lock
   bool locked = false;
   DWORD lock_offset = 0, lock_bytes1 = 0, lock_bytes2 = 0;
 
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IDirectSoundBuffer && riid != IID_IDirectSoundBuffer8) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *object = static_cast<IDirectSoundBuffer8*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override {
-    ULONG left = --references;
-    if (left == 0) {
-      plat_mixer_remove(&voice);
-      delete this;
-    }
-    return left;
-  }
+  void last_release() { plat_mixer_remove(&voice); }
 
   DWORD write_cursor_locked() const {
     if (!voice.playing) return voice.position;
@@ -134,27 +117,9 @@ HRESULT plat_check_format(const WAVEFORMATEX* format) {
   return DS_OK;
 }
 
-struct PlatSoundDevice final : IDirectSound8 {
-  ULONG references = 1;
-
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IDirectSound8) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *object = static_cast<IDirectSound8*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override {
-    ULONG left = --references;
-    if (left == 0) {
-      if (--plat_open_devices == 0) plat_audio_output()->close();
-      delete this;
-    }
-    return left;
+struct PlatSoundDevice final : PlatComObject<PlatSoundDevice, IDirectSound8, IID_IDirectSound8> {
+  void last_release() {
+    if (--plat_open_devices == 0) plat_audio_output()->close();
   }
 
   HRESULT CreateSoundBuffer(LPCDSBUFFERDESC description, IDirectSoundBuffer** out,

@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/system/internal/com_object.h"
 #include "platform/video/internal/window_backend.h"
 #include "platform/win32_window.h"
 
@@ -31,8 +32,8 @@ struct PlatKeyboard;
 std::vector<PlatKeyboard*> plat_keyboards;
 DWORD plat_input_sequence = 0;
 
-struct PlatKeyboard final : IDirectInputDevice8A {
-  ULONG references = 1;
+struct PlatKeyboard final
+    : PlatComObject<PlatKeyboard, IDirectInputDevice8A, IID_IDirectInputDevice8A> {
   bool format_set = false;
   HWND window = nullptr;
   DWORD cooperation = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
@@ -44,24 +45,8 @@ struct PlatKeyboard final : IDirectInputDevice8A {
 
   bool foreground() const { return (cooperation & DISCL_FOREGROUND) != 0; }
 
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IDirectInputDevice8A) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *object = static_cast<IDirectInputDevice8A*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override {
-    ULONG left = --references;
-    if (left == 0) {
-      plat_keyboards.erase(std::find(plat_keyboards.begin(), plat_keyboards.end(), this));
-      delete this;
-    }
-    return left;
+  void last_release() {
+    plat_keyboards.erase(std::find(plat_keyboards.begin(), plat_keyboards.end(), this));
   }
 
   HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
@@ -170,26 +155,7 @@ void plat_keyboard_sink(HWND window, const PlatInputEvent& event) {
   }
 }
 
-struct PlatDirectInput final : IDirectInput8A {
-  ULONG references = 1;
-
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IDirectInput8A) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *object = static_cast<IDirectInput8A*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references; }
-  ULONG Release() override {
-    ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
-  }
-
+struct PlatDirectInput final : PlatComObject<PlatDirectInput, IDirectInput8A, IID_IDirectInput8A> {
   HRESULT CreateDevice(REFGUID device, IDirectInputDevice8A** out, LPUNKNOWN outer) override {
     if (!out) return E_POINTER;
     *out = nullptr;

@@ -19,9 +19,15 @@ int mus_volume_slide_of(int parameter);
 int mus_slide_toward(int period, int target, int amount);
 // Sine-wave offset of a vibrato or tremolo position, scaled by depth / divisor.
 int mus_wave_value(int position, int depth, int divisor);
-// Advances the tremolo and applies this tick's volume slide, as both formats do; returns the
-// tremolo offset to add to the channel volume for this tick.
-int mus_tick_volume_effects(MusicChannel* channel, const PatternCell& cell);
+// A note cut (ECx) silences the channel on its tick.
+void mus_cut_note_at_its_tick(MusicChannel* channel);
+// This tick's level of the channel, 0..63, as both formats take it: the volume the cell sets (C)
+// or slides (A, and the fine slides on the row's first tick), and the tremolo (7) on top, which
+// it advances.
+int mus_tick_level(MusicChannel* channel, const PatternCell& cell);
+// One tick of a song in either format: the row's cells read, each channel's row pass on the row's
+// first tick, then each channel played by the format's player, and the position advanced.
+void mus_play_tick(MusicSong* song, MusicFormat format, void (*play_channel)(MusicSong*, int));
 
 // Frames this tick may write into a channel buffer without passing its end.
 int mus_tick_frames();

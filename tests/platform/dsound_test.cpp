@@ -9,6 +9,7 @@
 #include "platform/dsound.h"
 #include "platform/input_script.h"
 #include "platform/win32_window.h"
+#include "tests/support/com_answers.h"
 #include "tests/support/test_window.h"
 
 namespace {
@@ -207,6 +208,17 @@ TEST_F(DirectSoundTest, BuffersOutliveTheDeviceAndPlayOnTheNextOne) {
   buffers.clear();
   EXPECT_EQ(effect->Release(), 0u);
   EXPECT_EQ(pull(1), std::vector<int16_t>(2, 0));
+}
+
+TEST_F(DirectSoundTest, DeviceAndBuffersAnswerTheirOwnInterfacesOnly) {
+  expect_com_answers(device, {{"unknown", &IID_IUnknown, true},
+                              {"device", &IID_IDirectSound8, true},
+                              {"buffer", &IID_IDirectSoundBuffer, false}});
+  expect_com_answers(make_buffer(1, std::vector<int16_t>(100, 1)),
+                     {{"unknown", &IID_IUnknown, true},
+                      {"buffer", &IID_IDirectSoundBuffer, true},
+                      {"buffer 8", &IID_IDirectSoundBuffer8, true},
+                      {"device", &IID_IDirectSound8, false}});
 }
 
 TEST_F(DirectSoundTest, OutputIsSilentWhileTheWindowIsInactive) {

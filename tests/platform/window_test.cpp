@@ -9,6 +9,7 @@
 #include "platform/dinput8.h"
 #include "platform/input_script.h"
 #include "platform/win32_window.h"
+#include "tests/support/com_answers.h"
 
 namespace {
 
@@ -280,6 +281,16 @@ TEST_F(ScriptedWindowTest, DirectInputRefusesWhatItCannotDo) {
   EXPECT_EQ(keyboard->GetDeviceData(20, &event, &count, 0), DIERR_INVALIDPARAM);
   EXPECT_EQ(keyboard->Unacquire(), DI_OK);
   EXPECT_EQ(keyboard->GetDeviceData(sizeof event, &event, &count, 0), DIERR_NOTACQUIRED);
+}
+
+TEST_F(ScriptedWindowTest, DirectInputAndItsKeyboardAnswerTheirOwnInterfacesOnly) {
+  open_keyboard();
+  expect_com_answers(input, {{"unknown", &IID_IUnknown, true},
+                             {"input", &IID_IDirectInput8A, true},
+                             {"keyboard", &IID_IDirectInputDevice8A, false}});
+  expect_com_answers(keyboard, {{"unknown", &IID_IUnknown, true},
+                                {"keyboard", &IID_IDirectInputDevice8A, true},
+                                {"input", &IID_IDirectInput8A, false}});
 }
 
 // A program registers its class, asks for the desktop's size (which starts the backend the
