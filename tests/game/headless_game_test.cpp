@@ -4,8 +4,10 @@
 // play frame without its drawing: its time, its view (the camera, which ends the camera moves
 // the game asks for) and the game's own step, kicks, match draw and all, so that it guards the
 // physics and rules on a table of their own. The seeded session on the demo table, through the
-// whole play frame and scene on the headless device, is game_session_test.
+// whole play frame and scene on the headless device, is game_session_test. The same frames also
+// play out moments of a ball: a ball lost while the rules count captured balls.
 #include <random>
+#include <string>
 #include <vector>
 
 #include "game/config/cfg_settings.h"
@@ -98,14 +100,19 @@ class HeadlessGameTest : public HeadlessGameFixture {
     game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = held ? 1 : 0;
   }
 
-  // One 17 ms frame of play; false once the game-over delay has run out.
-  static bool play_frame(FlipperInput& input, GameRecord& record) {
-    press_keys(input);
+  // One 17 ms play frame without its drawing: its time, its view and the game's step.
+  static void step_frame() {
     clock_microseconds += FRAME_MICROSECONDS;
-    record.player_before_frame = rules_current_player;
     const GameFrameTime time = game_time_frame();
     game_play_view(time.step);
     game_step(GAME_STEP_PLAY, ROW, time);
+  }
+
+  // One 17 ms frame of play; false once the game-over delay has run out.
+  static bool play_frame(FlipperInput& input, GameRecord& record) {
+    press_keys(input);
+    record.player_before_frame = rules_current_player;
+    step_frame();
     dmd_compose_line();
     record.mix(sim_main_ball.x), record.mix(sim_main_ball.y), record.mix(sim_main_ball.z);
     record.mix(sim_main_ball.vx), record.mix(sim_main_ball.vy);
@@ -117,15 +124,19 @@ class HeadlessGameTest : public HeadlessGameFixture {
   }
 
   // Each game starts from a fresh program (kicks, match draw, camera, frame timing).
-  GameRecord play_game(uint32_t seed, int players) {
+  void begin_game(uint32_t seed, int players, const std::string& rules = headless_game::kRules) {
     game_reset_state();
     game_read_counter = scripted_counter;
     game_read_frequency = scripted_frequency;
     // The table library's camera: the only scene calls a frame's view and step make.
     game_scene_use_table_library();
-    start_game(seed, players);
+    start_game(seed, players, rules);
     game_restart_timer();
     game_tick_accumulator = 1.0f;  // as the menu's frames of 17 ms leave it: a tick a frame
+  }
+
+  GameRecord play_game(uint32_t seed, int players) {
+    begin_game(seed, players);
     FlipperInput input(seed);
     GameRecord record;
     GameRecord::current = &record;
@@ -185,4 +196,47 @@ TEST_F(HeadlessGameTest, ASeededGameFollowsItsRecordedCourse) {
   ASSERT_TRUE(game.game_over);
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.value, kHash);
+}
+
+// A ball lost while the rules count captured balls that no lock holds: the frame asks the rules
+// to put them in play (SET_MULTIBILLES). Rules that answer, with a multiball or by serving a
+// captured ball, go on with the ball uncounted; rules that never read the request let their tick
+// pass, and the ball ends as any lost ball does instead of the game waiting for ever on a ball
+// that falls off the table.
+TEST_F(HeadlessGameTest, ALostBallEndsUnlessTheRulesPutItsCapturedBallsInPlay) {
+  const std::string rules = headless_game::kRules;
+  // The answer goes at the end of LOOP, before the braces that close it and the program.
+  const auto answering = [&](const std::string& answer) {
+    return rules.substr(0, rules.size() - 4) + "if(SET_MULTIBILLES==1)\n{\n" + answer + "}\n}\n}\n";
+  };
+  const struct Case {
+    const char* name;
+    std::string rules;
+    bool ball_ends, multiball;
+  } cases[] = {
+      {"rules that never read the request", rules, true, false},
+      {"rules that start the multiball",
+       answering("SET_MULTIBILLES=0;\nBALLE.x=288;\nBALLE.y=400;\nNBREDEBILLESENJEU=1;\nLANCER_"
+                 "MULTIBILLES=1;\n"),
+       false, true},
+      {"rules that serve a captured ball",
+       answering("SET_MULTIBILLES=0;\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES-1;\n"
+                 "LANCER_BALLE=1;\n"),
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    begin_game(7, 1, c.rules);
+    step_frame();  // the serve
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
+    rules_la_balle_suit_trajec = -1;
+    sim_main_ball.x = 288, sim_main_ball.y = 1045, sim_main_ball.vx = 0, sim_main_ball.vy = 2;
+    rules_nbredebillescapturees = 1;
+    for (int i = 0; i < 5; ++i) step_frame();
+    EXPECT_EQ(rules_balls_used, c.ball_ends ? 2 : 1);
+    EXPECT_EQ(rules_nbredebillescapturees, 0);
+    EXPECT_EQ(game_ball_lost_flag, 0);
+    EXPECT_EQ(rules_lancer_multibilles, c.multiball ? -1 : 0);
+    EXPECT_EQ(rules_lancer_balle, c.multiball ? RULES_LAUNCH_IN_PLAY : RULES_LAUNCH_AT_PLUNGER);
+  }
 }
