@@ -351,7 +351,11 @@ void game_serve_and_plunger(int table, float step) {
       game_key_state[code] = 0;
     rules_vitesse = 0.0f;
   }
-  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY || rules_game_over_delay != 0) return;
+  // The plunger waits for the end of a lost ball: during the last ball's match draw the ball
+  // stands on the plunger, and launching it would give the ball back.
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY || rules_game_over_delay != 0 ||
+      game_ball_lost_flag != 0)
+    return;
   const int key = cfg_keys[CFG_KEY_LAUNCH];
   const bool held = key >= 0 && key < GAME_KEY_STATE_COUNT && game_key_state[key] == 1;
   if (held) {

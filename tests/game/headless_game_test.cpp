@@ -5,7 +5,8 @@
 // the game asks for) and the game's own step, kicks, match draw and all, so that it guards the
 // physics and rules on a table of their own. The seeded session on the demo table, through the
 // whole play frame and scene on the headless device, is game_session_test. The same frames also
-// play out moments of a ball: a ball lost while the rules count captured balls.
+// play out moments of a ball: a ball lost while the rules count captured balls, and the launch
+// key during the last ball's match draw.
 #include <random>
 #include <string>
 #include <vector>
@@ -91,7 +92,9 @@ class HeadlessGameTest : public HeadlessGameFixture {
     input.next_frame();
     game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = input.left ? 1 : 0;
     game_key_state[cfg_keys[CFG_KEY_RIGHT_FLIPPER]] = input.right ? 1 : 0;
-    const bool waiting = rules_lancer_balle != RULES_LAUNCH_IN_PLAY;
+    // A ball waits on the plunger as the player sees one: a lost ball is not drawn, so none
+    // waits through the last ball's match draw, and a ball the draw wins is a new serve.
+    const bool waiting = rules_lancer_balle != RULES_LAUNCH_IN_PLAY && game_ball_lost_flag == 0;
     if (waiting && !input.waiting) input.plunger_frames = input.plunger_pull();
     input.waiting = waiting;
     // The plunger reads its key only while a ball waits on it and no game-over delay runs.
@@ -158,13 +161,14 @@ class HeadlessGameTest : public HeadlessGameFixture {
 }  // namespace
 
 // The players take their three balls in turn; a match draw won on a player's last ball gives that
-// player the next ball, until a draw is lost. In this game the second player wins four draws.
+// player one ball more, until a draw is lost. In this game each player wins the draw of the third
+// ball and loses that of the fourth.
 TEST_F(HeadlessGameTest, TwoPlayersTakeTurnsUntilGameOver) {
   const GameRecord game = play_game(7, 2);
   ASSERT_TRUE(game.game_over) << game.frames << " frames, " << game.counted_ends.size()
                               << " balls counted";
-  EXPECT_EQ(game.counted_ends, (std::vector<int>{0, 1, 0, 1, 0, 1, 1, 1, 1, 1}));
-  const int balls[2] = {3, 7};
+  EXPECT_EQ(game.counted_ends, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+  const int balls[2] = {4, 4};
   for (int p = 0; p < 2; ++p) {
     EXPECT_EQ(rules_players[p].balls_per_game, balls[p]) << p;
     EXPECT_EQ(rules_players[p].balls_used, balls[p] + 1) << p;
@@ -190,8 +194,8 @@ TEST_F(HeadlessGameTest, TheSameSeedPlaysTheSameGame) {
 // optimised and the sanitizer build with gcc, the clang build). The plunger rests the ball on
 // itself, sunk by its charge, and the launch starts from there.
 TEST_F(HeadlessGameTest, ASeededGameFollowsItsRecordedCourse) {
-  constexpr int kFrames = 77556;
-  constexpr uint64_t kHash = 0xdfc20620abd51a04ull;
+  constexpr int kFrames = 44695;
+  constexpr uint64_t kHash = 0x292669707bd42e10ull;
   const GameRecord game = play_game(7, 2);
   ASSERT_TRUE(game.game_over);
   EXPECT_EQ(game.frames, kFrames);
@@ -239,4 +243,31 @@ TEST_F(HeadlessGameTest, ALostBallEndsUnlessTheRulesPutItsCapturedBallsInPlay) {
     EXPECT_EQ(rules_lancer_multibilles, c.multiball ? -1 : 0);
     EXPECT_EQ(rules_lancer_balle, c.multiball ? RULES_LAUNCH_IN_PLAY : RULES_LAUNCH_AT_PLUNGER);
   }
+}
+
+// Through the last ball's match draw the ball stands on the plunger while the wheel turns; the
+// launch key pulled and let go again and again launches nothing. The draw runs to its end and
+// the ball counts.
+TEST_F(HeadlessGameTest, TheLaunchKeyDuringTheLastBallsMatchDrawLaunchesNothing) {
+  begin_game(7, 1);
+  step_frame();  // the serve
+  rules_balls_used = 3;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
+  rules_la_balle_suit_trajec = -1;
+  sim_main_ball.x = 288, sim_main_ball.y = 1045, sim_main_ball.vx = 0, sim_main_ball.vy = 2;
+  bool drawing = false, launched = false;
+  for (int frame = 0; frame < 600; ++frame) {
+    game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = frame % 40 < 30 ? 1 : 0;
+    const bool on_plunger = rules_lancer_balle != RULES_LAUNCH_IN_PLAY;
+    step_frame();
+    if (drawing && game_match_steps == -1) break;
+    drawing = game_match_steps > 0;
+    launched |= drawing && on_plunger && rules_lancer_balle == RULES_LAUNCH_IN_PLAY;
+  }
+  ASSERT_TRUE(drawing || game_match_steps == -1);
+  EXPECT_FALSE(launched);
+  EXPECT_EQ(game_match_steps, -1) << "the draw stopped halfway";
+  EXPECT_EQ(game_match_blink, 100);
+  EXPECT_EQ(rules_balls_used, 4);
+  EXPECT_EQ(rules_game_over_delay > 0, rules_players[0].balls_per_game == 3);
 }
