@@ -299,21 +299,35 @@ void game_read_nudges() {
   }
 }
 
-void game_end_ball(int table, int ticks) {
+bool game_end_ball(int table, int ticks) {
   if (rules_nbredebillescapturees > 0) {
     rules_set_multibilles = 1;
     game_ball_lost_flag = 0;
-    return;
+    return true;
   }
   rules_translation = RULES_TRANSLATION_ASKED;
   rules_tx = sim_main_ball.x, rules_ty = sim_main_ball.y;
   const int p = std::clamp<int32_t>(rules_current_player, 0, RULES_PLAYER_COUNT - 1);
   if (rules_shootagain == 0 && rules_balls_used >= rules_players[p].balls_per_game) {
     game_run_match_draw(table, ticks);
-    return;
+    return false;
   }
   rules_end_ball(table);
   game_ball_lost_flag = 0;
+  return false;
+}
+
+void game_end_unanswered_ball(int table, int ticks) {
+  const bool answered = rules_lancer_multibilles != 0 || rules_nbredebillescapturees <= 0 ||
+                        rules_lancer_balle == RULES_LAUNCH_SERVE ||
+                        !game_ball_drained(sim_main_ball);
+  if (answered) return;
+  // The drain let no ball out of a lock light or lock 1, so no lock holds the balls the rules
+  // count: the count goes, and the ball ends as any lost ball does, match draw and all. Waiting
+  // would wait for ever, while the lost ball falls off the table.
+  rules_nbredebillescapturees = 0;
+  game_ball_lost_flag = 1;
+  game_end_ball(table, ticks);
 }
 
 void game_serve_and_plunger(int table, float step) {
@@ -337,7 +351,11 @@ void game_serve_and_plunger(int table, float step) {
       game_key_state[code] = 0;
     rules_vitesse = 0.0f;
   }
-  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY || rules_game_over_delay != 0) return;
+  // The plunger waits for the end of a lost ball: during the last ball's match draw the ball
+  // stands on the plunger, and launching it would give the ball back.
+  if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY || rules_game_over_delay != 0 ||
+      game_ball_lost_flag != 0)
+    return;
   const int key = cfg_keys[CFG_KEY_LAUNCH];
   const bool held = key >= 0 && key < GAME_KEY_STATE_COUNT && game_key_state[key] == 1;
   if (held) {

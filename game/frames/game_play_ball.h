@@ -9,8 +9,13 @@ void game_apply_kicks(int table);
 // random kick or bumper countdown test.
 void game_apply_silent_kicks(int table);
 void game_read_nudges();
-// `ticks`: the rules ticks of this frame, which the match draw's wheel counts.
-void game_end_ball(int table, int ticks = 1);
+// `ticks`: the rules ticks of this frame, which the match draw's wheel counts. True when it asked
+// the rules to put the captured balls in play (SET_MULTIBILLES) instead of ending the ball.
+bool game_end_ball(int table, int ticks = 1);
+// After the rules ticks that followed that request: the ball ends after all when the rules did
+// nothing about it (no multiball asked for, no ball served, the ball still lost, the captured
+// count kept).
+void game_end_unanswered_ball(int table, int ticks);
 void game_serve_and_plunger(int table, float step);
 
 // The shared ball steps of the frame drivers.

@@ -138,8 +138,11 @@ void game_step_play(int table, const GameFrameTime& time) {
   game_play_jingles(table);
   game_apply_kicks(table);
   game_update_counters(table, ticks);
-  if (game_ball_lost_flag == 1) game_end_ball(table, ticks);
+  const bool captured_asked = game_ball_lost_flag == 1 && game_end_ball(table, ticks);
+  const bool rules_ticks_run = rules_ball_hold == 0 && ticks > 0;
   if (rules_ball_hold == 0) rules_run_frame_ticks(table, ticks);
+  // The rules have had a tick to answer the request for the captured balls.
+  if (captured_asked && rules_ticks_run) game_end_unanswered_ball(table, ticks);
   game_serve_and_plunger(table, time.step);
   rules_rampe = 0;
   game_run_tick_countdowns(ticks);

@@ -199,7 +199,7 @@ TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooks
   const Session game = play_game(5, D3D9_BACKEND_HEADLESS_GL, &shots);
   ASSERT_TRUE(game.game_over) << game.frames << " frames";
   constexpr int kFrames = 759;
-  constexpr uint64_t kHash = 0x4cbf25bda3a51fa8ull;
+  constexpr uint64_t kHash = 0x8c8c2d802edb9b50ull;
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.value, kHash) << std::hex << game.value;
   const char* const names[] = {"session_launch", "session_play", "session_over"};

@@ -4,8 +4,11 @@
 // play frame without its drawing: its time, its view (the camera, which ends the camera moves
 // the game asks for) and the game's own step, kicks, match draw and all, so that it guards the
 // physics and rules on a table of their own. The seeded session on the demo table, through the
-// whole play frame and scene on the headless device, is game_session_test.
+// whole play frame and scene on the headless device, is game_session_test. The same frames also
+// play out moments of a ball: a ball lost while the rules count captured balls, and the launch
+// key during the last ball's match draw.
 #include <random>
+#include <string>
 #include <vector>
 
 #include "game/config/cfg_settings.h"
@@ -89,7 +92,9 @@ class HeadlessGameTest : public HeadlessGameFixture {
     input.next_frame();
     game_key_state[cfg_keys[CFG_KEY_LEFT_FLIPPER]] = input.left ? 1 : 0;
     game_key_state[cfg_keys[CFG_KEY_RIGHT_FLIPPER]] = input.right ? 1 : 0;
-    const bool waiting = rules_lancer_balle != RULES_LAUNCH_IN_PLAY;
+    // A ball waits on the plunger as the player sees one: a lost ball is not drawn, so none
+    // waits through the last ball's match draw, and a ball the draw wins is a new serve.
+    const bool waiting = rules_lancer_balle != RULES_LAUNCH_IN_PLAY && game_ball_lost_flag == 0;
     if (waiting && !input.waiting) input.plunger_frames = input.plunger_pull();
     input.waiting = waiting;
     // The plunger reads its key only while a ball waits on it and no game-over delay runs.
@@ -98,14 +103,19 @@ class HeadlessGameTest : public HeadlessGameFixture {
     game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = held ? 1 : 0;
   }
 
-  // One 17 ms frame of play; false once the game-over delay has run out.
-  static bool play_frame(FlipperInput& input, GameRecord& record) {
-    press_keys(input);
+  // One 17 ms play frame without its drawing: its time, its view and the game's step.
+  static void step_frame() {
     clock_microseconds += FRAME_MICROSECONDS;
-    record.player_before_frame = rules_current_player;
     const GameFrameTime time = game_time_frame();
     game_play_view(time.step);
     game_step(GAME_STEP_PLAY, ROW, time);
+  }
+
+  // One 17 ms frame of play; false once the game-over delay has run out.
+  static bool play_frame(FlipperInput& input, GameRecord& record) {
+    press_keys(input);
+    record.player_before_frame = rules_current_player;
+    step_frame();
     dmd_compose_line();
     record.mix(sim_main_ball.x), record.mix(sim_main_ball.y), record.mix(sim_main_ball.z);
     record.mix(sim_main_ball.vx), record.mix(sim_main_ball.vy);
@@ -117,15 +127,19 @@ class HeadlessGameTest : public HeadlessGameFixture {
   }
 
   // Each game starts from a fresh program (kicks, match draw, camera, frame timing).
-  GameRecord play_game(uint32_t seed, int players) {
+  void begin_game(uint32_t seed, int players, const std::string& rules = headless_game::kRules) {
     game_reset_state();
     game_read_counter = scripted_counter;
     game_read_frequency = scripted_frequency;
     // The table library's camera: the only scene calls a frame's view and step make.
     game_scene_use_table_library();
-    start_game(seed, players);
+    start_game(seed, players, rules);
     game_restart_timer();
     game_tick_accumulator = 1.0f;  // as the menu's frames of 17 ms leave it: a tick a frame
+  }
+
+  GameRecord play_game(uint32_t seed, int players) {
+    begin_game(seed, players);
     FlipperInput input(seed);
     GameRecord record;
     GameRecord::current = &record;
@@ -147,13 +161,14 @@ class HeadlessGameTest : public HeadlessGameFixture {
 }  // namespace
 
 // The players take their three balls in turn; a match draw won on a player's last ball gives that
-// player the next ball, until a draw is lost. In this game the second player wins four draws.
+// player one ball more, until a draw is lost. In this game each player wins the draw of the third
+// ball and loses that of the fourth.
 TEST_F(HeadlessGameTest, TwoPlayersTakeTurnsUntilGameOver) {
   const GameRecord game = play_game(7, 2);
   ASSERT_TRUE(game.game_over) << game.frames << " frames, " << game.counted_ends.size()
                               << " balls counted";
-  EXPECT_EQ(game.counted_ends, (std::vector<int>{0, 1, 0, 1, 0, 1, 1, 1, 1, 1}));
-  const int balls[2] = {3, 7};
+  EXPECT_EQ(game.counted_ends, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
+  const int balls[2] = {4, 4};
   for (int p = 0; p < 2; ++p) {
     EXPECT_EQ(rules_players[p].balls_per_game, balls[p]) << p;
     EXPECT_EQ(rules_players[p].balls_used, balls[p] + 1) << p;
@@ -179,10 +194,80 @@ TEST_F(HeadlessGameTest, TheSameSeedPlaysTheSameGame) {
 // optimised and the sanitizer build with gcc, the clang build). The plunger rests the ball on
 // itself, sunk by its charge, and the launch starts from there.
 TEST_F(HeadlessGameTest, ASeededGameFollowsItsRecordedCourse) {
-  constexpr int kFrames = 77556;
-  constexpr uint64_t kHash = 0xdfc20620abd51a04ull;
+  constexpr int kFrames = 44695;
+  constexpr uint64_t kHash = 0x292669707bd42e10ull;
   const GameRecord game = play_game(7, 2);
   ASSERT_TRUE(game.game_over);
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.value, kHash);
+}
+
+// A ball lost while the rules count captured balls that no lock holds: the frame asks the rules
+// to put them in play (SET_MULTIBILLES). Rules that answer, with a multiball or by serving a
+// captured ball, go on with the ball uncounted; rules that never read the request let their tick
+// pass, and the ball ends as any lost ball does instead of the game waiting for ever on a ball
+// that falls off the table.
+TEST_F(HeadlessGameTest, ALostBallEndsUnlessTheRulesPutItsCapturedBallsInPlay) {
+  const std::string rules = headless_game::kRules;
+  // The answer goes at the end of LOOP, before the braces that close it and the program.
+  const auto answering = [&](const std::string& answer) {
+    return rules.substr(0, rules.size() - 4) + "if(SET_MULTIBILLES==1)\n{\n" + answer + "}\n}\n}\n";
+  };
+  const struct Case {
+    const char* name;
+    std::string rules;
+    bool ball_ends, multiball;
+  } cases[] = {
+      {"rules that never read the request", rules, true, false},
+      {"rules that start the multiball",
+       answering("SET_MULTIBILLES=0;\nBALLE.x=288;\nBALLE.y=400;\nNBREDEBILLESENJEU=1;\nLANCER_"
+                 "MULTIBILLES=1;\n"),
+       false, true},
+      {"rules that serve a captured ball",
+       answering("SET_MULTIBILLES=0;\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES-1;\n"
+                 "LANCER_BALLE=1;\n"),
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    begin_game(7, 1, c.rules);
+    step_frame();  // the serve
+    rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
+    rules_la_balle_suit_trajec = -1;
+    sim_main_ball.x = 288, sim_main_ball.y = 1045, sim_main_ball.vx = 0, sim_main_ball.vy = 2;
+    rules_nbredebillescapturees = 1;
+    for (int i = 0; i < 5; ++i) step_frame();
+    EXPECT_EQ(rules_balls_used, c.ball_ends ? 2 : 1);
+    EXPECT_EQ(rules_nbredebillescapturees, 0);
+    EXPECT_EQ(game_ball_lost_flag, 0);
+    EXPECT_EQ(rules_lancer_multibilles, c.multiball ? -1 : 0);
+    EXPECT_EQ(rules_lancer_balle, c.multiball ? RULES_LAUNCH_IN_PLAY : RULES_LAUNCH_AT_PLUNGER);
+  }
+}
+
+// Through the last ball's match draw the ball stands on the plunger while the wheel turns; the
+// launch key pulled and let go again and again launches nothing. The draw runs to its end and
+// the ball counts.
+TEST_F(HeadlessGameTest, TheLaunchKeyDuringTheLastBallsMatchDrawLaunchesNothing) {
+  begin_game(7, 1);
+  step_frame();  // the serve
+  rules_balls_used = 3;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
+  rules_la_balle_suit_trajec = -1;
+  sim_main_ball.x = 288, sim_main_ball.y = 1045, sim_main_ball.vx = 0, sim_main_ball.vy = 2;
+  bool drawing = false, launched = false;
+  for (int frame = 0; frame < 600; ++frame) {
+    game_key_state[cfg_keys[CFG_KEY_LAUNCH]] = frame % 40 < 30 ? 1 : 0;
+    const bool on_plunger = rules_lancer_balle != RULES_LAUNCH_IN_PLAY;
+    step_frame();
+    if (drawing && game_match_steps == -1) break;
+    drawing = game_match_steps > 0;
+    launched |= drawing && on_plunger && rules_lancer_balle == RULES_LAUNCH_IN_PLAY;
+  }
+  ASSERT_TRUE(drawing || game_match_steps == -1);
+  EXPECT_FALSE(launched);
+  EXPECT_EQ(game_match_steps, -1) << "the draw stopped halfway";
+  EXPECT_EQ(game_match_blink, 100);
+  EXPECT_EQ(rules_balls_used, 4);
+  EXPECT_EQ(rules_game_over_delay > 0, rules_players[0].balls_per_game == 3);
 }

@@ -65,10 +65,9 @@ class HeadlessGameFixture : public PhysicsTest {
     PhysicsTest::TearDown();
   }
 
-  void load_rules() {
+  void load_rules(const std::string& rules) {
     std::string text;
-    for (const char* c = headless_game::kRules; *c; ++c)
-      text += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    for (char c : rules) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
     ASSERT_TRUE(
         fixture_write_file(file("code.txt"), std::vector<uint8_t>(text.begin(), text.end())));
     scr_free_program(&scr_programs[headless_game::PROGRAM_SLOT]);
@@ -77,13 +76,14 @@ class HeadlessGameFixture : public PhysicsTest {
     ASSERT_TRUE(scr_link_program(scr_current_program));
   }
 
-  // Everything a game starts from, as the table loader and the new-game screen leave it.
-  void start_game(uint32_t seed, int players) {
+  // Everything a game starts from, as the table loader and the new-game screen leave it; the
+  // fixture's rules unless others are given.
+  void start_game(uint32_t seed, int players, const std::string& rules = headless_game::kRules) {
     reset_flippers();
     reset_config();
     reset_balls();
     install_table(table);
-    load_rules();
+    load_rules(rules);
     rules_seed_random(seed);
     rules_frames = 60.0f;
     for (int32_t& light : rules_lights) light = 0;

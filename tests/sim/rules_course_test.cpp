@@ -3,7 +3,8 @@
 // the physics' reports are driven by a fixed schedule over the table's own elements, so the
 // rules meet their targets, lights, locks, ramp passages, bumper hits, flipper presses and
 // multiball. The recorded hashes pin what the rules compute: any change of the interpreter or of
-// the built-in rules that alters one value on one tick shows here.
+// the built-in rules that alters one value on one tick shows here. Also the lock of demo table 4
+// on its own, tick by tick.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -260,6 +261,66 @@ TEST_F(RulesCourseTest, ScriptedTablesFollowTheirRecordedCourse) {
     EXPECT_GT(rules_score, 0);
     EXPECT_EQ(hash, c.hash) << std::hex << hash;
   }
+}
+
+// Demo table 4's lit lock captures a ball only when SET_LOCK_LIGHT takes the lock's light: not
+// in the light's wait after it let a ball go, nor while it holds a ball already. A ball the light
+// refuses is neither counted nor served again, and the lock stays lit for the next ball.
+TEST_F(RulesCourseTest, DemoTable4CountsOnlyTheBallsItsLockLightTook) {
+  constexpr int LOCK_LIGHT = 20;
+  const TableModel table4 = demo_table4();
+  lay_out(table4);
+  ScriptProgram* program = link_rules(table4.number, table4.rules);
+  scr_run_function(program->open_function, nullptr);
+  const auto tick_at = [&](const PlayfieldElement& spot) {
+    sim_main_ball.x = static_cast<float>(spot.x), sim_main_ball.y = static_cast<float>(spot.y);
+    rules_run_tick(table4.number);
+  };
+  PlayfieldElement away = {};
+  away.x = 20, away.y = 1000;
+  // Every drop target down lights the lock; the targets stand again and can fall once their
+  // wait of 100 tests has passed.
+  const auto light_the_lock = [&] {
+    for (int i = 0; i < 100; ++i) tick_at(away);
+    for (size_t j = 0; j < table4.targets.size(); ++j) tick_at(sim_target_records[j]);
+  };
+  const auto lock_lit = [&] { return rules_lights[LOCK_LIGHT] == rules_cligno; };
+  const PlayfieldElement& lock = sim_light_records[LOCK_LIGHT];
+
+  // A free light holds the ball, and a new one is served.
+  light_the_lock();
+  tick_at(lock);
+  EXPECT_EQ(rules_nbredebillescapturees, 1);
+  EXPECT_EQ(rules_lock_count, 1);
+  EXPECT_EQ(rules_lock_list[0], LOCK_LIGHT);
+  EXPECT_EQ(rules_lights[LOCK_LIGHT], 1);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
+
+  // The lock lit again while its light holds that ball: the next ball rolls on.
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
+  light_the_lock();
+  for (int i = 0; i < 3; ++i) tick_at(lock);
+  EXPECT_EQ(rules_nbredebillescapturees, 1);
+  EXPECT_EQ(rules_lock_count, 1);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
+  EXPECT_TRUE(lock_lit());
+
+  // The drain lets the held ball out of the light, which then waits: no ball is held in that
+  // while, and the ball still there is once it is over.
+  rules_lock_count = 0, rules_nbredebillescapturees = 0;
+  rules_lights[LOCK_LIGHT] = 0;
+  rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
+  light_the_lock();
+  rules_lightlocks[LOCK_LIGHT] = 30;
+  tick_at(lock);
+  EXPECT_EQ(rules_nbredebillescapturees, 0);
+  EXPECT_EQ(rules_lock_count, 0);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_IN_PLAY);
+  EXPECT_TRUE(lock_lit());
+  for (int i = 0; i < 40 && rules_lock_count == 0; ++i) tick_at(lock);
+  EXPECT_EQ(rules_nbredebillescapturees, 1);
+  EXPECT_EQ(rules_lock_count, 1);
+  EXPECT_EQ(rules_lancer_balle, RULES_LAUNCH_SERVE);
 }
 
 }  // namespace

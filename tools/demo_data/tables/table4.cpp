@@ -57,13 +57,17 @@ std::string demo_clockwork_rules(const TableModel& model) {
   for (int j = 0; j < targets; j++) stand_up += "CIBLES[" + std::to_string(j) + "]=1;\n";
   rules += demo_if("DOWN==" + std::to_string(targets),
                    "DOWN=0;\nREADY=1;\n" + demo_award(BANK_SCORE, "LOCK IS LIT") + stand_up);
-  // The lit lock holds the ball behind its lamp and serves a new one.
-  rules += demo_if("READY==1", "LIGHTS[" + lock + "]=CLIGNO;\n");
+  // The lit lock holds the ball behind its lamp and serves a new one. SET_LOCK_LIGHT takes the
+  // light only when it is free, neither waiting after it let a ball go nor holding one, and then
+  // lights its lamp: the lamp, put out just before, tells whether the ball was captured. A ball
+  // the light refused rolls on, and the lock stays lit for the next.
   rules += demo_if("READY==1", "HIT=TESTE_LOCK_LIGHT(" + lock + ",BALLE.x,BALLE.y);\n");
   rules += demo_if("READY==0", "HIT=0;\n");
-  rules += demo_if("HIT==1", "READY=0;\nSET_LOCK_LIGHT(" + lock +
-                                 ");\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES+1;\n" +
+  rules += demo_if("HIT==1", "LIGHTS[" + lock + "]=0;\nSET_LOCK_LIGHT(" + lock + ");\nHIT=LIGHTS[" +
+                                 lock + "];\n");
+  rules += demo_if("HIT==1", "READY=0;\nNBREDEBILLESCAPTUREES=NBREDEBILLESCAPTUREES+1;\n" +
                                  demo_award(LOCK_SCORE, "BALL LOCKED") + "LANCER_BALLE=1;\n");
+  rules += demo_if("READY==1", "LIGHTS[" + lock + "]=CLIGNO;\n");
   // The top lanes: all three lit start the multiball while a ball is held, else pay a bonus.
   for (int k = 0; k < LANE_COUNT; k++) {
     rules += "HIT=TESTE_LIGHTS(" + std::to_string(FIRST_LANE + k) + ",BALLE.x,BALLE.y);\n";
