@@ -4,7 +4,6 @@
 #include "sim/internal/sim_frame.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/numeric.h"
 #include "sim/internal/sim_ball.h"
