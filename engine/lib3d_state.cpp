@@ -44,28 +44,14 @@ VELLORAN_STATE(lib3d) std::string* lib3d_shadow_effect_texts[LIB3D_SHADOW_EFFECT
 // ---- What the engine needs from above (lib3d.h) -------------------------------------------------
 VELLORAN_STATE(lib3d) Lib3dImports lib3d_imports = lib3d_default_imports;
 
-void lib3d_reset_imports() { state_restore(lib3d_imports, lib3d_default_imports); }
+VELLORAN_STATE_START(lib3d);
+
+void lib3d_reset_imports() { lib3d_state_start.restore(lib3d_imports); }
 
 void lib3d_reset_state() {
   lib3d_release_context(lib3d_context);
-  state_restore(lib3d_context);
-  lib3d_cap_multitexture = 0;
-  lib3d_cap_dot3 = 0;
-  lib3d_cap_ps14 = 0;
-  lib3d_cap_ps20 = 0;
-  lib3d_hw_vertex_processing = 0;
-  lib3d_default_device = nullptr;
-  lib3d_default_context = nullptr;
-  lib3d_perf_frequency = 0;
-  lib3d_frame_counter = 0;
   lib3d_rbuf_destroy(intro_edge_buffer);
-  state_restore(intro_edge_buffer);
-  intro_logo_mesh = nullptr;
   list_free_nodes(lib3d_buffer_registry);
-  state_restore(lib3d_buffer_registry);
-  for (std::string*& text : lib3d_shadow_effect_texts) {
-    delete text;
-    text = nullptr;
-  }
-  lib3d_reset_imports();
+  for (std::string* text : lib3d_shadow_effect_texts) delete text;
+  lib3d_state_start.restore_all();
 }

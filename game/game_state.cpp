@@ -2,11 +2,8 @@
 // back to it. Textures, sounds, effects and the window are the game's shutdown's to release: the
 // reset runs after it, gives the handles their start values and frees only what the globals hold
 // on the heap (language texts, slide pictures, the logo's meshes and paths, the buffers' copies).
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
 
 #include "engine/lib3d.h"
 #include "game/config/cfg_folders.h"
@@ -43,8 +40,12 @@
 #include "sound/sound.h"
 
 namespace {
-// One empty text, so that a restored pointer to it is the very pointer the program starts with.
-constexpr const char* game_no_text = "";
+
+void game_delete_mesh(MeshObject* mesh) {
+  if (mesh) mesh_destroy(*mesh);
+  delete mesh;
+}
+
 }  // namespace
 
 // ---- The shell (shell/) -------------------------------------------------------------------------
@@ -122,7 +123,7 @@ VELLORAN_STATE(game) float game_ui_scale = 1.0f;
 
 VELLORAN_STATE(game) int32_t menu_upload_pending = 0;
 VELLORAN_STATE(game) int32_t menu_message_frames = 0;
-VELLORAN_STATE(game) const char* menu_message_text = game_no_text;
+VELLORAN_STATE(game) const char* menu_message_text = "";
 
 VELLORAN_STATE(game) char hiscore_player_name[512] = "";
 VELLORAN_STATE(game) char hiscore_typed_name[HISCORE_NAME_LENGTH + 1] = "";
@@ -242,211 +243,22 @@ VELLORAN_STATE(game) bool cfg_texts_cleared = false;
 
 VELLORAN_STATE(game) int (*game_file_rename)(const char* from, const char* to) = std::rename;
 
-namespace {
-
-// A text back to its start text, the bytes after it zero as static storage starts them.
-template <std::size_t N>
-void game_restore_text(char (&text)[N], const char* start) {
-  state_restore(text);
-  std::memcpy(text, start, std::strlen(start));
-}
-
-// A slide's picture is the slide's own heap copy; its tiles are texture slots, which the
-// shutdown's release of the slides gave back.
-void game_restore_slide(Slide& slide) {
-  std::free(slide.pixels);
-  state_restore(slide);
-}
-
-void game_restore_buffer(RenderBuffer& buffer) {
-  lib3d_rbuf_destroy(buffer);
-  state_restore(buffer);
-}
-
-void game_restore_mesh(MeshObject*& mesh) {
-  if (mesh) mesh_destroy(*mesh);
-  delete mesh;
-  mesh = nullptr;
-}
-
-}  // namespace
+VELLORAN_STATE_START(game);
 
 void game_reset_state() {
-  // The shell.
-  state_restore(win_window);
-  state_restore(win_width, 1024);
-  state_restore(win_height, 768);
-  state_restore(win_title);
-  state_restore(win_mouse_left);
-  state_restore(win_mouse_right);
-  state_restore(win_active_state);
-  state_restore(win_input);
-  state_restore(win_keyboard);
-  state_restore(game_audio_active, uint8_t{1});
-  state_restore(win_close_requested);
-  state_restore(win_last_message);
-  state_restore(win_game_main, game_main);
-  state_restore(win_adapter_name);
-  state_restore(game_key_state);
-  state_restore(win_last_key);
-  state_restore(win_last_key_printable);
-  state_restore(win_key_held_from_before);
-  state_restore(win_pressed_this_poll);
-  state_restore(win_release_pending);
-
-  // The game's life, assets, tables and frame timing.
-  state_restore(game_loaded_table, 1);
-  state_restore(game_quit);
-  state_restore(game_abort_question);
-  state_restore(game_reload_table);
-  state_restore(game_table_choice);
-  state_restore(game_options_open);
-  state_restore(game_music_enabled, 1);
-  state_restore(game_music_fade_step, 0.05f);
-  state_restore(menu_cursor);
-  state_restore(menu_game_over_phase);
-  state_restore(game_attract_frame_count);
-  state_restore(game_exit_status);
-  state_restore(game_trace);
-  state_restore(game_timer_frequency, int64_t{1});
-  state_restore(game_timer_start);
-  state_restore(game_frame_step, 1.0f);
-  state_restore(game_tick_accumulator);
-  state_restore(game_cycle_timer);
-  state_restore(game_paused_time);
-  state_restore(game_read_counter, QueryPerformanceCounter);
-  state_restore(game_read_frequency, QueryPerformanceFrequency);
-
-  // The frame drivers and their scene passes.
-  state_restore(game_flip_sound_delay);
-  state_restore(game_tilt_counter);
-  state_restore(game_nudge_delay);
-  state_restore(game_kick_delays);
-  state_restore(game_match_number);
-  state_restore(game_match_index);
-  state_restore(game_match_ticks);
-  state_restore(game_match_running);
-  state_restore(game_match_steps, -1);
-  state_restore(game_match_shown);
-  state_restore(game_match_blink);
-  state_restore(game_inclination);
-  state_restore(game_camera_distance, 600.0f);
-  state_restore(game_camera_follow);
-  state_restore(game_camera_view);
-  state_restore(game_show_key_panel);
-  state_restore(game_menu_delay);
-  state_restore(game_effect_player, snd_play_effect);
-  state_restore(game_effect_stopper, snd_stop_effect);
-  state_restore(game_autopilot_left);
-  state_restore(game_autopilot_right);
-  state_restore(game_overlay_timer);
-  state_restore(game_overlay_font_built);
-  state_restore(game_overlay_clock, game_calendar_milliseconds);
-  state_restore(game_scene);
-
-  // The screens, the high scores and the score upload.
-  state_restore(game_screen_state, SCREEN_MAIN_MENU);
-  state_restore(game_ui_scale, 1.0f);
-  state_restore(menu_upload_pending);
-  state_restore(menu_message_frames);
-  state_restore(menu_message_text, game_no_text);
-  state_restore(hiscore_player_name);
-  state_restore(hiscore_typed_name);
-  state_restore(hiscore_typed_length);
-  state_restore(hiscore_entry_started);
-  state_restore(hiscore_entry_done);
-  state_restore(hiscore_shown_row);
-  state_restore(net_upload_count, -1);
-  state_restore(net_upload_names);
-  state_restore(net_upload_scores);
-  state_restore(hiscore_store);
-  state_restore(hiscore_list);
-  state_restore(hiscore_current_score);
-  state_restore(hiscore_new_rank);
-  state_restore(menu_refused_key, -1);
-  state_restore(menu_refused_action, -1);
-  state_restore(menu_refused_frames);
-  state_restore(menu_key_name_text);
-  state_restore(menu_options_visited);
-  state_restore(menu_main_fresh, -1);
-  state_restore(menu_yes_no_choice);
-  state_restore(menu_waiting_for_key);
-  state_restore(net_server_port, u_short{4242});
-
-  // The logo intro.
-  game_restore_buffer(intro_flash_disc);
-  state_restore(intro_particles);
-  state_restore(intro_random_table);
-  state_restore(intro_random_cursor);
-  state_restore(intro_bolt_points);
+  // The logo intro's buffers, meshes and paths.
+  lib3d_rbuf_destroy(intro_flash_disc);
   intro_free_bolt_strip();
-  state_restore(intro_bolt_strip);
-  state_restore(intro_bolts);
-  state_restore(intro_bolt_count);
-  game_restore_mesh(intro_tube_mesh);
-  for (MeshObject*& part : intro_tube_parts) game_restore_mesh(part);
-  for (RenderBuffer& buffer : intro_tube_buffers) game_restore_buffer(buffer);
-  state_restore(intro_env_texture, LIB3D_NO_SLOT);
-  state_restore(intro_env1_texture, LIB3D_NO_SLOT);
-  state_restore(intro_env2_texture, LIB3D_NO_SLOT);
-  state_restore(intro_light_texture, LIB3D_NO_SLOT);
-  state_restore(intro_thunder_texture, LIB3D_NO_SLOT);
-  state_restore(intro_spin_angle, 720.0f);
-  state_restore(intro_brightness, 1.0f);
-  state_restore(intro_fade, 256.0f);
-  state_restore(intro_skip_requested);
-  state_restore(intro_eye, Vector3{0.0f, 0.0f, -0.1f});
-  state_restore(intro_saved_camera);
+  game_delete_mesh(intro_tube_mesh);
+  for (MeshObject* part : intro_tube_parts) game_delete_mesh(part);
+  for (RenderBuffer& buffer : intro_tube_buffers) lib3d_rbuf_destroy(buffer);
   intro_free_logo_paths();
-  state_restore(intro_logo_paths);
-
-  // The slides and the main menu's title.
-  for (Slide& slide : intro_present_slides) game_restore_slide(slide);
-  game_restore_slide(intro_picture_slide);
-  game_restore_slide(intro_closing_slide);
-  state_restore(intro_slide_context);
-  state_restore(intro_slide_first_slot, 300);
-  state_restore(intro_slide_last_slot, LIB3D_TEXTURE_SLOTS - 1);
-  state_restore(intro_slide_tile, INTRO_SLIDE_TILE);
-  state_restore(intro_slide_alpha, 1.0f);
-  state_restore(intro_slide_columns);
-  state_restore(intro_slide_rows);
-  state_restore(intro_slide_sleep, intro_sleep);
-  for (RenderBuffer& buffer : intro_title_buffers) game_restore_buffer(buffer);
-  state_restore(intro_title_radius);
-  state_restore(intro_title_clock);
-
-  // Settings, folders, parameters and language texts.
-  state_restore(cfg_language);
-  state_restore(cfg_autocommit_score);
-  state_restore(cfg_resolution);
-  state_restore(cfg_sound_card, 1);
-  state_restore(cfg_details);
-  state_restore(cfg_texturing);
-  state_restore(cfg_dithering);
-  state_restore(cfg_volume, 10);
-  state_restore(cfg_inclinaison);
-  state_restore(cfg_glow);
-  state_restore(cfg_shift);
-  std::copy(std::begin(cfg_builtin_keys), std::end(cfg_builtin_keys), cfg_keys);
-  state_restore(cfg_start_folder);
-  state_restore(cfg_save_path);
-  state_restore(cfg_cache_path);
-  state_restore(cfg_capture_path);
-  game_restore_text(cfg_root_folder, "/");
-  game_restore_text(cfg_login_name, "zavtcp");
-  state_restore(cfg_login_password);
-  game_restore_text(cfg_upload_key, "0000000");
-  state_restore(cfg_high_scores_left_alone);
-  state_restore(cfg_server_primary);
-  state_restore(cfg_server_secondary);
-  state_restore(cfg_upload_tag);
-  state_restore(cfg_font_folder);
-  state_restore(cfg_picture_slide_name);
-  state_restore(cfg_closing_slide_name);
-  state_restore(intro_present_count);
-  state_restore(cfg_present_names);
+  // A slide's picture is the slide's own heap copy; its tiles are texture slots, which the
+  // shutdown's release of the slides gave back.
+  for (Slide& slide : intro_present_slides) std::free(slide.pixels);
+  std::free(intro_picture_slide.pixels);
+  std::free(intro_closing_slide.pixels);
+  for (RenderBuffer& buffer : intro_title_buffers) lib3d_rbuf_destroy(buffer);
   cfg_free_texts();
-  state_restore(cfg_texts_cleared);
-  state_restore(game_file_rename, std::rename);
+  game_state_start.restore_all();
 }

@@ -9,7 +9,6 @@ VELLORAN_STATE(geometry) MeshObject* mesh_current = nullptr;
 // ---- The up direction of the look-at matrices (vector.h) ----------------------------------------
 VELLORAN_STATE(geometry) Vector3 vec_world_up = {0.0f, -1.0f, 0.0f};
 
-void geometry_reset_state() {
-  mesh_current = nullptr;
-  vec_world_up = {0.0f, -1.0f, 0.0f};
-}
+VELLORAN_STATE_START(geometry);
+
+void geometry_reset_state() { geometry_state_start.restore_all(); }

@@ -3,8 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <algorithm>
-#include <iterator>
+#include <cstdlib>
 
 #include "imaging/imaging.h"
 #include "imaging/img_imports.h"
@@ -49,36 +48,17 @@ VELLORAN_STATE(img) bool img_crc_table_ready = false;
 // ---- What the fonts need from above (img_imports.h) ---------------------------------------------
 VELLORAN_STATE(img) ImgImports img_imports = img_default_imports;
 
-void img_reset_imports() { state_restore(img_imports, img_default_imports); }
+VELLORAN_STATE_START(img);
+
+void img_reset_imports() { img_state_start.restore(img_imports); }
 
 void img_reset_state() {
-  std::fill(std::begin(comp_folder), std::end(comp_folder), '\0');
-  comp_folder[0] = '.';
-  std::fill(std::begin(comp_title), std::end(comp_title), '\0');
-  std::copy_n("Velloran", sizeof "Velloran", comp_title);
   // The library has no shutdown of its own: the handle is opened by the first script read and
   // lives until the program ends, so the reset, which a restart and the tests call after every
   // script is freed, is the one place that closes it; the next script read opens a new one.
   if (comp_ft_library) FT_Done_FreeType(comp_ft_library);
-  comp_ft_library = nullptr;
-  state_restore(comp_spare_pixels);
-  state_restore(comp_spare_record);
-
-  comp_ref_width = 1280;
-  comp_ref_height = 1024;
-  // A target of the reference size gives the start scales.
-  comp_set_target_size(1280, 1024);
-  comp_text_map_width = comp_text_map_height = 0;
-
-  state_restore(font_font0);
-  state_restore(font_font1);
-  state_restore(font_score);
-  state_restore(font_help);
-  state_restore(font_overlay);
-  font_text_watcher = nullptr;
-
-  std::fill(&img_crc_table[0][0], &img_crc_table[0][0] + 8 * 256, 0u);
-  img_crc_table_ready = false;
-
-  img_reset_imports();
+  // The spare blocks that the composition reader keeps for the next script.
+  std::free(comp_spare_pixels.block);
+  std::free(comp_spare_record.record.load());
+  img_state_start.restore_all();
 }

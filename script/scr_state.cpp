@@ -2,9 +2,7 @@
 // puts each back to it. The programs start unbuilt (their globals and types live on the heap) and
 // are built by the first call that takes one; the reset frees them, the spare function records
 // and the work strings, and leaves them unbuilt again.
-#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 #include "platform/diagnostics.h"
 #include "platform/library_state.h"
@@ -68,39 +66,12 @@ VELLORAN_STATE(scr) char scr_empty_text[1];
 // ---- What the language needs from above (script.h) ----------------------------------------------
 VELLORAN_STATE(scr) ScrImports scr_imports = scr_default_imports;
 
-void scr_reset_imports() { state_restore(scr_imports, scr_default_imports); }
+VELLORAN_STATE_START(scr);
 
-template <class T, std::size_t N>
-static void scr_clear(T (&values)[N]) {
-  std::fill(std::begin(values), std::end(values), T{});
-}
+void scr_reset_imports() { scr_state_start.restore(scr_imports); }
 
 void scr_reset_state() {
-  scr_destroy_programs();
-  state_restore(scr_programs);
-  scr_current_program = nullptr;
-  scr_clear(scr_spare_functions);
-  scr_clear(scr_parse_error_log);
-  scr_parse_error_position = 0;
-  scr_clear(scr_log_function);
-  state_restore(scr_body_parse);
-  scr_clear(scr_enclosed);
-  scr_clear(scr_literal);
-  scr_clear(scr_comma_item);
-  scr_clear(scr_vector_result);
-  scr_translation_failed = false;
+  scr_destroy_programs();  // the programs' globals and types, and the spare function records
   free(scr_work_strings);
-  scr_work_strings = nullptr;
-  scr_work_used = 0;
-  scr_clear(scr_empty_piece);
-  scr_clear(scr_argument_result);
-  scr_clear(scr_method_result);
-  scr_compile_line = 0;
-  scr_call_depth = 0;
-  scr_runs_aborted = false;
-  scr_loop_turns = 0;
-  scr_quiet_functions = 0;
-  scr_loop_limit = SCR_DEFAULT_LOOP_LIMIT;
-  scr_clear(scr_empty_text);
-  scr_reset_imports();
+  scr_state_start.restore_all();
 }

@@ -28,7 +28,9 @@ struct Table2State {
   RulesBlink light_show;
 };
 
-VELLORAN_STATE(sim) Table2State table2;
+// Written when the program is loaded, as a state file's copy of the start values expects of a
+// global outside it.
+VELLORAN_STATE(sim) constinit Table2State table2 = {};
 
 void kicker(const RulesTickView& t) {
   if (rules_bitonio > 0) {

@@ -12,16 +12,6 @@
 #include "sim/internal/sim_probe.h"
 #include "sim/internal/sim_trig.h"
 
-void sim_ball_reset() {
-  sim_speed_factor = sim_speed_multiplier = 1.0f;
-  // The slope is the loaded table's (the table loader sets it from the gravity); before any table
-  // there is none.
-  sim_ball_radius = 14.0f, sim_wall_bounce = 0.25f, sim_flipper_bounce = 0.3f;
-  sim_bumper_kick = 5.0f;
-  sim_param_ball_radius = 14.0f, sim_param_friction = 0.000002f;
-  sim_slope_gravity = 0.0f;
-}
-
 // ---- Bounce -------------------------------------------------------------------------------------
 
 static void ball_bounce(BallRecord* b, const ProbeHits& p, float nx, float ny, BallContacts c) {

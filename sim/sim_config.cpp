@@ -87,11 +87,6 @@ static void config_clear() {
   sim_steep_ramp = 0;
 }
 
-void sim_config_reset() {
-  config_clear();
-  sim_gravity = 9.81f;
-}
-
 // ---- Parsing ------------------------------------------------------------------------------------
 
 static bool config_read_path(ConfigReader* reader, int k, const char* path) {

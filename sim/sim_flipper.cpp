@@ -9,23 +9,6 @@
 #include "sim/internal/sim_map.h"
 #include "sim/internal/sim_trig.h"
 
-void sim_flipper_reset() {
-  sim_flipper_left_position = sim_flipper_right_position = 0.0f;
-  sim_flipper_left_speed = sim_flipper_right_speed = 0.0f;
-  sim_flipper_left_drawn = sim_flipper_right_drawn = -1.0f;  // not yet drawn into the map
-  sim_substep_counter = 0;
-  sim_flipper_step = 1.0f;
-  // The flipper geometry is the loaded table's (the table loader copies it from its catalogue
-  // entry); before any table there are no flippers.
-  sim_flipper_length = sim_flipper_width = 0.0f;
-  sim_flipper_c_length = sim_flipper_c_width = 0.0f;
-  sim_flipper_power = 0.0f;
-  sim_flipper_a_rest_angle = sim_flipper_a_swing_angle = 0.0f;
-  sim_flipper_b_rest_angle = sim_flipper_b_swing_angle = 0.0f;
-  sim_flipper_c_rest_angle = sim_flipper_c_swing_angle = 0.0f;
-  sim_flipper3_side = sim_flipper4_side = SIM_SIDE_NONE;
-}
-
 // ---- Shapes and rasterising ---------------------------------------------------------------------
 
 struct FlipperShape {

@@ -4,7 +4,6 @@
 #include "sim/internal/sim_frame.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/numeric.h"
 #include "sim/internal/sim_ball.h"
@@ -12,17 +11,6 @@
 #include "sim/internal/sim_flipper.h"
 #include "sim/internal/sim_map.h"
 #include "sim/sim_imports.h"
-
-void sim_frame_reset() {
-  std::memset(sim_passage_states, 0, sizeof sim_passage_states);
-  std::memset(sim_ramp_armed, 0, sizeof sim_ramp_armed);
-  sim_ramp_position = 0.0f;
-  sim_ramp_direction = 1.0f;
-  sim_ramp_entry_x = sim_ramp_entry_y = 0.0f;
-  sim_ramp_exit_end = 0;
-  sim_ramp_segment = 0;
-  sim_ramp_step = 1.0f;
-}
 
 // A multiball ball has no segment field; the segment only matters within one frame (sim_state.cpp).
 extern int32_t multiball_segment;

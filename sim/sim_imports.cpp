@@ -1,6 +1,6 @@
 // The simulation's imports table with its working defaults (table number = row, no path flags, no
-// lamp update, empty texts, the platform's print), put back by sim_reset_imports, and the calls
-// through it, each safe with an entry left empty.
+// lamp update, empty texts, the platform's print), put back by sim_reset_imports (sim_state.cpp),
+// and the calls through it, each safe with an entry left empty.
 #include "sim/sim_imports.h"
 
 #include <cstdarg>
@@ -17,11 +17,6 @@ static const char* sim_default_language_text(int) { return ""; }
 VELLORAN_STATE(sim)
 SimImports sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
                           sim_default_language_text, plat_print};
-
-void sim_reset_imports() {
-  sim_imports = {sim_default_table_number, sim_default_path_flags, sim_default_lamp_update,
-                 sim_default_language_text, plat_print};
-}
 
 int32_t sim_table_number(int row) {
   return sim_imports.table_number ? sim_imports.table_number(row) : 0;

@@ -1,6 +1,7 @@
 // Every mutable global of the simulation, with its start value, and sim_reset_state, which puts
-// each back to it. The records private to the built-in tables' rules stay in their own files (in
-// the same section), and sim_reset_state clears them through their resets.
+// each back to it, with the resets of a few groups of them that the physics tests use. The records
+// private to the built-in tables' rules and the imports table stay in their own files (in the same
+// section, and written when the program is loaded).
 #include "platform/library_state.h"
 #include "sim/internal/dmd_display.h"
 #include "sim/internal/rules_reset.h"
@@ -96,7 +97,7 @@ VELLORAN_STATE(sim) int32_t game_ball_end_countdown;
 VELLORAN_STATE(sim) int32_t game_tilted;
 VELLORAN_STATE(sim) int32_t game_bumper_delays[4];
 
-// ---- The flippers (sim_flipper.h); sim_flipper_reset gives them their playing values ------------
+// ---- The flippers (sim_flipper.h) ---------------------------------------------------------------
 VELLORAN_STATE(sim) float sim_flipper_left_position = 0.0f, sim_flipper_right_position = 0.0f;
 VELLORAN_STATE(sim) float sim_flipper_left_speed = 0.0f, sim_flipper_right_speed = 0.0f;
 // Not yet drawn into the map.
@@ -112,7 +113,7 @@ VELLORAN_STATE(sim) float sim_flipper_b_rest_angle = 0.0f, sim_flipper_b_swing_a
 VELLORAN_STATE(sim) float sim_flipper_c_rest_angle = 0.0f, sim_flipper_c_swing_angle = 0.0f;
 VELLORAN_STATE(sim) int32_t sim_flipper3_side = SIM_SIDE_NONE, sim_flipper4_side = SIM_SIDE_NONE;
 
-// ---- Ball physics (sim_ball.h); sim_ball_reset gives them their playing values ------------------
+// ---- Ball physics (sim_ball.h) ------------------------------------------------------------------
 VELLORAN_STATE(sim) float sim_speed_factor = 1.0f, sim_speed_multiplier = 1.0f;
 // The slope is the loaded table's; before any table there is none.
 VELLORAN_STATE(sim) float sim_ball_radius = 14.0f;
@@ -135,7 +136,7 @@ VELLORAN_STATE(sim) int32_t sim_path_flags[SIM_PATH_COUNT];
 VELLORAN_STATE(sim) int32_t sim_steep_ramp;
 VELLORAN_STATE(sim) float sim_gravity = 9.81f;
 
-// ---- The main ball's ramp state (sim_frame.h); sim_frame_reset gives its playing values ---------
+// ---- The main ball's ramp state (sim_frame.h) ---------------------------------------------------
 VELLORAN_STATE(sim) int32_t sim_passage_states[SIM_RAMP_SLOTS];
 VELLORAN_STATE(sim) int32_t sim_ramp_armed[SIM_RAMP_SLOTS];
 VELLORAN_STATE(sim) float sim_ramp_position = 0.0f;
@@ -163,132 +164,40 @@ VELLORAN_STATE(sim) char config_problem_reason[96];
 VELLORAN_STATE(sim) float sim_resample_x[SIM_PATH_MAX_SEGMENTS];
 VELLORAN_STATE(sim) float sim_resample_y[SIM_PATH_MAX_SEGMENTS];
 
-void sim_reset_state() {
-  state_restore(dmd_buffer);
-  state_restore(dmd_font_pixels);
-  state_restore(dmd_glyphs);
+VELLORAN_STATE_START(sim);
 
-  state_restore(rules_bonus_level);
-  state_restore(rules_spare);
+// The simulation holds nothing on the heap: the maps are the game's, and the tests' own.
+void sim_reset_state() { sim_state_start.restore_all(); }
 
-  state_restore(rules_var1);
-  state_restore(rules_var2);
-  state_restore(rules_var3);
-  state_restore(rules_numero);
-  state_restore(rules_bille_lancee);
-  state_restore(rules_bitonio);
-  state_restore(rules_multi);
-  state_restore(rules_lights);
-  state_restore(rules_cibles);
-  state_restore(rules_lightlocks);
-  state_restore(rules_rampe);
-  state_restore(rules_balle_bloquee);
-  state_restore(rules_attente_balle_bloquee);
-  state_restore(rules_extraball);
-  state_restore(rules_jingle1);
-  state_restore(rules_jingle2);
-  state_restore(rules_jinglespecial);
-  state_restore(rules_jingleflip);
-  state_restore(rules_jinglecave);
-  state_restore(rules_bestscore);
-  state_restore(rules_frames);
-  state_restore(rules_translation);
-  state_restore(rules_lancer_balle, RULES_LAUNCH_SERVE);
-  state_restore(rules_inctranslation);
-  state_restore(rules_vitesse);
-  state_restore(rules_collisionbumper);
-  state_restore(rules_collisionflipper);
-  state_restore(rules_valeur_bonus);
-  state_restore(rules_ibonus);
-  state_restore(rules_flipperdroit);
-  state_restore(rules_flippergauche);
-  state_restore(rules_tx);
-  state_restore(rules_ty);
-  state_restore(rules_attente_cibles);
-  state_restore(rules_incscore);
-  state_restore(rules_shootagain);
-  state_restore(rules_la_balle_suit_trajec, -1);
-  state_restore(rules_cligno);
-  state_restore(rules_cligno2);
-  state_restore(rules_nbredebillescapturees);
-  state_restore(rules_nbredebillesenjeu);
-  state_restore(rules_lancer_multibilles);
-  state_restore(rules_set_multibilles);
-  state_restore(rules_score);
-  state_restore(rules_balls_used, 1);
-  state_restore(rules_current_player);
-  state_restore(rules_player_count, 1);
-  state_restore(rules_players);
-  state_restore(rules_game_over_delay);
-  state_restore(rules_ball_hold);
-  state_restore(rules_ball_hold_x);
-  state_restore(rules_ball_hold_y);
-  state_restore(rules_message_ticks);
-  state_restore(rules_message_value);
-  state_restore(rules_message_text);
-  state_restore(rules_light_countdowns);
-  state_restore(rules_lock_list);
-  state_restore(rules_lock_count);
-  state_restore(rules_release_countdown);
-  state_restore(rules_host_record);
-  state_restore(rules_multipliers, 1);
-  state_restore(rules_current_multiplier, 1);
-  state_restore(rules_multiplier_message_ticks);
-  state_restore(rules_extraball_message_ticks);
-  state_restore(rules_best_high_score);
-  state_restore(rules_best_score_flag);
-  state_restore(rules_blink_counter);
-  state_restore(rules_blink_counter2);
-  state_restore(rules_right_speed_seen);
-  state_restore(rules_left_speed_seen);
-  state_restore(rules_extraball_jingle);
-  state_restore(rules_ball_released);
-  state_restore(rules_main_events);
-  state_restore(rules_ball_events);
-  state_restore(sim_main_ball);
-  state_restore(sim_multiball_balls);
-  state_restore(sim_pushed_body);
-  state_restore(game_ball_lost_flag);
-  state_restore(game_ball_end_countdown);
-  state_restore(game_tilted);
-  state_restore(game_bumper_delays);
+void sim_reset_imports() { sim_state_start.restore(sim_imports); }
 
-  sim_flipper_reset();  // the start values above
-  sim_ball_reset();
+// ---- What the physics tests put back between the steps of one test ------------------------------
 
-  state_restore(sim_flipper_records);
-  state_restore(sim_zone_records);
-  state_restore(sim_lock3);
-  state_restore(sim_lock1);
-  state_restore(sim_lock2);
-  state_restore(sim_light_records);
-  state_restore(sim_target_records);
-  state_restore(sim_path_counts);
-  state_restore(sim_paths);
-  state_restore(sim_ramp_lengths);
-  state_restore(sim_ramp_count);
-  state_restore(sim_path_flags);
-  state_restore(sim_steep_ramp);
-  state_restore(sim_gravity, 9.81f);
+void sim_flipper_reset() {
+  sim_state_start.restore(
+      sim_flipper_left_position, sim_flipper_right_position, sim_flipper_left_speed,
+      sim_flipper_right_speed, sim_flipper_left_drawn, sim_flipper_right_drawn, sim_substep_counter,
+      sim_flipper_step, sim_flipper_length, sim_flipper_width, sim_flipper_c_length,
+      sim_flipper_c_width, sim_flipper_power, sim_flipper_a_rest_angle, sim_flipper_a_swing_angle,
+      sim_flipper_b_rest_angle, sim_flipper_b_swing_angle, sim_flipper_c_rest_angle,
+      sim_flipper_c_swing_angle, sim_flipper3_side, sim_flipper4_side);
+}
 
-  sim_frame_reset();  // the start values above
+void sim_ball_reset() {
+  sim_state_start.restore(sim_speed_factor, sim_speed_multiplier, sim_ball_radius, sim_wall_bounce,
+                          sim_flipper_bounce, sim_bumper_kick, sim_param_ball_radius,
+                          sim_param_friction, sim_slope_gravity);
+}
 
-  state_restore(sim_collision_map);
-  state_restore(sim_base_map);
-  state_restore(sim_height_map);
-  state_restore(sim_probe_sin);
-  state_restore(sim_probe_cos);
-  state_restore(sim_edge_left);
-  state_restore(sim_edge_right);
-  state_restore(sim_span_top, SIM_MAP_HEIGHT);
-  state_restore(sim_span_bottom, -SIM_MAP_HEIGHT);
-  state_restore(multiball_segment);
-  state_restore(rules_random_state, 1u);
-  state_restore(config_problem_reason);
-  state_restore(sim_resample_x);
-  state_restore(sim_resample_y);
-  rules_reset_table1();
-  rules_reset_table2();
-  rules_reset_table3();
-  sim_reset_imports();
+void sim_config_reset() {
+  sim_state_start.restore(sim_flipper_records, sim_zone_records, sim_lock3, sim_lock1, sim_lock2,
+                          sim_light_records, sim_target_records, sim_path_counts, sim_paths,
+                          sim_ramp_lengths, sim_ramp_count, sim_path_flags, sim_steep_ramp,
+                          sim_gravity);
+}
+
+void sim_frame_reset() {
+  sim_state_start.restore(sim_passage_states, sim_ramp_armed, sim_ramp_position, sim_ramp_direction,
+                          sim_ramp_entry_x, sim_ramp_entry_y, sim_ramp_exit_end, sim_ramp_segment,
+                          sim_ramp_step);
 }

@@ -11,18 +11,13 @@ extern int mus_base_period_storage[MUS_BASE_PERIOD_COUNT];
 extern int16_t mus_note_of_mod_period_lookup[MUS_MOD_PERIOD_LIMIT];
 extern bool mus_note_lookup_built;
 
-// Filled when the program starts, and again by snd_reset_state.
-bool mus_fill_base_periods() {
+// Run once when the program starts (snd_state.cpp), before the sound state's start values are
+// copied.
+void mus_fill_base_periods() {
   for (int k = MUS_BASE_PERIOD_FIRST; k < MUS_BASE_PERIOD_FIRST + MUS_BASE_PERIOD_COUNT; k++) {
     mus_base_period_storage[k - MUS_BASE_PERIOD_FIRST] =
         static_cast<int>(std::floor(14494.37 * std::pow(2.0, -k / 96.0)));
   }
-  return true;
-}
-
-// A start-up routine rather than a flag's initialiser: the flag would be a global of its own.
-__attribute__((constructor)) static void mus_fill_base_periods_at_start() {
-  mus_fill_base_periods();
 }
 
 const int* const mus_base_periods = mus_base_period_storage - MUS_BASE_PERIOD_FIRST;

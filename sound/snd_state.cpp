@@ -74,7 +74,7 @@ VELLORAN_STATE(snd) SoundEffect* snd_fx_elastic = nullptr;
 VELLORAN_STATE(snd) SoundEffect* snd_fx_flipper = nullptr;
 // ---- The period tables (music_period.h) ---------------------------------------------------------
 VELLORAN_STATE(snd) int mus_period_table[MUS_FINETUNE_ROWS][MUS_PERIOD_NOTES];
-// The base curve's storage, filled when the program starts.
+// The base curve's storage, filled when the program starts, before the start values are copied.
 VELLORAN_STATE(snd) int mus_base_period_storage[MUS_BASE_PERIOD_COUNT];
 // The note of every 12-bit MOD period, made with the period table when first asked for: a MOD
 // file has 64 cells a row per channel and pattern, and a search of the table for each was most of
@@ -82,66 +82,9 @@ VELLORAN_STATE(snd) int mus_base_period_storage[MUS_BASE_PERIOD_COUNT];
 VELLORAN_STATE(snd) int16_t mus_note_of_mod_period_lookup[MUS_MOD_PERIOD_LIMIT];
 VELLORAN_STATE(snd) bool mus_note_lookup_built = false;
 
-bool mus_fill_base_periods();  // music_period.cpp
+void mus_fill_base_periods();  // music_period.cpp
 
-void snd_reset_state() {
-  state_restore(mus_channels);
-  state_restore(mus_order);
-  state_restore(mus_row);
-  state_restore(mus_tick);
-  state_restore(mus_speed, 6);
-  state_restore(mus_loop_row);
-  state_restore(mus_loop_count);
-  state_restore(mus_pattern_delay);
-  state_restore(mus_channel_count);
-  state_restore(mus_ticks_per_second, 50.0f);
-  state_restore(mus_samples_per_tick, 882);
-  state_restore(mus_buffered_frames);
-  state_restore(mus_channel_buffers);
-  state_restore(mus_channel_pan);
-  state_restore(mus_volume, 1.0f);
-  state_restore(mus_row_cells);
-  state_restore(mus_wide_vectors, true);
+VELLORAN_STATE_START(snd, mus_fill_base_periods);
 
-  state_restore(mus_songs);
-  state_restore(mus_song_count);
-  state_restore(mus_playlist_position);
-  state_restore(mus_song_loaded);
-  state_restore(mus_current_song);
-  state_restore(mus_song_ended);
-  state_restore(mus_menu_song, -1);
-  state_restore(mus_table_songs, -1);
-
-  state_restore(mus_fade_mode, MUS_FADE_NONE);
-  state_restore(mus_volume_limit_bits, std::bit_cast<int32_t>(1.0f));
-  state_restore(mus_fade_step_bits, std::bit_cast<int32_t>(0.1f));
-  state_restore(mus_queued_song, -1);
-  state_restore(mus_loop_song);
-  state_restore(mus_output_block);
-  state_restore(mus_clip_table);
-
-  state_restore(mus_running);
-  state_restore(mus_stop_request);
-  state_restore(mus_exit_count);
-  state_restore(mus_render_request);
-  state_restore(mus_block_ready);
-  state_restore(mus_blocks_written);
-  state_restore(mus_stream_device);
-  state_restore(mus_stream_buffer);
-  state_restore(mus_stream_write_pos);
-  state_restore(mus_writer_handle);
-  state_restore(mus_mixer_handle);
-  state_restore(mus_paused);
-
-  state_restore(snd_device);
-  state_restore(snd_effects_enabled);
-  state_restore(snd_fx_flips);
-  state_restore(snd_fx_lancer);
-  state_restore(snd_fx_bumper);
-  state_restore(snd_fx_elastic);
-  state_restore(snd_fx_flipper);
-  state_restore(mus_period_table);
-  mus_fill_base_periods();
-  state_restore(mus_note_of_mod_period_lookup);
-  state_restore(mus_note_lookup_built);
-}
+// It releases nothing and stops no thread (sound.h): mus_stop and the device's release come first.
+void snd_reset_state() { snd_state_start.restore_all(); }

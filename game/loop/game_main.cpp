@@ -74,11 +74,6 @@ void game_fill_imports() {
   lib3d_imports.window_size = game_import_window_size;
 }
 
-void game_reset_players() {
-  for (int i = 0; i < RULES_PLAYER_COUNT; ++i)
-    rules_players[i] = {1, 0, 3, cfg_player_names[i] ? cfg_player_names[i] : "", 0, 0};
-}
-
 void game_prepare_engine() {
   EngineContext& c = lib3d_context;
   c.window = win_window;
@@ -133,7 +128,7 @@ bool game_start_up() {
   trace("cfg_load_language");
   cfg_load_language();
   sim_speed_multiplier = 1.0f;
-  game_reset_players();
+  game_reset_player_records();
   game_screen_state = SCREEN_MAIN_MENU;
   game_prepare_engine();
   trace("lib3d_create_device");

@@ -118,74 +118,17 @@ VELLORAN_STATE(table_data) float table_span_squared_distances[TABLE_PLAYFIELD_WI
 // ---- What the game hands in (table_data.h) ------------------------------------------------------
 VELLORAN_STATE(table_data) TableImports table_imports = table_default_imports;
 
-void table_reset_imports() { state_restore(table_imports, table_default_imports); }
+VELLORAN_STATE_START(table_data);
+
+void table_reset_imports() { table_data_state_start.restore(table_imports); }
 
 void table_data_reset_state() {
   table_free_catalogue();  // the names and titles
-  state_restore(table_count, 0);
-  state_restore(table_names);
-  state_restore(table_numbers);
-  state_restore(table_records);
-  state_restore(table_path_flags);
-  state_restore(table_layer_slots);
   for (TableLightMap& map : table_light_maps) {
     std::free(map.lights_pixels);
     std::free(map.glow_map);
   }
-  state_restore(table_light_maps);
-  state_restore(table_cache_path);
-  state_restore(table_record_problem);
-  state_restore(table_index_problem);
-
-  state_restore(table_layout_shapes);
-  state_restore(table_layout_shape_count, 0);
-  state_restore(table_layout_posts);
-  state_restore(table_zone_post_list);
-  state_restore(table_layout_pegs);
-  state_restore(table_layout_peg_count, 0);
-  state_restore(table_layout_blocks);
-  state_restore(table_rubber_walls);
-  state_restore(table_layout_segments);
-  state_restore(table_file_bytes);
-  state_restore(table_layout_reason);
-
-  table_free_build_arrays();  // the work arrays, their counts and capacities
-  state_restore(table_build_overflow, false);
-  state_restore(table_build_group, 0);
-  state_restore(table_wall_style, 0);
-  state_restore(table_wall_height, -35.0f);
-  state_restore(table_height_factor, 1.0f);
-  state_restore(table_height_scale, 1.4f);
-  state_restore(table_softening_radius, 75.0f);
-  state_restore(table_texcoord_mode, 1);
-  state_restore(table_detail, 1);
-  state_restore(table_object_tag, 0);
-  state_restore(table_peg_drop, 6.0f);
-  state_restore(table_translucent_ramps, 0);
-
-  state_restore(table_part_vertex_base, 0);
-  state_restore(table_part_texcoord_base, 0);
+  table_free_build_arrays();
   table_free_segment_meshes();
-  state_restore(table_segment_meshes, MESH_EMPTY);
-
-  state_restore(table_spline_points);
-  state_restore(table_spline_point_count, 0);
-  state_restore(table_outline);
-  state_restore(table_outline_count, 0);
-  state_restore(table_outline_triangles);
-  state_restore(table_outline_triangle_count, 0);
-  state_restore(table_outline_vertices);
-
-  state_restore(table_row_crossings);
-  state_restore(table_row_crossing_count, 0);
-  table_reset_mask_rows();  // the first and last written rows
-  state_restore(table_edge_first_row);
-  state_restore(table_edge_last_row);
-  state_restore(table_edges_by_first_row);
-  state_restore(table_first_row_start);
-  state_restore(table_row_fill_position);
-  state_restore(table_active_edges);
-  state_restore(table_span_squared_distances);
-
-  table_reset_imports();
+  table_data_state_start.restore_all();
 }

@@ -4,7 +4,6 @@
 // to the device and are released by table_unload and table_release_all, which run first: the
 // reset only puts their records back.
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/library_state.h"
 #include "table/scene/internal/lamp_layers.h"
@@ -22,10 +21,6 @@
 #include "table/scene/internal/table_textures.h"
 #include "table/scene/internal/table_tiles.h"
 #include "table/scene/table.h"
-
-namespace {
-constexpr SceneCameraInputs TABLE_CAMERA_INPUTS = {0, 1, 600.0f, 0.2f, 0};
-}  // namespace
 
 // ---- The layer buffers (lamp_layers.h) ----------------------------------------------------------
 VELLORAN_STATE(table) uint8_t* lamp_unlit_layer = nullptr;
@@ -55,7 +50,7 @@ VELLORAN_STATE(table) uint8_t lamp_rect_scratch[499 * 499 * 3];
 VELLORAN_STATE(table) uint8_t lamp_tile_scratch[LAMP_TILE_SIZE * LAMP_TILE_SIZE * 3];
 
 // ---- The play camera (table.h) ------------------------------------------------------------------
-VELLORAN_STATE(table) SceneCameraInputs scene_camera_inputs = TABLE_CAMERA_INPUTS;
+VELLORAN_STATE(table) SceneCameraInputs scene_camera_inputs = {0, 1, 600.0f, 0.2f, 0};
 VELLORAN_STATE(table) Vector3 scene_camera_eye = {0.0f, 0.0f, 0.0f};
 VELLORAN_STATE(table) Vector3 scene_camera_target = {0.0f, 0.0f, 0.0f};
 VELLORAN_STATE(table) Matrix4x4 scene_view_matrix = MAT_IDENTITY;
@@ -78,7 +73,7 @@ VELLORAN_STATE(table) int32_t scene_quads_built = 0;
 
 // ---- The global meshes and buffers (table.h, scene_objects.h) -----------------------------------
 // The buffers start as their records' member initialisers make them; the meshes need their
-// identity placement matrices, which table_construct_meshes gives them before main.
+// identity placement matrices, which table_construct_meshes gives them at start-up.
 VELLORAN_STATE(table) MeshObject table_object_meshes[TABLE_SLOT_COUNT * TABLE_OBJECTS_PER_TABLE];
 VELLORAN_STATE(table)
 RenderBuffer table_tile_buffers[TABLE_SLOT_COUNT][TABLE_TILE_GROUP_SETS][TABLE_OBJECTS_PER_TABLE];
@@ -191,113 +186,29 @@ void table_for_each_mesh(void (*visit)(MeshObject& mesh)) {
   visit(scene_room_shiny_mesh);
 }
 
+// The meshes' identity placement matrices, before the start values are copied.
 void table_construct_meshes() { table_for_each_mesh(mesh_construct); }
 
-// Runs table_construct_meshes before main; it holds no value of its own.
-struct TableMeshStart {
-  TableMeshStart() { table_construct_meshes(); }
-};
-VELLORAN_STATE(table) TableMeshStart table_mesh_start;
-
 }  // namespace
+
+VELLORAN_STATE_START(table, table_construct_meshes);
 
 void table_reset_state() {
   lamp_free_layers();
   lamp_free_all();
-  lamp_glow_map = nullptr;
-  lamp_lights_picture = nullptr;
-  lamp_glow_dirty_top = LAMP_GLOW_SIZE;
-  lamp_glow_dirty_bottom = 0;
-  std::memset(lamp_span_left, 0, sizeof lamp_span_left);
-  std::memset(lamp_span_right, 0, sizeof lamp_span_right);
-  lamp_span_top = LAMP_SPAN_ROWS;
-  lamp_span_bottom = 0;
-  std::memset(lamp_target_object_states, 0, sizeof lamp_target_object_states);
-  lamp_target_object_count = 0;
-  lamp_target_changed = 0;
-  std::memset(lamp_rect_scratch, 0, sizeof lamp_rect_scratch);
-  std::memset(lamp_tile_scratch, 0, sizeof lamp_tile_scratch);
-
-  state_restore(scene_camera_inputs, TABLE_CAMERA_INPUTS);
-  state_restore(scene_camera_eye);
-  state_restore(scene_camera_target);
-  state_restore(scene_view_matrix, MAT_IDENTITY);
-  scene_camera_transition = 0.0f;
-
-  state_restore(scene_flipper_matrix, MAT_IDENTITY);
-  scene_flipper_texture_slot = 64;
-  scene_ball_height = 0.0f;
-  scene_buffer_draw_hook = nullptr;
-
-  scene_flipper_shadow_alpha = 0.5f;
   scene_free_flipper_shadow();
-
-  // The records of device buffers: table_release_all and table_free_part_meshes released them.
-  state_restore(scene_panel_buffer);
-  state_restore(scene_glass_buffer);
-  scene_quads_built = 0;
-  state_restore(table_tile_buffers);
-  state_restore(table_ramp_buffers);
-  state_restore(table_object_buffers);
-  state_restore(table_bumper_buffers);
-  state_restore(table_bumper_rim_buffers);
-  state_restore(table_glow_buffers);
-  state_restore(scene_dome_buffers);
-  state_restore(scene_ball_buffer);
-  state_restore(scene_flipper_buffers);
-  state_restore(scene_backbox_buffer);
-  state_restore(scene_table_box_piece_buffers);
-  state_restore(scene_table_box_buffer);
-  scene_room_buffer = nullptr;
-
-  table_for_each_mesh([](MeshObject& mesh) {
-    mesh_destroy(mesh);
-    state_restore(mesh);
-  });
-  table_construct_meshes();
+  table_for_each_mesh(mesh_destroy);
   scene_delete_mesh(scene_room_mesh);
   scene_delete_mesh(scene_room_proj_mesh);
-
-  state_restore(scene_table_colour, 1.0f);
-  scene_light_x = 0.0f;
-  scene_light_y = 0.0f;
-
   std::free(scene_environment_pixels);
-  scene_environment_pixels = nullptr;
   scene_free_lens_table();
-
-  table_loaded_row = -1;
-  table_previous_row = -1;
-  table_parts_built = 0;
-  state_restore(table_zone_posts);
-  state_restore(table_segment_angles);
-  scene_shadow_prepared = 0;
-
-  // The effects are the sound library's: table_free_sounds released them.
-  for (const TableSoundEntry& entry : table_sound_entries) {
-    SoundEffect** effects = entry.effects;
-    for (int row = 0; row < TABLE_SLOT_COUNT; ++row) effects[row] = nullptr;
-  }
-  table_sounds_loaded = -1;
-
-  table_textures_loaded = -1;
-
-  std::memset(table_layout_paths, 0, sizeof table_layout_paths);
-  std::memset(table_config_paths, 0, sizeof table_config_paths);
   for (int row = 0; row < TABLE_SLOT_COUNT; ++row) {
     std::free(table_height_masks[row]);
     std::free(table_geometry_masks[row]);
-    table_height_masks[row] = table_geometry_masks[row] = nullptr;
   }
   table_free_retired_masks();
-  table_geometry_built = 0;
-
   std::free(table_checked_mask.pixels);
-  state_restore(table_checked_mask);
   table_free_pictures(table_checked_pictures);
-  state_restore(table_checked_pictures);
   for (ImageRecord& layer : table_checked_layers) std::free(layer.pixels);
-  state_restore(table_checked_layers);
-  std::memset(table_tile_buffer, 0, sizeof table_tile_buffer);
-  std::memset(scene_reflection_block, 0, sizeof scene_reflection_block);
+  table_state_start.restore_all();
 }
