@@ -98,7 +98,7 @@ void frame(int t, bool glow, double* pass_ms = nullptr) {
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + GLOW_SOURCE);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_clear(lib3d_context);
-    scene_draw_balls(t);
+    scene_draw_glow_source(t);
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
     if (waits) finish();
   }

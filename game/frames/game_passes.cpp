@@ -51,7 +51,7 @@ void game_blur(const GameGlowPlan& plan) {
   lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
                   LIB3D_TARGET_RENDER_TEXTURE + plan.blur_target);
   lib3d_clear(lib3d_context);
-  lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.balls_target));
+  lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.source_target));
   lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
@@ -113,7 +113,7 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
   switch (driver) {
     case GAME_DRIVER_PLAY:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.source_target = glow == 1 ? GAME_GLOW_TEXTURE_SOURCE_FULL : GAME_GLOW_TEXTURE_SOURCE;
       plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
       plan.composite_from = GAME_GLOW_TEXTURE_BLUR;
@@ -121,17 +121,17 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
       break;
     case GAME_DRIVER_PAUSED:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = GAME_GLOW_TEXTURE_BALLS;
-      plan.blur_target = GAME_GLOW_TEXTURE_BALLS_FULL;
+      plan.source_target = GAME_GLOW_TEXTURE_SOURCE;
+      plan.blur_target = GAME_GLOW_TEXTURE_SOURCE_FULL;
       plan.blur_size = 256;
-      plan.composite_from = GAME_GLOW_TEXTURE_BALLS_FULL;
+      plan.composite_from = GAME_GLOW_TEXTURE_SOURCE_FULL;
       plan.composite_extent = 1.0f;
       break;
     case GAME_DRIVER_MENU:
     case GAME_DRIVER_ATTRACT:
       plan.prepass = render_textures && (glow == 1 || glow == 2);
       plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.source_target = glow == 1 ? GAME_GLOW_TEXTURE_SOURCE_FULL : GAME_GLOW_TEXTURE_SOURCE;
       plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
       plan.second_stage = true;
@@ -164,7 +164,7 @@ void game_pass_glow_prepass(GameDriver driver, int table) {
     lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, LIB3D_OFF);
   if (plan.prepass) {
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
-                    LIB3D_TARGET_RENDER_TEXTURE + plan.balls_target);
+                    LIB3D_TARGET_RENDER_TEXTURE + plan.source_target);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_clear(lib3d_context);
     if (game_scene.draw_balls) game_scene.draw_balls(table);
@@ -395,7 +395,7 @@ void game_scene_use_table_library() {
   game_scene.draw_table = scene_draw_table;
   game_scene.draw_key_panel = menu_draw_key_panel;
   game_scene.draw_overlay = scene_draw_overlay;
-  game_scene.draw_balls = scene_draw_balls;
+  game_scene.draw_balls = scene_draw_glow_source;
   game_scene.draw_playfield = scene_draw_playfield;
   game_scene.draw_flipper_shadow = [](MeshObject* holder, float angle, float side) {
     scene_draw_flipper_shadow(*holder, angle, side);

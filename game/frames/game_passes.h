@@ -38,9 +38,10 @@ extern GameSceneCalls game_scene;
 void game_scene_use_table_library();
 
 // The engine's render textures the glow draws through (all of the default size, 256).
-constexpr int32_t GAME_GLOW_TEXTURE_BALLS = 0;  // the balls pass, but at GLOW 1
-// The balls pass at GLOW 1, whose blur covers the whole target; the paused frame blurs into it.
-constexpr int32_t GAME_GLOW_TEXTURE_BALLS_FULL = 1;
+constexpr int32_t GAME_GLOW_TEXTURE_SOURCE = 0;  // the glow-source pass, but at GLOW 1
+// The glow-source pass at GLOW 1, whose blur covers the whole target; the paused frame blurs
+// into it.
+constexpr int32_t GAME_GLOW_TEXTURE_SOURCE_FULL = 1;
 constexpr int32_t GAME_GLOW_TEXTURE_BLUR = 2;
 constexpr int32_t GAME_GLOW_TEXTURE_SECOND_STAGE = 3;  // the menu's straight and turned copies
 constexpr int32_t GAME_GLOW_TEXTURES = 4;
@@ -49,7 +50,7 @@ constexpr int32_t GAME_GLOW_TEXTURES = 4;
 struct GameGlowPlan {
   bool prepass;
   bool composite;
-  int32_t balls_target;  // render texture the balls pass draws into
+  int32_t source_target;  // render texture the glow-source pass draws into
   int32_t blur_target;
   int32_t blur_size;
   bool second_stage;

@@ -158,7 +158,7 @@ void scene_draw_playfield(int t) {
   draw_glass_with(LIB3D_SLOT_GLASS);
 }
 
-void scene_draw_playfield_for_balls() {
+void scene_draw_glow_source_glass() {
   build_quads_once();
   if (table_texturing_setting() != 1) return;
   prepare_glass();

@@ -83,7 +83,7 @@ void draw_flipper_silhouettes() {
 
 }  // namespace
 
-void scene_draw_balls(int t) {
+void scene_draw_glow_source(int t) {
   if (t < 1 || t > TABLE_SLOT_COUNT || t > table_count) return;
   const TableRecord& record = table_records[t - 1];
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_M_ON);
@@ -108,6 +108,6 @@ void scene_draw_balls(int t) {
   lib3d_bind_texture(lib3d_context, LIB3D_SLOT_SILHOUETTE);
   scene_draw_buffer(scene_backbox_buffer);
   draw_flipper_silhouettes();
-  scene_draw_playfield_for_balls();
+  scene_draw_glow_source_glass();
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_M_OFF);
 }

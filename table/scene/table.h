@@ -296,4 +296,4 @@ void scene_draw_ball(int ball);
 void scene_draw_playfield(int t);
 // The glow-source pass of table number t: the picture the frame drivers blur and add over the
 // screen, in which only lit lamps and the balls are bright.
-void scene_draw_balls(int t);
+void scene_draw_glow_source(int t);
