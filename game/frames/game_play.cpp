@@ -12,6 +12,7 @@
 #include "game/frames/game_step.h"
 #include "game/loop/game_frame.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/menu_draw.h"
 #include "game/shell/win_keyboard.h"
 #include "game/shell/win_main.h"
 #include "sim/sim.h"
@@ -111,7 +112,7 @@ void game_play_view(float step) {
   // The camera moves back to the ball that the rules or a drain asked it to follow.
   if (rules_translation == RULES_TRANSLATION_ASKED) {
     rules_translation = RULES_TRANSLATION_MOVING;
-    game_pass_start_camera_transition();
+    scene_camera_transition = 0.0f;
   }
   game_pass_place_camera();
 }
@@ -134,10 +135,10 @@ void game_run_frame_play(int table) {
   game_pass_balls(table);
   dmd_compose_line();
   game_pass_display_rows(true);
-  game_pass_playfield(table);
+  scene_draw_playfield(table);
   game_pass_glow_composite(GAME_DRIVER_PLAY);
   if (rules_game_over_delay > 0) game_pass_game_over_text();
-  if (game_show_key_panel == 1) game_pass_key_panel();
+  if (game_show_key_panel == 1) menu_draw_key_panel();
 }
 
 void game_reset_play_state() {

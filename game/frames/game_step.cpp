@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "game/frames/game_attract.h"
-#include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
 #include "game/frames/game_play_ball.h"
 #include "game/loop/game_main.h"
@@ -79,7 +78,6 @@ void game_run_ball_hold(int units) {
 }
 
 void game_swing_gates(float step) {
-  if (!game_scene.segment_angles) return;
   for (int i = 0; i < TABLE_SEGMENT_COUNT; ++i) {
     const MeshObject& mesh = table_segment_meshes[i];
     if (mesh.vertex_count < 2 || !mesh.vertices) continue;
@@ -91,7 +89,7 @@ void game_swing_gates(float step) {
     const float length = std::sqrt(nx * nx + ny * ny + (b.z - a.z) * (b.z - a.z));
     if (length != 0.0f) nx /= length, ny /= length;
     const float s = ny * (sim_main_ball.x - pivot_x) - nx * (sim_main_ball.y - pivot_y);
-    float& angle = game_scene.segment_angles[i];
+    float& angle = table_segment_angles[i];
     if (d < 25.0f && s < 10.0f)
       angle = -80.0f;
     else if (angle < 0.0f)

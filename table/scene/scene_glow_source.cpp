@@ -54,19 +54,14 @@ void draw_balls(const TableRecord& record) {
                  LOCKED_BALL_TEXTURE);
 }
 
-void set_flipper_scale(float length, float width) {
-  mat_identity(scene_flipper_matrix);
-  mat_scale(scene_flipper_matrix, length, width, 1.0f);
-}
-
 void draw_flipper_silhouettes() {
   const float left = sim_flipper_left_position, right = sim_flipper_right_position;
-  set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
+  scene_set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
   const float c_left = left * sim_flipper_c_swing_angle - sim_flipper_c_rest_angle;
   const float c_right = -(right * sim_flipper_c_swing_angle - sim_flipper_c_rest_angle);
   scene_draw_element_flat(scene_flipper_buffers[0], scene_flipper1_mesh, c_left);
   scene_draw_element_flat(scene_flipper_buffers[1], scene_flipper2_mesh, c_right);
-  set_flipper_scale(sim_flipper_length, sim_flipper_width);
+  scene_set_flipper_scale(sim_flipper_length, sim_flipper_width);
   const float a_left = left * sim_flipper_a_swing_angle - sim_flipper_a_rest_angle;
   const float a_right = -(right * sim_flipper_a_swing_angle - sim_flipper_a_rest_angle);
   if (sim_flipper3_side == SIM_SIDE_LEFT)
