@@ -77,7 +77,8 @@ int32_t SET_LOCK_LIGHT(ScriptVariable* p) {
   for (int i = 0; i < rules_lock_count; ++i)
     if (rules_lock_list[i] == n) return 0;
   if (rules_lock_count >= RULES_LOCK_LIST_SIZE) return 0;  // a 17th lock light is ignored
-  sim_draw_octagon(sim_light_records[n].x, sim_light_records[n].y, 10.0f, SIM_CODE_WALL);
+  sim_draw_octagon(sim_light_records[n].x, sim_light_records[n].y, RULES_LOCK_OCTAGON_RADIUS,
+                   SIM_CODE_WALL);
   rules_lock_list[rules_lock_count++] = n;
   rules_lights[n] = 1;
   return 0;

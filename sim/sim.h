@@ -203,6 +203,9 @@ void sim_reset_spans();
 void sim_scan_edge(int xa, int ya, int xb, int yb);
 void sim_fill_spans(uint8_t* map, int code);
 void sim_draw_octagon(int cx, int cy, float radius, int code);
+// A lock's octagon in the map: drawn as wall while the lock holds a ball, so that no other ball
+// rolls through it, and drawn free again when the ball leaves.
+constexpr float RULES_LOCK_OCTAGON_RADIUS = 10.0f;
 
 // ---- Flippers and physics values ----------------------------------------------------------------
 

@@ -64,9 +64,10 @@ void game_drain_single_ball(int table) {
     if (total >= 2) {
       for (int j = 0; j < count; ++j) {
         const PlayfieldElement& light = sim_light_records[game_lock_light(j)];
-        sim_draw_octagon(light.x, light.y, 10, 0);
+        sim_draw_octagon(light.x, light.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
       }
-      if (rules_balle_bloquee != 0) sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 0);
+      if (rules_balle_bloquee != 0)
+        sim_draw_octagon(sim_lock1.x, sim_lock1.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
       game_move_ball_to(sim_lock1);
       rules_ball_released = 1;
       rules_attente_balle_bloquee = game_frames_delay(2.0f);
@@ -76,7 +77,7 @@ void game_drain_single_ball(int table) {
     } else {
       const int l = game_lock_light(0);
       const PlayfieldElement& light = sim_light_records[l];
-      sim_draw_octagon(light.x, light.y, 10, 0);
+      sim_draw_octagon(light.x, light.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
       game_move_ball_to(light);
       rules_nbredebillescapturees = 0;
       rules_translation = RULES_TRANSLATION_ASKED;
@@ -87,7 +88,7 @@ void game_drain_single_ball(int table) {
     return;
   }
   if (rules_balle_bloquee != 0) {
-    sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 0);
+    sim_draw_octagon(sim_lock1.x, sim_lock1.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
     // The camera follows the ball from where it drained.
     rules_tx = sim_main_ball.x, rules_ty = sim_main_ball.y;
     sim_main_ball.z = 0;

@@ -127,7 +127,7 @@ void game_step_play(int table, const GameFrameTime& time) {
   game_read_flippers();
   // A ball just held in lock 1 makes the lock solid.
   if (rules_balle_bloquee == 1) {
-    sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 1);
+    sim_draw_octagon(sim_lock1.x, sim_lock1.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_WALL);
     rules_balle_bloquee = 2;
   }
   game_drain_balls(table);
