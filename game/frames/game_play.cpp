@@ -23,6 +23,10 @@ const int32_t game_match_wheel[4] = {10, 30, 60, 90};
 
 namespace {
 
+// A ball is drained once it lies below this line, left of the launch lane.
+constexpr int32_t GAME_DRAIN_LINE_Y = 1040;
+constexpr int32_t GAME_DRAIN_LANE_X = 500;
+
 bool game_key_held(int code) {
   return code >= 0 && code < GAME_KEY_STATE_COUNT && game_key_state[code] == 1;
 }
@@ -41,7 +45,7 @@ void game_play_effect(SoundEffect* effect) {
 }
 
 bool game_ball_drained(const BallRecord& ball) {
-  if (ball.y > 1040 && ball.x < 500) return true;
+  if (ball.y > GAME_DRAIN_LINE_Y && ball.x < GAME_DRAIN_LANE_X) return true;
   // A ball that has left the playfield altogether (through a wall the physics missed, or not a
   // number) can never come back to the drain; it is lost rather than leaving the game waiting.
   const bool inside = ball.x >= 0.0f && ball.x < static_cast<float>(SIM_MAP_WIDTH) &&
