@@ -35,7 +35,7 @@ bool game_key_held(int code) {
 void game_read_inclination(float step) {
   if (game_key_held(DIK_PRIOR)) game_inclination -= 0.01f * step;
   if (game_key_held(DIK_NEXT)) game_inclination += 0.01f * step;
-  game_inclination = std::clamp(game_inclination, 0.2f, 1.2f);
+  game_inclination = std::clamp(game_inclination, 0.2f, CFG_INCLINATION_LIMIT);
 }
 
 }  // namespace

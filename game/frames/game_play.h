@@ -24,7 +24,7 @@ extern int32_t game_match_index, game_match_ticks, game_match_running;
 extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
 extern int32_t game_match_blink;
 
-// The table inclination (0.2 .. 1.2) and the camera's keys.
+// The table inclination (0.2 .. CFG_INCLINATION_LIMIT) and the camera's keys.
 extern float game_inclination;
 extern float game_camera_distance;
 extern int32_t game_camera_follow, game_camera_view;
