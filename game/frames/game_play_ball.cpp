@@ -27,6 +27,8 @@ constexpr float GAME_BUMPER_RADIUS_DIVISOR = 1.1f;
 // The plunger's charge a frame of 1/60 s held, and its most.
 constexpr float GAME_PLUNGER_CHARGE_RATE = 0.5f;
 constexpr float GAME_PLUNGER_MAX = 35.0f;
+// The ball save each launch starts: a ball drained within it is served again without counting.
+constexpr float GAME_BALL_SAVE_SECONDS = 10.0f;
 
 // The nudges, each by its key slot in cfg_keys: up the table, to the right, to the left.
 enum GameNudge {
@@ -358,6 +360,6 @@ void game_serve_and_plunger(int table, float step) {
     sim_ramp_direction = 1.0f;
     rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     rules_la_balle_suit_trajec = 0;
-    rules_shootagain = game_frames_delay(10.0f);
+    rules_shootagain = game_frames_delay(GAME_BALL_SAVE_SECONDS);
   }
 }
