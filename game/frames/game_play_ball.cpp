@@ -36,6 +36,21 @@ enum GameNudge {
   GAME_NUDGE_LEFT = CFG_KEY_SECOND_NUDGE,
   GAME_NUDGE_UP = CFG_KEY_THIRD_NUDGE
 };
+// A nudge pushes the ball by two random draws below GAME_NUDGE_DRAWS, each divided down: up the
+// table, sideways either way about the middle draw and hard up; to a side, hard that way and a
+// little up.
+constexpr int32_t GAME_NUDGE_DRAWS = 12;
+constexpr int32_t GAME_NUDGE_UP_MIDDLE = GAME_NUDGE_DRAWS / 2;
+constexpr float GAME_NUDGE_UP_SIDEWAYS_DIVISOR = 1.7f;
+constexpr float GAME_NUDGE_UP_DIVISOR = 3.0f;
+constexpr float GAME_NUDGE_SIDE_DIVISOR = 1.2f;
+constexpr float GAME_NUDGE_SIDE_UP_DIVISOR = 6.0f;
+// Each nudge loads the tilt by a fixed part and a random one below the spread, and none follows
+// for a quarter of a second, at least 5 ticks.
+constexpr int32_t GAME_TILT_NUDGE_LOAD = 200;
+constexpr int32_t GAME_TILT_NUDGE_SPREAD = 320;
+constexpr float GAME_NUDGE_DELAY_SECONDS = 0.25f;
+constexpr int32_t GAME_NUDGE_DELAY_LEAST = 5;
 
 int32_t game_frames_delay(float factor) { return static_cast<int32_t>(rules_frames * factor); }
 
@@ -173,16 +188,21 @@ void game_light_zone(int k, int32_t delay, bool sound = true) {
 void game_nudge(int which) {
   BallRecord& ball = sim_main_ball;
   const bool on_path = rules_la_balle_suit_trajec != -1;
-  const int r1 = rules_random() % 12, r2 = rules_random() % 12;
+  const int r1 = rules_random() % GAME_NUDGE_DRAWS, r2 = rules_random() % GAME_NUDGE_DRAWS;
   float dvx = 0.0f, dvy = 0.0f;
   switch (which) {
     case GAME_NUDGE_UP:
-      dvx = static_cast<float>(r1 - 6) / 1.7f, dvy = -static_cast<float>(r2) / 3.0f;
+      dvx = static_cast<float>(r1 - GAME_NUDGE_UP_MIDDLE) / GAME_NUDGE_UP_SIDEWAYS_DIVISOR;
+      dvy = -static_cast<float>(r2) / GAME_NUDGE_UP_DIVISOR;
       break;
     case GAME_NUDGE_RIGHT:
-      dvx = static_cast<float>(r1) / 1.2f, dvy = -static_cast<float>(r2) / 6.0f;
+      dvx = static_cast<float>(r1) / GAME_NUDGE_SIDE_DIVISOR;
+      dvy = -static_cast<float>(r2) / GAME_NUDGE_SIDE_UP_DIVISOR;
       break;
-    default: dvx = -static_cast<float>(r1) / 1.2f, dvy = -static_cast<float>(r2) / 6.0f; break;
+    default:
+      dvx = -static_cast<float>(r1) / GAME_NUDGE_SIDE_DIVISOR;
+      dvy = -static_cast<float>(r2) / GAME_NUDGE_SIDE_UP_DIVISOR;
+      break;
   }
   if (!on_path) {
     ball.vx += dvx, ball.vy += dvy;
@@ -297,8 +317,9 @@ void game_read_nudges() {
     if (game_key_state[key] != 1) continue;
     game_key_state[key] = 0;
     game_nudge(which);
-    game_tilt_counter += 200 + rules_random() % 320;
-    game_nudge_delay = std::max(game_frames_delay(0.25f), 5);
+    game_tilt_counter += GAME_TILT_NUDGE_LOAD + rules_random() % GAME_TILT_NUDGE_SPREAD;
+    game_nudge_delay =
+        std::max(game_frames_delay(GAME_NUDGE_DELAY_SECONDS), GAME_NUDGE_DELAY_LEAST);
   }
 }
 
