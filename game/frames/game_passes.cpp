@@ -327,7 +327,8 @@ void game_pass_display_rows(bool match_row) {
   dmd_draw_text(label, 123 - dmd_measure_text(label) / 2, 37);
   std::snprintf(text, sizeof text, "%d", game_match_number);
   dmd_draw_text(text, 40 - dmd_measure_text(text), 37);
-  std::snprintf(text, sizeof text, "%d", game_match_wheel[game_match_index & 3]);
+  std::snprintf(text, sizeof text, "%d",
+                game_match_wheel[game_match_index & (GAME_MATCH_WHEEL_SIZE - 1)]);
   dmd_draw_text(text, 206, 37);
 }
 

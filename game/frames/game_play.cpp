@@ -19,7 +19,7 @@
 #include "sound/sound.h"
 #include "table/scene/table.h"
 
-const int32_t game_match_wheel[4] = {10, 30, 60, 90};
+const int32_t game_match_wheel[GAME_MATCH_WHEEL_SIZE] = {10, 30, 60, 90};
 
 namespace {
 

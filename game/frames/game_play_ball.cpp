@@ -51,6 +51,13 @@ constexpr int32_t GAME_TILT_NUDGE_LOAD = 200;
 constexpr int32_t GAME_TILT_NUDGE_SPREAD = 320;
 constexpr float GAME_NUDGE_DELAY_SECONDS = 0.25f;
 constexpr int32_t GAME_NUDGE_DELAY_LEAST = 5;
+// The match draw: the tens of the score, taken round a cycle of one band per wheel number, give
+// the player the wheel's number of their band; the wheel turns a random 7 to 22 steps, one every
+// 11 ticks.
+constexpr int32_t GAME_MATCH_SCORE_BAND = 5000;
+constexpr int32_t GAME_MATCH_STEPS_LEAST = 7;
+constexpr int32_t GAME_MATCH_STEPS_SPREAD = 16;
+constexpr int32_t GAME_MATCH_STEP_TICKS = 11;
 
 int32_t game_frames_delay(float factor) { return static_cast<int32_t>(rules_frames * factor); }
 
@@ -214,21 +221,21 @@ void game_nudge(int which) {
 
 void game_run_match_draw(int table, int ticks) {
   game_put_ball_at_serve();
-  const int32_t m = (rules_score / 10) % 20000;
-  game_match_number = m < 5000 ? 10 : m < 10000 ? 30 : m < 15000 ? 60 : 90;
+  const int32_t m = (rules_score / 10) % (GAME_MATCH_SCORE_BAND * GAME_MATCH_WHEEL_SIZE);
+  game_match_number = game_match_wheel[std::max(m, 0) / GAME_MATCH_SCORE_BAND];
   SoundEffect* draw_sound = game_table_effect(table_sound_loterie, table);
   if (game_match_steps == -1) {
-    game_match_steps = rules_random() % 16 + 7;
+    game_match_steps = rules_random() % GAME_MATCH_STEPS_SPREAD + GAME_MATCH_STEPS_LEAST;
     game_match_index = game_match_ticks = game_match_running = 0;
     if (draw_sound) game_effect_player(draw_sound, 1);
     game_match_running = 1;
   }
   game_match_shown = 1;
-  // The wheel steps every 11 ticks; a frame of several ticks may step it more than once.
+  // A frame of several ticks may step the wheel more than once.
   game_match_ticks += ticks;
-  while (game_match_ticks > 10) {
-    game_match_index = (game_match_index + 1) % 4;
-    game_match_ticks -= 11;
+  while (game_match_ticks >= GAME_MATCH_STEP_TICKS) {
+    game_match_index = (game_match_index + 1) % GAME_MATCH_WHEEL_SIZE;
+    game_match_ticks -= GAME_MATCH_STEP_TICKS;
     if (game_match_steps > 0) --game_match_steps;
   }
   if (game_match_steps != 0) return;
