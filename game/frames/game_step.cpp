@@ -30,6 +30,12 @@ constexpr float GAME_TWO_PI = 6.2831855f;
 constexpr float GAME_ATTRACT_TABLE_TIME = 30.0f;  // cycle-timer units before the next table
 constexpr float GAME_ATTRACT_LAUNCH = 27.0f;      // plunger strength of every automatic launch
 constexpr int32_t GAME_ATTRACT_COUNT_WRAP = 250;  // the autopilot's count runs 0 to 250
+// A gate swings open (degrees) while the ball is within reach of its pivot and less than its side
+// reach along the gate's normal, then falls shut by its closing rate in degrees a 17 ms frame.
+constexpr float GAME_GATE_REACH = 25.0f;
+constexpr float GAME_GATE_SIDE_REACH = 10.0f;
+constexpr float GAME_GATE_OPEN_ANGLE = -80.0f;
+constexpr float GAME_GATE_CLOSE_RATE = 10.0f;
 
 // Physics for one frame: the main ball (with the pushed body) or every multiball ball.
 void game_run_physics(int table) {
@@ -90,10 +96,10 @@ void game_swing_gates(float step) {
     if (length != 0.0f) nx /= length, ny /= length;
     const float s = ny * (sim_main_ball.x - pivot_x) - nx * (sim_main_ball.y - pivot_y);
     float& angle = table_segment_angles[i];
-    if (d < 25.0f && s < 10.0f)
-      angle = -80.0f;
+    if (d < GAME_GATE_REACH && s < GAME_GATE_SIDE_REACH)
+      angle = GAME_GATE_OPEN_ANGLE;
     else if (angle < 0.0f)
-      angle = std::min(angle + 10.0f * step, 0.0f);
+      angle = std::min(angle + GAME_GATE_CLOSE_RATE * step, 0.0f);
   }
 }
 
