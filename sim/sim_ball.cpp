@@ -88,7 +88,7 @@ static void ball_substep(BallRecord* b, BallContacts c) {
     path_hit = sim_probe_path(ox, oy, double{x} - ox, double{y} - oy, b->z);
     if (path_hit) {
       x = ox, y = oy;
-      if (path_hit < 12) b->vx *= 0.5f, b->vy *= 0.5f;
+      if (path_hit < SIM_PATH_FAR_POINT) b->vx *= 0.5f, b->vy *= 0.5f;
     }
     b->z = 0;
   } else {
