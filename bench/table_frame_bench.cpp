@@ -74,8 +74,7 @@ void finish() {
 void draw_objects(int t) {
   (void)t;
   const float left = -sim_flipper_c_rest_angle, right = sim_flipper_c_rest_angle;
-  mat_identity(scene_flipper_matrix);
-  mat_scale(scene_flipper_matrix, sim_flipper_c_length, sim_flipper_c_width, 1.0f);
+  scene_set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
   scene_draw_flipper_shadow(scene_flipper_holders[0], left, 1.0f);
   scene_draw_flipper_shadow(scene_flipper_holders[1], -right, -1.0f);
   scene_draw_element(scene_flipper_buffers[0], scene_flipper1_mesh, left);
@@ -98,7 +97,7 @@ void frame(int t, bool glow, double* pass_ms = nullptr) {
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_RENDER_TEXTURE + GLOW_SOURCE);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_clear(lib3d_context);
-    scene_draw_balls(t);
+    scene_draw_glow_source(t);
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
     if (waits) finish();
   }

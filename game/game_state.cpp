@@ -13,7 +13,6 @@
 #include "game/config/game_files.h"
 #include "game/frames/game_attract.h"
 #include "game/frames/game_overlay.h"
-#include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
 #include "game/game.h"
 #include "game/intro/intro_bolts.h"
@@ -114,8 +113,6 @@ VELLORAN_STATE(game) int32_t game_autopilot_left = 0, game_autopilot_right = 0;
 VELLORAN_STATE(game) GameOverlayTimer game_overlay_timer;
 VELLORAN_STATE(game) bool game_overlay_font_built = false;
 VELLORAN_STATE(game) uint32_t (*game_overlay_clock)() = game_calendar_milliseconds;
-
-VELLORAN_STATE(game) GameSceneCalls game_scene = {};
 
 // ---- The screens, the high scores and the score upload (screens/, net/) -------------------------
 VELLORAN_STATE(game) int32_t game_screen_state = SCREEN_MAIN_MENU;

@@ -24,6 +24,12 @@ int32_t rules_random() {
 
 // ---- Hit tests ----------------------------------------------------------------------------------
 
+// The hit tests' reaches, squared: a hit is a squared distance, cut to a whole number, below
+// them. A light is hit within 30 of the ball, a lock or lock light within 27, a target within 23.4.
+constexpr int32_t RULES_LIGHT_HIT_SQUARED = 900;
+constexpr int32_t RULES_LOCK_HIT_SQUARED = 729;
+constexpr double RULES_TARGET_HIT_SQUARED = 547.56;
+
 static int32_t builtin_squared_distance(const PlayfieldElement& e, float x, float y) {
   const double dx = x - static_cast<double>(e.x), dy = y - static_cast<double>(e.y);
   return plat_float_to_int(dx * dx + dy * dy);
@@ -36,7 +42,8 @@ int32_t TESTE_LIGHTS(ScriptVariable* p) {
   if (!builtin_light_number(n)) return 0;
   if (rules_light_countdowns[n] > 0) --rules_light_countdowns[n];
   if (rules_lights[n] == 0 && rules_la_balle_suit_trajec == -1 && rules_light_countdowns[n] == 0 &&
-      builtin_squared_distance(sim_light_records[n], p[1].float_value, p[2].float_value) < 900) {
+      builtin_squared_distance(sim_light_records[n], p[1].float_value, p[2].float_value) <
+          RULES_LIGHT_HIT_SQUARED) {
     rules_light_countdowns[n] = 50;
     rules_lights[n] = 1;
     return 1;
@@ -48,13 +55,15 @@ int32_t TESTE_LOCK(ScriptVariable* p) {
   const PlayfieldElement* locks[] = {&sim_lock1, &sim_lock2, &sim_lock3};
   const int32_t n = p[0].int_value;
   if (n < 1 || n > 3) return 0;
-  return builtin_squared_distance(*locks[n - 1], p[1].float_value, p[2].float_value) < 729;
+  return builtin_squared_distance(*locks[n - 1], p[1].float_value, p[2].float_value) <
+         RULES_LOCK_HIT_SQUARED;
 }
 
 int32_t TESTE_LOCK_LIGHT(ScriptVariable* p) {
   const int32_t n = p[0].int_value;
   if (!builtin_light_number(n)) return 0;
-  return builtin_squared_distance(sim_light_records[n], p[1].float_value, p[2].float_value) < 729;
+  return builtin_squared_distance(sim_light_records[n], p[1].float_value, p[2].float_value) <
+         RULES_LOCK_HIT_SQUARED;
 }
 
 int32_t TESTE_CIBLES(ScriptVariable* p) {
@@ -63,7 +72,7 @@ int32_t TESTE_CIBLES(ScriptVariable* p) {
   if (rules_attente_cibles[n] > 0) --rules_attente_cibles[n];
   if (rules_cibles[n] == 1 && rules_la_balle_suit_trajec == -1 && rules_attente_cibles[n] == 0 &&
       builtin_squared_distance(sim_target_records[n], p[1].float_value, p[2].float_value) <
-          547.56) {
+          RULES_TARGET_HIT_SQUARED) {
     rules_attente_cibles[n] = 100;
     rules_cibles[n] = 0;
     return 1;
@@ -77,7 +86,8 @@ int32_t SET_LOCK_LIGHT(ScriptVariable* p) {
   for (int i = 0; i < rules_lock_count; ++i)
     if (rules_lock_list[i] == n) return 0;
   if (rules_lock_count >= RULES_LOCK_LIST_SIZE) return 0;  // a 17th lock light is ignored
-  sim_draw_octagon(sim_light_records[n].x, sim_light_records[n].y, 10.0f, SIM_CODE_WALL);
+  sim_draw_octagon(sim_light_records[n].x, sim_light_records[n].y, RULES_LOCK_OCTAGON_RADIUS,
+                   SIM_CODE_WALL);
   rules_lock_list[rules_lock_count++] = n;
   rules_lights[n] = 1;
   return 0;

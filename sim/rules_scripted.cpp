@@ -12,7 +12,6 @@
 #include "sim/internal/sim_map.h"
 
 constexpr int32_t RULES_RELEASE_TICKS = 150;
-constexpr float RULES_LOCK_OCTAGON_RADIUS = 10.0f;
 
 // The program of a scripted table, or null when it has no slot or failed to link (no LOOP).
 static ScriptProgram* rules_table_program(int32_t table_number) {

@@ -203,6 +203,9 @@ void sim_reset_spans();
 void sim_scan_edge(int xa, int ya, int xb, int yb);
 void sim_fill_spans(uint8_t* map, int code);
 void sim_draw_octagon(int cx, int cy, float radius, int code);
+// A lock's octagon in the map: drawn as wall while the lock holds a ball, so that no other ball
+// rolls through it, and drawn free again when the ball leaves.
+constexpr float RULES_LOCK_OCTAGON_RADIUS = 10.0f;
 
 // ---- Flippers and physics values ----------------------------------------------------------------
 
@@ -233,7 +236,7 @@ constexpr int32_t SIM_SIDE_RIGHT = 2;
 extern float sim_ball_radius, sim_wall_bounce, sim_flipper_bounce, sim_bumper_kick;
 extern float sim_slope_gravity;
 // The ball radius and friction of params.txt: the game copies the radius into sim_ball_radius
-// every frame; the ball step keeps its own friction constant.
+// every frame; the ball step keeps its own friction constant (sim/sim_ball.cpp says why).
 extern float sim_param_ball_radius, sim_param_friction;
 
 // Sine of the simulation's own, the same bits on every compiler and machine.

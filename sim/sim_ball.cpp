@@ -46,11 +46,17 @@ static void ball_bounce(BallRecord* b, const ProbeHits& p, float nx, float ny, B
 
 // ---- The sub-step -------------------------------------------------------------------------------
 
+// The friction of a sub-step: the float nearest 0.000002, params.txt's built-in friction, taken at
+// double precision. params.txt's friction is still read, into sim_param_friction in its place
+// among the file's six values, but the sub-step does not take it: the ball's motion is pinned to
+// this constant, so that a ball rolls alike whatever a params.txt holds and the recorded courses
+// stay true.
+constexpr double SIM_SUBSTEP_FRICTION = 1.9999999949504854e-06;
+
 static void ball_substep(BallRecord* b, BallContacts c) {
-  const double dt = sim_speed_factor / 20.0;
-  const double friction = 1.9999999949504854e-06;
-  b->vx = static_cast<float>(b->vx + (-friction * b->vx));
-  b->vy = static_cast<float>(b->vy + (sim_slope_gravity * dt - friction * b->vy));
+  const double dt = sim_speed_factor / static_cast<double>(SIM_SUBSTEPS);
+  b->vx = static_cast<float>(b->vx + (-SIM_SUBSTEP_FRICTION * b->vx));
+  b->vy = static_cast<float>(b->vy + (sim_slope_gravity * dt - SIM_SUBSTEP_FRICTION * b->vy));
   const float ox = b->x, oy = b->y;
   float x = static_cast<float>(ox + b->vx * dt), y = static_cast<float>(oy + b->vy * dt);
 
@@ -72,7 +78,7 @@ static void ball_substep(BallRecord* b, BallContacts c) {
     path_hit = sim_probe_path(ox, oy, double{x} - ox, double{y} - oy, b->z);
     if (path_hit) {
       x = ox, y = oy;
-      if (path_hit < 12) b->vx *= 0.5f, b->vy *= 0.5f;
+      if (path_hit < SIM_PATH_FAR_POINT) b->vx *= 0.5f, b->vy *= 0.5f;
     }
     b->z = 0;
   } else {

@@ -154,6 +154,14 @@ int sim_moving_flipper_of_code(int code) {
   return speed != 0 ? index : -1;
 }
 
+// The surface velocity's angles are taken with a rough pi. The main pair's blade turns pi / 7 a
+// position, from its rest angle below level at position 0 to as far above at position 2; an extra
+// flipper's catalogue angles are degrees.
+constexpr double SIM_FLIPPER_PI = 3.14;
+constexpr int SIM_FLIPPER_MAIN_PI_PARTS = 7;
+constexpr double SIM_FLIPPER_MAIN_REST_ANGLE = SIM_FLIPPER_PI / SIM_FLIPPER_MAIN_PI_PARTS;
+static_assert(SIM_FLIPPER_MAIN_REST_ANGLE == 0.44857142857142857);
+
 void sim_flipper_surface_velocity(int index, float bx, float by, float ny, float* fx, float* fy) {
   *fx = *fy = 0.0f;
   if (index < 0) return;
@@ -166,8 +174,10 @@ void sim_flipper_surface_velocity(int index, float bx, float by, float ny, float
   const float sign = speed > 0 && ny > 0 ? 1.0f : speed < 0 && ny < 0 ? -1.0f : 0.0f;
   const bool main_pair = index < 2;
   const float power = main_pair ? sim_flipper_power : 1.0f;
-  const float phi = main_pair ? static_cast<float>(position * 3.14 / 7 - 0.44857142857142857)
-                              : static_cast<float>((position * f.swing - f.rest) * 3.14 / 180);
+  const float phi = main_pair
+                        ? static_cast<float>(position * SIM_FLIPPER_PI / SIM_FLIPPER_MAIN_PI_PARTS -
+                                             SIM_FLIPPER_MAIN_REST_ANGLE)
+                        : static_cast<float>((position * f.swing - f.rest) * SIM_FLIPPER_PI / 180);
   const float k = sim_ball_radius * power * r * sign;
   if (right) {
     *fx = sim_sinf(phi) * k;

@@ -194,8 +194,6 @@ void sim_probe_codes(ProbeHits* p, float x, float y, float vx, BallContacts c) {
 
 // ---- The look-ahead and the second look ---------------------------------------------------------
 
-constexpr int PATH_POINTS = 14;
-
 // Whether the look-ahead stops at this code: one-way walls stop only a ball on a raised surface.
 static bool path_blocked_by(int code, int32_t z) {
   if (code == SIM_CODE_FREE) return false;
@@ -240,12 +238,12 @@ int sim_probe_path(float ox, float oy, double dx, double dy, int32_t z) {
   if (std::fabs(ox) < 1e9f && std::fabs(oy) < 1e9f && length < 1e9) {
     alignas(16) int32_t cells[16];
     path_cells(ox, oy, ux, uy, length, cells);
-    for (int k = 1; k <= PATH_POINTS; ++k)
+    for (int k = 1; k <= SIM_PATH_POINTS; ++k)
       if (path_blocked_by(sim_collision_map[cells[k - 1]], z)) return k;
     return 0;
   }
 #endif
-  for (int k = 1; k <= PATH_POINTS; ++k) {
+  for (int k = 1; k <= SIM_PATH_POINTS; ++k) {
     const double along = k * length * 0.0625;
     const int px = clamp_column(plat_float_to_int(ox + ux * along + SIM_PROBE_RADIUS * ux));
     const int py = clamp_row(plat_float_to_int(oy + uy * along + SIM_PROBE_RADIUS * uy));

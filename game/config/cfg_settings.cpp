@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr float cfg_inclinaison_limit = 1.2f;  // the play frame's own upper clamp
-
 struct IntSetting {
   const char* key;
   int32_t* value;
@@ -62,7 +60,7 @@ void cfg_check_int(const IntSetting& setting) {
 
 void cfg_check_inclinaison() {
   if (std::isfinite(cfg_inclinaison) && cfg_inclinaison >= 0.0f &&
-      cfg_inclinaison <= cfg_inclinaison_limit) {
+      cfg_inclinaison <= CFG_INCLINATION_LIMIT) {
     return;
   }
   char read[32];

@@ -17,6 +17,10 @@ extern int32_t cfg_volume;            // 0 to 10
 extern float cfg_inclinaison;         // table inclination carried from play to play
 extern int32_t cfg_shift;             // 1: the Shift keys work the flippers too
 
+// The table's steepest inclination: the play frame's keys stop there, and a settings file that
+// holds more is refused.
+constexpr float CFG_INCLINATION_LIMIT = 1.2f;
+
 // The keys before any file is read, and for a KEYS value out of range.
 inline constexpr int32_t cfg_builtin_keys[CFG_KEY_COUNT] = {31, 38, 208, 29, 157, 57};
 

@@ -42,7 +42,7 @@ void game_trail_camera() {
 void game_attract_draw_balls(int table) {
   const float k = table_height_scale;
   const float height = game_ball_height(sim_main_ball.z);
-  game_pass_set_ball_height(height);
+  scene_ball_height = height;
   const float lift = rules_ball_hold > 0 ? 5.0f : 15.0f;
   game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * height - lift);
   game_pass_draw_shadow(sim_main_ball.x, sim_main_ball.y, k * height - 2.0f);
@@ -90,7 +90,7 @@ int game_run_frame_attract(int table) {
   lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
   lib3d_clear(lib3d_context);
   lib3d_set_projection(lib3d_context);
-  if (game_scene.draw_table) game_scene.draw_table(table);
+  scene_draw_table(table);
   game_pass_flippers(false);
   game_pass_plunger(false);
   game_pass_rubber_walls();

@@ -50,7 +50,7 @@ void game_run_frame_paused(int table) {
 
   dmd_compose_line();
   game_pass_display_rows(true);
-  game_pass_playfield(table);
+  scene_draw_playfield(table);
   game_pass_glow_composite(GAME_DRIVER_PAUSED);
   if (rules_game_over_delay > 0) game_pass_game_over_text();
 }
@@ -75,12 +75,12 @@ void game_run_frame_menu(int table) {
   game_pass_draw_ball(0, sim_main_ball.x, sim_main_ball.y, k * scene_ball_height - 15.0f);
   const bool pushed_body = table_has_pushed_body(table);
   if (pushed_body) game_pass_draw_ball(3, sim_pushed_body.x, sim_pushed_body.y, -15.0f);
-  if (game_scene.draw_overlay) game_scene.draw_overlay(table);
+  scene_draw_overlay(table);
   game_pass_draw_shadow(sim_main_ball.x, sim_main_ball.y, -2.0f);
   if (pushed_body) game_pass_draw_shadow(sim_pushed_body.x, sim_pushed_body.y, -2.0f);
 
   dmd_compose_line();
-  game_pass_playfield(table);
+  scene_draw_playfield(table);
   game_pass_glow_composite(GAME_DRIVER_MENU);
   game_pass_display_rows(false);
 }

@@ -10,8 +10,7 @@
 //   Flippers, plunger and rubber walls
 //   Balls and their shadows
 //   Display rows and lamps
-//   Playfield, texts and key panel
-//   The table library's calls
+//   The game-over text
 #include "game/frames/game_passes.h"
 
 #include <algorithm>
@@ -22,7 +21,6 @@
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
 #include "game/frames/game_step.h"
-#include "game/screens/menu_draw.h"
 #include "imaging/imaging.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
@@ -51,7 +49,7 @@ void game_blur(const GameGlowPlan& plan) {
   lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
                   LIB3D_TARGET_RENDER_TEXTURE + plan.blur_target);
   lib3d_clear(lib3d_context);
-  lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.balls_target));
+  lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.source_target));
   lib3d_set_state(LIB3D_STATE_CULL, lib3d_context, LIB3D_CULL_COUNTER_CLOCKWISE);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ADD);
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
@@ -88,14 +86,13 @@ float game_right_angle(float swing, float rest) {
 
 void game_draw_ball_at(int texture, float x, float y, float z) {
   game_place(scene_ball_mesh, x, y, z);
-  if (game_scene.update_ball_texture)
-    game_scene.update_ball_texture(texture, static_cast<int>(x), static_cast<int>(y));
-  if (game_scene.draw_ball) game_scene.draw_ball(texture);
+  scene_update_ball_texture(texture, static_cast<int>(x), static_cast<int>(y));
+  scene_draw_ball(texture);
 }
 
 void game_draw_shadow_at(float x, float y, float z) {
   game_place(scene_square_mesh, x, y, z);
-  if (game_scene.draw_blob_shadow) game_scene.draw_blob_shadow(&scene_square_mesh);
+  scene_draw_blob_shadow(scene_square_mesh);
 }
 
 float game_table_height_scale() { return table_height_scale; }
@@ -113,7 +110,7 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
   switch (driver) {
     case GAME_DRIVER_PLAY:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.source_target = glow == 1 ? GAME_GLOW_TEXTURE_SOURCE_FULL : GAME_GLOW_TEXTURE_SOURCE;
       plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
       plan.composite_from = GAME_GLOW_TEXTURE_BLUR;
@@ -121,17 +118,17 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
       break;
     case GAME_DRIVER_PAUSED:
       plan.prepass = plan.composite = render_textures && glow != 0;
-      plan.balls_target = GAME_GLOW_TEXTURE_BALLS;
-      plan.blur_target = GAME_GLOW_TEXTURE_BALLS_FULL;
+      plan.source_target = GAME_GLOW_TEXTURE_SOURCE;
+      plan.blur_target = GAME_GLOW_TEXTURE_SOURCE_FULL;
       plan.blur_size = 256;
-      plan.composite_from = GAME_GLOW_TEXTURE_BALLS_FULL;
+      plan.composite_from = GAME_GLOW_TEXTURE_SOURCE_FULL;
       plan.composite_extent = 1.0f;
       break;
     case GAME_DRIVER_MENU:
     case GAME_DRIVER_ATTRACT:
       plan.prepass = render_textures && (glow == 1 || glow == 2);
       plan.composite = render_textures && glow != 0;
-      plan.balls_target = glow == 1 ? GAME_GLOW_TEXTURE_BALLS_FULL : GAME_GLOW_TEXTURE_BALLS;
+      plan.source_target = glow == 1 ? GAME_GLOW_TEXTURE_SOURCE_FULL : GAME_GLOW_TEXTURE_SOURCE;
       plan.blur_target = GAME_GLOW_TEXTURE_BLUR;
       plan.blur_size = 256 / g;
       plan.second_stage = true;
@@ -144,16 +141,13 @@ GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_texture
 
 // ---- Camera and flipper texture -----------------------------------------------------------------
 void game_pass_set_flipper_texture(int table) {
-  if (game_scene.set_flipper_texture_slot)
-    game_scene.set_flipper_texture_slot(LIB3D_SLOT_TABLE_FLIPPER + table - 1);
+  scene_flipper_texture_slot = LIB3D_SLOT_TABLE_FLIPPER + table - 1;
 }
 
 void game_pass_place_camera() {
-  if (game_scene.set_camera) game_scene.set_camera();
-}
-
-void game_pass_start_camera_transition() {
-  if (game_scene.start_camera_transition) game_scene.start_camera_transition();
+  scene_camera_inputs = {game_camera_view, game_camera_follow, game_camera_distance,
+                         game_inclination, game_nudge_delay};
+  scene_set_camera();
 }
 
 // ---- Glow passes --------------------------------------------------------------------------------
@@ -164,10 +158,10 @@ void game_pass_glow_prepass(GameDriver driver, int table) {
     lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, LIB3D_OFF);
   if (plan.prepass) {
     lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context,
-                    LIB3D_TARGET_RENDER_TEXTURE + plan.balls_target);
+                    LIB3D_TARGET_RENDER_TEXTURE + plan.source_target);
     lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
     lib3d_clear(lib3d_context);
-    if (game_scene.draw_balls) game_scene.draw_balls(table);
+    scene_draw_glow_source(table);
     game_blur(plan);
     if (plan.second_stage) game_glow_second_stage(plan);
     lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
@@ -203,7 +197,7 @@ void game_pass_glow_composite(GameDriver driver) {
 void game_pass_begin_main(int table) {
   lib3d_set_state(LIB3D_STATE_TARGET, lib3d_context, LIB3D_TARGET_BACK_BUFFER);
   lib3d_clear(lib3d_context);
-  if (game_scene.draw_table) game_scene.draw_table(table);
+  scene_draw_table(table);
 }
 
 // ---- Flippers, plunger and rubber walls ---------------------------------------------------------
@@ -215,52 +209,44 @@ void game_pass_flippers(bool bitonio) {
   const float bl = game_left_angle(sim_flipper_b_swing_angle, sim_flipper_b_rest_angle);
   const float br = game_right_angle(sim_flipper_b_swing_angle, sim_flipper_b_rest_angle);
   // Holders: C left, C right, A left, A right, B left, B right.
-  MeshObject* holders = scene_flipper_holders;
-  if (game_scene.draw_flipper_shadow) {
-    if (game_scene.set_flipper_matrix)
-      game_scene.set_flipper_matrix(sim_flipper_c_length, sim_flipper_c_width);
-    game_scene.draw_flipper_shadow(&holders[0], cl, 1);
-    game_scene.draw_flipper_shadow(&holders[1], cr, -1);
-    if (game_scene.set_flipper_matrix)
-      game_scene.set_flipper_matrix(sim_flipper_length, sim_flipper_width);
-    if (sim_flipper3_side == TABLE_SIDE_LEFT) game_scene.draw_flipper_shadow(&holders[2], al, 1);
-    if (sim_flipper3_side == TABLE_SIDE_RIGHT) game_scene.draw_flipper_shadow(&holders[3], ar, -1);
-    if (sim_flipper4_side == TABLE_SIDE_LEFT) game_scene.draw_flipper_shadow(&holders[4], bl, 1);
-    if (sim_flipper4_side == TABLE_SIDE_RIGHT) game_scene.draw_flipper_shadow(&holders[5], br, -1);
-  }
-  if (bitonio && rules_bitonio > 0 && game_scene.draw_oriented_mesh) {
+  const MeshObject* holders = scene_flipper_holders;
+  scene_set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
+  scene_draw_flipper_shadow(holders[0], cl, 1);
+  scene_draw_flipper_shadow(holders[1], cr, -1);
+  scene_set_flipper_scale(sim_flipper_length, sim_flipper_width);
+  if (sim_flipper3_side == TABLE_SIDE_LEFT) scene_draw_flipper_shadow(holders[2], al, 1);
+  if (sim_flipper3_side == TABLE_SIDE_RIGHT) scene_draw_flipper_shadow(holders[3], ar, -1);
+  if (sim_flipper4_side == TABLE_SIDE_LEFT) scene_draw_flipper_shadow(holders[4], bl, 1);
+  if (sim_flipper4_side == TABLE_SIDE_RIGHT) scene_draw_flipper_shadow(holders[5], br, -1);
+  if (bitonio && rules_bitonio > 0) {
     game_place(scene_bitonio_mesh, static_cast<float>(sim_lock3.x),
                static_cast<float>(sim_lock3.y) + 10.0f, 0.0f);
-    game_scene.draw_oriented_mesh(&scene_bitonio_mesh, 90, 0, 0);
+    scene_draw_oriented_mesh(scene_bitonio_mesh, 90, 0, 0);
   }
-  if (!game_scene.draw_element) return;
   // Buffers: flipper 1, flipper 2, 3 right, 4 right, 3 left, 4 left.
   RenderBuffer* buffers = scene_flipper_buffers;
-  if (game_scene.set_flipper_matrix)
-    game_scene.set_flipper_matrix(sim_flipper_c_length, sim_flipper_c_width);
-  game_scene.draw_element(&buffers[0], &scene_flipper1_mesh, cl);
-  game_scene.draw_element(&buffers[1], &scene_flipper2_mesh, cr);
-  if (game_scene.set_flipper_matrix)
-    game_scene.set_flipper_matrix(sim_flipper_length, sim_flipper_width);
+  scene_set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
+  scene_draw_element(buffers[0], scene_flipper1_mesh, cl);
+  scene_draw_element(buffers[1], scene_flipper2_mesh, cr);
+  scene_set_flipper_scale(sim_flipper_length, sim_flipper_width);
   if (sim_flipper3_side == TABLE_SIDE_LEFT)
-    game_scene.draw_element(&buffers[4], &scene_flipper3_left_mesh, al);
+    scene_draw_element(buffers[4], scene_flipper3_left_mesh, al);
   if (sim_flipper3_side == TABLE_SIDE_RIGHT)
-    game_scene.draw_element(&buffers[2], &scene_flipper3_right_mesh, ar);
+    scene_draw_element(buffers[2], scene_flipper3_right_mesh, ar);
   if (sim_flipper4_side == TABLE_SIDE_LEFT)
-    game_scene.draw_element(&buffers[5], &scene_flipper4_left_mesh, bl);
+    scene_draw_element(buffers[5], scene_flipper4_left_mesh, bl);
   if (sim_flipper4_side == TABLE_SIDE_RIGHT)
-    game_scene.draw_element(&buffers[3], &scene_flipper4_right_mesh, br);
+    scene_draw_element(buffers[3], scene_flipper4_right_mesh, br);
 }
 
 void game_pass_plunger(bool charged) {
   float y = sim_paths[0][0].y0 + 19.0f;
   if (charged && rules_lancer_balle != RULES_LAUNCH_IN_PLAY) y += rules_vitesse / 3.0f;
   game_place(scene_stepped_cylinder_mesh, sim_paths[0][0].x0, y, 0.0f);
-  if (game_scene.draw_shaded_mesh) game_scene.draw_shaded_mesh(&scene_stepped_cylinder_mesh);
+  scene_draw_shaded_mesh(scene_stepped_cylinder_mesh);
 }
 
 void game_pass_rubber_walls() {
-  if (!game_scene.draw_turned_mesh) return;
   // Each kick's countdown shows its wall: point B wall 3, first rectangle wall 1, second
   // rectangle wall 0, point A wall 2.
   const struct {
@@ -269,7 +255,7 @@ void game_pass_rubber_walls() {
   } walls[] = {
       {GAME_KICK_POINT_B, 3}, {GAME_KICK_RECT1, 1}, {GAME_KICK_RECT2, 0}, {GAME_KICK_POINT_A, 2}};
   for (const auto& w : walls)
-    if (game_kick_delays[w.kick] > 0) game_scene.draw_turned_mesh(&scene_rubber_meshes[w.wall], 0);
+    if (game_kick_delays[w.kick] > 0) scene_draw_turned_mesh(scene_rubber_meshes[w.wall], 0);
 }
 
 // ---- Balls and their shadows --------------------------------------------------------------------
@@ -277,7 +263,7 @@ void game_pass_balls(int table, bool captured_shadows) {
   const float k = game_table_height_scale();
   if (game_single_ball_shown()) {
     const float height = game_ball_height(sim_main_ball.z);
-    if (game_scene.set_ball_height) game_scene.set_ball_height(height);
+    scene_ball_height = height;
     const bool low = rules_translation != RULES_TRANSLATION_NONE || rules_ball_hold > 0;
     game_draw_ball_at(0, sim_main_ball.x, sim_main_ball.y, k * height - (low ? 5.0f : 15.0f));
   }
@@ -285,7 +271,7 @@ void game_pass_balls(int table, bool captured_shadows) {
   for (int i = 0; i < in_play; ++i) {
     const BallRecord& ball = sim_multiball_balls[i];
     const float height = game_ball_height(ball.z);
-    if (game_scene.set_ball_height) game_scene.set_ball_height(height);
+    scene_ball_height = height;
     game_draw_ball_at(i, ball.x, ball.y,
                       k * height - (rules_translation != RULES_TRANSLATION_NONE ? 5.0f : 15.0f));
   }
@@ -305,7 +291,7 @@ void game_pass_balls(int table, bool captured_shadows) {
   }
   if (rules_balle_bloquee != 0)
     game_draw_ball_at(4, static_cast<float>(sim_lock1.x), static_cast<float>(sim_lock1.y), -5.0f);
-  if (game_scene.draw_overlay) game_scene.draw_overlay(table);
+  scene_draw_overlay(table);
   if (game_single_ball_shown()) {
     game_draw_shadow_at(sim_main_ball.x, sim_main_ball.y,
                         k * game_ball_height(sim_main_ball.z) - 2.0f);
@@ -321,10 +307,6 @@ void game_pass_draw_ball(int texture, float x, float y, float z) {
 }
 
 void game_pass_draw_shadow(float x, float y, float z) { game_draw_shadow_at(x, y, z); }
-
-void game_pass_set_ball_height(float height) {
-  if (game_scene.set_ball_height) game_scene.set_ball_height(height);
-}
 
 // ---- Display rows and lamps ---------------------------------------------------------------------
 void game_pass_display_rows(bool match_row) {
@@ -345,7 +327,8 @@ void game_pass_display_rows(bool match_row) {
   dmd_draw_text(label, 123 - dmd_measure_text(label) / 2, 37);
   std::snprintf(text, sizeof text, "%d", game_match_number);
   dmd_draw_text(text, 40 - dmd_measure_text(text), 37);
-  std::snprintf(text, sizeof text, "%d", game_match_wheel[game_match_index & 3]);
+  std::snprintf(text, sizeof text, "%d",
+                game_match_wheel[game_match_index & (GAME_MATCH_WHEEL_SIZE - 1)]);
   dmd_draw_text(text, 206, 37);
 }
 
@@ -359,59 +342,10 @@ void game_pass_zone_lamps() {
   }
 }
 
-// ---- Playfield, texts and key panel -------------------------------------------------------------
-void game_pass_playfield(int table) {
-  if (game_scene.draw_playfield) game_scene.draw_playfield(table);
-}
-
+// ---- The game-over text -------------------------------------------------------------------------
 void game_pass_game_over_text() {
   const char* text = cfg_language_text(CFG_TEXT_GAME_OVER);
   const float width = font_measure_text(&font_font0, text);
   font_draw_text(&font_font0, static_cast<float>(lib3d_context.width) * 0.5f - width * 0.5f,
                  static_cast<float>(lib3d_context.height) * 0.5f, text, 1, 1, 1);
-}
-
-void game_pass_key_panel() {
-  if (game_scene.draw_key_panel) game_scene.draw_key_panel();
-}
-
-// ---- The table library's calls ------------------------------------------------------------------
-void game_scene_use_table_library() {
-  game_scene = {};
-  game_scene.set_camera = [] {
-    scene_camera_inputs = {game_camera_view, game_camera_follow, game_camera_distance,
-                           game_inclination, game_nudge_delay};
-    scene_set_camera();
-  };
-  game_scene.start_camera_transition = [] { scene_camera_transition = 0.0f; };
-  game_scene.set_flipper_texture_slot = [](int32_t slot) { scene_flipper_texture_slot = slot; };
-  // mat_scale multiplies onto the matrix it is given: each flipper set starts from the identity,
-  // or the scales of every set and frame before it pile up.
-  game_scene.set_flipper_matrix = [](float length, float width) {
-    mat_identity(scene_flipper_matrix);
-    mat_scale(scene_flipper_matrix, length, width, 1.0f);
-  };
-  game_scene.set_ball_height = [](float height) { scene_ball_height = height; };
-  game_scene.draw_table = scene_draw_table;
-  game_scene.draw_key_panel = menu_draw_key_panel;
-  game_scene.draw_overlay = scene_draw_overlay;
-  game_scene.draw_balls = scene_draw_balls;
-  game_scene.draw_playfield = scene_draw_playfield;
-  game_scene.draw_flipper_shadow = [](MeshObject* holder, float angle, float side) {
-    scene_draw_flipper_shadow(*holder, angle, side);
-  };
-  game_scene.draw_element = [](RenderBuffer* buffer, MeshObject* mesh, float angle) {
-    scene_draw_element(*buffer, *mesh, angle);
-  };
-  game_scene.draw_oriented_mesh = [](MeshObject* mesh, float a, float b, float c) {
-    scene_draw_oriented_mesh(*mesh, a, b, c);
-  };
-  game_scene.draw_turned_mesh = [](MeshObject* mesh, float angle) {
-    scene_draw_turned_mesh(*mesh, angle);
-  };
-  game_scene.draw_shaded_mesh = [](MeshObject* mesh) { scene_draw_shaded_mesh(*mesh); };
-  game_scene.draw_ball = scene_draw_ball;
-  game_scene.draw_blob_shadow = [](MeshObject* square) { scene_draw_blob_shadow(*square); };
-  game_scene.update_ball_texture = scene_update_ball_texture;
-  game_scene.segment_angles = table_segment_angles;
 }

@@ -1,46 +1,18 @@
 // The drawing blocks the frame drivers share: the glow pre-pass and composite, the flipper
 // shadows and elements, the plunger, the kicked rubber walls, the balls with their reflection
 // textures and shadow spots, the bumper-zone lamps, the display rows and the game-over text.
-// The table scene's own draws are reached through game_scene, which the game fills with the
-// table library's functions and tests fill with recorders.
+// Each block calls the table scene's draws itself.
 #pragma once
 
 #include <cstdint>
 
-struct MeshObject;
-struct RenderBuffer;
-
 enum GameDriver { GAME_DRIVER_PLAY, GAME_DRIVER_PAUSED, GAME_DRIVER_MENU, GAME_DRIVER_ATTRACT };
 
-struct GameSceneCalls {
-  void (*set_flipper_texture_slot)(int32_t slot);
-  void (*set_camera)();
-  void (*start_camera_transition)();
-  void (*set_flipper_matrix)(float length, float width);
-  void (*set_ball_height)(float height);
-  void (*draw_table)(int table);
-  void (*draw_balls)(int table);  // the glowing objects, into the glow pre-pass
-  void (*draw_overlay)(int table);
-  void (*draw_playfield)(int table);
-  void (*draw_flipper_shadow)(MeshObject* holder, float angle, float factor);
-  void (*draw_element)(RenderBuffer* buffer, MeshObject* mesh, float angle);
-  void (*draw_oriented_mesh)(MeshObject* mesh, float a, float b, float c);
-  void (*draw_turned_mesh)(MeshObject* mesh, float angle);
-  void (*draw_shaded_mesh)(MeshObject* mesh);
-  void (*draw_ball)(int texture_index);
-  void (*draw_blob_shadow)(MeshObject* square);
-  void (*update_ball_texture)(int ball, int x, int y);
-  void (*draw_key_panel)();
-  float* segment_angles;  // the eight gate angles the table drawing turns the gates by
-};
-extern GameSceneCalls game_scene;
-// The table library's draws (the default).
-void game_scene_use_table_library();
-
 // The engine's render textures the glow draws through (all of the default size, 256).
-constexpr int32_t GAME_GLOW_TEXTURE_BALLS = 0;  // the balls pass, but at GLOW 1
-// The balls pass at GLOW 1, whose blur covers the whole target; the paused frame blurs into it.
-constexpr int32_t GAME_GLOW_TEXTURE_BALLS_FULL = 1;
+constexpr int32_t GAME_GLOW_TEXTURE_SOURCE = 0;  // the glow-source pass, but at GLOW 1
+// The glow-source pass at GLOW 1, whose blur covers the whole target; the paused frame blurs
+// into it.
+constexpr int32_t GAME_GLOW_TEXTURE_SOURCE_FULL = 1;
 constexpr int32_t GAME_GLOW_TEXTURE_BLUR = 2;
 constexpr int32_t GAME_GLOW_TEXTURE_SECOND_STAGE = 3;  // the menu's straight and turned copies
 constexpr int32_t GAME_GLOW_TEXTURES = 4;
@@ -49,7 +21,7 @@ constexpr int32_t GAME_GLOW_TEXTURES = 4;
 struct GameGlowPlan {
   bool prepass;
   bool composite;
-  int32_t balls_target;  // render texture the balls pass draws into
+  int32_t source_target;  // render texture the glow-source pass draws into
   int32_t blur_target;
   int32_t blur_size;
   bool second_stage;
@@ -59,8 +31,8 @@ struct GameGlowPlan {
 GameGlowPlan game_glow_plan(GameDriver driver, int32_t glow, bool render_textures);
 
 void game_pass_set_flipper_texture(int table);
+// The table scene's camera placed from the game's view, follow, distance, inclination and nudge.
 void game_pass_place_camera();
-void game_pass_start_camera_transition();
 void game_pass_glow_prepass(GameDriver driver, int table);
 void game_pass_glow_composite(GameDriver driver);
 // Back buffer, clear, the table.
@@ -76,13 +48,10 @@ void game_pass_balls(int table, bool captured_shadows = false);
 // spot. The menu and attract frames place their balls with these.
 void game_pass_draw_ball(int texture, float x, float y, float z);
 void game_pass_draw_shadow(float x, float y, float z);
-void game_pass_set_ball_height(float height);
 // Row 1 (player and ball) and, for the play and paused frames, the match row.
 void game_pass_display_rows(bool match_row);
 // The bumper-zone lamps drawn lit while their countdowns run, unlit when they have run out.
 void game_pass_zone_lamps();
-void game_pass_playfield(int table);
 void game_pass_game_over_text();
-void game_pass_key_panel();
 // The drawing height of a ball at level z.
 float game_ball_height(int32_t z);

@@ -12,15 +12,20 @@
 #include "game/frames/game_step.h"
 #include "game/loop/game_frame.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/menu_draw.h"
 #include "game/shell/win_keyboard.h"
 #include "game/shell/win_main.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
 
-const int32_t game_match_wheel[4] = {10, 30, 60, 90};
+const int32_t game_match_wheel[GAME_MATCH_WHEEL_SIZE] = {10, 30, 60, 90};
 
 namespace {
+
+// A ball is drained once it lies below this line, left of the launch lane.
+constexpr int32_t GAME_DRAIN_LINE_Y = 1040;
+constexpr int32_t GAME_DRAIN_LANE_X = 500;
 
 bool game_key_held(int code) {
   return code >= 0 && code < GAME_KEY_STATE_COUNT && game_key_state[code] == 1;
@@ -30,7 +35,7 @@ bool game_key_held(int code) {
 void game_read_inclination(float step) {
   if (game_key_held(DIK_PRIOR)) game_inclination -= 0.01f * step;
   if (game_key_held(DIK_NEXT)) game_inclination += 0.01f * step;
-  game_inclination = std::clamp(game_inclination, 0.2f, 1.2f);
+  game_inclination = std::clamp(game_inclination, 0.2f, CFG_INCLINATION_LIMIT);
 }
 
 }  // namespace
@@ -40,7 +45,7 @@ void game_play_effect(SoundEffect* effect) {
 }
 
 bool game_ball_drained(const BallRecord& ball) {
-  if (ball.y > 1040 && ball.x < 500) return true;
+  if (ball.y > GAME_DRAIN_LINE_Y && ball.x < GAME_DRAIN_LANE_X) return true;
   // A ball that has left the playfield altogether (through a wall the physics missed, or not a
   // number) can never come back to the drain; it is lost rather than leaving the game waiting.
   const bool inside = ball.x >= 0.0f && ball.x < static_cast<float>(SIM_MAP_WIDTH) &&
@@ -111,7 +116,7 @@ void game_play_view(float step) {
   // The camera moves back to the ball that the rules or a drain asked it to follow.
   if (rules_translation == RULES_TRANSLATION_ASKED) {
     rules_translation = RULES_TRANSLATION_MOVING;
-    game_pass_start_camera_transition();
+    scene_camera_transition = 0.0f;
   }
   game_pass_place_camera();
 }
@@ -134,10 +139,10 @@ void game_run_frame_play(int table) {
   game_pass_balls(table);
   dmd_compose_line();
   game_pass_display_rows(true);
-  game_pass_playfield(table);
+  scene_draw_playfield(table);
   game_pass_glow_composite(GAME_DRIVER_PLAY);
   if (rules_game_over_delay > 0) game_pass_game_over_text();
-  if (game_show_key_panel == 1) game_pass_key_panel();
+  if (game_show_key_panel == 1) menu_draw_key_panel();
 }
 
 void game_reset_play_state() {

@@ -18,13 +18,15 @@ constexpr int32_t GAME_TILT_THRESHOLD = 600;  // the nudge load above which the 
 extern int32_t game_nudge_delay;              // rules ticks before the next nudge is accepted
 // Rubber kicks in rules ticks: first and second flipper-element rectangle, kick points A and B.
 extern int32_t game_kick_delays[4];
-extern int32_t game_match_number;          // 10, 30, 60 or 90
-extern const int32_t game_match_wheel[4];  // 10, 30, 60, 90
+// The match draw's wheel, and the number the score gives the player: one of the wheel's.
+constexpr int32_t GAME_MATCH_WHEEL_SIZE = 4;
+extern const int32_t game_match_wheel[GAME_MATCH_WHEEL_SIZE];
+extern int32_t game_match_number;
 extern int32_t game_match_index, game_match_ticks, game_match_running;
 extern int32_t game_match_steps;  // wheel steps left in the draw; -1 while none runs
 extern int32_t game_match_blink;
 
-// The table inclination (0.2 .. 1.2) and the camera's keys.
+// The table inclination (0.2 .. CFG_INCLINATION_LIMIT) and the camera's keys.
 extern float game_inclination;
 extern float game_camera_distance;
 extern int32_t game_camera_follow, game_camera_view;

@@ -27,6 +27,8 @@ constexpr float GAME_BUMPER_RADIUS_DIVISOR = 1.1f;
 // The plunger's charge a frame of 1/60 s held, and its most.
 constexpr float GAME_PLUNGER_CHARGE_RATE = 0.5f;
 constexpr float GAME_PLUNGER_MAX = 35.0f;
+// The ball save each launch starts: a ball drained within it is served again without counting.
+constexpr float GAME_BALL_SAVE_SECONDS = 10.0f;
 
 // The nudges, each by its key slot in cfg_keys: up the table, to the right, to the left.
 enum GameNudge {
@@ -34,6 +36,28 @@ enum GameNudge {
   GAME_NUDGE_LEFT = CFG_KEY_SECOND_NUDGE,
   GAME_NUDGE_UP = CFG_KEY_THIRD_NUDGE
 };
+// A nudge pushes the ball by two random draws below GAME_NUDGE_DRAWS, each divided down: up the
+// table, sideways either way about the middle draw and hard up; to a side, hard that way and a
+// little up.
+constexpr int32_t GAME_NUDGE_DRAWS = 12;
+constexpr int32_t GAME_NUDGE_UP_MIDDLE = GAME_NUDGE_DRAWS / 2;
+constexpr float GAME_NUDGE_UP_SIDEWAYS_DIVISOR = 1.7f;
+constexpr float GAME_NUDGE_UP_DIVISOR = 3.0f;
+constexpr float GAME_NUDGE_SIDE_DIVISOR = 1.2f;
+constexpr float GAME_NUDGE_SIDE_UP_DIVISOR = 6.0f;
+// Each nudge loads the tilt by a fixed part and a random one below the spread, and none follows
+// for a quarter of a second, at least 5 ticks.
+constexpr int32_t GAME_TILT_NUDGE_LOAD = 200;
+constexpr int32_t GAME_TILT_NUDGE_SPREAD = 320;
+constexpr float GAME_NUDGE_DELAY_SECONDS = 0.25f;
+constexpr int32_t GAME_NUDGE_DELAY_LEAST = 5;
+// The match draw: the tens of the score, taken round a cycle of one band per wheel number, give
+// the player the wheel's number of their band; the wheel turns a random 7 to 22 steps, one every
+// 11 ticks.
+constexpr int32_t GAME_MATCH_SCORE_BAND = 5000;
+constexpr int32_t GAME_MATCH_STEPS_LEAST = 7;
+constexpr int32_t GAME_MATCH_STEPS_SPREAD = 16;
+constexpr int32_t GAME_MATCH_STEP_TICKS = 11;
 
 int32_t game_frames_delay(float factor) { return static_cast<int32_t>(rules_frames * factor); }
 
@@ -64,9 +88,10 @@ void game_drain_single_ball(int table) {
     if (total >= 2) {
       for (int j = 0; j < count; ++j) {
         const PlayfieldElement& light = sim_light_records[game_lock_light(j)];
-        sim_draw_octagon(light.x, light.y, 10, 0);
+        sim_draw_octagon(light.x, light.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
       }
-      if (rules_balle_bloquee != 0) sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 0);
+      if (rules_balle_bloquee != 0)
+        sim_draw_octagon(sim_lock1.x, sim_lock1.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
       game_move_ball_to(sim_lock1);
       rules_ball_released = 1;
       rules_attente_balle_bloquee = game_frames_delay(2.0f);
@@ -76,7 +101,7 @@ void game_drain_single_ball(int table) {
     } else {
       const int l = game_lock_light(0);
       const PlayfieldElement& light = sim_light_records[l];
-      sim_draw_octagon(light.x, light.y, 10, 0);
+      sim_draw_octagon(light.x, light.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
       game_move_ball_to(light);
       rules_nbredebillescapturees = 0;
       rules_translation = RULES_TRANSLATION_ASKED;
@@ -87,7 +112,7 @@ void game_drain_single_ball(int table) {
     return;
   }
   if (rules_balle_bloquee != 0) {
-    sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 0);
+    sim_draw_octagon(sim_lock1.x, sim_lock1.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_FREE);
     // The camera follows the ball from where it drained.
     rules_tx = sim_main_ball.x, rules_ty = sim_main_ball.y;
     sim_main_ball.z = 0;
@@ -170,16 +195,21 @@ void game_light_zone(int k, int32_t delay, bool sound = true) {
 void game_nudge(int which) {
   BallRecord& ball = sim_main_ball;
   const bool on_path = rules_la_balle_suit_trajec != -1;
-  const int r1 = rules_random() % 12, r2 = rules_random() % 12;
+  const int r1 = rules_random() % GAME_NUDGE_DRAWS, r2 = rules_random() % GAME_NUDGE_DRAWS;
   float dvx = 0.0f, dvy = 0.0f;
   switch (which) {
     case GAME_NUDGE_UP:
-      dvx = static_cast<float>(r1 - 6) / 1.7f, dvy = -static_cast<float>(r2) / 3.0f;
+      dvx = static_cast<float>(r1 - GAME_NUDGE_UP_MIDDLE) / GAME_NUDGE_UP_SIDEWAYS_DIVISOR;
+      dvy = -static_cast<float>(r2) / GAME_NUDGE_UP_DIVISOR;
       break;
     case GAME_NUDGE_RIGHT:
-      dvx = static_cast<float>(r1) / 1.2f, dvy = -static_cast<float>(r2) / 6.0f;
+      dvx = static_cast<float>(r1) / GAME_NUDGE_SIDE_DIVISOR;
+      dvy = -static_cast<float>(r2) / GAME_NUDGE_SIDE_UP_DIVISOR;
       break;
-    default: dvx = -static_cast<float>(r1) / 1.2f, dvy = -static_cast<float>(r2) / 6.0f; break;
+    default:
+      dvx = -static_cast<float>(r1) / GAME_NUDGE_SIDE_DIVISOR;
+      dvy = -static_cast<float>(r2) / GAME_NUDGE_SIDE_UP_DIVISOR;
+      break;
   }
   if (!on_path) {
     ball.vx += dvx, ball.vy += dvy;
@@ -191,21 +221,21 @@ void game_nudge(int which) {
 
 void game_run_match_draw(int table, int ticks) {
   game_put_ball_at_serve();
-  const int32_t m = (rules_score / 10) % 20000;
-  game_match_number = m < 5000 ? 10 : m < 10000 ? 30 : m < 15000 ? 60 : 90;
+  const int32_t m = (rules_score / 10) % (GAME_MATCH_SCORE_BAND * GAME_MATCH_WHEEL_SIZE);
+  game_match_number = game_match_wheel[std::max(m, 0) / GAME_MATCH_SCORE_BAND];
   SoundEffect* draw_sound = game_table_effect(table_sound_loterie, table);
   if (game_match_steps == -1) {
-    game_match_steps = rules_random() % 16 + 7;
+    game_match_steps = rules_random() % GAME_MATCH_STEPS_SPREAD + GAME_MATCH_STEPS_LEAST;
     game_match_index = game_match_ticks = game_match_running = 0;
     if (draw_sound) game_effect_player(draw_sound, 1);
     game_match_running = 1;
   }
   game_match_shown = 1;
-  // The wheel steps every 11 ticks; a frame of several ticks may step it more than once.
+  // A frame of several ticks may step the wheel more than once.
   game_match_ticks += ticks;
-  while (game_match_ticks > 10) {
-    game_match_index = (game_match_index + 1) % 4;
-    game_match_ticks -= 11;
+  while (game_match_ticks >= GAME_MATCH_STEP_TICKS) {
+    game_match_index = (game_match_index + 1) % GAME_MATCH_WHEEL_SIZE;
+    game_match_ticks -= GAME_MATCH_STEP_TICKS;
     if (game_match_steps > 0) --game_match_steps;
   }
   if (game_match_steps != 0) return;
@@ -294,8 +324,9 @@ void game_read_nudges() {
     if (game_key_state[key] != 1) continue;
     game_key_state[key] = 0;
     game_nudge(which);
-    game_tilt_counter += 200 + rules_random() % 320;
-    game_nudge_delay = std::max(game_frames_delay(0.25f), 5);
+    game_tilt_counter += GAME_TILT_NUDGE_LOAD + rules_random() % GAME_TILT_NUDGE_SPREAD;
+    game_nudge_delay =
+        std::max(game_frames_delay(GAME_NUDGE_DELAY_SECONDS), GAME_NUDGE_DELAY_LEAST);
   }
 }
 
@@ -375,6 +406,6 @@ void game_serve_and_plunger(int table, float step) {
     sim_ramp_direction = 1.0f;
     rules_lancer_balle = RULES_LAUNCH_IN_PLAY;
     rules_la_balle_suit_trajec = 0;
-    rules_shootagain = game_frames_delay(10.0f);
+    rules_shootagain = game_frames_delay(GAME_BALL_SAVE_SECONDS);
   }
 }

@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "game/frames/game_attract.h"
-#include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
 #include "game/frames/game_play_ball.h"
 #include "game/loop/game_main.h"
@@ -31,6 +30,12 @@ constexpr float GAME_TWO_PI = 6.2831855f;
 constexpr float GAME_ATTRACT_TABLE_TIME = 30.0f;  // cycle-timer units before the next table
 constexpr float GAME_ATTRACT_LAUNCH = 27.0f;      // plunger strength of every automatic launch
 constexpr int32_t GAME_ATTRACT_COUNT_WRAP = 250;  // the autopilot's count runs 0 to 250
+// A gate swings open (degrees) while the ball is within reach of its pivot and less than its side
+// reach along the gate's normal, then falls shut by its closing rate in degrees a 17 ms frame.
+constexpr float GAME_GATE_REACH = 25.0f;
+constexpr float GAME_GATE_SIDE_REACH = 10.0f;
+constexpr float GAME_GATE_OPEN_ANGLE = -80.0f;
+constexpr float GAME_GATE_CLOSE_RATE = 10.0f;
 
 // Physics for one frame: the main ball (with the pushed body) or every multiball ball.
 void game_run_physics(int table) {
@@ -79,7 +84,6 @@ void game_run_ball_hold(int units) {
 }
 
 void game_swing_gates(float step) {
-  if (!game_scene.segment_angles) return;
   for (int i = 0; i < TABLE_SEGMENT_COUNT; ++i) {
     const MeshObject& mesh = table_segment_meshes[i];
     if (mesh.vertex_count < 2 || !mesh.vertices) continue;
@@ -91,11 +95,11 @@ void game_swing_gates(float step) {
     const float length = std::sqrt(nx * nx + ny * ny + (b.z - a.z) * (b.z - a.z));
     if (length != 0.0f) nx /= length, ny /= length;
     const float s = ny * (sim_main_ball.x - pivot_x) - nx * (sim_main_ball.y - pivot_y);
-    float& angle = game_scene.segment_angles[i];
-    if (d < 25.0f && s < 10.0f)
-      angle = -80.0f;
+    float& angle = table_segment_angles[i];
+    if (d < GAME_GATE_REACH && s < GAME_GATE_SIDE_REACH)
+      angle = GAME_GATE_OPEN_ANGLE;
     else if (angle < 0.0f)
-      angle = std::min(angle + 10.0f * step, 0.0f);
+      angle = std::min(angle + GAME_GATE_CLOSE_RATE * step, 0.0f);
   }
 }
 
@@ -129,7 +133,7 @@ void game_step_play(int table, const GameFrameTime& time) {
   game_read_flippers();
   // A ball just held in lock 1 makes the lock solid.
   if (rules_balle_bloquee == 1) {
-    sim_draw_octagon(sim_lock1.x, sim_lock1.y, 10, 1);
+    sim_draw_octagon(sim_lock1.x, sim_lock1.y, RULES_LOCK_OCTAGON_RADIUS, SIM_CODE_WALL);
     rules_balle_bloquee = 2;
   }
   game_drain_balls(table);

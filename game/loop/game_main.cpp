@@ -145,7 +145,6 @@ bool game_start_up() {
   game_ui_scale = static_cast<float>(lib3d_context.width) / 1920.0f;
   lib3d_context.camera.horizontal_scale = 1.0f;
   game_present_cleared_frame();
-  game_scene_use_table_library();
   game_tables_render_preset();
   return true;
 }

@@ -41,9 +41,13 @@ void sim_probe_heights(ProbeHits* p, float x, float y, int h, BallContacts c);
 // The ring around (x, y) against the collision map, for a ball moving at vx: every code that
 // blocks it is a hit of its kind, and sets its contact flag.
 void sim_probe_codes(ProbeHits* p, float x, float y, float vx, BallContacts c);
-// Looks a ball's edge ahead along the move (dx, dy) from (ox, oy) at 14 points; returns the first
-// point that meets an obstacle for a ball at level z, 0 for none. A ball that does not move has
-// no direction and nothing to check.
+// Looks a ball's edge ahead along the move (dx, dy) from (ox, oy) at SIM_PATH_POINTS points;
+// returns the first point that meets an obstacle for a ball at level z, 0 for none. A ball that
+// does not move has no direction and nothing to check.
 int sim_probe_path(float ox, float oy, double dx, double dy, int32_t z);
+constexpr int SIM_PATH_POINTS = 14;
+// A ball whose look-ahead meets an obstacle stays where it was; before this point it also loses
+// half its speed.
+constexpr int SIM_PATH_FAR_POINT = 12;
 // Whether any point of the ring around (x, y) on the map's rows holds a code that is not free.
 bool sim_probe_ring_blocked(float x, float y);

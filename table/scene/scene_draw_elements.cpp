@@ -78,6 +78,13 @@ void scene_draw_blob_shadow(MeshObject mesh) {
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
 }
 
+// mat_scale multiplies onto the matrix it is given: each set starts from the identity, or the
+// scales of every set and frame before it pile up.
+void scene_set_flipper_scale(float length, float width) {
+  mat_identity(scene_flipper_matrix);
+  mat_scale(scene_flipper_matrix, length, width, 1.0f);
+}
+
 void scene_draw_element(RenderBuffer& buffer, const MeshObject& mesh, float angle) {
   draw_flipper(buffer, mesh, angle, scene_flipper_texture_slot);
 }

@@ -14,25 +14,29 @@ constexpr float GLASS_FAR_Z = -140.0f;
 constexpr float GLASS_NEAR_Z = -80.0f;
 constexpr float PANEL_LOW_Z = 240.0f;  // the backbox's mirror image, below the playfield
 constexpr float QUAD_ALPHA = 0.3f;
+// The glass and the panel span the table's width, and the glass its length.
+constexpr float GLASS_HALF_WIDTH = static_cast<float>(TABLE_SCENE_X_OFFSET);
+constexpr float GLASS_LENGTH = static_cast<float>(TABLE_PLAYFIELD_HEIGHT);
 
-const Vector3 PANEL_CORNERS[4] = {{-288.0f, 0.0f, GLASS_FAR_Z},
-                                  {288.0f, 0.0f, GLASS_FAR_Z},
-                                  {288.0f, 0.0f, GLASS_FAR_Z},
-                                  {-288.0f, 0.0f, GLASS_FAR_Z}};
+const Vector3 PANEL_CORNERS[4] = {{-GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z},
+                                  {GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z},
+                                  {GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z},
+                                  {-GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z}};
 const float PANEL_TEXCOORDS[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 const uint32_t PANEL_INDICES[6] = {0, 1, 2, 0, 2, 3};
 
-const Vector3 GLASS_CORNERS[6] = {{-288.0f, 0.0f, GLASS_FAR_Z},    {-288.0f, 1050.0f, GLASS_NEAR_Z},
-                                  {288.0f, 1050.0f, GLASS_NEAR_Z}, {288.0f, 0.0f, GLASS_FAR_Z},
-                                  {288.0f, 0.0f, GLASS_FAR_Z},     {-288.0f, 0.0f, GLASS_FAR_Z}};
+const Vector3 GLASS_CORNERS[6] = {
+    {-GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z},         {-GLASS_HALF_WIDTH, GLASS_LENGTH, GLASS_NEAR_Z},
+    {GLASS_HALF_WIDTH, GLASS_LENGTH, GLASS_NEAR_Z}, {GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z},
+    {GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z},          {-GLASS_HALF_WIDTH, 0.0f, GLASS_FAR_Z}};
 const uint32_t GLASS_INDICES[12] = {0, 5, 1, 1, 5, 2, 2, 5, 4, 2, 4, 3};
 
-const Vector3 PANEL_LOW_LEFT = {-288.0f, 0.0f, PANEL_LOW_Z};
-const Vector3 PANEL_LOW_RIGHT = {288.0f, 0.0f, PANEL_LOW_Z};
+const Vector3 PANEL_LOW_LEFT = {-GLASS_HALF_WIDTH, 0.0f, PANEL_LOW_Z};
+const Vector3 PANEL_LOW_RIGHT = {GLASS_HALF_WIDTH, 0.0f, PANEL_LOW_Z};
 
-// The glass plane's unit normal, through (0, 0, -140) and rising 60 over its 1050 length.
+// The glass plane's unit normal: the plane rises from its far edge to its near one over its length.
 Vector3 glass_normal() {
-  Vector3 d = {0.0f, 60.0f, -1050.0f};
+  Vector3 d = {0.0f, GLASS_NEAR_Z - GLASS_FAR_Z, -GLASS_LENGTH};
   vec_normalize(d);
   return d;
 }
@@ -158,7 +162,7 @@ void scene_draw_playfield(int t) {
   draw_glass_with(LIB3D_SLOT_GLASS);
 }
 
-void scene_draw_playfield_for_balls() {
+void scene_draw_glow_source_glass() {
   build_quads_once();
   if (table_texturing_setting() != 1) return;
   prepare_glass();

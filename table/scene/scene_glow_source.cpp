@@ -54,19 +54,14 @@ void draw_balls(const TableRecord& record) {
                  LOCKED_BALL_TEXTURE);
 }
 
-void set_flipper_scale(float length, float width) {
-  mat_identity(scene_flipper_matrix);
-  mat_scale(scene_flipper_matrix, length, width, 1.0f);
-}
-
 void draw_flipper_silhouettes() {
   const float left = sim_flipper_left_position, right = sim_flipper_right_position;
-  set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
+  scene_set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
   const float c_left = left * sim_flipper_c_swing_angle - sim_flipper_c_rest_angle;
   const float c_right = -(right * sim_flipper_c_swing_angle - sim_flipper_c_rest_angle);
   scene_draw_element_flat(scene_flipper_buffers[0], scene_flipper1_mesh, c_left);
   scene_draw_element_flat(scene_flipper_buffers[1], scene_flipper2_mesh, c_right);
-  set_flipper_scale(sim_flipper_length, sim_flipper_width);
+  scene_set_flipper_scale(sim_flipper_length, sim_flipper_width);
   const float a_left = left * sim_flipper_a_swing_angle - sim_flipper_a_rest_angle;
   const float a_right = -(right * sim_flipper_a_swing_angle - sim_flipper_a_rest_angle);
   if (sim_flipper3_side == SIM_SIDE_LEFT)
@@ -83,7 +78,7 @@ void draw_flipper_silhouettes() {
 
 }  // namespace
 
-void scene_draw_balls(int t) {
+void scene_draw_glow_source(int t) {
   if (t < 1 || t > TABLE_SLOT_COUNT || t > table_count) return;
   const TableRecord& record = table_records[t - 1];
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_M_ON);
@@ -108,6 +103,6 @@ void scene_draw_balls(int t) {
   lib3d_bind_texture(lib3d_context, LIB3D_SLOT_SILHOUETTE);
   scene_draw_buffer(scene_backbox_buffer);
   draw_flipper_silhouettes();
-  scene_draw_playfield_for_balls();
+  scene_draw_glow_source_glass();
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_M_OFF);
 }

@@ -257,11 +257,15 @@ float scene_focal_length(int32_t numerator);
 // Every draw starts from the scene's render preset; callers rely on no state a draw leaves
 // behind unless it says so.
 
-// Set by the frame drivers: the flipper length and width as a scale before each set of flippers,
-// the loaded table's flipper picture (table number + 63), and the ball's height for the scene.
+// Set by the frame drivers: the flipper length and width as a scale before each set of flippers
+// (scene_set_flipper_scale), the loaded table's flipper picture (table number + 63), and the
+// ball's height for the scene.
 extern Matrix4x4 scene_flipper_matrix;
 extern int32_t scene_flipper_texture_slot;
 extern float scene_ball_height;
+// The flipper matrix of the next set of flippers, shadows and elements: the identity scaled by
+// that set's length and width.
+void scene_set_flipper_scale(float length, float width);
 
 // Blending off, texture times diffuse colour, depth test and writes on, counter-clockwise culling.
 void scene_set_render_preset();
@@ -296,4 +300,4 @@ void scene_draw_ball(int ball);
 void scene_draw_playfield(int t);
 // The glow-source pass of table number t: the picture the frame drivers blur and add over the
 // screen, in which only lit lamps and the balls are bright.
-void scene_draw_balls(int t);
+void scene_draw_glow_source(int t);

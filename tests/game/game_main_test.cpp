@@ -122,7 +122,7 @@ TEST(GameGlowTest, EachDriverBlursAndCompositesItsOwnWay) {
     int32_t glow;
     bool textures;
     bool prepass, composite;
-    int32_t balls, blur, size;
+    int32_t source, blur, size;
     bool second;
     int32_t from;
     float t;
@@ -141,7 +141,7 @@ TEST(GameGlowTest, EachDriverBlursAndCompositesItsOwnWay) {
     EXPECT_EQ(plan.prepass, c.prepass);
     EXPECT_EQ(plan.composite, c.composite);
     if (!plan.prepass && !plan.composite) continue;
-    EXPECT_EQ(plan.balls_target, c.balls);
+    EXPECT_EQ(plan.source_target, c.source);
     EXPECT_EQ(plan.blur_target, c.blur);
     EXPECT_EQ(plan.blur_size, c.size);
     EXPECT_EQ(plan.second_stage, c.second);

@@ -1,11 +1,10 @@
-// The frame drivers' flipper block over the table library's draws: the flipper matrix each set
-// of flippers is drawn with, frame after frame, and on the headless device the flippers in the
-// picture of the lower playfield.
+// The frame drivers' flipper block over the table library's draws: on the null device, the world
+// matrix each set of flipper elements is drawn with, frame after frame; on the headless device,
+// the flippers in the picture of the lower playfield, and the glass.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "engine/lib3d.h"
 #include "game/frames/game_passes.h"
@@ -18,59 +17,47 @@
 
 namespace {
 
-// The flipper matrix as each shadow and element draw found it.
-std::vector<Matrix4x4> seen_matrices;
-void record_shadow(MeshObject*, float, float) { seen_matrices.push_back(scene_flipper_matrix); }
-void record_element(RenderBuffer*, MeshObject*, float) {
-  seen_matrices.push_back(scene_flipper_matrix);
-}
-
-Matrix4x4 scaled(float x, float y) {
-  Matrix4x4 m;
-  mat_set(m, x, 0, 0, 0, 0, y, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-  return m;
-}
-
-void expect_matrix(const Matrix4x4& got, const Matrix4x4& want) {
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(got.m[i], want.m[i]) << "element " << i;
-}
-
-class FlipperPassTest : public ::testing::Test {
+class FlipperPassTest : public GameRunTest {
  protected:
-  void SetUp() override {
-    game_scene_use_table_library();
-    game_scene.draw_flipper_shadow = record_shadow;
-    game_scene.draw_element = record_element;
-    seen_matrices.clear();
-    kept = {sim_flipper_c_length, sim_flipper_c_width, sim_flipper_length, sim_flipper_width};
-    kept_sides[0] = sim_flipper3_side, kept_sides[1] = sim_flipper4_side;
+  // Every flipper at rest at angle 0, so that the world matrix of an element is its set's scale
+  // and its place alone.
+  static void lay_flippers_flat() {
+    sim_flipper_left_position = sim_flipper_right_position = 0;
+    sim_flipper_c_rest_angle = sim_flipper_a_rest_angle = sim_flipper_b_rest_angle = 0;
     sim_flipper_c_length = 60, sim_flipper_c_width = 14;
     sim_flipper_length = 45, sim_flipper_width = 10;
-    sim_flipper3_side = TABLE_SIDE_LEFT, sim_flipper4_side = TABLE_SIDE_RIGHT;
-    mat_identity(scene_flipper_matrix);
   }
-  void TearDown() override {
-    sim_flipper_c_length = kept[0], sim_flipper_c_width = kept[1];
-    sim_flipper_length = kept[2], sim_flipper_width = kept[3];
-    sim_flipper3_side = kept_sides[0], sim_flipper4_side = kept_sides[1];
-    game_reset_state();
+  // The turn and scale of the device's world matrix, as the last element drawn left it.
+  static void expect_scaled(float x, float y) {
+    const D3DMATRIX& world = d3d9_device_state(lib3d_context.device)->world;
+    const float want[3][3] = {{x, 0, 0}, {0, y, 0}, {0, 0, 1}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(world.m[r][c], want[r][c]) << r << ", " << c;
   }
-  std::vector<float> kept;
-  int32_t kept_sides[2] = {};
 };
 
 // Each set is the identity scaled once by its own length and width, however many sets and frames
-// came before: shadows C, C, then A and B, elements C, C, then A and B, in two frames.
+// came before. The last element drawn is the main pair's right flipper when no extra flipper has
+// a side, else the last extra flipper that has one.
 TEST_F(FlipperPassTest, EverySetOfFlippersIsDrawnWithTheIdentityScaledByItsOwnSize) {
-  game_pass_flippers(false);
-  game_pass_flippers(false);
-  const Matrix4x4 c = scaled(60, 14), ab = scaled(45, 10);
-  const Matrix4x4 want[] = {c, c, ab, ab, c, c, ab, ab};
-  ASSERT_EQ(seen_matrices.size(), 16u);
-  for (size_t i = 0; i < seen_matrices.size(); ++i) {
-    SCOPED_TRACE("draw " + std::to_string(i));
-    expect_matrix(seen_matrices[i], want[i % 8]);
-  }
+  struct Case {
+    int32_t side3, side4;
+    float length, width;  // of the last set drawn
+  } cases[] = {{TABLE_SIDE_NONE, TABLE_SIDE_NONE, 60, 14},
+               {TABLE_SIDE_LEFT, TABLE_SIDE_NONE, 45, 10},
+               {TABLE_SIDE_RIGHT, TABLE_SIDE_LEFT, 45, 10}};
+  run(D3D9_BACKEND_NULL, 320, 256, [&] {
+    lay_flippers_flat();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "sides " << c.side3 << " and " << c.side4);
+      sim_flipper3_side = c.side3, sim_flipper4_side = c.side4;
+      for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        game_pass_flippers(false);
+        expect_scaled(c.length, c.width);
+      }
+    }
+  });
 }
 
 class ScenePictureTest : public GameRunTest {
@@ -130,9 +117,9 @@ TEST_F(ScenePictureTest, TheGlassIsDrawnWithTexturingOnAndNotWithItOff) {
       start_playing();
       const Picture table = draw_scene("table", [] {});
       cfg_texturing = 0;
-      const Picture off = draw_scene("off", [] { game_pass_playfield(game_loaded_table); });
+      const Picture off = draw_scene("off", [] { scene_draw_playfield(game_loaded_table); });
       cfg_texturing = 1;
-      const Picture on = draw_scene("on", [] { game_pass_playfield(game_loaded_table); });
+      const Picture on = draw_scene("on", [] { scene_draw_playfield(game_loaded_table); });
       ASSERT_EQ(table.width, 320);
       ASSERT_EQ(on.width, 320);
       EXPECT_EQ(picture_pixels_apart(table, off, 0), 0);

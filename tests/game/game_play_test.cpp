@@ -243,12 +243,13 @@ TEST_F(PlayFrameTest, TheLastMultiballBallPlaysOnAsTheMainBall) {
   EXPECT_EQ(game_ball_lost_flag, 1);
 }
 
+// A score wrapped below zero holds the wheel's first number.
 TEST_F(PlayFrameTest, TheMatchNumberFollowsTheScore) {
   struct Case {
     int32_t score;
     int32_t number;
-  } cases[] = {{0, 10},      {49990, 10},  {50000, 30},  {99990, 30}, {100000, 60},
-               {150000, 90}, {199990, 90}, {200000, 10}, {250000, 30}};
+  } cases[] = {{0, 10},      {49990, 10},  {50000, 30},  {99990, 30},  {100000, 60},
+               {150000, 90}, {199990, 90}, {200000, 10}, {250000, 30}, {-150000, 10}};
   rules_player_count = 1;
   rules_players[0].balls_per_game = 3;
   for (const Case& c : cases) {

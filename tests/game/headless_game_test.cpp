@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "game/config/cfg_settings.h"
-#include "game/frames/game_passes.h"
 #include "game/frames/game_play.h"
 #include "game/frames/game_step.h"
 #include "game/game.h"
@@ -131,8 +130,6 @@ class HeadlessGameTest : public HeadlessGameFixture {
     game_reset_state();
     game_read_counter = scripted_counter;
     game_read_frequency = scripted_frequency;
-    // The table library's camera: the only scene calls a frame's view and step make.
-    game_scene_use_table_library();
     start_game(seed, players, rules);
     game_restart_timer();
     game_tick_accumulator = 1.0f;  // as the menu's frames of 17 ms leave it: a tick a frame

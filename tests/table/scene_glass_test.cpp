@@ -122,7 +122,7 @@ TEST_F(SceneGlassTest, WithoutTexturingTheGlassIsNotDrawnButItsQuadsAreBuilt) {
   texturing = 0;
   d3d9_hook_log_calls(true);
   scene_draw_playfield(1);
-  scene_draw_playfield_for_balls();
+  scene_draw_glow_source_glass();
   EXPECT_EQ(scene_quads_built, 1);
   EXPECT_EQ(scene_panel_buffer.vertex_count, 4);
   EXPECT_EQ(scene_glass_buffer.index_count, 12);
@@ -193,7 +193,7 @@ class SceneGlowSourceTest : public SceneGlassTest {
   }
   std::vector<std::string> balls_drawn() {
     d3d9_hook_log_calls(true);
-    scene_draw_balls(1);
+    scene_draw_glow_source(1);
     std::vector<std::string> out;
     for (const std::string& line : drawn())
       if (line.rfind("ball", 0) == 0) out.push_back(line);
@@ -205,7 +205,7 @@ TEST_F(SceneGlowSourceTest, LampsThenBlackOccludersThenBallsThenFlippersAndTheGl
   sim_flipper3_side = SIM_SIDE_RIGHT;
   sim_flipper4_side = SIM_SIDE_LEFT;
   d3d9_hook_log_calls(true);
-  scene_draw_balls(1);
+  scene_draw_glow_source(1);
   const std::vector<std::string> expected = {
       "glow slot 400",      "piece 0 slot 501",   "piece 1 slot 501",   "piece 2 slot 501",
       "box slot 501",       "ball slot 900",      "backbox slot 501",   "flipper 0 slot 501",

@@ -147,8 +147,7 @@ class ScenePictureTest : public ::testing::Test {
     lib3d_clear(c);
     scene_draw_table(t);
     const float left = -sim_flipper_c_rest_angle, right = sim_flipper_c_rest_angle;
-    mat_identity(scene_flipper_matrix);
-    mat_scale(scene_flipper_matrix, sim_flipper_c_length, sim_flipper_c_width, 1.0f);
+    scene_set_flipper_scale(sim_flipper_c_length, sim_flipper_c_width);
     scene_draw_flipper_shadow(scene_flipper_holders[0], left, 1.0f);
     scene_draw_flipper_shadow(scene_flipper_holders[1], right, -1.0f);
     scene_draw_element(scene_flipper_buffers[0], scene_flipper1_mesh, left);

@@ -24,5 +24,5 @@ Vector3 scene_glass_point(const Vector3& eye, const Vector3& corner);
 // The glass's texture coordinates for one of its corners seen from the eye.
 void scene_glass_texcoords(const Vector3& eye, const Vector3& corner, float* uv);
 
-// The glass alone, with the glow source's picture (scene_draw_balls' last step).
-void scene_draw_playfield_for_balls();
+// The glass alone, with the glow source's picture: the last step of scene_draw_glow_source.
+void scene_draw_glow_source_glass();

@@ -1,4 +1,5 @@
-// The scripted window backend: an injected event queue, a fixed desktop, no native window.
+// The scripted window backend: an injected event queue, a fixed desktop, no native window; and
+// the hooks of platform/input_script.h that fill the queue, with the US layout of scan codes.
 #include "platform/input_script.h"
 
 #include <cstdio>
