@@ -211,10 +211,6 @@ extern uint8_t lib3d_cap_multitexture;
 extern uint8_t lib3d_cap_dot3;
 extern uint8_t lib3d_cap_ps14;
 extern uint8_t lib3d_cap_ps20;
-extern IDirect3DDevice9* lib3d_default_device;
-extern EngineContext* lib3d_default_context;
-extern int64_t lib3d_perf_frequency;
-extern int64_t lib3d_frame_counter;
 
 // 1 on success; 0 when the Direct3D object or the device cannot be made or a reset finds the
 // device not ready; E_FAIL when the display mode cannot be read.
@@ -225,6 +221,8 @@ void lib3d_clear(EngineContext& context);
 // True when the frame may be drawn; false while the device is lost or right after recovery.
 bool lib3d_begin_frame(EngineContext& context);
 void lib3d_end_frame(EngineContext& context);
+// Presents the back buffer and measures the frame rate: 1000 over the milliseconds since the
+// frame began.
 void lib3d_present(EngineContext& context);
 void lib3d_save_screenshot(EngineContext& context, const char* prefix);
 void lib3d_shutdown(EngineContext& context);

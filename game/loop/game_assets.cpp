@@ -10,7 +10,6 @@
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
-#include "game/loop/game_frame.h"
 #include "game/loop/game_main.h"
 #include "game/loop/game_tables.h"
 #include "game/screens/game_screens.h"
@@ -100,11 +99,6 @@ void game_message_or_poll() {
   win_handle_input(&quit);
 }
 
-void game_present() {
-  lib3d_present(lib3d_context);
-  game_measure_frame_rate();
-}
-
 }  // namespace
 
 void game_draw_loading_screen(float progress) {
@@ -117,7 +111,7 @@ void game_draw_loading_screen(float progress) {
   font_draw_text(&font_font0, x, y, text, 1, 1, 1);
   if (progress >= 0.0f) font_draw_text_partial(text, x, y, progress, 1, 1, 1);
   lib3d_end_frame(lib3d_context);
-  game_present();
+  lib3d_present(lib3d_context);
 }
 
 void game_load_menu_fonts() {

@@ -243,7 +243,6 @@ bool game_run_iteration() {
     lamp_update_frame();
     game_upload_display();
     lib3d_present(lib3d_context);
-    game_measure_frame_rate();
   }
   if (game_cycle_timer > 9.0f && game_screen_properties(game_screen_state).rotates_tables)
     game_rotate_table();

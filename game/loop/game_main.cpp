@@ -93,7 +93,6 @@ void game_present_cleared_frame() {
   lib3d_clear(lib3d_context);
   if (lib3d_begin_frame(lib3d_context)) lib3d_end_frame(lib3d_context);
   lib3d_present(lib3d_context);
-  game_measure_frame_rate();
 }
 
 // The game starts on the first table whose files load; each refused one has said why.

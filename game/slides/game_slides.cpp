@@ -46,7 +46,6 @@ bool game_present_slide_frame(Slide* slide) {
     lib3d_end_frame(lib3d_context);
   }
   lib3d_present(lib3d_context);
-  game_measure_frame_rate();
   return finished;
 }
 
