@@ -135,3 +135,6 @@ void lib3d_release_context(EngineContext& context) {
   context.textures = context.textures_second = nullptr;
   list_free_nodes(context.options);
 }
+
+int32_t lib3d_screen_width() { return lib3d_context.width; }
+int32_t lib3d_screen_height() { return lib3d_context.height; }

@@ -43,7 +43,7 @@ void game_set_option(int32_t value) { lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_
 void game_load_font(BitmapFont& font, int32_t slot, const char* path, const char* characters) {
   font.engine = &lib3d_context;
   font.separator[0] = 255, font.separator[1] = 0, font.separator[2] = 255, font.separator[3] = 255;
-  font.scale = static_cast<float>(lib3d_context.width) / 1600.0f;
+  font.scale = static_cast<float>(lib3d_screen_width()) / 1600.0f;
   font.divisor = 1.0f;
   font_load_png_strip(slot, &font, path, characters);
 }
@@ -106,8 +106,8 @@ void game_draw_loading_screen(float progress) {
   if (!lib3d_begin_frame(lib3d_context)) return;
   const char* text = cfg_language_text(CFG_TEXT_LOADING);
   const float x =
-      static_cast<float>(lib3d_context.width) / 2.0f - font_measure_text(&font_font0, text) / 2.0f;
-  const float y = static_cast<float>(lib3d_context.height) / 2.0f;
+      static_cast<float>(lib3d_screen_width()) / 2.0f - font_measure_text(&font_font0, text) / 2.0f;
+  const float y = static_cast<float>(lib3d_screen_height()) / 2.0f;
   font_draw_text(&font_font0, x, y, text, 1, 1, 1);
   if (progress >= 0.0f) font_draw_text_partial(text, x, y, progress, 1, 1, 1);
   lib3d_end_frame(lib3d_context);

@@ -37,8 +37,8 @@ void menu_draw_panel(float x, float y, float width, float height) {
 
 }  // namespace
 
-float menu_width() { return static_cast<float>(lib3d_context.width); }
-float menu_height() { return static_cast<float>(lib3d_context.height); }
+float menu_width() { return static_cast<float>(lib3d_screen_width()); }
+float menu_height() { return static_cast<float>(lib3d_screen_height()); }
 
 void menu_draw_centred(const BitmapFont* font, const char* text, float x, float y) {
   font_draw_text(font, x - font_measure_text(font, text) / 2.0f, y, text, 1.0f, 1.0f, 1.0f);
