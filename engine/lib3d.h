@@ -1,9 +1,11 @@
-// The face of the 3D engine: what the table, the game, the tools and the benchmarks call. The
-// engine context with its option registry and screen size, the device and its frame cycle, the
-// render states and their codes, transforms, the camera and lights, the texture slots, screen
-// rectangles, render buffers with their building from meshes, their own effects and their
-// drawing, immediate faces, shadow volumes and projected shadows, and the built-in effect texts.
-// Everything else of the engine is under engine/internal/, for the engine and its tests only.
+// The face of the 3D engine: what the table, the game, the fonts, the tools and the benchmarks
+// call. The engine context (named here, its fields the engine's own) with its option registry and
+// screen size, the device and its frame cycle, the render states and their codes, transforms, the
+// camera and lights, the texture slots, screen rectangles, render buffers with their building
+// from meshes, their own effects and their drawing, immediate faces, shadow volumes and projected
+// shadows, and the built-in effect texts. Everything else of the engine is under
+// engine/internal/, for the engine and its tests only; tests and benchmarks of other libraries
+// reach a few more of the record through the test hooks of engine/lib3d_hooks.h.
 //
 // Sections:
 //   Render buffers: the record, its flags, creation and the vertex setters
@@ -111,9 +113,6 @@ void lib3d_rbuf_set_uv(RenderBuffer& buffer, int32_t vertex, float u, float v);
 
 constexpr int32_t LIB3D_OPTION_ABSENT = -666;
 constexpr int32_t LIB3D_NO_SLOT = -555;
-constexpr int LIB3D_LIGHT_SLOTS = 1024;
-constexpr int LIB3D_RENDER_TEXTURES = 10;
-constexpr int LIB3D_EFFECT_SLOTS = 19;
 
 struct CameraParams {
   float horizontal_scale;
@@ -122,70 +121,10 @@ struct CameraParams {
   float far_plane;
 };
 
-struct LightRecord {
-  float position[3];  // a point light's position, or a directional light's normalised direction
-  float colour[3];
-  float attenuation;  // linear attenuation of a point light; 0 for a directional light
-  float range;
-  uint8_t directional;
-  int32_t enabled;  // set by lib3d_enable_light, cleared by lib3d_disable_light
-  float current_colour[3];
-  float current_factor;
-  float stored_colour[3];  // restored by lib3d_disable_light
-  float stored_factor;
-  float specular_colour[3];
-};
-
-struct EngineContext {
-  ListHeader<OptionNode> options;
-  float frames_per_second;
-  int32_t render_target;  // 13 back buffer, 38 + i render texture i, 14 render texture 0
-  int32_t render_texture_count;
-  uint8_t light_defined[LIB3D_LIGHT_SLOTS];
-  ListHeader<AtlasEntryNode> atlas_entries;
-  uint8_t specular_enabled;
-  int32_t texture_offset_first, texture_offset_second;
-  int32_t render_texture_size[LIB3D_RENDER_TEXTURES];
-  uint8_t render_texture_sizes_set;
-  TextureManager* textures;
-  TextureManager* textures_second;
-  int32_t stage_operation[2];
-  ID3DXEffect* effects[LIB3D_EFFECT_SLOTS];
-  int32_t adapter;  // -1 until the device exists
-  D3DFORMAT display_format;
-  D3DFORMAT render_texture_format, render_texture_depth_format;
-  IDirect3DTexture9* black_texture;
-  IDirect3DTexture9* white_texture;
-  IDirect3D9* d3d;
-  IDirect3DDevice9* device;
-  IDirect3DTexture9* render_textures[LIB3D_RENDER_TEXTURES];
-  IDirect3DSurface9* render_surfaces[LIB3D_RENDER_TEXTURES];
-  IDirect3DSurface9* render_depth_surfaces[LIB3D_RENDER_TEXTURES];
-  D3DVIEWPORT9 render_viewports[LIB3D_RENDER_TEXTURES];
-  IDirect3DSurface9* back_buffer;
-  IDirect3DSurface9* saved_target;
-  IDirect3DSurface9* saved_depth;
-  D3DCAPS9 caps;
-  D3DPRESENT_PARAMETERS present_parameters;
-  D3DVIEWPORT9 viewport;
-  D3DVIEWPORT9 saved_viewport;
-  IDirect3DVertexBuffer9* face_buffer_textured;
-  IDirect3DVertexBuffer9* face_buffer_coloured;
-  HWND window;
-  int32_t width, height;
-  CameraParams camera;
-  uint8_t render_to_texture;
-  int32_t default_render_texture_size;
-  LightRecord lights[LIB3D_LIGHT_SLOTS];
-  RenderBuffer* current_render_buffer;
-  RenderBuffer* shadow_buffer;
-  RenderBuffer builtin_shadow_buffer;  // the record shadow_buffer points at once it is made
-  int32_t bound_slot[4];
-  float ambient[3];
-};
-
-// Unbuilt until lib3d_construct_context, the engine's start-up call, fills it with the start
-// values of its options, texture managers, sizes and camera.
+// The engine's one record; its fields are the engine's own (engine/internal/lib3d_context.h), and
+// what its users need of it they reach through the calls below. Unbuilt until
+// lib3d_construct_context, the engine's start-up call, fills it with the start values of its
+// options, texture managers, sizes and camera.
 extern EngineContext lib3d_context;
 EngineContext* lib3d_construct_context();
 

@@ -2,6 +2,7 @@
 // centred, names from the left quarter, scores ending at the right quarter, rows 25 apart; and
 // the high-score screen stepped to the other tables' lists.
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "game/config/cfg_language.h"
 #include "game/game.h"
 #include "game/screens/game_screens.h"
@@ -31,8 +32,7 @@ class HighScoreDrawTest : public GameFolderTest {
     GameFolderTest::SetUp();
     make_test_font(&font_font1, 33);
     make_test_font(&font_score, 34);
-    lib3d_context.width = 1920;
-    lib3d_context.height = 1080;
+    lib3d_set_screen_size(1920, 1080);
     set_catalogue({1, 2});
     table_records[1].title = title;
   }
