@@ -124,7 +124,6 @@ EngineContext* lib3d_construct_context() {
   c.stage_operation[0] = c.stage_operation[1] = D3DTOP_MODULATE;
   c.render_target = 13;
   c.frames_per_second = 60.0f;
-  lib3d_fill_imaging_imports();
   lib3d_fill_effect_imports();
   return &c;
 }

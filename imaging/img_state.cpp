@@ -15,9 +15,7 @@
 #include "platform/library_state.h"
 
 namespace {
-// No engine until one fills the table.
-const ImgImports img_default_imports = {nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, plat_print};
+const ImgImports img_default_imports = {plat_print};
 }  // namespace
 
 // ---- The composition reader (imaging.h, comp_reader.h) ------------------------------------------
@@ -34,19 +32,11 @@ VELLORAN_STATE(img) float comp_scale_x = 1.0f, comp_scale_y = 1.0f;
 VELLORAN_STATE(img) float comp_scale_x640 = 2.0f, comp_scale_y480 = 1024.0f / 480.0f;
 VELLORAN_STATE(img) int32_t comp_text_map_width = 0, comp_text_map_height = 0;
 
-// ---- The game's bitmap fonts and the text watcher (imaging.h) -----------------------------------
-VELLORAN_STATE(img) BitmapFont font_font0;
-VELLORAN_STATE(img) BitmapFont font_font1;
-VELLORAN_STATE(img) BitmapFont font_score;
-VELLORAN_STATE(img) BitmapFont font_help;
-VELLORAN_STATE(img) BitmapFont font_overlay;
-VELLORAN_STATE(img) void (*font_text_watcher)(const FontTextBox& box) = nullptr;
-
 // ---- The PNG checksum tables (png.h) ------------------------------------------------------------
 VELLORAN_STATE(img) uint32_t img_crc_table[8][256];
 VELLORAN_STATE(img) bool img_crc_table_ready = false;
 
-// ---- What the fonts need from above (img_imports.h) ---------------------------------------------
+// ---- What the library needs from above (img_imports.h) ------------------------------------------
 VELLORAN_STATE(img) ImgImports img_imports = img_default_imports;
 
 void img_reset_imports() { state_restore(img_imports, img_default_imports); }
@@ -69,13 +59,6 @@ void img_reset_state() {
   // A target of the reference size gives the start scales.
   comp_set_target_size(1280, 1024);
   comp_text_map_width = comp_text_map_height = 0;
-
-  state_restore(font_font0);
-  state_restore(font_font1);
-  state_restore(font_score);
-  state_restore(font_help);
-  state_restore(font_overlay);
-  font_text_watcher = nullptr;
 
   std::fill(&img_crc_table[0][0], &img_crc_table[0][0] + 8 * 256, 0u);
   img_crc_table_ready = false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "imaging/imaging.h"
 #include "platform/diagnostics.h"

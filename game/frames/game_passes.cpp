@@ -18,12 +18,12 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
 #include "game/frames/game_step.h"
 #include "game/screens/menu_draw.h"
-#include "imaging/imaging.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
 

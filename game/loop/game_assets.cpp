@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_folders.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/hiscore_screens.h"
-#include "imaging/imaging.h"
 #include "table/scene/table.h"
 
 namespace {

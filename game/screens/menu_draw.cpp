@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/loop/game_main.h"
@@ -12,7 +13,6 @@
 #include "game/screens/menu_keys.h"
 #include "game/screens/menu_screens.h"
 #include "game/shell/win_keyboard.h"
-#include "imaging/imaging.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // the high-score screen stepped to the other tables' lists.
 #include "engine/lib3d.h"
 #include "engine/lib3d_hooks.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/game.h"
 #include "game/screens/game_screens.h"
@@ -11,8 +12,7 @@
 #include "game/screens/menu_screens.h"
 #include "game/shell/win_keyboard.h"
 #include "game_fixture.h"
-#include "imaging/imaging.h"
-#include "tests/imaging/recording_engine.h"
+#include "tests/fonts/recording_engine.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 #include "engine/lib3d.h"
 #include "engine/lib3d_slots.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/game.h"

@@ -19,6 +19,7 @@
 
 #include "engine/lib3d.h"
 #include "engine/lib3d_hooks.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_params.h"
 #include "game/config/cfg_settings.h"

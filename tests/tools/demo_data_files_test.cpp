@@ -19,6 +19,7 @@
 
 #include "engine/lib3d.h"
 #include "engine/lib3d_slots.h"
+#include "fonts/fonts.h"
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
