@@ -20,6 +20,7 @@
 
 #include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
 
@@ -150,13 +151,12 @@ struct Engine {
     d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
     lib3d_release_context(lib3d_context);
     lib3d_construct_context();
-    c.width = WIDTH;
-    c.height = HEIGHT;
+    lib3d_set_screen_size(WIDTH, HEIGHT);
     if (lib3d_create_device(c) != 1) return false;
     open = true;
     for (int slot = 1; slot <= 3; ++slot) {
       const std::vector<uint8_t> p = texture_pixels(slot);
-      lib3d_texmgr_create_at(*c.textures, slot, 64, 64, p.data(), 64, 64, LIB3D_TEX_ALPHA);
+      lib3d_create_texture_at(slot, 64, 64, p.data(), 64, 64, LIB3D_TEX_ALPHA);
     }
     MeshObject mesh;
     make_tile_mesh(mesh);
@@ -167,9 +167,8 @@ struct Engine {
   }
 
   void set_camera() {
-    c.camera.focal_length = static_cast<float>(HEIGHT) * DEPTH / 1100.0f;
-    c.camera.near_plane = 10.0f;
-    c.camera.far_plane = 2000.0f;
+    lib3d_set_focal_length(static_cast<float>(HEIGHT) * DEPTH / 1100.0f);
+    lib3d_set_clip_planes(10.0f, 2000.0f);
     lib3d_set_projection(c);
     Matrix4x4 identity;
     mat_identity(identity);
@@ -187,7 +186,6 @@ struct Engine {
       lib3d_set_world(c, buffer_world(b));
       lib3d_draw_buffer(c, *buffers[static_cast<size_t>(b)]);
     }
-    c.current_render_buffer = nullptr;
     Matrix4x4 identity;
     mat_identity(identity);
     lib3d_set_world(c, identity);
@@ -197,11 +195,14 @@ struct Engine {
     lib3d_set_state(LIB3D_STATE_STAGE0, c, LIB3D_STAGE_OFF);
     for (int f = FACES / 2; f < FACES; ++f)
       lib3d_draw_face_world_coloured(faces[static_cast<size_t>(f)]);
+    IDirect3DSurface9* back = nullptr;
+    lib3d_device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     D3DLOCKED_RECT locked;
-    c.back_buffer->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
     benchmark::DoNotOptimize(static_cast<uint8_t*>(locked.pBits)[0]);
     if (count) *count = count_covered(static_cast<const uint8_t*>(locked.pBits), locked.Pitch);
-    c.back_buffer->UnlockRect();
+    back->UnlockRect();
+    back->Release();
     lib3d_end_frame(c);
     lib3d_present(c);
   }
@@ -230,13 +231,13 @@ struct Engine {
     }
     set_camera();
     D3DXMATRIX view, projection;
-    c.device->GetTransform(D3DTS_VIEW, &view);
-    c.device->GetTransform(D3DTS_PROJECTION, &projection);
+    lib3d_device()->GetTransform(D3DTS_VIEW, &view);
+    lib3d_device()->GetTransform(D3DTS_PROJECTION, &projection);
     D3DXMatrixMultiply(&data.view_projection, &view, &projection);
     for (int b = 0; b < BUFFERS; ++b) {
       lib3d_set_world(c, buffer_world(b));
       D3DXMATRIX world, product;
-      c.device->GetTransform(D3DTS_WORLD, &world);
+      lib3d_device()->GetTransform(D3DTS_WORLD, &world);
       D3DXMatrixMultiply(&product, &world, &data.view_projection);
       data.transforms.push_back(product);
     }

@@ -11,6 +11,7 @@
 
 #include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "platform/d3d9_hooks.h"
 
 namespace {
@@ -97,13 +98,11 @@ struct Scene {
   bool start() {
     d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
     lib3d_construct_context();
-    c.width = WIDTH;
-    c.height = HEIGHT;
+    lib3d_set_screen_size(WIDTH, HEIGHT);
     if (lib3d_create_device(c) != 1) return false;
     open = true;
-    c.camera.focal_length = HEIGHT;
-    c.camera.near_plane = 1.0f;
-    c.camera.far_plane = 5000.0f;
+    lib3d_set_focal_length(HEIGHT);
+    lib3d_set_clip_planes(1.0f, 5000.0f);
     lib3d_set_projection(c);
     Matrix4x4 view;
     mat_look_at(view, 0, 1300, -700, 0, -0.8f, 0.6f, 0);
@@ -122,13 +121,14 @@ struct Scene {
     d3d9_hooks_reset();
   }
   void frame(bool shadow) {
-    c.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    c.device->BeginScene();
+    IDirect3DDevice9* device = lib3d_device();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
     if (shadow) lib3d_draw_projected_shadow(ball, playfield, c);
-    c.device->EndScene();
-    c.device->Present(nullptr, nullptr, nullptr, nullptr);
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
     IDirect3DSurface9* back = nullptr;
-    c.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
     D3DLOCKED_RECT locked;
     back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
     benchmark::DoNotOptimize(static_cast<uint8_t*>(locked.pBits)[0]);
@@ -146,7 +146,7 @@ void run(benchmark::State& state, bool shadow, bool drawn) {
   }
   lib3d_option_ref(scene.c, "E") = drawn ? 1 : 0;
   scene.frame(shadow);
-  if (shadow) state.counters["shadow_triangles"] = scene.c.shadow_buffer->index_count / 3;
+  if (shadow) state.counters["shadow_triangles"] = lib3d_shadow_buffer()->index_count / 3;
   for (auto _ : state) scene.frame(shadow);
   state.SetItemsProcessed(state.iterations());
   scene.stop();

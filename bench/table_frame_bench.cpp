@@ -23,6 +23,7 @@
 
 #include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "engine/lib3d_slots.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
@@ -63,8 +64,7 @@ double milliseconds(Clock::time_point a, Clock::time_point b) {
 // Waits for the device to finish what it was given, by reading one pixel of the back buffer.
 void finish() {
   IDirect3DSurface9* surface = nullptr;
-  if (lib3d_context.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK)
-    return;
+  if (lib3d_device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK) return;
   D3DLOCKED_RECT locked;
   RECT one = {0, 0, 1, 1};
   if (surface->LockRect(&locked, &one, D3DLOCK_READONLY) == D3D_OK) surface->UnlockRect();
@@ -176,19 +176,16 @@ int32_t glow_on() { return 1; }
 int main() {
   d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
   lib3d_construct_context();
-  lib3d_context.width = WIDTH;
-  lib3d_context.height = HEIGHT;
+  lib3d_set_screen_size(WIDTH, HEIGHT);
   // Render textures are made with the device: asked for later, they would wait for a reset.
-  for (int32_t& size : lib3d_context.render_texture_size) size = RENDER_TEXTURE_SIZE;
-  lib3d_context.default_render_texture_size = RENDER_TEXTURE_SIZE;
-  lib3d_context.render_texture_sizes_set = 1;
+  lib3d_set_render_texture_size(RENDER_TEXTURE_SIZE);
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context,
                   lib3d_render_texture_count(RENDER_TEXTURES));
   if (lib3d_create_device(lib3d_context) != 1) {
     std::printf("table_frame_bench: no headless OpenGL device\n");
     return 1;
   }
-  if (!lib3d_context.render_to_texture || !lib3d_context.render_surfaces[GLOW_SOURCE]) {
+  if (lib3d_render_textures_in_use() <= GLOW_SOURCE) {
     std::printf("table_frame_bench: no render textures\n");
     return 1;
   }
@@ -220,8 +217,7 @@ int main() {
   sim_main_ball.y = 700.0f;
   scene_camera_inputs = {0, 1, 700.0f, 0.7f, 0};
   scene_set_camera();
-  lib3d_context.camera.near_plane = 10.0f;
-  lib3d_context.camera.far_plane = 10000.0f;
+  lib3d_set_clip_planes(10.0f, 10000.0f);
   const bool smoke = bench_smoke();
   const int frames = smoke ? 2 : FRAMES;
   for (int i = 0; i < (smoke ? 1 : WARM_UP_FRAMES); ++i) {

@@ -14,6 +14,7 @@
 #include "bench/rate_reporter.h"
 #include "effects/effects.h"
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9_effect.h"
 #include "sim/sim.h"
@@ -64,8 +65,7 @@ int main() {
   std::filesystem::create_directories(cache);
   d3d9_hook_select_backend(D3D9_BACKEND_NULL);
   lib3d_construct_context();
-  lib3d_context.width = 640;
-  lib3d_context.height = 480;
+  lib3d_set_screen_size(640, 480);
   if (lib3d_create_device(lib3d_context) != 1) {
     std::fprintf(stderr, "no device\n");
     return 1;

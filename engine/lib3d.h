@@ -1,16 +1,18 @@
-// The face of the 3D engine: what the table, the game, the tools and the benchmarks call. The
-// engine context with its option registry, the device and its frame cycle, the render states and
-// their codes, transforms and lights, the texture slots, screen rectangles, render buffers with
-// their building from meshes, their own effects and their drawing, immediate faces, shadow volumes
-// and projected shadows, and the built-in effect texts. Everything else of the engine is under
-// engine/internal/, for the engine and its tests only.
+// The face of the 3D engine: what the table, the game, the fonts, the tools and the benchmarks
+// call. The engine context (named here, its fields the engine's own) with its option registry and
+// screen size, the device and its frame cycle, the render states and their codes, transforms, the
+// camera and lights, the texture slots, screen rectangles, render buffers with their building
+// from meshes, their own effects and their drawing, immediate faces, shadow volumes and projected
+// shadows, and the built-in effect texts. Everything else of the engine is under
+// engine/internal/, for the engine and its tests only; tests and benchmarks of other libraries
+// reach a few more of the record through the test hooks of engine/lib3d_hooks.h.
 //
 // Sections:
 //   Render buffers: the record, its flags, creation and the vertex setters
 //   The context and its options
 //   The device and the frame cycle
 //   Render states: categories and their values
-//   Transforms and lights
+//   Transforms, the camera and lights
 //   Textures: creation flags, the records and the slot calls (fixed slots in lib3d_slots.h)
 //   Screen rectangles
 //   Render buffers from meshes
@@ -111,9 +113,6 @@ void lib3d_rbuf_set_uv(RenderBuffer& buffer, int32_t vertex, float u, float v);
 
 constexpr int32_t LIB3D_OPTION_ABSENT = -666;
 constexpr int32_t LIB3D_NO_SLOT = -555;
-constexpr int LIB3D_LIGHT_SLOTS = 1024;
-constexpr int LIB3D_RENDER_TEXTURES = 10;
-constexpr int LIB3D_EFFECT_SLOTS = 19;
 
 struct CameraParams {
   float horizontal_scale;
@@ -122,70 +121,10 @@ struct CameraParams {
   float far_plane;
 };
 
-struct LightRecord {
-  float position[3];  // a point light's position, or a directional light's normalised direction
-  float colour[3];
-  float attenuation;  // linear attenuation of a point light; 0 for a directional light
-  float range;
-  uint8_t directional;
-  int32_t enabled;  // set by the caller that switches the light on
-  float current_colour[3];
-  float current_factor;
-  float stored_colour[3];  // restored by lib3d_disable_light
-  float stored_factor;
-  float specular_colour[3];
-};
-
-struct EngineContext {
-  ListHeader<OptionNode> options;
-  float frames_per_second;
-  int32_t render_target;  // 13 back buffer, 38 + i render texture i, 14 render texture 0
-  int32_t render_texture_count;
-  uint8_t light_defined[LIB3D_LIGHT_SLOTS];
-  ListHeader<AtlasEntryNode> atlas_entries;
-  uint8_t specular_enabled;
-  int32_t texture_offset_first, texture_offset_second;
-  int32_t render_texture_size[LIB3D_RENDER_TEXTURES];
-  uint8_t render_texture_sizes_set;
-  TextureManager* textures;
-  TextureManager* textures_second;
-  int32_t stage_operation[2];
-  ID3DXEffect* effects[LIB3D_EFFECT_SLOTS];
-  int32_t adapter;  // -1 until the device exists
-  D3DFORMAT display_format;
-  D3DFORMAT render_texture_format, render_texture_depth_format;
-  IDirect3DTexture9* black_texture;
-  IDirect3DTexture9* white_texture;
-  IDirect3D9* d3d;
-  IDirect3DDevice9* device;
-  IDirect3DTexture9* render_textures[LIB3D_RENDER_TEXTURES];
-  IDirect3DSurface9* render_surfaces[LIB3D_RENDER_TEXTURES];
-  IDirect3DSurface9* render_depth_surfaces[LIB3D_RENDER_TEXTURES];
-  D3DVIEWPORT9 render_viewports[LIB3D_RENDER_TEXTURES];
-  IDirect3DSurface9* back_buffer;
-  IDirect3DSurface9* saved_target;
-  IDirect3DSurface9* saved_depth;
-  D3DCAPS9 caps;
-  D3DPRESENT_PARAMETERS present_parameters;
-  D3DVIEWPORT9 viewport;
-  D3DVIEWPORT9 saved_viewport;
-  IDirect3DVertexBuffer9* face_buffer_textured;
-  IDirect3DVertexBuffer9* face_buffer_coloured;
-  HWND window;
-  int32_t width, height;
-  CameraParams camera;
-  uint8_t render_to_texture;
-  int32_t default_render_texture_size;
-  LightRecord lights[LIB3D_LIGHT_SLOTS];
-  RenderBuffer* current_render_buffer;
-  RenderBuffer* shadow_buffer;
-  RenderBuffer builtin_shadow_buffer;  // the record shadow_buffer points at once it is made
-  int32_t bound_slot[4];
-  float ambient[3];
-};
-
-// Unbuilt until lib3d_construct_context, the engine's start-up call, fills it with the start
-// values of its options, texture managers, sizes and camera.
+// The engine's one record; its fields are the engine's own (engine/internal/lib3d_context.h), and
+// what its users need of it they reach through the calls below. Unbuilt until
+// lib3d_construct_context, the engine's start-up call, fills it with the start values of its
+// options, texture managers, sizes and camera.
 extern EngineContext lib3d_context;
 EngineContext* lib3d_construct_context();
 
@@ -205,16 +144,16 @@ int32_t& lib3d_option_ref(EngineContext& context, const char* name);
 // A switch option counts as on unless it exists with value 0.
 bool lib3d_option_switch_on(EngineContext& context, const char* name);
 
+// The back buffer's size in pixels: 1024 x 768 until the device is made, then the window's.
+int32_t lib3d_screen_width();
+int32_t lib3d_screen_height();
+
 // ---- The device and the frame cycle -------------------------------------------------------------
 
 extern uint8_t lib3d_cap_multitexture;
 extern uint8_t lib3d_cap_dot3;
 extern uint8_t lib3d_cap_ps14;
 extern uint8_t lib3d_cap_ps20;
-extern IDirect3DDevice9* lib3d_default_device;
-extern EngineContext* lib3d_default_context;
-extern int64_t lib3d_perf_frequency;
-extern int64_t lib3d_frame_counter;
 
 // 1 on success; 0 when the Direct3D object or the device cannot be made or a reset finds the
 // device not ready; E_FAIL when the display mode cannot be read.
@@ -225,9 +164,24 @@ void lib3d_clear(EngineContext& context);
 // True when the frame may be drawn; false while the device is lost or right after recovery.
 bool lib3d_begin_frame(EngineContext& context);
 void lib3d_end_frame(EngineContext& context);
+// Presents the back buffer and measures the frame rate: 1000 over the milliseconds since the
+// frame began.
 void lib3d_present(EngineContext& context);
 void lib3d_save_screenshot(EngineContext& context, const char* prefix);
 void lib3d_shutdown(EngineContext& context);
+
+// Before the device is made: the window it presents to, and the edge of every render texture
+// (and of those a later device makes), marked as given so that the device does not choose them.
+void lib3d_set_window(HWND window);
+void lib3d_set_render_texture_size(int32_t edge);
+// Whether the device exists: made, and not yet released by the shutdown.
+bool lib3d_has_device();
+// Clears the depth buffer of the current target to 1.0, leaving colour and stencil; nothing
+// without a device.
+void lib3d_clear_depth();
+// The render textures drawing may switch to: their count while render-to-texture is on (asked
+// for, and made with the device), else 0.
+int32_t lib3d_render_textures_in_use();
 
 // ---- Render states ------------------------------------------------------------------------------
 
@@ -337,7 +291,7 @@ constexpr int32_t LIB3D_FILL_SOLID = 334;
 // render texture that does not exist (render textures off, or index beyond the count) is refused.
 int32_t lib3d_set_state(int32_t category, EngineContext& context, int32_t value);
 
-// ---- Transforms and lights ----------------------------------------------------------------------
+// ---- Transforms, the camera and lights ----------------------------------------------------------
 
 void lib3d_set_projection(EngineContext& context);
 // The focal length on a screen `width` pixels wide of a view designed as `numerator` pixels on
@@ -350,6 +304,16 @@ void lib3d_set_ambient(EngineContext& context, float red, float green, float blu
 
 void lib3d_set_point_light(EngineContext& context, int32_t slot, float x, float y, float z,
                            float red, float green, float blue, float attenuation, float range);
+// Switches a defined light on, on the device (when there is one) and in its record, so that a
+// device reset switches it on again. A slot outside 0 to 1023 changes nothing.
+void lib3d_enable_light(int32_t slot);
+
+// The camera that lib3d_set_projection turns into the projection: read, replaced whole, or one
+// part set; the projection changes at the next lib3d_set_projection.
+CameraParams lib3d_camera();
+void lib3d_set_camera(const CameraParams& camera);
+void lib3d_set_focal_length(float focal_length);
+void lib3d_set_clip_planes(float near_plane, float far_plane);
 
 // ---- Textures -----------------------------------------------------------------------------------
 
@@ -425,6 +389,18 @@ int32_t lib3d_create_texture(int32_t flags, int32_t edge, EngineContext& context
 
 // The slot's material, made when missing; null when the slot is free or out of range.
 TextureMaterial* lib3d_texture_material(int32_t slot);
+
+// The main texture manager's slots, as the game, the table and the fonts use them. Each is safe
+// before the context is built or after its managers are released (nothing is made or freed, no
+// record is found); slot numbers outside 0 to 2047 are refused as by the manager's own calls.
+// The slot's record, null when the slot is free.
+TextureRecord* lib3d_texture(int32_t slot);
+// lib3d_texmgr_create_at on the main manager; the slot, or -1 when nothing was made.
+int32_t lib3d_create_texture_at(int32_t slot, int32_t width, int32_t height, const uint8_t* pixels,
+                                int32_t source_width, int32_t source_height, int32_t flags);
+// lib3d_texmgr_free_slot and lib3d_texmgr_free_group on the main manager.
+void lib3d_free_texture(int32_t slot);
+void lib3d_free_textures();
 
 // Binds a slot to stage 0 (or 1): render texture -1 - i clamped with linear filters and no mip
 // filter; a free slot or LIB3D_NO_SLOT binds no texture and leaves the filters; a used slot
@@ -545,6 +521,9 @@ extern RenderBuffer intro_edge_buffer;
 // array is refused with a diagnostic; what does not fit the work arrays or the shadow buffer is
 // left out with one diagnostic per call.
 void lib3d_draw_projected_shadow(MeshObject& caster, MeshObject& receiver, EngineContext& context);
+// The buffer the projected shadow is built into, kept to be drawn again in later frames; null
+// until the device made it and after the shutdown.
+RenderBuffer* lib3d_shadow_buffer();
 
 // ---- What the engine needs from above -----------------------------------------------------------
 

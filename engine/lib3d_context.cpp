@@ -124,7 +124,6 @@ EngineContext* lib3d_construct_context() {
   c.stage_operation[0] = c.stage_operation[1] = D3DTOP_MODULATE;
   c.render_target = 13;
   c.frames_per_second = 60.0f;
-  lib3d_fill_imaging_imports();
   lib3d_fill_effect_imports();
   return &c;
 }
@@ -135,3 +134,6 @@ void lib3d_release_context(EngineContext& context) {
   context.textures = context.textures_second = nullptr;
   list_free_nodes(context.options);
 }
+
+int32_t lib3d_screen_width() { return lib3d_context.width; }
+int32_t lib3d_screen_height() { return lib3d_context.height; }

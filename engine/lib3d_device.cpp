@@ -250,3 +250,14 @@ void lib3d_shutdown(EngineContext& c) {
   release(c.d3d);
   c.adapter = -1;
 }
+
+void lib3d_set_window(HWND window) { lib3d_context.window = window; }
+
+void lib3d_set_render_texture_size(int32_t edge) {
+  EngineContext& c = lib3d_context;
+  for (int32_t& size : c.render_texture_size) size = edge;
+  c.default_render_texture_size = edge;
+  c.render_texture_sizes_set = 1;
+}
+
+bool lib3d_has_device() { return lib3d_context.device != nullptr; }

@@ -98,6 +98,10 @@ void lib3d_clear(EngineContext& c) {
   c.device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
 }
 
+void lib3d_clear_depth() {
+  if (lib3d_context.device) lib3d_context.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
 bool lib3d_begin_frame(EngineContext& c) {
   lib3d_frame_counter = read_counter();
   c.frames_per_second = 60.0f;

@@ -422,3 +422,5 @@ void lib3d_draw_projected_shadow(MeshObject& caster, MeshObject& receiver, Engin
   }
   free_work_arrays(call);
 }
+
+RenderBuffer* lib3d_shadow_buffer() { return lib3d_context.shadow_buffer; }

@@ -100,3 +100,7 @@ void lib3d_remake_render_textures(EngineContext& c) {
   }
   lib3d_set_state(LIB3D_STATE_TARGET, c, LIB3D_TARGET_BACK_BUFFER);
 }
+
+int32_t lib3d_render_textures_in_use() {
+  return lib3d_context.render_to_texture ? lib3d_context.render_texture_count : 0;
+}

@@ -247,6 +247,26 @@ void lib3d_texmgr_free_records(TextureManager& manager) {
   list_init(manager.records);
 }
 
+// ---- The main manager's slots -------------------------------------------------------------------
+
+TextureRecord* lib3d_texture(int32_t slot) { return record_at(lib3d_context.textures, slot); }
+
+int32_t lib3d_create_texture_at(int32_t slot, int32_t width, int32_t height, const uint8_t* pixels,
+                                int32_t source_width, int32_t source_height, int32_t flags) {
+  TextureManager* textures = lib3d_context.textures;
+  if (!textures) return -1;
+  return lib3d_texmgr_create_at(*textures, slot, width, height, pixels, source_width, source_height,
+                                flags);
+}
+
+void lib3d_free_texture(int32_t slot) {
+  if (TextureManager* textures = lib3d_context.textures) lib3d_texmgr_free_slot(slot, *textures);
+}
+
+void lib3d_free_textures() {
+  if (TextureManager* textures = lib3d_context.textures) lib3d_texmgr_free_group(*textures);
+}
+
 // ---- Engine-level calls -------------------------------------------------------------------------
 
 void lib3d_load_texture_at(int32_t flags, int32_t edge, EngineContext& context, int32_t slot,

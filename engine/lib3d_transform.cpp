@@ -81,6 +81,17 @@ float lib3d_focal_length(int32_t width, int32_t numerator, int32_t denominator) 
   return static_cast<float>(static_cast<int64_t>(width) * numerator / denominator);
 }
 
+CameraParams lib3d_camera() { return lib3d_context.camera; }
+void lib3d_set_camera(const CameraParams& camera) { lib3d_context.camera = camera; }
+void lib3d_set_focal_length(float focal_length) {
+  lib3d_context.camera.focal_length = focal_length;
+}
+
+void lib3d_set_clip_planes(float near_plane, float far_plane) {
+  lib3d_context.camera.near_plane = near_plane;
+  lib3d_context.camera.far_plane = far_plane;
+}
+
 void lib3d_set_view(EngineContext& c, Matrix4x4 view) {
   for (int row = 0; row < 4; ++row) view.m[row * 4 + 1] = -view.m[row * 4 + 1];
   const D3DMATRIX m = to_device(view);
@@ -143,6 +154,13 @@ void lib3d_disable_light(EngineContext& c, int32_t slot) {
   apply_light(c, slot, r.stored_colour);
   if (c.device) c.device->LightEnable(static_cast<DWORD>(slot), FALSE);
   r.enabled = 0;
+}
+
+void lib3d_enable_light(int32_t slot) {
+  EngineContext& c = lib3d_context;
+  if (!valid_slot(slot)) return;
+  if (c.device) c.device->LightEnable(static_cast<DWORD>(slot), TRUE);
+  c.lights[slot].enabled = 1;
 }
 
 void lib3d_reapply_lights(EngineContext& c) {

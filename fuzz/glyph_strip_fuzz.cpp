@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fonts/fonts.h"
 #include "fuzz/fuzz_input.h"
 #include "imaging/imaging.h"
 

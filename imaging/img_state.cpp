@@ -14,9 +14,7 @@
 #include "platform/library_state.h"
 
 namespace {
-// No engine until one fills the table.
-const ImgImports img_default_imports = {nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, plat_print};
+const ImgImports img_default_imports = {plat_print};
 }  // namespace
 
 // ---- The composition reader (imaging.h, comp_reader.h) ------------------------------------------
@@ -33,19 +31,11 @@ VELLORAN_STATE(img) float comp_scale_x = 1.0f, comp_scale_y = 1.0f;
 VELLORAN_STATE(img) float comp_scale_x640 = 2.0f, comp_scale_y480 = 1024.0f / 480.0f;
 VELLORAN_STATE(img) int32_t comp_text_map_width = 0, comp_text_map_height = 0;
 
-// ---- The game's bitmap fonts and the text watcher (imaging.h) -----------------------------------
-VELLORAN_STATE(img) BitmapFont font_font0;
-VELLORAN_STATE(img) BitmapFont font_font1;
-VELLORAN_STATE(img) BitmapFont font_score;
-VELLORAN_STATE(img) BitmapFont font_help;
-VELLORAN_STATE(img) BitmapFont font_overlay;
-VELLORAN_STATE(img) void (*font_text_watcher)(const FontTextBox& box) = nullptr;
-
 // ---- The PNG checksum tables (png.h) ------------------------------------------------------------
 VELLORAN_STATE(img) uint32_t img_crc_table[8][256];
 VELLORAN_STATE(img) bool img_crc_table_ready = false;
 
-// ---- What the fonts need from above (img_imports.h) ---------------------------------------------
+// ---- What the library needs from above (img_imports.h) ------------------------------------------
 VELLORAN_STATE(img) ImgImports img_imports = img_default_imports;
 
 VELLORAN_STATE_START(img);

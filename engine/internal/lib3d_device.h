@@ -10,6 +10,13 @@
 #include "platform/d3d9.h"
 
 extern uint8_t lib3d_hw_vertex_processing;
+// The device and context a render buffer without its own takes.
+extern IDirect3DDevice9* lib3d_default_device;
+extern EngineContext* lib3d_default_context;
+// The performance counter's frequency, read when the device is made, and its count at the last
+// frame start or present: the frame rate is measured between the two.
+extern int64_t lib3d_perf_frequency;
+extern int64_t lib3d_frame_counter;
 
 void lib3d_init_device_objects(EngineContext& context);
 // The notices around a reset to the built-in effects, each slot that holds one.

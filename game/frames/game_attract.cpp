@@ -32,7 +32,7 @@ void game_trail_camera() {
   scene_camera_eye.y = 0.7f * scene_camera_eye.y + 0.3f * (b.y - 5.0f * b.vy);
   scene_camera_eye.z = scene_ball_height - 50.0f;
   scene_camera_target = {b.x - TABLE_SCENE_X_OFFSET, b.y, scene_ball_height - 20.0f};
-  lib3d_context.camera.focal_length = scene_focal_length(468);
+  lib3d_set_focal_length(scene_focal_length(468));
   const Vector3 d = vec_minus(scene_camera_target, scene_camera_eye);
   mat_identity(scene_view_matrix);
   mat_look_at(scene_view_matrix, scene_camera_eye.x, scene_camera_eye.y, scene_camera_eye.z, d.x,
@@ -80,8 +80,7 @@ void game_run_autopilot(int32_t c) {
 int game_run_frame_attract(int table) {
   const GameFrameTime time = game_time_frame();
   table = game_step(GAME_STEP_ATTRACT, table, time);
-  lib3d_context.camera.near_plane = 1.0f;
-  lib3d_context.camera.far_plane = 12000.0f;
+  lib3d_set_clip_planes(1.0f, 12000.0f);
   game_pass_set_flipper_texture(table);
   game_trail_camera();
   game_pass_zone_lamps();

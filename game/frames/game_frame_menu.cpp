@@ -35,7 +35,7 @@ Vector3 game_menu_orbit_eye(float a) {
 
 void game_run_frame_paused(int table) {
   game_pass_set_flipper_texture(table);
-  lib3d_context.camera.focal_length = scene_focal_length(900);
+  lib3d_set_focal_length(scene_focal_length(900));
   game_step(GAME_STEP_PAUSED, table, {game_measure_step_paused(), 0});
   game_camera_distance = std::clamp(game_camera_distance, 600.0f, 850.0f);
   game_pass_place_camera();
@@ -58,10 +58,9 @@ void game_run_frame_paused(int table) {
 void game_run_frame_menu(int table) {
   const GameFrameTime time = game_time_frame();
   game_step(GAME_STEP_MENU, table, time);
-  lib3d_context.camera.near_plane = 25.0f;
-  lib3d_context.camera.far_plane = 10000.0f;
+  lib3d_set_clip_planes(25.0f, 10000.0f);
   game_pass_set_flipper_texture(table);
-  lib3d_context.camera.focal_length = scene_focal_length(900);
+  lib3d_set_focal_length(scene_focal_length(900));
   game_place_orbit_camera();
 
   game_pass_zone_lamps();

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "imaging/imaging.h"
 #include "platform/diagnostics.h"
@@ -44,7 +45,7 @@ void game_build_overlay_font() {
   font_set_style(0x30003, FONT_STYLE_SHADOW_OFFSET, &style);
   font_set_style(190, FONT_STYLE_SHADOW_ALPHA, &style);
   font_overlay.engine = &lib3d_context;
-  font_overlay.scale = static_cast<float>(lib3d_context.width) / 1600.0f;
+  font_overlay.scale = static_cast<float>(lib3d_screen_width()) / 1600.0f;
   if (font_open_logo_face(&style)) {
     uint8_t* strip = font_render_glyph_strip(&style);
     font_build_from_strip(&font_overlay, strip, style.map_width, style.map_height);
@@ -89,7 +90,7 @@ float game_overlay_line_pitch() {
 void game_draw_timed_message() {
   const uint32_t now = game_overlay_clock();
   if (!game_overlay_font_built) game_build_overlay_font();
-  const float s = static_cast<float>(lib3d_context.width) / 1280.0f;
+  const float s = static_cast<float>(lib3d_screen_width()) / 1280.0f;
   const float alpha = game_overlay_step(now);
   if (alpha < 0.0f) return;
   font_overlay.alpha = alpha;

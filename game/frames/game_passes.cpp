@@ -17,10 +17,12 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
 #include "game/frames/game_step.h"
+#include "game/screens/menu_draw.h"
 #include "imaging/imaging.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
@@ -28,10 +30,7 @@
 // ---- Shared helpers -----------------------------------------------------------------------------
 namespace {
 
-bool game_render_textures_on() {
-  return lib3d_context.render_to_texture != 0 &&
-         lib3d_context.render_texture_count >= GAME_GLOW_TEXTURES;
-}
+bool game_render_textures_on() { return lib3d_render_textures_in_use() >= GAME_GLOW_TEXTURES; }
 
 void game_set_dithering_from_setting() {
   lib3d_set_state(LIB3D_STATE_DITHER, lib3d_context, cfg_dithering == 1 ? LIB3D_ON : LIB3D_OFF);
@@ -186,8 +185,8 @@ void game_pass_glow_composite(GameDriver driver) {
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_OFF);
   lib3d_bind_texture(lib3d_context, game_render_texture_slot(plan.composite_from));
   const float t = plan.composite_extent;
-  lib3d_add_sprite_rgba(lib3d_context, 0, 0, static_cast<float>(lib3d_context.width),
-                        static_cast<float>(lib3d_context.height), 0, 0, t, t, 0.6f, 0.6f, 0.6f,
+  lib3d_add_sprite_rgba(lib3d_context, 0, 0, static_cast<float>(lib3d_screen_width()),
+                        static_cast<float>(lib3d_screen_height()), 0, 0, t, t, 0.6f, 0.6f, 0.6f,
                         0.6f);
   lib3d_set_state(LIB3D_STATE_DEPTH, lib3d_context, LIB3D_DEPTH_ON);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_OFF);
@@ -346,6 +345,6 @@ void game_pass_zone_lamps() {
 void game_pass_game_over_text() {
   const char* text = cfg_language_text(CFG_TEXT_GAME_OVER);
   const float width = font_measure_text(&font_font0, text);
-  font_draw_text(&font_font0, static_cast<float>(lib3d_context.width) * 0.5f - width * 0.5f,
-                 static_cast<float>(lib3d_context.height) * 0.5f, text, 1, 1, 1);
+  font_draw_text(&font_font0, static_cast<float>(lib3d_screen_width()) * 0.5f - width * 0.5f,
+                 static_cast<float>(lib3d_screen_height()) * 0.5f, text, 1, 1, 1);
 }

@@ -123,7 +123,7 @@ void game_play_view(float step) {
 
 void game_run_frame_play(int table) {
   const GameFrameTime time = game_time_frame();
-  lib3d_context.camera.focal_length = scene_focal_length(900);
+  lib3d_set_focal_length(scene_focal_length(900));
   game_pass_set_flipper_texture(table);
   // The camera is placed from where the ball stood before the step, and the camera's end of a
   // translation lets the ball move on in the step that follows it.

@@ -65,17 +65,14 @@ void set_effect_vector(RenderBuffer& buffer, const char* name, EffectVector v) {
   buffer.effect->SetVector(name, &value);
 }
 
-void draw_buffer(RenderBuffer& buffer) {
-  lib3d_draw_buffer(lib3d_context, buffer);
-  lib3d_context.current_render_buffer = nullptr;
-}
+void draw_buffer(RenderBuffer& buffer) { lib3d_draw_buffer(lib3d_context, buffer); }
 
 // One copy of the tubes at the given world matrix, the thin frame first and the letters last.
 void draw_tubes(const Matrix4x4& world, EffectVector alpha, EffectVector colour) {
   lib3d_set_world(lib3d_context, world);
   for (int32_t group : {1, 2, 0}) {
     RenderBuffer& buffer = intro_tube_buffers[group];
-    if (buffer.effect && lib3d_context.device) {
+    if (buffer.effect && lib3d_has_device()) {
       lib3d_rbuf_set_effect_world_viewproj(lib3d_context, buffer);
       lib3d_rbuf_set_effect_texture(buffer, group_texture(group), "tex");
       set_effect_vector(buffer, "alpha", alpha);
@@ -109,7 +106,7 @@ void draw_glow_copies(const Matrix4x4& turn, float b) {
 void draw_light_shafts(const Matrix4x4& turn, float b) {
   lib3d_set_world(lib3d_context, turn);
   RenderBuffer& buffer = intro_light_shaft_buffer;
-  if (buffer.effect && lib3d_context.device) {
+  if (buffer.effect && lib3d_has_device()) {
     lib3d_rbuf_set_effect_world_viewproj(lib3d_context, buffer);
     lib3d_rbuf_set_effect_texture(buffer, intro_light_texture, "tex");
     set_effect_vector(buffer, "Light", {0.0f, 0.0f, SHAFT_LIGHT_Z, 0.0f});
@@ -129,8 +126,8 @@ void draw_front_flash(float b) {
 void draw_fade_overlay() {
   lib3d_set_state(LIB3D_STATE_STAGE0, lib3d_context, LIB3D_STAGE_OFF);
   lib3d_set_state(LIB3D_STATE_BLEND, lib3d_context, LIB3D_BLEND_ALPHA);
-  lib3d_add_sprite_rgba(lib3d_context, 0.0f, 0.0f, static_cast<float>(lib3d_context.width),
-                        static_cast<float>(lib3d_context.height), 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
+  lib3d_add_sprite_rgba(lib3d_context, 0.0f, 0.0f, static_cast<float>(lib3d_screen_width()),
+                        static_cast<float>(lib3d_screen_height()), 0.0f, 0.0f, 1.0f, 1.0f, 0.0f,
                         0.0f, 0.0f, 1.0f - intro_fade / 256.0f);
   lib3d_flush_sprites(lib3d_context);
 }
@@ -203,10 +200,10 @@ bool advance_countdown(float dt) {
 
 void intro_setup_logo() {
   EngineContext& c = lib3d_context;
-  intro_saved_camera = c.camera;
+  intro_saved_camera = lib3d_camera();
   intro_fade = 256.0f;
   vec_world_up = {0.0f, -1.0f, 0.0f};
-  c.camera.focal_length = lib3d_focal_length(c.width, 768, 1024);
+  lib3d_set_focal_length(lib3d_focal_length(lib3d_screen_width(), 768, 1024));
   intro_eye = {0.0f, 0.0f, -0.1f};
 
   intro_build_logo_paths();
@@ -223,8 +220,7 @@ void intro_setup_logo() {
   for (RenderBuffer& buffer : intro_tube_buffers)
     std::free(lib3d_rbuf_compile_effect(buffer, INTRO_TUBE_EFFECT));
 
-  c.camera.near_plane = 0.1f;
-  c.camera.far_plane = 5.0f;
+  lib3d_set_clip_planes(0.1f, 5.0f);
   const int32_t mip_option = lib3d_get_option(c, "X");
   lib3d_set_state(LIB3D_STATE_TOGGLE, c, LIB3D_TOGGLE_MIP_OFF);
   intro_env_texture = load_logo_texture("data/logo/env", 0);
@@ -284,11 +280,10 @@ void intro_free_logo() {
   }
   for (int32_t* slot : {&intro_env_texture, &intro_env1_texture, &intro_env2_texture,
                         &intro_light_texture, &intro_thunder_texture}) {
-    if (lib3d_context.textures && *slot != LIB3D_NO_SLOT)
-      lib3d_texmgr_free_slot(*slot, *lib3d_context.textures);
+    if (*slot != LIB3D_NO_SLOT) lib3d_free_texture(*slot);
     *slot = LIB3D_NO_SLOT;
   }
   intro_free_bolt_strip();
   intro_free_logo_paths();
-  lib3d_context.camera = intro_saved_camera;
+  lib3d_set_camera(intro_saved_camera);
 }

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_folders.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
-#include "game/loop/game_frame.h"
 #include "game/loop/game_main.h"
 #include "game/loop/game_tables.h"
 #include "game/screens/game_screens.h"
@@ -44,7 +44,7 @@ void game_set_option(int32_t value) { lib3d_set_state(LIB3D_STATE_TOGGLE, lib3d_
 void game_load_font(BitmapFont& font, int32_t slot, const char* path, const char* characters) {
   font.engine = &lib3d_context;
   font.separator[0] = 255, font.separator[1] = 0, font.separator[2] = 255, font.separator[3] = 255;
-  font.scale = static_cast<float>(lib3d_context.width) / 1600.0f;
+  font.scale = static_cast<float>(lib3d_screen_width()) / 1600.0f;
   font.divisor = 1.0f;
   font_load_png_strip(slot, &font, path, characters);
 }
@@ -100,11 +100,6 @@ void game_message_or_poll() {
   win_handle_input(&quit);
 }
 
-void game_present() {
-  lib3d_present(lib3d_context);
-  game_measure_frame_rate();
-}
-
 }  // namespace
 
 void game_draw_loading_screen(float progress) {
@@ -112,12 +107,12 @@ void game_draw_loading_screen(float progress) {
   if (!lib3d_begin_frame(lib3d_context)) return;
   const char* text = cfg_language_text(CFG_TEXT_LOADING);
   const float x =
-      static_cast<float>(lib3d_context.width) / 2.0f - font_measure_text(&font_font0, text) / 2.0f;
-  const float y = static_cast<float>(lib3d_context.height) / 2.0f;
+      static_cast<float>(lib3d_screen_width()) / 2.0f - font_measure_text(&font_font0, text) / 2.0f;
+  const float y = static_cast<float>(lib3d_screen_height()) / 2.0f;
   font_draw_text(&font_font0, x, y, text, 1, 1, 1);
   if (progress >= 0.0f) font_draw_text_partial(text, x, y, progress, 1, 1, 1);
   lib3d_end_frame(lib3d_context);
-  game_present();
+  lib3d_present(lib3d_context);
 }
 
 void game_load_menu_fonts() {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/lib3d.h"
 #include "platform/win32.h"
 #include "sim/sim.h"
 
@@ -92,14 +91,4 @@ int game_whole_ticks() {
 
 void game_count_down(int32_t& countdown, int units) {
   if (countdown > 0) countdown = std::max(countdown - units, 0);
-}
-
-void game_measure_frame_rate() {
-  int64_t now = game_counter_now();
-  int64_t frequency = lib3d_perf_frequency > 0 ? lib3d_perf_frequency : game_timer_frequency;
-  double milliseconds =
-      static_cast<double>((now - lib3d_frame_counter) * 1000) / static_cast<double>(frequency);
-  lib3d_frame_counter = now;
-  if (milliseconds > 0.0)
-    lib3d_context.frames_per_second = static_cast<float>(1000.0 / milliseconds);
 }

@@ -47,5 +47,3 @@ int game_paused_units(float step);
 // Lowers a running countdown by `units` (rules ticks of this frame, or 1 for a frame that counts
 // no game time), not below 0: counted in ticks, a delay lasts as long at every frame rate.
 void game_count_down(int32_t& countdown, int units);
-// After every Present: the engine context's frame rate from the time since the last Present.
-void game_measure_frame_rate();

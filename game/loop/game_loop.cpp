@@ -126,7 +126,7 @@ void game_run_play_branch() {
 void game_upload_display() {
   const int32_t slot = LIB3D_SLOT_TABLE_DISPLAY + game_loaded_table - 1;
   // The dots go to the display picture's window, top-left at x 5, y 175.
-  if (TextureRecord* record = lib3d_texmgr_slot_used(lib3d_context.textures, slot))
+  if (TextureRecord* record = lib3d_texture(slot))
     lib3d_texmgr_update_rect(175, 5, record, DMD_WIDTH, DMD_HEIGHT, dmd_buffer);
 }
 
@@ -191,7 +191,7 @@ void game_loop_enter_first_screen() {
 }
 
 void game_loop_draw_screen() {
-  lib3d_context.camera.near_plane = 240.0f;
+  lib3d_set_clip_planes(240.0f, lib3d_camera().far_plane);
   vec_world_up = {0.0f, 0.0f, -1.0f};
   switch (game_screen_properties(game_screen_state).background) {
     case ScreenBackground::MENU_FRAME: game_run_frame_menu(game_loaded_table); break;
@@ -243,7 +243,6 @@ bool game_run_iteration() {
     lamp_update_frame();
     game_upload_display();
     lib3d_present(lib3d_context);
-    game_measure_frame_rate();
   }
   if (game_cycle_timer > 9.0f && game_screen_properties(game_screen_state).rotates_tables)
     game_rotate_table();

@@ -76,10 +76,8 @@ void game_fill_imports() {
 
 void game_prepare_engine() {
   EngineContext& c = lib3d_context;
-  c.window = win_window;
-  for (int32_t& size : c.render_texture_size) size = 256;
-  c.default_render_texture_size = 256;
-  c.render_texture_sizes_set = 1;
+  lib3d_set_window(win_window);
+  lib3d_set_render_texture_size(256);
   lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, c, lib3d_render_texture_count(GAME_GLOW_TEXTURES));
   lib3d_set_state(LIB3D_STATE_HW_VERTEX_PROCESSING, c, LIB3D_ON);
 }
@@ -88,7 +86,6 @@ void game_present_cleared_frame() {
   lib3d_clear(lib3d_context);
   if (lib3d_begin_frame(lib3d_context)) lib3d_end_frame(lib3d_context);
   lib3d_present(lib3d_context);
-  game_measure_frame_rate();
 }
 
 // The game starts on the first table whose files load; each refused one has said why.
@@ -142,8 +139,10 @@ bool game_start_up() {
     return false;
   }
   lib3d_set_full_viewport(lib3d_context);
-  game_ui_scale = static_cast<float>(lib3d_context.width) / 1920.0f;
-  lib3d_context.camera.horizontal_scale = 1.0f;
+  game_ui_scale = static_cast<float>(lib3d_screen_width()) / 1920.0f;
+  CameraParams camera = lib3d_camera();
+  camera.horizontal_scale = 1.0f;
+  lib3d_set_camera(camera);
   game_present_cleared_frame();
   game_tables_render_preset();
   return true;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/frames/game_play.h"
@@ -15,7 +16,6 @@
 #include "game/screens/hiscore_screens.h"
 #include "game/screens/menu_draw.h"
 #include "game/screens/menu_screens.h"
-#include "imaging/imaging.h"
 #include "sim/sim.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"

@@ -4,16 +4,16 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/hiscore_screens.h"
-#include "imaging/imaging.h"
 #include "table/scene/table.h"
 
 namespace {
 
-float hiscore_screen_width() { return static_cast<float>(lib3d_context.width); }
-float hiscore_screen_height() { return static_cast<float>(lib3d_context.height); }
+float hiscore_screen_width() { return static_cast<float>(lib3d_screen_width()); }
+float hiscore_screen_height() { return static_cast<float>(lib3d_screen_height()); }
 
 void hiscore_draw_centred(const BitmapFont* font, const char* text, float y) {
   float x = hiscore_screen_width() / 2.0f - font_measure_text(font, text) / 2.0f;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/lib3d.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/loop/game_main.h"
@@ -12,7 +13,6 @@
 #include "game/screens/menu_keys.h"
 #include "game/screens/menu_screens.h"
 #include "game/shell/win_keyboard.h"
-#include "imaging/imaging.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ void menu_draw_panel(float x, float y, float width, float height) {
 
 }  // namespace
 
-float menu_width() { return static_cast<float>(lib3d_context.width); }
-float menu_height() { return static_cast<float>(lib3d_context.height); }
+float menu_width() { return static_cast<float>(lib3d_screen_width()); }
+float menu_height() { return static_cast<float>(lib3d_screen_height()); }
 
 void menu_draw_centred(const BitmapFont* font, const char* text, float x, float y) {
   font_draw_text(font, x - font_measure_text(font, text) / 2.0f, y, text, 1.0f, 1.0f, 1.0f);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/loop/game_assets.h"
@@ -14,7 +15,6 @@
 #include "game/screens/menu_keys.h"
 #include "game/screens/menu_screens.h"
 #include "game/shell/win_keyboard.h"
-#include "imaging/imaging.h"
 #include "sound/sound.h"
 #include "table/scene/table.h"
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/loop/game_frame.h"
 #include "game/loop/game_loop.h"
@@ -12,7 +13,6 @@
 #include "game/screens/hiscore_screens.h"
 #include "game/screens/menu_draw.h"
 #include "game/shell/win_keyboard.h"
-#include "imaging/imaging.h"
 #include "table/scene/table.h"
 
 namespace {

@@ -94,7 +94,7 @@ int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   if (win_game_main) win_game_main();
   // The window is going: a device made later in this process must not take its size or handle.
   lib3d_imports.window_size = nullptr;
-  lib3d_context.window = nullptr;
+  lib3d_set_window(nullptr);
   win_release_keyboard();
   PostMessageA(win_window, WM_CLOSE, 0, 0);
   plat_window_release_quit_signals();

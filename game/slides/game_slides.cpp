@@ -46,7 +46,6 @@ bool game_present_slide_frame(Slide* slide) {
     lib3d_end_frame(lib3d_context);
   }
   lib3d_present(lib3d_context);
-  game_measure_frame_rate();
   return finished;
 }
 
@@ -63,12 +62,11 @@ void game_load_composition_slide(Slide* slide, const char* name, const char* wha
 }  // namespace
 
 void game_set_composition_target() {
-  const EngineContext& c = lib3d_context;
   comp_ref_width = COMPOSITION_REFERENCE_WIDTH;
   comp_ref_height = COMPOSITION_REFERENCE_HEIGHT;
   std::snprintf(comp_folder, sizeof comp_folder, "%s", cfg_font_folder);
   std::snprintf(comp_title, sizeof comp_title, "%s", win_title);
-  comp_set_target_size(c.width, c.height);
+  comp_set_target_size(lib3d_screen_width(), lib3d_screen_height());
 }
 
 void game_prepare_slides() {

@@ -87,11 +87,9 @@ void intro_load_slide(const char* name, Slide* slide) {
   std::free(slide->pixels);
   slide->pixels = nullptr;
   slide->width = slide->height = 0;
-  if (!intro_slide_context || intro_slide_context->width < 1 || intro_slide_context->height < 1) {
-    return;
-  }
-  slide->width = intro_slide_context->width;
-  slide->height = intro_slide_context->height;
+  if (!intro_slide_context || lib3d_screen_width() < 1 || lib3d_screen_height() < 1) return;
+  slide->width = lib3d_screen_width();
+  slide->height = lib3d_screen_height();
   slide->pixels = static_cast<uint8_t*>(std::calloc(size_t(slide->width) * slide->height, 4));
   if (!slide->pixels) {
     slide->width = slide->height = 0;
@@ -144,14 +142,11 @@ bool intro_tile_in_block(int32_t slot) {
 }
 
 void intro_release_tiles() {
-  if (!intro_slide_context || !intro_slide_context->textures) return;
-  TextureManager& textures = *intro_slide_context->textures;
+  if (!intro_slide_context) return;
   for (int32_t column = 0; column < intro_slide_columns; ++column) {
     for (int32_t row = 0; row < intro_slide_rows; ++row) {
       const int32_t slot = intro_tile_slot(row, column);
-      if (intro_tile_in_block(slot) && lib3d_texmgr_slot_used(&textures, slot)) {
-        lib3d_texmgr_free_slot(slot, textures);
-      }
+      if (intro_tile_in_block(slot)) lib3d_free_texture(slot);
     }
   }
 }
@@ -162,7 +157,7 @@ void intro_upload_slide_tile(int32_t row, int32_t column, const uint8_t* pixels,
                              int32_t height) {
   EngineContext* context = intro_slide_context;
   const int32_t slot = intro_tile_slot(row, column);
-  if (!context || !context->textures || !intro_tile_in_block(slot)) return;
+  if (!context || !intro_tile_in_block(slot)) return;
   const int32_t edge = intro_slide_tile;
   uint8_t* tile = static_cast<uint8_t*>(std::calloc(size_t(edge) * edge, 4));
   if (!tile) return;
@@ -177,7 +172,7 @@ void intro_upload_slide_tile(int32_t row, int32_t column, const uint8_t* pixels,
   if (limit > 0 && limit < size) size = limit;
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_CLAMP);
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_MIP_OFF);
-  lib3d_texmgr_create_at(*context->textures, slot, size, size, tile, edge, edge, 4);
+  lib3d_create_texture_at(slot, size, size, tile, edge, edge, LIB3D_TEX_CLAMP);
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_WRAP);
   lib3d_set_state(LIB3D_STATE_TOGGLE, *context, LIB3D_TOGGLE_MIP_ON);
   std::free(tile);

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "engine/lib3d.h"
-#include "game/loop/game_frame.h"
 #include "game/shell/win_keyboard.h"
 #include "game/shell/win_main.h"
 
@@ -43,7 +42,6 @@ void intro_run_exit_slide() {
     const int32_t finished = intro_draw_slide(&slide);
     lib3d_end_frame(lib3d_context);
     lib3d_present(lib3d_context);
-    game_measure_frame_rate();
     if (finished) return;
   }
 }

@@ -71,15 +71,13 @@ void title_load_picture(int32_t slot, const char* path) {
   std::free(picture.pixels);
 }
 
-void title_free_slot(int32_t slot) {
-  if (lib3d_context.textures) lib3d_texmgr_free_slot(slot, *lib3d_context.textures);
-}
+void title_free_slot(int32_t slot) { lib3d_free_texture(slot); }
 
 // The text's own drawables: the letter faces and the chrome apart when the text has chrome
 // faces, and its light shafts. Made only for an engine with a device.
 void title_build_text_drawables(TitleFont& font) {
   MeshObject& text = *font.text_mesh;
-  if (!font.context || !font.context->device || text.face_count == 0) return;
+  if (!font.context || !lib3d_has_device() || text.face_count == 0) return;
   bool chrome = false;
   for (int32_t f = 0; f < text.face_count && !chrome; ++f) chrome = text.faces[f].group == 1;
   const uint32_t face_flags = 0x85 + (font.drawable_mode == 1   ? 8
@@ -206,10 +204,10 @@ void intro_build_title() {
 }
 
 void intro_draw_title() {
-  if (!mesh_current || !lib3d_context.device) return;
+  if (!mesh_current || !lib3d_has_device()) return;
   EngineContext& context = lib3d_context;
   vec_world_up = {0.0f, -1.0f, 0.0f};
-  context.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  lib3d_clear_depth();
 
   // The wobble advances per drawn frame, whatever the frame time.
   intro_title_clock += 0.01f;
@@ -218,9 +216,8 @@ void intro_draw_title() {
   const float az = 10.0f * std::sin(3.0f * c);
 
   const float r = intro_title_radius;
-  context.camera.near_plane = 0.01f;
-  context.camera.far_plane = 100.0f;
-  context.camera.focal_length = lib3d_focal_length(context.width, 900, 1920);
+  lib3d_set_clip_planes(0.01f, 100.0f);
+  lib3d_set_focal_length(lib3d_focal_length(lib3d_screen_width(), 900, 1920));
   lib3d_set_projection(context);
   Matrix4x4 view;
   mat_look_at(view, 0.0f, 0.0f, r, 0.0f, 0.0f, -r, 0.0f);

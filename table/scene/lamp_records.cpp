@@ -73,9 +73,7 @@ void lamp_refresh_tiles(const LampRecord* record) {
 
 }  // namespace
 
-bool lamp_glow_active() {
-  return lib3d_context.render_to_texture != 0 && table_glow_setting() != 0;
-}
+bool lamp_glow_active() { return lib3d_render_textures_in_use() > 0 && table_glow_setting() != 0; }
 
 LampRecord* lamp_cut_record(int x1, int y1, int width, int height, int rotation,
                             const uint8_t* unlit_layer, const uint8_t* lit_layer, int row_width) {

@@ -13,8 +13,7 @@ void lamp_write_tile(int column, int row, int x, int y, int width, int height,
                      const uint8_t* block) {
   if (column >= LAMP_TILE_COLUMNS || row >= LAMP_TILE_ROWS) return;
   const uint8_t* part = lamp_clip_to_tile(&x, &y, &width, &height, block);
-  TextureRecord* record =
-      lib3d_texmgr_slot_used(lib3d_context.textures, lamp_tile_slot(column, row));
+  TextureRecord* record = lib3d_texture(lamp_tile_slot(column, row));
   if (record) lib3d_texmgr_update_rect(y, x, record, width, height, part);
 }
 
@@ -55,7 +54,7 @@ void lamp_write_tiles(int x, int y, int width, int height, const uint8_t* block)
 void lamp_upload_glow_rows(int top, int bottom) {
   top = std::max(top, 0);
   bottom = std::min(bottom, LAMP_GLOW_SIZE);
-  TextureRecord* record = lib3d_texmgr_slot_used(lib3d_context.textures, LIB3D_SLOT_GLOW_MAP);
+  TextureRecord* record = lib3d_texture(LIB3D_SLOT_GLOW_MAP);
   if (!record || !lamp_glow_map || top >= bottom) return;
   lib3d_texmgr_update_rect(top, 0, record, LAMP_GLOW_SIZE, bottom - top,
                            lamp_glow_map + size_t(top) * LAMP_GLOW_ROW_BYTES);

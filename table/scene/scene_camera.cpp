@@ -14,12 +14,12 @@ constexpr int MULTIBALL_CAMERA_BALLS = 3;
 void place_eye() {
   const SceneCameraInputs& in = scene_camera_inputs;
   if (in.view == 0) {
-    lib3d_context.camera.focal_length = scene_focal_length(900);
+    lib3d_set_focal_length(scene_focal_length(900));
     const float d = in.distance;
     scene_camera_eye = {0.0f, 0.9f * d + 625.0f, -220.0f - d * in.inclination / 1.3f};
     return;
   }
-  lib3d_context.camera.focal_length = scene_focal_length(384);
+  lib3d_set_focal_length(scene_focal_length(384));
   scene_camera_eye =
       in.view == 1 ? Vector3{0.0f, 1050.0f, -700.0f} : Vector3{0.0f, 950.0f, -500.0f};
 }
@@ -81,8 +81,8 @@ int32_t scene_focal_width(int32_t width, int32_t height) {
 }
 
 float scene_focal_length(int32_t numerator) {
-  return lib3d_focal_length(scene_focal_width(lib3d_context.width, lib3d_context.height), numerator,
-                            1920);
+  return lib3d_focal_length(scene_focal_width(lib3d_screen_width(), lib3d_screen_height()),
+                            numerator, 1920);
 }
 
 Vector3 scene_camera_look_point(float x, float y) {

@@ -104,10 +104,7 @@ void draw_room() {
     const RoomLight& l = ROOM_LIGHTS[i];
     lib3d_set_point_light(lib3d_context, i, l.x, l.y, l.z, l.r, l.g, l.b, 0.0f, 10000.0f);
   }
-  for (int i = 0; i < 3; ++i) {
-    if (lib3d_context.device) lib3d_context.device->LightEnable(static_cast<DWORD>(i), TRUE);
-    lib3d_context.lights[i].enabled = 1;
-  }
+  for (int i = 0; i < 3; ++i) lib3d_enable_light(i);
   if (scene_room_buffer) scene_draw_buffer(*scene_room_buffer);
   lib3d_set_state(LIB3D_STATE_LIGHTING, lib3d_context, LIB3D_OFF);
 }
@@ -130,7 +127,7 @@ void draw_room_shadow() {
   }
   lib3d_set_world(lib3d_context, translation(0.0f, 0.0f, -10.0f));
   lib3d_set_state(LIB3D_STATE_DEPTH_BIAS, lib3d_context, 8);
-  if (lib3d_context.shadow_buffer) scene_draw_buffer(*lib3d_context.shadow_buffer);
+  if (RenderBuffer* shadow = lib3d_shadow_buffer()) scene_draw_buffer(*shadow);
   lib3d_set_state(LIB3D_STATE_DEPTH_BIAS, lib3d_context, 0);
 }
 
@@ -176,7 +173,7 @@ void raise_targets(MeshObject& mesh, RenderBuffer& buffer) {
 }  // namespace
 
 void scene_set_effect_parameters(RenderBuffer& buffer, float r, float g, float b, int32_t slot) {
-  if (!buffer.effect || !lib3d_context.device) return;
+  if (!buffer.effect || !lib3d_has_device()) return;
   lib3d_rbuf_set_effect_world_viewproj(lib3d_context, buffer);
   const D3DXVECTOR4 colour = {r, g, b, 0.0f};
   const D3DXVECTOR4 alpha = {1.0f, 1.0f, 1.0f, 0.0f};

@@ -99,7 +99,6 @@ void scene_make_lens_textures(int ball) {
         static_cast<SceneLensCell*>(std::malloc(sizeof(SceneLensCell) * SCENE_LENS_CELLS));
   }
   scene_compute_lens_table(scene_lens_table);
-  if (!lib3d_context.textures) return;
   int flags = 0;
   if (lib3d_option_switch_on(lib3d_context, "X")) flags |= LIB3D_TEX_MIP;
   if (lib3d_option_switch_on(lib3d_context, "Y")) flags |= LIB3D_TEX_CLAMP;
@@ -108,21 +107,17 @@ void scene_make_lens_textures(int ball) {
   if (largest > 0 && largest < size) size = largest;
   std::vector<uint8_t> black(SCENE_LENS_CELLS * 4, 0);
   for (int slot : {scene_ball_texture_slot(ball), LIB3D_SLOT_PLUNGER}) {
-    lib3d_texmgr_create_at(*lib3d_context.textures, slot, size, size, black.data(), SCENE_LENS_SIZE,
-                           SCENE_LENS_SIZE, flags);
+    lib3d_create_texture_at(slot, size, size, black.data(), SCENE_LENS_SIZE, SCENE_LENS_SIZE,
+                            flags);
   }
 }
 
 void scene_update_ball_texture(int ball, int x, int y) {
-  TextureManager* textures = lib3d_context.textures;
-  if (!scene_lens_table || !scene_environment_pixels || !lamp_playfield_pixels || !textures ||
-      !textures->slots) {
-    return;
-  }
+  TextureRecord* record = lib3d_texture(scene_ball_texture_slot(ball));
+  if (!scene_lens_table || !scene_environment_pixels || !lamp_playfield_pixels || !record) return;
   scene_compute_ball_reflection(scene_lens_table, scene_environment_pixels, lamp_playfield_pixels,
                                 x, y, scene_reflection_block);
-  lib3d_texmgr_update_rect(0, 0, lib3d_texmgr_slot_used(textures, scene_ball_texture_slot(ball)),
-                           SCENE_LENS_SIZE, SCENE_LENS_SIZE, scene_reflection_block);
+  lib3d_texmgr_update_rect(0, 0, record, SCENE_LENS_SIZE, SCENE_LENS_SIZE, scene_reflection_block);
 }
 
 void scene_free_lens_table() {

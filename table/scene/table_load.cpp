@@ -285,13 +285,11 @@ void table_unload() {
   table_free_segment_meshes();
   lamp_free_all();
   table_free_rubber_walls();
-  if (TextureManager* textures = lib3d_context.textures) {
-    for (int slot = LIB3D_SLOT_PLAYFIELD_TILES; slot <= LIB3D_SLOT_TILES_LAST; ++slot)
-      lib3d_texmgr_free_slot(slot, *textures);
-    for (int slot : scene_ball_texture_slots) lib3d_texmgr_free_slot(slot, *textures);
-  }
+  for (int slot = LIB3D_SLOT_PLAYFIELD_TILES; slot <= LIB3D_SLOT_TILES_LAST; ++slot)
+    lib3d_free_texture(slot);
+  for (int slot : scene_ball_texture_slots) lib3d_free_texture(slot);
   scene_free_lens_table();
-  if (lib3d_context.textures) lib3d_texmgr_free_slot(LIB3D_SLOT_PLUNGER, *lib3d_context.textures);
+  lib3d_free_texture(LIB3D_SLOT_PLUNGER);
   table_previous_row = table_loaded_row;
   table_loaded_row = -1;
 }
@@ -308,8 +306,7 @@ void table_index_zones() {
 }
 
 void table_release_all() {
-  if (lib3d_context.textures)
-    lib3d_texmgr_free_slot(LIB3D_SLOT_ENVIRONMENT, *lib3d_context.textures);
+  lib3d_free_texture(LIB3D_SLOT_ENVIRONMENT);
   scene_free_room();
   // The glass quads are buffers of the device that is about to go: a later device (a test's
   // next game in the same process) builds its own.
@@ -326,6 +323,6 @@ void table_release_all() {
   table_free_all_geometry();
   table_free_build_arrays();
   lamp_free_layers();
-  if (lib3d_context.textures) lib3d_texmgr_free_group(*lib3d_context.textures);
+  lib3d_free_textures();
   table_loaded_row = table_previous_row = -1;
 }

@@ -186,9 +186,8 @@ void table_free_textures() {
   // The row is kept before the mark is cleared, so the slots freed are the loaded row's.
   const int row = table_textures_loaded;
   table_textures_loaded = -1;
-  if (row < 0 || row >= TABLE_SLOT_COUNT || !lib3d_context.textures) return;
+  if (row < 0 || row >= TABLE_SLOT_COUNT) return;
   TableTextureSlot slots[TABLE_TEXTURE_COUNT];
   table_texture_slots(row, slots);
-  for (const TableTextureSlot& entry : slots)
-    lib3d_texmgr_free_slot(entry.slot, *lib3d_context.textures);
+  for (const TableTextureSlot& entry : slots) lib3d_free_texture(entry.slot);
 }

@@ -298,6 +298,22 @@ TEST_F(EngineDeviceTest, FrameEndReturnsToTheBackBufferAndSkipsManagersWithoutSl
   EXPECT_EQ(record->dirty_rects.count, 0);
 }
 
+TEST_F(EngineDeviceTest, PresentMeasuresTheFrameRateFromTheFrameStart) {
+  ASSERT_EQ(lib3d_create_device(c), 1);
+  c.frames_per_second = 0.0f;
+  ASSERT_TRUE(lib3d_begin_frame(c));
+  EXPECT_EQ(c.frames_per_second, 60.0f);
+  const int64_t started = lib3d_frame_counter;
+  usleep(40000);
+  lib3d_end_frame(c);
+  lib3d_present(c);
+  // At least 40 ms from the frame's start to its present: at most 25 frames a second.
+  EXPECT_GT(c.frames_per_second, 0.0f);
+  EXPECT_LE(c.frames_per_second, 25.0f);
+  const double milliseconds = double(lib3d_frame_counter - started) * 1000.0 / lib3d_perf_frequency;
+  EXPECT_FLOAT_EQ(c.frames_per_second, float(1000.0 / milliseconds));
+}
+
 TEST_F(EngineDeviceTest, ScreenshotNamesCountFromTheFirstFreeNumber) {
   char name[64];
   const std::pair<int32_t, const char*> cases[] = {

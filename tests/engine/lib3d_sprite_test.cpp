@@ -13,7 +13,6 @@
 #include "engine/internal/lib3d_device.h"
 #include "engine/internal/lib3d_render_states.h"
 #include "engine/internal/lib3d_texmgr.h"
-#include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -65,28 +64,6 @@ TEST_F(SpriteTest, DrawingARectangleChangesOnlyTheVertexFormat) {
   before.fvf = LIB3D_SPRITE_FVF;
   EXPECT_EQ(std::memcmp(&before, d3d9_device_state(c.device), sizeof before), 0);
   lib3d_end_frame(c);
-}
-
-// The fonts below the engine reach its textures, options, states and sprites through imaging's
-// imports table, filled when the engine's context is made.
-TEST_F(SpriteTest, ImagingReachesTexturesAndSpritesThroughItsImports) {
-  start(D3D9_BACKEND_NULL, 16, 16);
-  EXPECT_EQ(img_engine_option(&c, "D"), 4096);
-  EXPECT_EQ(img_engine_option(&c, "no such option"), IMG_OPTION_ABSENT);
-  const uint8_t pixels[16] = {};
-  img_engine_create_texture_at(&c, 1010, 2, 2, pixels, 2, 2, LIB3D_TEX_ALPHA);
-  ASSERT_NE(c.textures->slots[1010], nullptr);
-  ASSERT_TRUE(lib3d_begin_frame(c));
-  EXPECT_EQ(img_engine_set_state(LIB3D_STATE_BLEND, &c, 1), 1);
-  img_engine_bind_texture(&c, 1010);
-  EXPECT_EQ(d3d9_device_state(c.device)->textures[0], c.textures->slots[1010]->texture);
-  const uint64_t draws = d3d9_draw_count(c.device);
-  img_engine_add_sprite(&c, 0, 0, 2, 2, 0, 0, 1, 1, 1, 1, 1);
-  img_engine_add_sprite_rgba(&c, 0, 0, 2, 2, 0, 0, 1, 1, 1, 1, 1, 1);
-  EXPECT_EQ(d3d9_draw_count(c.device), draws + 2);
-  lib3d_end_frame(c);
-  img_engine_free_texture_slot(&c, 1010);
-  EXPECT_EQ(c.textures->slots[1010], nullptr);
 }
 
 TEST_F(SpriteTest, ARectangleCoversExactlyItsPixelsAndAMirroredOneIsCulled) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/internal/lib3d_buffer_registry.h"
+#include "engine/internal/lib3d_context.h"
 #include "engine/internal/lib3d_device.h"
 #include "engine/lib3d.h"
 #include "geometry/geometry.h"

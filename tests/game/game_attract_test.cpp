@@ -167,7 +167,7 @@ TEST_F(AttractRunTest, AMinuteOfAttractModeOnTheHeadlessGlDevice) {
   constexpr int MINUTE = 60 * 1000000 / FRAME_MICROSECONDS;
 #endif
   run(D3D9_BACKEND_HEADLESS_GL, 320, 256, [&] {
-    ASSERT_EQ(lib3d_context.width, 320);
+    ASSERT_EQ(lib3d_screen_width(), 320);
     game_screen_state = SCREEN_MAIN_MENU;
     StuckWatch watch;
     std::set<int> seen;

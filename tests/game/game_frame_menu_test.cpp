@@ -129,8 +129,8 @@ TEST_F(PausedAndMenuFrameTest, TheMenuFrameHoldsTheBallAtThePlungerUnderAnOrbiti
     EXPECT_TRUE(wrapped);
     // 0.01 radians of a 500-unit orbit per 17 ms frame: about 5 units, also across the wrap.
     EXPECT_LT(largest_step, 6.0f);
-    EXPECT_EQ(lib3d_context.camera.near_plane, 25.0f);
-    EXPECT_EQ(lib3d_context.camera.far_plane, 10000.0f);
+    EXPECT_EQ(lib3d_camera().near_plane, 25.0f);
+    EXPECT_EQ(lib3d_camera().far_plane, 10000.0f);
   });
 }
 

@@ -2,9 +2,9 @@
 // alpha fades, also across the wrap of the 32-bit millisecond count.
 #include <gtest/gtest.h>
 
+#include "fonts/fonts.h"
 #include "game/frames/game_overlay.h"
 #include "game/game.h"
-#include "imaging/imaging.h"
 #include "tests/support/game_run.h"
 
 namespace {

@@ -115,14 +115,14 @@ TEST_F(PlayTimingTest, EveryFrameDriverTakesItsFocalLengthFromTheWidthOfA4By3Scr
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     run(D3D9_BACKEND_NULL, c.width, c.height, [&] {
-      ASSERT_EQ(lib3d_context.width, c.width);
-      ASSERT_EQ(lib3d_context.height, c.height);
+      ASSERT_EQ(lib3d_screen_width(), c.width);
+      ASSERT_EQ(lib3d_screen_height(), c.height);
       const int table = game_loaded_table;
       const auto focal_after = [&](void (*frame)(int)) {
-        lib3d_context.camera.focal_length = 0.0f;
+        lib3d_set_focal_length(0.0f);
         tick();
         frame(table);
-        return lib3d_context.camera.focal_length;
+        return lib3d_camera().focal_length;
       };
       EXPECT_EQ(focal_after([](int n) { game_run_frame_attract(n); }), c.attract) << "attract";
       EXPECT_EQ(focal_after(game_run_frame_menu), c.play) << "menu frame";

@@ -21,9 +21,8 @@ namespace {
 
 std::set<int32_t> used_slots() {
   std::set<int32_t> slots;
-  const TextureManager* textures = lib3d_context.textures;
-  for (int32_t s = 0; textures && textures->slots && s < LIB3D_TEXTURE_SLOTS; ++s)
-    if (textures->slots[s]) slots.insert(s);
+  for (int32_t s = 0; s < LIB3D_TEXTURE_SLOTS; ++s)
+    if (lib3d_texture(s)) slots.insert(s);
   return slots;
 }
 
@@ -73,11 +72,11 @@ TEST_F(GameSlidesTest, TheTileSlotsOfEveryScreenSizeStayClearOfTheGamesOwnSlots)
 // glow map's slot or another fixed slot, which would be empty after the page.
 TEST_F(GameSlidesTest, ThePicturePageOnATallScreenLeavesTheGlowMapAndTheOtherTextures) {
   run(D3D9_BACKEND_NULL, 2560, 1600, [] {
-    ASSERT_EQ(lib3d_context.height, 1600);
+    ASSERT_EQ(lib3d_screen_height(), 1600);
     game_prepare_slides();
     const std::set<int32_t> before = used_slots();
     ASSERT_EQ(before.count(400), 1u);
-    const TextureRecord* glow_map = lib3d_context.textures->slots[400];
+    const TextureRecord* glow_map = lib3d_texture(400);
     game_screen_state = SCREEN_PICTURE_PAGE;
     for (int i = 0; i < 80; ++i) ASSERT_TRUE(iteration());
     EXPECT_TRUE(intro_picture_slide.tiles_uploaded);
@@ -86,7 +85,7 @@ TEST_F(GameSlidesTest, ThePicturePageOnATallScreenLeavesTheGlowMapAndTheOtherTex
       ASSERT_TRUE(iteration());
     plat_script_key(DIK_RETURN, false);
     EXPECT_EQ(game_screen_state, SCREEN_MAIN_MENU);
-    EXPECT_EQ(lib3d_context.textures->slots[400], glow_map);
+    EXPECT_EQ(lib3d_texture(400), glow_map);
     EXPECT_EQ(used_slots(), before);
   });
 }

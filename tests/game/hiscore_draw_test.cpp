@@ -2,6 +2,8 @@
 // centred, names from the left quarter, scores ending at the right quarter, rows 25 apart; and
 // the high-score screen stepped to the other tables' lists.
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/game.h"
 #include "game/screens/game_screens.h"
@@ -10,8 +12,7 @@
 #include "game/screens/menu_screens.h"
 #include "game/shell/win_keyboard.h"
 #include "game_fixture.h"
-#include "imaging/imaging.h"
-#include "tests/imaging/recording_engine.h"
+#include "tests/fonts/recording_engine.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ class HighScoreDrawTest : public GameFolderTest {
     GameFolderTest::SetUp();
     make_test_font(&font_font1, 33);
     make_test_font(&font_score, 34);
-    lib3d_context.width = 1920;
-    lib3d_context.height = 1080;
+    lib3d_set_screen_size(1920, 1080);
     set_catalogue({1, 2});
     table_records[1].title = title;
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "game/game.h"
 #include "game/intro/intro_bolts.h"
 #include "game/intro/intro_logo.h"
@@ -192,7 +193,7 @@ TEST_F(IntroLogoTest, AQuitMessageStartsTheFadeAtOnce) {
 TEST_F(IntroLogoTest, ALostDeviceDoesNotHoldTheCountdown) {
   for (int i = 0; i < 100; ++i) ASSERT_FALSE(frame());
   const float spin = intro_spin_angle;
-  d3d9_hook_script_loss(c.device, 20);
+  d3d9_hook_script_loss(lib3d_device(), 20);
   for (int i = 0; i < 10; ++i) ASSERT_FALSE(frame());
   EXPECT_NEAR(intro_spin_angle, spin - 10 * 2.5f, 0.05f);
   // The frames while the device was lost did not draw, and the fade still runs to its end.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "game/frames/game_overlay.h"
 #include "game/game.h"
 #include "game/shell/win_main.h"
@@ -75,8 +76,8 @@ class SlideTest : public ::testing::Test {
 
   std::set<int32_t> used_slots() const {
     std::set<int32_t> slots;
-    for (int32_t s = 0; c.textures->slots && s < LIB3D_TEXTURE_SLOTS; ++s) {
-      if (c.textures->slots[s]) slots.insert(s);
+    for (int32_t s = 0; s < LIB3D_TEXTURE_SLOTS; ++s) {
+      if (lib3d_texture(s)) slots.insert(s);
     }
     return slots;
   }
@@ -92,7 +93,7 @@ class SlideTest : public ::testing::Test {
 
   // The texel (x, y) of a tile as R, G, B.
   std::vector<int> texel(int32_t slot, int x, int y) {
-    TextureRecord* record = c.textures->slots[slot];
+    TextureRecord* record = lib3d_texture(slot);
     D3DLOCKED_RECT locked;
     EXPECT_EQ(record->texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     uint32_t v = 0;
@@ -102,11 +103,14 @@ class SlideTest : public ::testing::Test {
   }
 
   std::vector<int> screen(int x, int y) {
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(lib3d_device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     D3DLOCKED_RECT locked;
-    EXPECT_EQ(c.back_buffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     const uint8_t* p = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4;
     std::vector<int> rgb = {p[2], p[1], p[0]};
-    c.back_buffer->UnlockRect();
+    back->UnlockRect();
+    back->Release();
     return rgb;
   }
 
@@ -135,9 +139,9 @@ TEST_F(SlideTest, TilesFillTheirGridOfSlotsAndAreReleasedWhenTheSlideEnds) {
       for (int col = 0; col < k.columns; ++col) expected.insert(300 + k.stride * r + col);
     EXPECT_EQ(used_slots(), expected);
     for (int32_t s : expected) {
-      EXPECT_EQ(c.textures->slots[s]->width, 256);
-      EXPECT_EQ(c.textures->slots[s]->clamp, 1);
-      EXPECT_EQ(c.textures->slots[s]->mip, 0);
+      EXPECT_EQ(lib3d_texture(s)->width, 256);
+      EXPECT_EQ(lib3d_texture(s)->clamp, 1);
+      EXPECT_EQ(lib3d_texture(s)->mip, 0);
     }
     EXPECT_EQ(slide.tiles_uploaded, 1);
     EXPECT_EQ(frame(), 0);  // 1 to 2: the hold
@@ -282,7 +286,7 @@ TEST_F(SlideTest, ABlockTooSmallForTheGridTakesLargerTilesThatStillCoverTheScree
     ASSERT_EQ(frame(), 0);
     EXPECT_EQ(intro_slide_tile, k.tile);
     EXPECT_EQ(used_slots(), k.slots);
-    for (int32_t s : k.slots) EXPECT_EQ(c.textures->slots[s]->width, k.tile);
+    for (int32_t s : k.slots) EXPECT_EQ(lib3d_texture(s)->width, k.tile);
     for (auto [x, y] : {std::pair{10, 20}, {300, 150}, {319, 199}, {255, 60}, {256, 61}}) {
       const std::vector<int> pixel = screen(x, y);
       EXPECT_NEAR(pixel[0], x * 255 / 319, 3) << x << ", " << y;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "game/game.h"
 #include "game/title/intro_title.h"
 #include "game_fixture.h"
@@ -96,7 +97,7 @@ class TitleDrawTest : public GameFolderTest {
   Picture draw_frame(bool title) {
     EngineContext& c = lib3d_context;
     EXPECT_TRUE(lib3d_begin_frame(c));
-    c.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BACKGROUND, 1.0f, 0);
+    lib3d_device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BACKGROUND, 1.0f, 0);
     if (title) intro_draw_title();
     lib3d_end_frame(c);
     const std::string prefix = folder + "/frame";
@@ -165,12 +166,11 @@ TEST_F(TitleDrawTest, TheTitleWobblesOneStepPerFrameAndIsReleasedOnce) {
   EXPECT_NEAR(intro_title_clock, 0.42f, 1e-4f);
   EXPECT_GT(differing(first, later), 100) << "the letters have turned";
 
-  TextureManager& textures = *lib3d_context.textures;
-  ASSERT_NE(lib3d_texmgr_slot_used(&textures, TITLE_TEXTURE_SLOT), nullptr);
+  ASSERT_NE(lib3d_texture(TITLE_TEXTURE_SLOT), nullptr);
   intro_free_title();
   EXPECT_EQ(mesh_current, nullptr);
-  EXPECT_EQ(lib3d_texmgr_slot_used(&textures, TITLE_TEXTURE_SLOT), nullptr);
-  EXPECT_EQ(lib3d_texmgr_slot_used(&textures, TITLE_CHROME_SLOT), nullptr);
+  EXPECT_EQ(lib3d_texture(TITLE_TEXTURE_SLOT), nullptr);
+  EXPECT_EQ(lib3d_texture(TITLE_CHROME_SLOT), nullptr);
   intro_free_title();  // nothing left to release
   const Picture after = draw_frame(true);
   const Picture background = draw_frame(false);

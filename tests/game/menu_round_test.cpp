@@ -280,7 +280,7 @@ void prepare_closing_slide() {
   intro_slide_context = &lib3d_context;
   intro_slide_first_slot = 300;
   intro_free_slide(&intro_closing_slide);
-  const int32_t w = lib3d_context.width, h = lib3d_context.height;
+  const int32_t w = lib3d_screen_width(), h = lib3d_screen_height();
   intro_closing_slide = {static_cast<uint8_t*>(std::calloc(size_t(w) * h, 4)),
                          0.0f,
                          0.025f,

@@ -20,6 +20,7 @@
 
 #include "engine/lib3d.h"
 #include "engine/lib3d_slots.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_settings.h"
 #include "game/game.h"
@@ -69,8 +70,8 @@ class ScreenPictureTest : public GameFolderTest {
     game_load_menu_fonts();
     std::vector<uint8_t> panel(256 * 256 * 4);
     game_make_panel_picture(panel.data());
-    lib3d_texmgr_create_at(*lib3d_context.textures, LIB3D_SLOT_PANEL, 256, 256, panel.data(), 256,
-                           256, LIB3D_TEX_ALPHA | LIB3D_TEX_CLAMP);
+    lib3d_create_texture_at(LIB3D_SLOT_PANEL, 256, 256, panel.data(), 256, 256,
+                            LIB3D_TEX_ALPHA | LIB3D_TEX_CLAMP);
   }
 
   // Three vertical bands, one after another across the screen, repeated every 120 pixels.
@@ -80,10 +81,11 @@ class ScreenPictureTest : public GameFolderTest {
     lib3d_set_state(LIB3D_STATE_BLEND, c, LIB3D_BLEND_OFF);
     lib3d_bind_texture(c, LIB3D_NO_SLOT);
     const float colours[3][3] = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.55f, 0.1f}, {0.05f, 0.08f, 0.2f}};
-    for (int x = 0, band = 0; x < c.width; x += 40, band = (band + 1) % 3) {
+    for (int x = 0, band = 0; x < lib3d_screen_width(); x += 40, band = (band + 1) % 3) {
       const float* rgb = colours[band];
-      lib3d_add_sprite(c, static_cast<float>(x), 0.0f, 40.0f, static_cast<float>(c.height), 0, 0, 1,
-                       1, rgb[0], rgb[1], rgb[2]);
+      lib3d_add_sprite(c, static_cast<float>(x), 0.0f, 40.0f,
+                       static_cast<float>(lib3d_screen_height()), 0, 0, 1, 1, rgb[0], rgb[1],
+                       rgb[2]);
     }
   }
 

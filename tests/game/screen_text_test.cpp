@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
+#include "fonts/fonts.h"
 #include "game/config/cfg_language.h"
 #include "game/config/cfg_params.h"
 #include "game/config/cfg_settings.h"
@@ -114,15 +116,14 @@ class ScreenTextTest : public GameFolderTest {
     drawn_texts.clear();
     game_overlay_reset();
     for (BitmapFont* font : {&font_font0, &font_font1, &font_score, &font_help}) *font = {};
-    lib3d_context.width = lib3d_context.height = 0;
+    lib3d_set_screen_size(0, 0);
     GameFolderTest::TearDown();
   }
 
   // Runs `screens` at every size in every language, with the fonts loaded for the size.
   void at_every_size_and_language(const std::function<void()>& screens) {
     for (const ScreenSize& size : SCREEN_SIZES) {
-      lib3d_context.width = size.width;
-      lib3d_context.height = size.height;
+      lib3d_set_screen_size(size.width, size.height);
       game_ui_scale = static_cast<float>(size.width) / 1920.0f;
       game_load_menu_fonts();
       for (language = 0; language < LANGUAGE_COUNT; ++language) {
@@ -145,8 +146,8 @@ class ScreenTextTest : public GameFolderTest {
   }
 
   Box screen_area() const {
-    return {0, 0, static_cast<float>(lib3d_context.width),
-            static_cast<float>(lib3d_context.height)};
+    return {0, 0, static_cast<float>(lib3d_screen_width()),
+            static_cast<float>(lib3d_screen_height())};
   }
 
   void check_texts(const std::string& screen, const Box& area) {
@@ -185,8 +186,8 @@ class ScreenTextTest : public GameFolderTest {
   }
 
   std::string where(const std::string& screen) const {
-    return screen + " at " + std::to_string(lib3d_context.width) + "x" +
-           std::to_string(lib3d_context.height) + " in language " + std::to_string(language);
+    return screen + " at " + std::to_string(lib3d_screen_width()) + "x" +
+           std::to_string(lib3d_screen_height()) + " in language " + std::to_string(language);
   }
 
   // A fault found again at another size, in another language or with other keys bound is told
@@ -271,8 +272,8 @@ TEST_F(ScreenTextTest, KeyRedefinitionAndKeyPanelShowEveryKeyName) {
     // key name among the three of the nudge line may pass the frame).
     cfg_set_builtin_settings();
     cfg_language = language;
-    const float w = static_cast<float>(lib3d_context.width), s = game_ui_scale;
-    const float top = std::floor(static_cast<float>(lib3d_context.height) / 2.0f) - 50.0f;
+    const float w = static_cast<float>(lib3d_screen_width()), s = game_ui_scale;
+    const float top = std::floor(static_cast<float>(lib3d_screen_height()) / 2.0f) - 50.0f;
     const Box panel = {w / 2.0f - 300.0f * s, top - 30.0f * s, 600.0f * s, 240.0f * s};
     check_frame_in("key panel", menu_draw_key_panel, panel);
     for (int code : keys) {
@@ -290,8 +291,8 @@ TEST_F(ScreenTextTest, KeyRedefinitionAndKeyPanelShowEveryKeyName) {
 
 TEST_F(ScreenTextTest, TextPageAndQuestionsFit) {
   at_every_size_and_language([&] {
-    const float w = static_cast<float>(lib3d_context.width), s = game_ui_scale;
-    const float top = std::floor(static_cast<float>(lib3d_context.height) / 2.0f) - 100.0f;
+    const float w = static_cast<float>(lib3d_screen_width()), s = game_ui_scale;
+    const float top = std::floor(static_cast<float>(lib3d_screen_height()) / 2.0f) - 100.0f;
     const Box page = {w / 2.0f - 475.0f * s, top - 30.0f * s, 950.0f * s, 420.0f * s};
     check_frame_in("text page lines", menu_draw_text_lines, page);
     check_frame("text page", menu_text_page);
@@ -383,8 +384,7 @@ TEST_F(ScreenTextTest, TheMessageOverlayFitsAloneAndOverTheInGameOptions) {
 TEST_F(ScreenTextTest, ThePicturePageAndTheClosingPageKeepTheirTextsOnScreen) {
   std::snprintf(win_title, sizeof win_title, "Velloran");  // what "$x$" stands for, as at start
   for (const ScreenSize& size : SCREEN_SIZES) {
-    lib3d_context.width = size.width;
-    lib3d_context.height = size.height;
+    lib3d_set_screen_size(size.width, size.height);
     game_set_composition_target();
     for (const char* page : {cfg_picture_slide_name, cfg_closing_slide_name}) {
       CompositionScript* script = comp_read_script(page);

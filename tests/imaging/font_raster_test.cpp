@@ -1,7 +1,7 @@
 // The FreeType text rasteriser on DejaVu Sans (copied as the game's outline font into a folder of
 // the test): style attributes, face metrics and pen advances against FreeType's own figures,
 // outline growth on a hand-made map, and the glyph strip's outline, shadow, gradient and pattern,
-// checked by structure since FreeType versions differ, then cut by the bitmap-font reader.
+// checked by structure since FreeType versions differ (the bitmap fonts' tests cut such a strip).
 #include "imaging/internal/font_raster.h"
 
 #include <ft2build.h>
@@ -15,15 +15,12 @@
 #include <filesystem>
 #include <string>
 
-#include "imaging/internal/font_bitmap.h"
 #include "platform/diagnostics_capture.h"
-#include "recording_engine.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::RecordingEngine;
 
 // A folder holding data/logo/zav.fnt, made the current folder for the test's life.
 class FontFaceTest : public testing::Test {
@@ -269,7 +266,7 @@ TEST(FontOutline, EachPassGrowsARingOf128) {
   std::free(map);
 }
 
-TEST_F(FontFaceTest, StripHasOutlineAndShadowWhereTheStyleSaysAndCutsCleanly) {
+TEST_F(FontFaceTest, StripHasOutlineAndShadowWhereTheStyleSays) {
   // The overlay's style with a green outline, told apart from the white fill and black shadow.
   TextStyle& style = open(overlay_style());
   font_set_style(0x00FF00, FONT_STYLE_OUTLINE, &style);
@@ -302,22 +299,7 @@ TEST_F(FontFaceTest, StripHasOutlineAndShadowWhereTheStyleSaysAndCutsCleanly) {
   EXPECT_GT(shadow, 1000);
   // One run of columns per character: none renders empty or in pieces.
   EXPECT_EQ(runs, FONT_STRIP_GLYPHS);
-
-  RecordingEngine engine;
-  BitmapFont font;
-  plat_diagnostics_capture_start();
-  EXPECT_TRUE(font_build_from_strip(&font, strip, width, height));
-  EXPECT_EQ(plat_diagnostics_capture_take(), "");
-  for (int i = 0; i < FONT_STRIP_GLYPHS; ++i) {
-    EXPECT_GT(font.glyphs[i].glyph_width, 0) << i;
-    EXPECT_LT(font.glyphs[i].glyph_width, 60) << i;
-    if (i > 0) {
-      EXPECT_GT(font.glyphs[i].strip_x, font.glyphs[i - 1].strip_x) << i;
-    }
-  }
-  EXPECT_EQ(font_find_glyph(&font, 'M')->glyph_width >= font_find_glyph(&font, 'i')->glyph_width,
-            true);
-  EXPECT_GE(font.page_count, 2);
+  std::free(strip);
 }
 
 TEST_F(FontFaceTest, ShadowLiesBelowAndRightOfTheGlyphs) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lib3d_hooks.h"
 #include "game/game.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
@@ -260,14 +261,14 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     EXPECT_LT(lower_left(rest, right), STILL) << "the right key moved the lower left";
 
     // The glass: a frame with TEXTURES on against one with it off.
-    uint64_t draws_before = d3d9_draw_count(lib3d_context.device);
+    uint64_t draws_before = d3d9_draw_count(lib3d_device());
     session.frame();
-    const uint64_t draws_off = d3d9_draw_count(lib3d_context.device) - draws_before;
+    const uint64_t draws_off = d3d9_draw_count(lib3d_device()) - draws_before;
     cfg_texturing = 1;
     session.frame();
-    draws_before = d3d9_draw_count(lib3d_context.device);
+    draws_before = d3d9_draw_count(lib3d_device());
     session.frame();
-    const uint64_t draws_on = d3d9_draw_count(lib3d_context.device) - draws_before;
+    const uint64_t draws_on = d3d9_draw_count(lib3d_device()) - draws_before;
     const Picture glass = session.screenshot();
     const Picture glass_again = session.screenshot();
     cfg_texturing = 0;

@@ -167,8 +167,8 @@ void expect_table_fits(int width, int height) {
   session.run([&] {
     start_game(session);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_EQ(lib3d_context.width, width);
-    ASSERT_EQ(lib3d_context.height, height);
+    ASSERT_EQ(lib3d_screen_width(), width);
+    ASSERT_EQ(lib3d_screen_height(), height);
     const Changed left = flipper_swing(session, "s", SCAN_LEFT_FLIPPER, &sim_flipper_left_position);
     const Changed right =
         flipper_swing(session, "l", SCAN_RIGHT_FLIPPER, &sim_flipper_right_position);

@@ -2,6 +2,8 @@
 // down first, then the state reset and the context constructed on the chosen backend.
 #include "tests/support/engine_rebuild.h"
 
+#include "engine/lib3d_hooks.h"
+
 EngineContext& test_engine_rebuild(D3D9BackendKind backend) {
   // The device and what it holds go first: the reset frees memory, never a device.
   lib3d_shutdown(lib3d_context);
@@ -14,7 +16,6 @@ EngineContext& test_engine_rebuild(D3D9BackendKind backend) {
 
 EngineContext& test_engine_rebuild(D3D9BackendKind backend, int32_t width, int32_t height) {
   EngineContext& c = test_engine_rebuild(backend);
-  c.width = width;
-  c.height = height;
+  lib3d_set_screen_size(width, height);
   return c;
 }

@@ -70,14 +70,14 @@ struct LampTest : ::testing::Test {
     std::memset(table_layout_blocks, 0, sizeof table_layout_blocks);
     table_imports.glow_setting = test_glow;
     glow_enabled = 0;
-    lib3d_context.render_to_texture = 0;
+    lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_OFF);
     lamp_target_changed = 0;
   }
   void TearDown() override {
     table_reset_state();
     sim_collision_map = nullptr;
     table_reset_imports();
-    lib3d_context.render_to_texture = 0;
+    lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_OFF);
   }
   const uint8_t* playfield(int x, int y) {
     return lamp_playfield_pixels + (size_t(y) * LAMP_LAYER_WIDTH + x) * 4;
@@ -243,14 +243,15 @@ TEST_F(LampTest, GlowMapLightsTheScaledLampOnlyWhileGlowIsKept) {
   // Glow off, or render textures off: the glow map is never touched.
   for (int setting : {0, 1}) {
     glow_enabled = setting;
-    lib3d_context.render_to_texture = setting ? 0 : 1;
+    lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context,
+                    setting ? LIB3D_RENDER_TEXTURES_OFF : LIB3D_RENDER_TEXTURES_ONE);
     lamp_draw(lamp_lights[0], 1);
     EXPECT_EQ(glow, black);
   }
   lamp_draw(lamp_lights[0], 0);
 
   glow_enabled = 1;
-  lib3d_context.render_to_texture = 1;
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_ONE);
   lamp_glow_dirty_top = LAMP_GLOW_SIZE;
   lamp_glow_dirty_bottom = 0;
   lamp_draw(lamp_lights[0], 1);

@@ -23,10 +23,7 @@ class NullDeviceTest : public ::testing::Test {
     EXPECT_EQ(d3d9_live_object_count(), 0);
     d3d9_hooks_reset();
   }
-  TextureRecord* record(int slot) {
-    TextureManager* textures = lib3d_context.textures;
-    return textures && textures->slots ? textures->slots[slot] : nullptr;
-  }
+  TextureRecord* record(int slot) { return lib3d_texture(slot); }
   // Texel (x, y) of a 32-bit record's first level as 0xAARRGGBB.
   uint32_t texel(const TextureRecord& r, int x, int y) {
     D3DLOCKED_RECT locked;

@@ -7,14 +7,14 @@
 #include <cmath>
 
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "sim/sim.h"
 
 namespace {
 
 struct SceneCameraTest : ::testing::Test {
   void SetUp() override {
-    lib3d_context.width = 1920;
-    lib3d_context.height = 1440;  // 4:3: every width of the view cases is its own
+    lib3d_set_screen_size(1920, 1440);  // 4:3: every width of the view cases is its own
     scene_camera_inputs = {0, 1, 700.0f, 0.7f, 0};
     rules_translation = RULES_TRANSLATION_NONE;
     rules_lancer_multibilles = 0;
@@ -57,9 +57,9 @@ TEST_F(SceneCameraTest, EachViewPlacesTheEyeAndTheFocalLengthByTheWindowWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "view " << c.view << " width " << c.width);
     scene_camera_inputs.view = c.view;
-    lib3d_context.width = c.width;
+    lib3d_set_screen_size(c.width, lib3d_screen_height());
     scene_set_camera();
-    EXPECT_EQ(lib3d_context.camera.focal_length, c.focal);
+    EXPECT_EQ(lib3d_camera().focal_length, c.focal);
     expect_vector(scene_camera_eye, c.eye.x, c.eye.y, c.eye.z);
   }
 }
@@ -86,14 +86,13 @@ TEST_F(SceneCameraTest, AScreenWiderThanFourByThreeTakesTheFocalLengthOfFourByTh
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     EXPECT_EQ(scene_focal_width(c.width, c.height), c.focal_width);
-    lib3d_context.width = c.width;
-    lib3d_context.height = c.height;
+    lib3d_set_screen_size(c.width, c.height);
     scene_camera_inputs.view = 0;
     scene_set_camera();
-    EXPECT_EQ(lib3d_context.camera.focal_length, c.view0);
+    EXPECT_EQ(lib3d_camera().focal_length, c.view0);
     scene_camera_inputs.view = 1;
     scene_set_camera();
-    EXPECT_EQ(lib3d_context.camera.focal_length, c.view1);
+    EXPECT_EQ(lib3d_camera().focal_length, c.view1);
   }
   // A back buffer of no height yet keeps its width.
   EXPECT_EQ(scene_focal_width(1920, 0), 1920);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/lib3d_hooks.h"
 #include "null_device.h"
 #include "table/scene/internal/scene_camera.h"
 #include "table/scene/internal/scene_flippers.h"
@@ -53,13 +54,13 @@ class SceneDrawTest : public NullDeviceTest {
   FaceCorner coloured_corner(int i) {
     FaceCorner corners[3];
     void* bytes = nullptr;
-    EXPECT_EQ(lib3d_context.face_buffer_coloured->Lock(0, 0, &bytes, 0), D3D_OK);
+    EXPECT_EQ(lib3d_coloured_face_buffer()->Lock(0, 0, &bytes, 0), D3D_OK);
     std::memcpy(corners, bytes, sizeof corners);
-    lib3d_context.face_buffer_coloured->Unlock();
+    lib3d_coloured_face_buffer()->Unlock();
     return corners[i];
   }
   DWORD render_state(D3DRENDERSTATETYPE state) {
-    return d3d9_device_state(lib3d_context.device)->render_states[state];
+    return d3d9_device_state(lib3d_device())->render_states[state];
   }
   MeshObject mesh{};
 };
@@ -98,7 +99,7 @@ TEST_F(SceneDrawTest, TurnedMeshShadesEachCornerByItsTurnedNormalAndPlacesItInVi
       EXPECT_FLOAT_EQ(coloured_corner(1).y, -6.0f);
       EXPECT_FLOAT_EQ(coloured_corner(1).z, 7.0f);
     }
-    EXPECT_EQ(d3d9_device_state(lib3d_context.device)->textures[0], nullptr);
+    EXPECT_EQ(d3d9_device_state(lib3d_device())->textures[0], nullptr);
     mesh_destroy(mesh);
   }
 }
@@ -182,7 +183,7 @@ TEST_F(SceneDrawTest, TheBallMapsItsNormalsAndLeavesThePlayUpVector) {
     EXPECT_FLOAT_EQ(uv[1], 0.5f - 0.5f * n.z);
   }
   buffer.vertex_buffer->Unlock();
-  EXPECT_EQ(lib3d_context.bound_slot[0], scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT - 1]);
+  EXPECT_EQ(lib3d_bound_slot(0), scene_ball_texture_slots[SCENE_BALL_TEXTURE_COUNT - 1]);
   mesh_destroy(scene_ball_mesh);
   lib3d_rbuf_destroy(scene_ball_buffer);
   lib3d_init_render_buffer(scene_ball_buffer);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lib3d_hooks.h"
 #include "null_device.h"
 #include "sim/sim.h"
 #include "table/data/internal/build.h"
@@ -41,7 +42,7 @@ std::map<const RenderBuffer*, std::string>* labels = nullptr;
 void note_draw(const RenderBuffer& buffer) {
   auto found = labels->find(&buffer);
   const std::string name = found == labels->end() ? "other" : found->second;
-  d3d9_call_log_note("draw " + name + " slot " + std::to_string(lib3d_context.bound_slot[0]));
+  d3d9_call_log_note("draw " + name + " slot " + std::to_string(lib3d_bound_slot(0)));
 }
 
 class SceneGlassTest : public NullDeviceTest {
@@ -87,7 +88,7 @@ class SceneGlassTest : public NullDeviceTest {
     buffer.vertex_buffer->Unlock();
   }
   DWORD render_state(D3DRENDERSTATETYPE state) {
-    return d3d9_device_state(lib3d_context.device)->render_states[state];
+    return d3d9_device_state(lib3d_device())->render_states[state];
   }
   std::map<const RenderBuffer*, std::string> names;
   std::vector<RenderBuffer*> owned;

@@ -114,11 +114,10 @@ class ScenePictureTest : public ::testing::Test {
     scene_make_shadow_texture();
     const std::vector<uint8_t> sky = gradient();
     for (int32_t slot : {LIB3D_SLOT_GLASS, LIB3D_SLOT_GLASS_GLOW, LIB3D_SLOT_ENVIRONMENT})
-      lib3d_texmgr_create_at(*lib3d_context.textures, slot, 256, 256, sky.data(), 256, 256, 0);
+      lib3d_create_texture_at(slot, 256, 256, sky.data(), 256, 256, 0);
     std::vector<uint8_t> black(32 * 32 * 4, 0);
     for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
-    lib3d_texmgr_create_at(*lib3d_context.textures, LIB3D_SLOT_SILHOUETTE, 32, 32, black.data(), 32,
-                           32, 0);
+    lib3d_create_texture_at(LIB3D_SLOT_SILHOUETTE, 32, 32, black.data(), 32, 32, 0);
   }
   void TearDown() override {
     table_unload();
@@ -141,8 +140,7 @@ class ScenePictureTest : public ::testing::Test {
 
   void draw_frame(int t) {
     EngineContext& c = lib3d_context;
-    c.camera.near_plane = 10.0f;
-    c.camera.far_plane = 10000.0f;
+    lib3d_set_clip_planes(10.0f, 10000.0f);
     ASSERT_TRUE(lib3d_begin_frame(c));
     lib3d_clear(c);
     scene_draw_table(t);

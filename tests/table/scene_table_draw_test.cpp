@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lib3d_hooks.h"
 #include "null_device.h"
 #include "sim/sim.h"
 #include "table/data/internal/catalogue.h"
@@ -28,7 +29,7 @@ std::map<const RenderBuffer*, std::string>* labels = nullptr;
 void note_draw(const RenderBuffer& buffer) {
   auto found = labels->find(&buffer);
   const std::string name = found == labels->end() ? "other" : found->second;
-  d3d9_call_log_note("draw " + name + " slot " + std::to_string(lib3d_context.bound_slot[0]));
+  d3d9_call_log_note("draw " + name + " slot " + std::to_string(lib3d_bound_slot(0)));
 }
 
 class SceneTableDrawTest : public NullDeviceTest {
@@ -63,12 +64,12 @@ class SceneTableDrawTest : public NullDeviceTest {
       make(scene_table_box_piece_buffers[i], "piece " + std::to_string(i));
     make(scene_table_box_buffer, "box");
     make(table_ramp_buffers[0], "ramps");
-    names[lib3d_context.shadow_buffer] = "shadow";
+    names[lib3d_shadow_buffer()] = "shadow";
     scene_shadow_prepared = 1;  // the projected shadow has its own tests
   }
   void TearDown() override {
     for (auto& entry : names) {
-      if (entry.first == lib3d_context.shadow_buffer) continue;
+      if (entry.first == lib3d_shadow_buffer()) continue;
       lib3d_rbuf_destroy(*const_cast<RenderBuffer*>(entry.first));
     }
     table_reset_state();
@@ -89,7 +90,7 @@ class SceneTableDrawTest : public NullDeviceTest {
     return out;
   }
   DWORD render_state(D3DRENDERSTATETYPE state) {
-    return d3d9_device_state(lib3d_context.device)->render_states[state];
+    return d3d9_device_state(lib3d_device())->render_states[state];
   }
   std::map<const RenderBuffer*, std::string> names;
   RenderBuffer room;
@@ -102,7 +103,7 @@ std::string slot(int value) { return " slot " + std::to_string(value); }
 TEST_F(SceneTableDrawTest, AFrameDrawsTilesThenBumpersRoomCabinetAndLastTheTranslucentRamps) {
   game_bumper_delays[0] = 3;  // zone 0 (post 2) flashes
   // The room's shadow as a prepared load leaves it: one triangle in the shadow buffer.
-  RenderBuffer& shadow = *lib3d_context.shadow_buffer;
+  RenderBuffer& shadow = *lib3d_shadow_buffer();
   shadow.vertex_count = shadow.index_count = 3;
   d3d9_hook_log_calls(true);
   scene_draw_table(1);
@@ -136,7 +137,7 @@ TEST_F(SceneTableDrawTest, AFrameDrawsTilesThenBumpersRoomCabinetAndLastTheTrans
   EXPECT_EQ(drawn(), expected);
   shadow.vertex_count = shadow.index_count = 0;
   // The room's three lights stay on; lighting, blending and the depth bias are off again.
-  const D3D9DeviceState* state = d3d9_device_state(lib3d_context.device);
+  const D3D9DeviceState* state = d3d9_device_state(lib3d_device());
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(state->lights[i].enabled) << i;
   EXPECT_EQ(render_state(D3DRS_LIGHTING), 0u);
   EXPECT_EQ(render_state(D3DRS_ALPHABLENDENABLE), 0u);

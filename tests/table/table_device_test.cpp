@@ -64,7 +64,7 @@ class TableDeviceTest : public ::testing::Test {
   }
   // The R, G, B of a texel of a slot's texture.
   std::vector<uint8_t> texel(int slot, int x, int y) {
-    TextureRecord* record = c.textures->slots[slot];
+    TextureRecord* record = lib3d_texture(slot);
     D3DLOCKED_RECT locked;
     EXPECT_EQ(record->texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     uint32_t value;
@@ -116,7 +116,7 @@ TEST_F(TableDeviceTest, ChangedGlowRowsReachTheGlowTexture) {
   std::vector<uint8_t> zeros(256 * 256 * 4, 0);
   lib3d_load_texture_at(0, 256, c, LIB3D_SLOT_GLOW_MAP, zeros.data(), 256);
   table_imports.glow_setting = glow_on;
-  c.render_to_texture = 1;
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_ONE);
   sim_light_records[7] = element_of(288, 525, 318, 555);  // glow pixels 128..140 x 129..134
   lamp_build_all(lamp_unlit_layer, lamp_lit_layer, LAMP_LAYER_WIDTH);
   rules_lights[7] = 1;
@@ -125,7 +125,7 @@ TEST_F(TableDeviceTest, ChangedGlowRowsReachTheGlowTexture) {
   EXPECT_EQ(texel(LIB3D_SLOT_GLOW_MAP, 150, 130)[0], 0);
   EXPECT_EQ(lamp_glow_dirty_top, 128);
   EXPECT_EQ(lamp_glow_dirty_bottom, 135);
-  c.render_to_texture = 0;
+  lib3d_set_state(LIB3D_STATE_RENDER_TEXTURES, lib3d_context, LIB3D_RENDER_TEXTURES_OFF);
 }
 
 TEST_F(TableDeviceTest, TablePicturesFillTheirSlotsAndFreeingEmptiesThem) {
@@ -139,16 +139,16 @@ TEST_F(TableDeviceTest, TablePicturesFillTheirSlotsAndFreeingEmptiesThem) {
   EXPECT_EQ(table_textures_loaded, 2);
   for (const TableTextureSlot& entry : slots) {
     SCOPED_TRACE(entry.slot);
-    ASSERT_NE(c.textures->slots[entry.slot], nullptr);
-    EXPECT_NE(c.textures->slots[entry.slot]->texture, nullptr);
+    ASSERT_NE(lib3d_texture(entry.slot), nullptr);
+    EXPECT_NE(lib3d_texture(entry.slot)->texture, nullptr);
   }
-  EXPECT_EQ(c.textures->slots[42]->clamp, 0);   // bumper: wrapped
-  EXPECT_EQ(c.textures->slots[107]->clamp, 1);  // rim piece: clamped
-  EXPECT_EQ(c.textures->slots[140]->clamp, 0);  // bumper rim: wrapped again
-  EXPECT_EQ(c.textures->slots[40], nullptr);    // row 0 untouched
+  EXPECT_EQ(lib3d_texture(42)->clamp, 0);   // bumper: wrapped
+  EXPECT_EQ(lib3d_texture(107)->clamp, 1);  // rim piece: clamped
+  EXPECT_EQ(lib3d_texture(140)->clamp, 0);  // bumper rim: wrapped again
+  EXPECT_EQ(lib3d_texture(40), nullptr);    // row 0 untouched
   table_free_textures();
   EXPECT_EQ(table_textures_loaded, -1);
-  for (const TableTextureSlot& entry : slots) EXPECT_EQ(c.textures->slots[entry.slot], nullptr);
+  for (const TableTextureSlot& entry : slots) EXPECT_EQ(lib3d_texture(entry.slot), nullptr);
   table_free_catalogue();
 }
 
@@ -159,7 +159,7 @@ TEST_F(TableDeviceTest, RoomMaterialsAndBufferAreMadeAndFreed) {
   ASSERT_NE(scene_room_buffer, nullptr);
   for (int m = 0; m < SCENE_ROOM_MATERIAL_COUNT; ++m) {
     SCOPED_TRACE(m);
-    TextureRecord* record = c.textures->slots[200 + m];
+    TextureRecord* record = lib3d_texture(200 + m);
     if (!scene_room_material_names[m]) {
       EXPECT_EQ(record, nullptr);
       continue;
@@ -194,8 +194,8 @@ TEST_F(TableDeviceTest, LoadingTheLayersFillsBothTileSetsAndNumbersTheTargetObje
   lamp_load_layers(layout.c_str(), 1);
   for (int slot = 1; slot <= 30; ++slot) {
     SCOPED_TRACE(slot);
-    ASSERT_NE(c.textures->slots[slot], nullptr);
-    EXPECT_EQ(c.textures->slots[slot]->clamp, 1);
+    ASSERT_NE(lib3d_texture(slot), nullptr);
+    EXPECT_EQ(lib3d_texture(slot)->clamp, 1);
   }
   // Ramp tile (1, 2) holds the ramp layer's pixel (256 + 7, 512 + 9); tile (2, 4) the unlit one.
   EXPECT_EQ(texel(16 + 5 * 1 + 2, 7, 9), layer(lamp_ramp_layer, 263, 521));

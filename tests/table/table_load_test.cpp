@@ -136,7 +136,7 @@ class TableLoadTest : public ::testing::Test {
     }
     table_load_all_geometry();
   }
-  TextureRecord* slot(int s) { return lib3d_context.textures->slots[s]; }
+  TextureRecord* slot(int s) { return lib3d_texture(s); }
 };
 
 TEST_F(TableLoadTest, EveryDemoTableBuildsItsTilesAndLoadsWithItsCatalogueValues) {

@@ -19,6 +19,7 @@
 
 #include "engine/lib3d.h"
 #include "engine/lib3d_slots.h"
+#include "fonts/fonts.h"
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
@@ -124,7 +125,7 @@ TEST_F(DemoDataFiles, TheMenuTitleBuildsFromTheFolderWithoutADiagnostic) {
   EXPECT_EQ(plat_diagnostics_capture_take(), "");
   EXPECT_NE(mesh_current, nullptr);
   for (int32_t slot : {LIB3D_SLOT_TITLE, LIB3D_SLOT_TITLE_CHROME})
-    EXPECT_NE(lib3d_texmgr_slot_used(lib3d_context.textures, slot), nullptr) << slot;
+    EXPECT_NE(lib3d_texture(slot), nullptr) << slot;
   intro_free_title();
   lib3d_shutdown(lib3d_context);
   d3d9_hooks_reset();

@@ -1,17 +1,20 @@
-// Bitmap fonts against a recording engine: cutting PNG and rendered strips made here, page
-// packing and the page textures' pixels and flags, and the metrics and sprites of every drawing
-// form.
-#include "imaging/internal/font_bitmap.h"
+// Bitmap fonts against a recording engine: cutting PNG and rendered strips made here (and one
+// that the picture library's FreeType rasteriser renders), page packing and the page textures'
+// pixels and flags, and the metrics and sprites of every drawing form.
+#include "fonts/internal/font_bitmap.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
-#include "imaging/internal/png.h"
-#include "picture_fixtures.h"
 #include "platform/diagnostics_capture.h"
 #include "recording_engine.h"
+#include "tests/imaging/picture_fixtures.h"
+#include "tests/support/temp_folder.h"
 #include "tools/writers/menu_font_writer.h"
 
 namespace {
@@ -522,6 +525,43 @@ TEST(FontRenderedStrip, NoStripOrAShortOneKeepsWhatWasFound) {
   EXPECT_EQ(diagnostic_lines(plat_diagnostics_capture_take()), 1);
   EXPECT_EQ(font.glyphs[99].glyph_width, 4);
   EXPECT_EQ(font.glyphs[100].glyph_width, 0);
+}
+
+// The overlay's style (with a green outline) rendered from DejaVu Sans as the game's outline font:
+// one glyph of some columns per character, left to right, over more than one page.
+TEST(FontRenderedStrip, TheRasterisersStripCutsOneGlyphPerCharacter) {
+  TempFolder folder{"font-rendered-strip", TempFolder::WORKING};
+  std::filesystem::create_directories(folder.path() / "data/logo");
+  std::filesystem::copy_file(VELLORAN_DEJAVU_SANS, folder.path() / "data/logo/zav.fnt");
+  TextStyle style = {};
+  ASSERT_EQ(FT_Init_FreeType(&style.library), 0);
+  style.shadow_alpha = 128;
+  font_set_style(0xFFFFFF, FONT_STYLE_FILL, &style);
+  font_set_style(0x00FF00, FONT_STYLE_OUTLINE, &style);
+  font_set_style(20, FONT_STYLE_SIZE, &style);
+  font_set_style(1, FONT_STYLE_OUTLINE_PASSES, &style);
+  font_set_style(0x30003, FONT_STYLE_SHADOW_OFFSET, &style);
+  font_set_style(190, FONT_STYLE_SHADOW_ALPHA, &style);
+  ASSERT_TRUE(font_open_logo_face(&style));
+  uint8_t* strip = font_render_glyph_strip(&style);
+  FT_Done_Face(style.face);
+  FT_Done_FreeType(style.library);
+  ASSERT_NE(strip, nullptr);
+
+  RecordingEngine engine;
+  BitmapFont font;
+  plat_diagnostics_capture_start();
+  EXPECT_TRUE(font_build_from_strip(&font, strip, style.map_width, style.map_height));
+  EXPECT_EQ(plat_diagnostics_capture_take(), "");
+  for (int i = 0; i < FONT_STRIP_GLYPHS; ++i) {
+    EXPECT_GT(font.glyphs[i].glyph_width, 0) << i;
+    EXPECT_LT(font.glyphs[i].glyph_width, 60) << i;
+    if (i > 0) {
+      EXPECT_GT(font.glyphs[i].strip_x, font.glyphs[i - 1].strip_x) << i;
+    }
+  }
+  EXPECT_GE(font_find_glyph(&font, 'M')->glyph_width, font_find_glyph(&font, 'i')->glyph_width);
+  EXPECT_GE(font.page_count, 2);
 }
 
 // Pages are filled in one buffer kept from font to font: a small font after one whose rows

@@ -1,9 +1,9 @@
 // Measuring and drawing bitmap-font text: one sprite of the glyph's page per character. A space
 // advances 10 units, a glyph its width plus 3, a character missing from the font 3 when drawn and
 // nothing when measured; every amount is times the font's scale over its divisor.
-#include "imaging/internal/font_bitmap.h"
+#include "fonts/internal/font_bitmap.h"
 
-#include "imaging/img_imports.h"
+#include "fonts/internal/font_engine.h"
 #include "platform/numeric.h"
 
 namespace {
@@ -11,14 +11,6 @@ namespace {
 constexpr float FONT_SPACE_ADVANCE = 10.0f;
 constexpr float FONT_GLYPH_GAP = 3.0f;
 constexpr float FONT_PAGE_EXTENT = static_cast<float>(FONT_PAGE_SIZE);
-
-// The engine's render-state codes the glyphs are drawn with.
-constexpr int32_t FONT_STATE_DEPTH = 1;
-constexpr int32_t FONT_STATE_BLEND = 6;
-constexpr int32_t FONT_DEPTH_OFF = 0;
-constexpr int32_t FONT_DEPTH_ON = 1;
-constexpr int32_t FONT_BLEND_OFF = 0;
-constexpr int32_t FONT_BLEND_ALPHA = 1;
 
 struct FontColour {
   float r, g, b;
@@ -29,17 +21,17 @@ struct FontColour {
 void font_draw_glyph_sprite(const BitmapFont& font, const FontGlyph& glyph, float x, float y,
                             float width, float columns, FontColour colour) {
   EngineContext* engine = font.engine;
-  img_engine_bind_texture(engine, glyph.page_slot);
-  img_engine_set_state(FONT_STATE_BLEND, engine, FONT_BLEND_ALPHA);
-  img_engine_set_state(FONT_STATE_DEPTH, engine, FONT_DEPTH_OFF);
+  font_engine_calls.bind_texture(engine, glyph.page_slot);
+  font_engine_calls.set_state(LIB3D_STATE_BLEND, engine, LIB3D_BLEND_ALPHA);
+  font_engine_calls.set_state(LIB3D_STATE_DEPTH, engine, LIB3D_DEPTH_OFF);
   const float u0 = glyph.page_x / FONT_PAGE_EXTENT;
   const float v0 = glyph.page_y / FONT_PAGE_EXTENT;
   const float u1 = (glyph.page_x + columns) / FONT_PAGE_EXTENT;
   const float v1 = (glyph.page_y + font.strip_height) / FONT_PAGE_EXTENT;
-  img_engine_add_sprite(engine, x, y, width, font.strip_height * font.scale, u0, v0, u1, v1,
-                        colour.r, colour.g, colour.b);
-  img_engine_set_state(FONT_STATE_BLEND, engine, FONT_BLEND_OFF);
-  img_engine_set_state(FONT_STATE_DEPTH, engine, FONT_DEPTH_ON);
+  font_engine_calls.add_sprite(engine, x, y, width, font.strip_height * font.scale, u0, v0, u1, v1,
+                               colour.r, colour.g, colour.b);
+  font_engine_calls.set_state(LIB3D_STATE_BLEND, engine, LIB3D_BLEND_OFF);
+  font_engine_calls.set_state(LIB3D_STATE_DEPTH, engine, LIB3D_DEPTH_ON);
 }
 
 float font_draw_glyph_at(const BitmapFont& font, float x, float y, const FontGlyph* glyph,
@@ -180,13 +172,13 @@ float font_draw_glyph_scaled(const BitmapFont* font, float x, float y, unsigned 
   if (!glyph) return 0.0f;
   const float width = glyph->glyph_width * scale / font->divisor;
   if (glyph->glyph_width <= 0) return width;
-  img_engine_bind_texture(font->engine, glyph->page_slot);
+  font_engine_calls.bind_texture(font->engine, glyph->page_slot);
   const float u0 = glyph->page_x / FONT_PAGE_EXTENT;
   const float v0 = glyph->page_y / FONT_PAGE_EXTENT;
   const float u1 = (glyph->page_x + glyph->glyph_width) / FONT_PAGE_EXTENT;
   const float v1 = (glyph->page_y + font->strip_height) / FONT_PAGE_EXTENT;
-  img_engine_add_sprite_rgba(font->engine, x, y, width, font->strip_height * scale, u0, v0, u1, v1,
-                             r, g, b, font->alpha);
+  font_engine_calls.add_sprite_rgba(font->engine, x, y, width, font->strip_height * scale, u0, v0,
+                                    u1, v1, r, g, b, font->alpha);
   return width;
 }
 
@@ -198,7 +190,7 @@ void font_draw_text_scaled(const BitmapFont* font, const char* text, int32_t x, 
   }
   const float unit = scale / font->divisor;
   float pen = static_cast<float>(x);
-  img_engine_set_state(FONT_STATE_BLEND, font->engine, FONT_BLEND_ALPHA);
+  font_engine_calls.set_state(LIB3D_STATE_BLEND, font->engine, LIB3D_BLEND_ALPHA);
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
     if (*c == ' ') {
       pen += FONT_SPACE_ADVANCE * unit;
@@ -207,7 +199,7 @@ void font_draw_text_scaled(const BitmapFont* font, const char* text, int32_t x, 
     pen += font_draw_glyph_scaled(font, pen, static_cast<float>(y), *c, scale, r, g, b);
     pen += FONT_GLYPH_GAP * unit;
   }
-  img_engine_set_state(FONT_STATE_BLEND, font->engine, FONT_BLEND_OFF);
+  font_engine_calls.set_state(LIB3D_STATE_BLEND, font->engine, LIB3D_BLEND_OFF);
 }
 
 float font_measure_help_text(const char* text, float scale) {

@@ -1,7 +1,7 @@
 // Building bitmap fonts: cutting a strip into glyphs, packing runs of glyphs into rows of 256 x 256
 // pages and making each page a texture of the engine. Every copy stays within the strip and its
 // pages: glyphs wider than a page row are cut to it, and glyphs that find no room draw nothing.
-#include "imaging/internal/font_bitmap.h"
+#include "fonts/internal/font_bitmap.h"
 
 #include <algorithm>
 #include <array>
@@ -10,24 +10,16 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/img_imports.h"
-#include "imaging/internal/image.h"
-#include "imaging/internal/png.h"
+#include "fonts/internal/font_engine.h"
+#include "platform/diagnostics.h"
 
 namespace {
 
-// The engine's render-state codes the page textures use: the toggle category switches option X
-// (mip chains) off and on again.
-constexpr int32_t FONT_STATE_TOGGLE = 7;
-constexpr int32_t FONT_TOGGLE_MIPS_OFF = 16;
-constexpr int32_t FONT_TOGGLE_MIPS_ON = 15;
-// Texture creation flags: a format with alpha, clamped addressing, and mip levels of 2 x 2
-// coverage averages. Menus draw glyphs at a third to a whole of their strip's size: sampled from
-// the full-size page alone, a stroke one texel thin falls between the samples and is lost (an H
-// reads as II); the averaged levels keep every stroke's ink at every size.
-constexpr int32_t FONT_TEXTURE_ALPHA = 1;
-constexpr int32_t FONT_TEXTURE_CLAMP = 4;
-constexpr int32_t FONT_TEXTURE_COVERAGE_MIPS = 0x20;
+// The page textures have a format with alpha, clamped addressing when option Y asks for it, and
+// mip levels of 2 x 2 coverage averages. Menus draw glyphs at a third to a whole of their strip's
+// size: sampled from the full-size page alone, a stroke one texel thin falls between the samples
+// and is lost (an H reads as II); the averaged levels keep every stroke's ink at every size.
+constexpr int32_t FONT_PAGE_TEXTURE_FLAGS = LIB3D_TEX_ALPHA | LIB3D_TEX_COVERAGE_MIP;
 
 constexpr size_t FONT_PAGE_BYTES = size_t{FONT_PAGE_SIZE} * FONT_PAGE_SIZE * 4;
 
@@ -194,9 +186,9 @@ struct FontPageTarget {
 };
 
 void font_complete_page(const FontPageTarget& target, FontPageBuilder* page) {
-  img_engine_create_texture_at(target.engine, target.first_slot + page->count, target.size,
-                               target.size, page->pixels, FONT_PAGE_SIZE, FONT_PAGE_SIZE,
-                               target.flags);
+  font_engine_calls.create_texture_at(target.engine, target.first_slot + page->count, target.size,
+                                      target.size, page->pixels, FONT_PAGE_SIZE, FONT_PAGE_SIZE,
+                                      target.flags);
   std::memset(page->pixels, 0, static_cast<size_t>(page->used_rows) * FONT_PAGE_SIZE * 4);
   page->used_rows = 0;
   ++page->count;
@@ -291,11 +283,10 @@ int font_pack_glyphs(BitmapFont* font, int found, bool multi_page, const FontSli
 // The textures of the pages are made with the engine's own mip chains (option X) switched off
 // around them; their levels are the coverage averages.
 FontPageTarget font_page_target(const BitmapFont& font) {
-  const int32_t limit = img_engine_option(font.engine, "D");
+  const int32_t limit = font_engine_calls.get_option(font.engine, "D");
   const int32_t size = limit > 0 && limit < FONT_PAGE_SIZE ? limit : FONT_PAGE_SIZE;
-  const int32_t clamp = img_engine_option(font.engine, "Y");
-  const int32_t flags =
-      FONT_TEXTURE_ALPHA | FONT_TEXTURE_COVERAGE_MIPS | (clamp != 0 ? FONT_TEXTURE_CLAMP : 0);
+  const int32_t clamp = font_engine_calls.get_option(font.engine, "Y");
+  const int32_t flags = FONT_PAGE_TEXTURE_FLAGS | (clamp != 0 ? LIB3D_TEX_CLAMP : 0);
   return {font.engine, font.first_slot, size, flags};
 }
 
@@ -330,23 +321,24 @@ bool font_build_pages(BitmapFont* font, const char* name, const FontStripKind& k
   bool cut_wide = false;
   const int found =
       font_cut_glyphs(font, count, font_glyph_columns(*font, kind.glyph_columns), &cut_wide);
-  img_engine_set_state(FONT_STATE_TOGGLE, font->engine, FONT_TOGGLE_MIPS_OFF);
+  font_engine_calls.set_state(LIB3D_STATE_TOGGLE, font->engine, LIB3D_TOGGLE_MIP_OFF);
   const FontPageTarget target = font_page_target(*font);
   FontPageBuilder page = {font_page_buffer(), 0, 0};
   const FontSliceCopy copy = font_slice_copy(*font, kind.clear_separator);
   const int unplaced = font_pack_glyphs(font, found, kind.multi_page, copy, target, &page);
-  img_engine_set_state(FONT_STATE_TOGGLE, font->engine, FONT_TOGGLE_MIPS_ON);
+  font_engine_calls.set_state(LIB3D_STATE_TOGGLE, font->engine, LIB3D_TOGGLE_MIP_ON);
   font->page_count = page.count;
   font_release_strip(font);
 
   if (cut_wide) {
-    img_print("%s: glyphs wider than %d columns are cut to that width", name, FONT_MAX_GLYPH_WIDTH);
+    plat_printf("%s: glyphs wider than %d columns are cut to that width", name,
+                FONT_MAX_GLYPH_WIDTH);
   }
   if (unplaced > 0) {
-    img_print("%s: %d glyphs do not fit the font's page and draw nothing", name, unplaced);
+    plat_printf("%s: %d glyphs do not fit the font's page and draw nothing", name, unplaced);
   }
   if (found < count) {
-    img_print(
+    plat_printf(
         "%s: the glyph strip holds %d of the font's %d glyphs; the others draw "
         "nothing",
         name, found, count);
@@ -359,7 +351,7 @@ bool font_strip_fits(BitmapFont* font, const char* name) {
   if (font->strip_width > 0 && font->strip_height > 0 && font->strip_height <= FONT_PAGE_SIZE) {
     return true;
   }
-  img_print(
+  plat_printf(
       "%s: glyph strip of %d x %d pixels refused (at most %d rows); its text "
       "draws nothing",
       name, font->strip_width, font->strip_height, FONT_PAGE_SIZE);
@@ -401,7 +393,7 @@ bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, Image
   font->strip_width = picture.pixels ? picture.width : 0;
   font->strip_height = picture.pixels ? picture.height : 0;
   if (!picture.pixels) {
-    img_print("%s: cannot read the glyph strip; its text draws nothing", name);
+    plat_printf("%s: cannot read the glyph strip; its text draws nothing", name);
     font_refuse_strip(font);
     return false;
   }
@@ -467,7 +459,7 @@ bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int3
   font->strip_height = strip ? height : 0;
   const char* name = "rendered glyph strip";
   if (!strip) {
-    img_print("%s: no strip was made; its text draws nothing", name);
+    plat_printf("%s: no strip was made; its text draws nothing", name);
     font_refuse_strip(font);
     return false;
   }
@@ -480,7 +472,7 @@ bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int3
 
 void font_free_pages(BitmapFont* font) {
   for (int32_t p = 0; p < font->page_count; ++p) {
-    img_engine_free_texture_slot(font->engine, font->first_slot + p);
+    font_engine_calls.free_texture(font->engine, font->first_slot + p);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/imaging.h"
+#include "fonts/fonts.h"
 
 constexpr int FONT_PAGE_SIZE = 256;
 // A rendered strip holds the characters 33 to 255; its pages start at this slot.

@@ -1,7 +1,7 @@
-// Bitmap-font text on the headless GL device, through the imports the engine fills when its
-// context is made: glyph pages become textures, glyphs cover their cells on the screen with their
-// own alpha, the scaled form blends with the font's alpha, strokes one texel thin keep their ink
-// when drawn smaller than the strip, and the demo data's menu font draws.
+// Bitmap-font text on the headless GL device, through the engine's own calls: glyph pages become
+// textures, glyphs cover their cells on the screen with their own alpha, the scaled form blends
+// with the font's alpha, strokes one texel thin keep their ink when drawn smaller than the strip,
+// and the demo data's menu font draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/internal/lib3d_context.h"
-#include "engine/internal/lib3d_device.h"
-#include "engine/internal/lib3d_render_states.h"
-#include "engine/internal/lib3d_texmgr.h"
+#include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
+#include "fonts/fonts.h"
+#include "fonts/internal/font_engine.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/support/engine_rebuild.h"
 #include "tests/support/temp_folder.h"
 #include "tools/writers/menu_font_writer.h"
 
@@ -26,10 +26,16 @@ struct Rect {
   float x0, y0, x1, y1;
 };
 
-class FontDrawTest : public EngineFixture {
+class FontDrawTest : public ::testing::Test {
  protected:
-  void start(int32_t width, int32_t height) {
-    start_engine(D3D9_BACKEND_HEADLESS_GL, width, height);
+  void start(int32_t width, int32_t height, D3D9BackendKind backend = D3D9_BACKEND_HEADLESS_GL) {
+    test_engine_rebuild(backend, width, height);
+    ASSERT_EQ(lib3d_create_device(c), 1) << "no device on this backend";
+  }
+  void TearDown() override {
+    lib3d_shutdown(c);
+    EXPECT_EQ(d3d9_live_object_count(), 0);
+    d3d9_hooks_reset();
   }
 
   void begin_frame() {
@@ -40,10 +46,21 @@ class FontDrawTest : public EngineFixture {
 
   // The back buffer's red channel, rows top down.
   std::vector<int> screen_red() {
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(lib3d_device()->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     std::vector<int> red;
-    for (uint32_t pixel : screen()) red.push_back(int(pixel >> 16));
+    for (int32_t y = 0; y < lib3d_screen_height(); ++y) {
+      const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
+      for (int32_t x = 0; x < lib3d_screen_width(); ++x) red.push_back(row[4 * x + 2]);
+    }
+    back->UnlockRect();
+    back->Release();
     return red;
   }
+
+  EngineContext& c = lib3d_context;
 };
 
 bool inside(const Rect& r, int x, int y, float margin) {
@@ -72,6 +89,38 @@ uint8_t* two_glyph_strip(int* width) {
   return strip;
 }
 
+// The fonts reach the engine's textures, options, states and sprites by its own calls; a font
+// without an engine reaches none of them.
+TEST_F(FontDrawTest, TheEngineCallsReachItsTexturesStatesAndSprites) {
+  start(16, 16, D3D9_BACKEND_NULL);
+  const FontEngineCalls& engine = font_engine_calls;
+  EXPECT_EQ(engine.get_option(&c, "D"), 4096);
+  EXPECT_EQ(engine.get_option(&c, "no such option"), LIB3D_OPTION_ABSENT);
+  const uint8_t pixels[16] = {};
+  engine.create_texture_at(&c, 1010, 2, 2, pixels, 2, 2, LIB3D_TEX_ALPHA);
+  ASSERT_NE(lib3d_texture(1010), nullptr);
+  ASSERT_TRUE(lib3d_begin_frame(c));
+  EXPECT_EQ(engine.set_state(LIB3D_STATE_BLEND, &c, 1), 1);
+  engine.bind_texture(&c, 1010);
+  EXPECT_EQ(d3d9_device_state(lib3d_device())->textures[0], lib3d_texture(1010)->texture);
+  const uint64_t draws = d3d9_draw_count(lib3d_device());
+  engine.add_sprite(&c, 0, 0, 2, 2, 0, 0, 1, 1, 1, 1, 1);
+  engine.add_sprite_rgba(&c, 0, 0, 2, 2, 0, 0, 1, 1, 1, 1, 1, 1);
+  EXPECT_EQ(d3d9_draw_count(lib3d_device()), draws + 2);
+
+  EXPECT_EQ(engine.get_option(nullptr, "D"), LIB3D_OPTION_ABSENT);
+  EXPECT_EQ(engine.set_state(LIB3D_STATE_BLEND, nullptr, 0), 0);
+  engine.create_texture_at(nullptr, 1011, 2, 2, pixels, 2, 2, LIB3D_TEX_ALPHA);
+  EXPECT_EQ(lib3d_texture(1011), nullptr);
+  engine.free_texture(nullptr, 1010);
+  engine.add_sprite(nullptr, 0, 0, 2, 2, 0, 0, 1, 1, 1, 1, 1);
+  EXPECT_EQ(d3d9_draw_count(lib3d_device()), draws + 2);
+  lib3d_end_frame(c);
+  ASSERT_NE(lib3d_texture(1010), nullptr);
+  engine.free_texture(&c, 1010);
+  EXPECT_EQ(lib3d_texture(1010), nullptr);
+}
+
 TEST_F(FontDrawTest, GlyphsCoverTheirCellsWithTheirOwnAlpha) {
   start(64, 32);
   BitmapFont font;
@@ -80,8 +129,7 @@ TEST_F(FontDrawTest, GlyphsCoverTheirCellsWithTheirOwnAlpha) {
   uint8_t* strip = two_glyph_strip(&width);
   ASSERT_TRUE(font_build_from_strip(&font, strip, width, 10));
   font.scale = 1.0f;
-  ASSERT_NE(c.textures->slots, nullptr);
-  ASSERT_NE(c.textures->slots[1010], nullptr);
+  ASSERT_NE(lib3d_texture(1010), nullptr);
 
   begin_frame();
   // '!' at 10, then 8 + 3, a space of 10, and '"' at 31; red.
@@ -90,9 +138,9 @@ TEST_F(FontDrawTest, GlyphsCoverTheirCellsWithTheirOwnAlpha) {
   lib3d_end_frame(c);
   const Rect bang = {10, 8, 18, 18}, quote_top = {31, 8, 39, 13}, quote = {31, 8, 39, 18};
   int lit = 0;
-  for (int y = 0; y < c.height; ++y) {
-    for (int x = 0; x < c.width; ++x) {
-      const int r = red[size_t(y) * c.width + x];
+  for (int y = 0; y < lib3d_screen_height(); ++y) {
+    for (int x = 0; x < lib3d_screen_width(); ++x) {
+      const int r = red[size_t(y) * lib3d_screen_width() + x];
       if (inside(bang, x, y, -1) || inside(quote_top, x, y, -1)) {
         EXPECT_GT(r, 240) << x << "," << y;
         ++lit;
@@ -111,9 +159,9 @@ TEST_F(FontDrawTest, GlyphsCoverTheirCellsWithTheirOwnAlpha) {
   red = screen_red();
   lib3d_end_frame(c);
   const Rect scaled = {4, 4, 20, 24};
-  for (int y = 0; y < c.height; ++y) {
-    for (int x = 0; x < c.width; ++x) {
-      const int r = red[size_t(y) * c.width + x];
+  for (int y = 0; y < lib3d_screen_height(); ++y) {
+    for (int x = 0; x < lib3d_screen_width(); ++x) {
+      const int r = red[size_t(y) * lib3d_screen_width() + x];
       if (inside(scaled, x, y, -1)) {
         EXPECT_NEAR(r, 128, 8) << x << "," << y;
       } else if (!inside(scaled, x, y, 1)) {
@@ -122,7 +170,7 @@ TEST_F(FontDrawTest, GlyphsCoverTheirCellsWithTheirOwnAlpha) {
     }
   }
   font_free_pages(&font);
-  EXPECT_EQ(c.textures->slots[1010], nullptr);
+  EXPECT_EQ(lib3d_texture(1010), nullptr);
 }
 
 // A PNG strip of one glyph, as the menu fonts are cut: an H of strokes one texel thin inside a
@@ -171,7 +219,7 @@ TEST_F(FontDrawTest, ThinStrokesKeepTheirInkWhenDrawnSmallerThanTheStrip) {
       font_draw_text(&font, 8 + offset, 4 + offset, "H", 1, 0, 0);
       const std::vector<int> red = screen_red();
       lib3d_end_frame(c);
-      auto at = [&](int x, int y) { return red[size_t(y) * c.width + x]; };
+      auto at = [&](int x, int y) { return red[size_t(y) * lib3d_screen_width() + x]; };
       // The bar: every screen column between the sides finds it in the rows about it.
       const int bar_y = int(y0 + (kThinBar + 0.5f) * scale);
       int faintest_bar = 255;
@@ -218,9 +266,9 @@ TEST_F(FontDrawTest, DemoMenuFontDrawsEachGlyphInItsCell) {
       {4, 4, 4.0f + eight.glyph_width, 4 + h},
       {7.0f + eight.glyph_width, 4, 7.0f + eight.glyph_width + zero.glyph_width, 4 + h}};
   int lit[2] = {0, 0};
-  for (int y = 0; y < c.height; ++y) {
-    for (int x = 0; x < c.width; ++x) {
-      const int r = red[size_t(y) * c.width + x];
+  for (int y = 0; y < lib3d_screen_height(); ++y) {
+    for (int x = 0; x < lib3d_screen_width(); ++x) {
+      const int r = red[size_t(y) * lib3d_screen_width() + x];
       bool near_a_cell = false;
       for (int k = 0; k < 2; ++k) {
         near_a_cell = near_a_cell || inside(cells[k], x, y, 1);
