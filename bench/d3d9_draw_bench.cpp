@@ -4,14 +4,13 @@
 //   - one indexed buffer of 100,000 textured triangles.
 // Each frame ends by reading the back buffer, so that it is timed to completion.
 #include <benchmark/benchmark.h>
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/headless_gl.h"
 #include "bench/rate_reporter.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
@@ -78,20 +77,7 @@ struct Layer {
   IDirect3DTexture9* textures[2] = {};
 
   bool open() {
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d) return false;
-    D3DPRESENT_PARAMETERS p = {};
-    p.Windowed = TRUE;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24X8;
-    p.BackBufferWidth = WIDTH;
-    p.BackBufferHeight = HEIGHT;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                 &p, &device)))
-      return false;
+    if (!bench_open_headless_device(WIDTH, HEIGHT, &d3d, &device)) return false;
     for (int i = 0; i < 2; i++) {
       std::vector<uint32_t> texels = checker(i ? 0xFFFF8040u : 0xFF40FF80u, 0xFF202020u);
       device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[i], nullptr);
@@ -105,16 +91,6 @@ struct Layer {
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     return true;
-  }
-  void finish_frame() {
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-    IDirect3DSurface9* back = nullptr;
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    D3DLOCKED_RECT locked;
-    back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    benchmark::DoNotOptimize(static_cast<uint8_t*>(locked.pBits)[0]);
-    back->UnlockRect();
-    back->Release();
   }
   ~Layer() {
     for (IDirect3DTexture9* t : textures)
@@ -151,7 +127,7 @@ void BM_layer_small_draws(benchmark::State& state) {
       device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &triangles[i * 3], sizeof(SpriteVertex));
     }
     device->EndScene();
-    layer.finish_frame();
+    bench_present_and_read_back(device);
     if (++frames == 1) compiled_after_warm_up = d3d9_programs_compiled(device);
   }
   if (d3d9_programs_compiled(device) != compiled_after_warm_up)
@@ -192,7 +168,7 @@ void BM_layer_big_buffer(benchmark::State& state) {
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, static_cast<UINT>(vertices.size()), 0,
                                  static_cast<UINT>(indices.size() / 3));
     device->EndScene();
-    layer.finish_frame();
+    bench_present_and_read_back(device);
   }
   device->SetStreamSource(0, nullptr, 0, 0);
   device->SetIndices(nullptr);
@@ -219,62 +195,20 @@ void main() {
   v_uv = a_uv;
 })";
 
-const char* REFERENCE_PIXEL = R"(#version 330 core
-in vec4 v_colour;
-in vec2 v_uv;
-uniform sampler2D u_texture;
-out vec4 o_colour;
-void main() { o_colour = texture(u_texture, v_uv) * v_colour; })";
-
 struct Reference {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLContext context = EGL_NO_CONTEXT;
-  GLuint program = 0, vao = 0, stream = 0, framebuffer = 0, colour = 0, depth = 0, textures[2] = {};
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(WIDTH * HEIGHT * 4);
+  BenchGl gl;
+  GLuint vao = 0, textures[2] = {};
+  BenchGlStream stream;
 
   bool open() {
-    display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    eglBindAPI(EGL_OPENGL_API);
-    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                           3,
-                           EGL_CONTEXT_MINOR_VERSION,
-                           3,
-                           EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                           EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                           EGL_NONE};
-    context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT) return false;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-    program = glCreateProgram();
-    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, REFERENCE_VERTEX},
-                                std::pair{GL_FRAGMENT_SHADER, REFERENCE_PIXEL}}) {
-      GLuint shader = glCreateShader(type);
-      glShaderSource(shader, 1, &source, nullptr);
-      glCompileShader(shader);
-      glAttachShader(program, shader);
-      glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    glUseProgram(program);
-    glUniform4f(glGetUniformLocation(program, "u_screen"), 2.0f / WIDTH, 2.0f / HEIGHT, -0.49f,
+    if (!bench_gl_open(gl, WIDTH, HEIGHT, GL_DEPTH_COMPONENT24, REFERENCE_VERTEX,
+                       BENCH_GL_TEXTURED_PIXEL))
+      return false;
+    glUniform4f(glGetUniformLocation(gl.program, "u_screen"), 2.0f / WIDTH, 2.0f / HEIGHT, -0.49f,
                 -0.49f);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
-    glGenBuffers(1, &stream);
-    glBindBuffer(GL_ARRAY_BUFFER, stream);
-    glBufferData(GL_ARRAY_BUFFER, 4 << 20, nullptr, GL_STREAM_DRAW);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glViewport(0, 0, WIDTH, HEIGHT);
+    bench_gl_stream_open(stream, 4 << 20);
     glGenTextures(2, textures);
     for (int i = 0; i < 2; i++) {
       std::vector<uint32_t> texels = checker(i ? 0xFFFF8040u : 0xFF40FF80u, 0xFF202020u);
@@ -285,59 +219,32 @@ struct Reference {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     return glGetError() == GL_NO_ERROR;
   }
-  void layout(GLsizei stride, bool rhw) {
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(rhw ? 16 : 12));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(rhw ? 20 : 16));
-  }
-  void finish_frame() {
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    benchmark::DoNotOptimize(pixels[0]);
-  }
   ~Reference() {
-    if (context == EGL_NO_CONTEXT) return;
+    if (gl.context == EGL_NO_CONTEXT) return;
     glDeleteTextures(2, textures);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteBuffers(1, &stream);
+    glDeleteBuffers(1, &stream.buffer);
     glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
+    bench_gl_close(gl);
   }
 };
 
 void BM_reference_small_draws(benchmark::State& state) {
-  Reference gl;
-  if (!gl.open()) {
+  Reference reference;
+  if (!reference.open()) {
     state.SkipWithError("no headless OpenGL context");
     return;
   }
   std::vector<SpriteVertex> triangles = small_triangles();
-  glUniform1i(glGetUniformLocation(gl.program, "u_pretransformed"), 1);
-  gl.layout(sizeof(SpriteVertex), true);
-  const size_t bytes = 3 * sizeof(SpriteVertex);
-  const size_t capacity = (4u << 20) / bytes * bytes;
-  size_t offset = 0;
+  glUniform1i(glGetUniformLocation(reference.gl.program, "u_pretransformed"), 1);
+  bench_gl_attributes(sizeof(SpriteVertex), 4, true);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < SMALL_DRAWS; i++) {
-      if (offset + bytes > capacity) {
-        glBufferData(GL_ARRAY_BUFFER, 4 << 20, nullptr, GL_STREAM_DRAW);
-        offset = 0;
-      }
       if (i % GROUP == 0) {
         int group = i / GROUP;
-        glBindTexture(GL_TEXTURE_2D, gl.textures[group & 1]);
+        glBindTexture(GL_TEXTURE_2D, reference.textures[group & 1]);
         if ((group >> 1) & 1)
           glEnable(GL_BLEND);
         else
@@ -347,21 +254,15 @@ void BM_reference_small_draws(benchmark::State& state) {
         else
           glEnable(GL_CULL_FACE);
       }
-      void* target = glMapBufferRange(
-          GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), bytes,
-          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-      memcpy(target, &triangles[i * 3], bytes);
-      glUnmapBuffer(GL_ARRAY_BUFFER);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(offset / sizeof(SpriteVertex)), 3);
-      offset += bytes;
+      bench_gl_stream_triangle(reference.stream, &triangles[i * 3], 3 * sizeof(SpriteVertex));
     }
-    gl.finish_frame();
+    bench_gl_read_back(reference.gl);
   }
 }
 
 void BM_reference_big_buffer(benchmark::State& state) {
-  Reference gl;
-  if (!gl.open()) {
+  Reference reference;
+  if (!reference.open()) {
     state.SkipWithError("no headless OpenGL context");
     return;
   }
@@ -375,13 +276,13 @@ void BM_reference_big_buffer(benchmark::State& state) {
                GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 4, indices.data(), GL_STATIC_DRAW);
-  glUniform1i(glGetUniformLocation(gl.program, "u_pretransformed"), 0);
-  gl.layout(sizeof(MeshVertex), false);
-  glBindTexture(GL_TEXTURE_2D, gl.textures[0]);
+  glUniform1i(glGetUniformLocation(reference.gl.program, "u_pretransformed"), 0);
+  bench_gl_attributes(sizeof(MeshVertex), 3, true);
+  glBindTexture(GL_TEXTURE_2D, reference.textures[0]);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
-    gl.finish_frame();
+    bench_gl_read_back(reference.gl);
   }
   glDeleteBuffers(2, buffers);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_gl.h"
 #include "bench/rate_reporter.h"
 #include "platform/d3d9.h"
-#include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
 
@@ -67,20 +67,7 @@ struct Scene {
   D3DXMATRIX worlds[DRAWS];
 
   bool open() {
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d) return false;
-    D3DPRESENT_PARAMETERS p = {};
-    p.Windowed = TRUE;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24X8;
-    p.BackBufferWidth = WIDTH;
-    p.BackBufferHeight = HEIGHT;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                 &p, &device)))
-      return false;
+    if (!bench_open_headless_device(WIDTH, HEIGHT, &d3d, &device)) return false;
     std::vector<LitVertex> mesh;
     for (int y = 0; y <= GRID; y++)
       for (int x = 0; x <= GRID; x++) {
@@ -150,14 +137,7 @@ struct Scene {
 
   void finish_frame() {
     device->EndScene();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-    IDirect3DSurface9* back = nullptr;
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    D3DLOCKED_RECT locked;
-    back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    benchmark::DoNotOptimize(static_cast<uint8_t*>(locked.pBits)[0]);
-    back->UnlockRect();
-    back->Release();
+    bench_present_and_read_back(device);
   }
 
   void draw() {

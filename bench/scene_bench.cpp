@@ -9,8 +9,6 @@
 // three vertices streamed into a ring buffer and one draw. Each frame ends by reading the back
 // buffer back, so that it is timed to completion.
 #include <benchmark/benchmark.h>
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_gl.h"
 #include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
 #include "engine/lib3d_hooks.h"
@@ -301,75 +300,23 @@ void main() {
   v_uv = a_uv;
 })";
 
-const char* REFERENCE_PIXEL = R"(#version 330 core
-in vec4 v_colour;
-in vec2 v_uv;
-uniform sampler2D u_texture;
-out vec4 o_colour;
-void main() { o_colour = texture(u_texture, v_uv) * v_colour; })";
-
 struct Reference {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLContext context = EGL_NO_CONTEXT;
-  GLuint program = 0, framebuffer = 0, colour = 0, depth = 0;
-  GLuint tile_vao = 0, tile_buffers[2] = {}, face_vao[2] = {}, face_stream[2] = {};
+  BenchGl gl;
+  GLuint tile_vao = 0, tile_buffers[2] = {}, face_vao[2] = {};
+  BenchGlStream face_stream[2];
   GLuint textures[4] = {};
   GLint transform = -1;
-  size_t stream_offset[2] = {};
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(WIDTH) * HEIGHT * 4);
   static constexpr size_t STREAM_BYTES = 1 << 20;
 
   bool open(const SceneData& data) {
-    display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    eglBindAPI(EGL_OPENGL_API);
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_MINOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
-    context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT) return false;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-    make_program();
-    make_target();
+    if (!bench_gl_open(gl, WIDTH, HEIGHT, GL_DEPTH24_STENCIL8, REFERENCE_VERTEX,
+                       BENCH_GL_TEXTURED_PIXEL))
+      return false;
+    transform = glGetUniformLocation(gl.program, "u_transform");
     make_textures(data);
     make_tile(data);
     make_face_streams();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
     return glGetError() == GL_NO_ERROR;
-  }
-
-  void make_program() {
-    program = glCreateProgram();
-    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, REFERENCE_VERTEX},
-                                std::pair{GL_FRAGMENT_SHADER, REFERENCE_PIXEL}}) {
-      GLuint shader = glCreateShader(type);
-      glShaderSource(shader, 1, &source, nullptr);
-      glCompileShader(shader);
-      glAttachShader(program, shader);
-      glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    glUseProgram(program);
-    transform = glGetUniformLocation(program, "u_transform");
-  }
-
-  void make_target() {
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, WIDTH, HEIGHT);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glViewport(0, 0, WIDTH, HEIGHT);
   }
 
   void make_textures(const SceneData& data) {
@@ -385,18 +332,6 @@ struct Reference {
     }
   }
 
-  static void colour_and_uv(GLsizei stride, bool uv) {
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(12));
-    if (uv) {
-      glEnableVertexAttribArray(3);
-      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
-    }
-  }
-
   void make_tile(const SceneData& data) {
     glGenVertexArrays(1, &tile_vao);
     glBindVertexArray(tile_vao);
@@ -407,17 +342,15 @@ struct Reference {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, tile_buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * 4),
                  data.indices.data(), GL_STATIC_DRAW);
-    colour_and_uv(data.stride, true);
+    bench_gl_attributes(data.stride, 3, true);
   }
 
   void make_face_streams() {
     glGenVertexArrays(2, face_vao);
-    glGenBuffers(2, face_stream);
     for (int k = 0; k < 2; ++k) {
       glBindVertexArray(face_vao[k]);
-      glBindBuffer(GL_ARRAY_BUFFER, face_stream[k]);
-      glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
-      colour_and_uv(k == 0 ? 24 : 16, k == 0);
+      bench_gl_stream_open(face_stream[k], STREAM_BYTES);
+      bench_gl_attributes(k == 0 ? 24 : 16, 3, k == 0);
     }
   }
 
@@ -439,27 +372,12 @@ struct Reference {
     }
   }
 
-  // Three vertices of a face into stream k, unsynchronised, a fresh store when the ring is full.
-  void stream_face(int k, const void* vertices, size_t bytes) {
-    if (stream_offset[k] + bytes > STREAM_BYTES / bytes * bytes) {
-      glBufferData(GL_ARRAY_BUFFER, STREAM_BYTES, nullptr, GL_STREAM_DRAW);
-      stream_offset[k] = 0;
-    }
-    void* target = glMapBufferRange(
-        GL_ARRAY_BUFFER, static_cast<GLintptr>(stream_offset[k]), static_cast<GLsizeiptr>(bytes),
-        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    std::memcpy(target, vertices, bytes);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(stream_offset[k] / (bytes / 3)), 3);
-    stream_offset[k] += bytes;
-  }
-
   void draw_faces(const SceneData& data) {
     glUniformMatrix4fv(transform, 1, GL_FALSE, &data.view_projection.m[0][0]);
     glDisable(GL_BLEND);
     for (int k = 0; k < 2; ++k) {
       glBindVertexArray(face_vao[k]);
-      glBindBuffer(GL_ARRAY_BUFFER, face_stream[k]);
+      glBindBuffer(GL_ARRAY_BUFFER, face_stream[k].buffer);
       glBindTexture(GL_TEXTURE_2D, textures[k == 0 ? 1 : 0]);
       for (int f = k * FACES / 2; f < (k + 1) * FACES / 2; ++f) {
         float v[3][6];
@@ -470,11 +388,11 @@ struct Reference {
           v[corner][4] = v[corner][5] = 0.0f;
         }
         if (k == 0) {
-          stream_face(0, v, sizeof v);
+          bench_gl_stream_triangle(face_stream[0], v, sizeof v);
         } else {
           float packed[3][4];
           for (int corner = 0; corner < 3; ++corner) std::memcpy(packed[corner], v[corner], 16);
-          stream_face(1, packed, sizeof packed);
+          bench_gl_stream_triangle(face_stream[1], packed, sizeof packed);
         }
       }
     }
@@ -484,38 +402,32 @@ struct Reference {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_tiles(data);
     draw_faces(data);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    benchmark::DoNotOptimize(pixels[0]);
-    if (count) *count = count_covered(pixels.data(), 4 * WIDTH);
+    bench_gl_read_back(gl);
+    if (count) *count = count_covered(gl.pixels.data(), 4 * WIDTH);
   }
 
   ~Reference() {
-    if (context == EGL_NO_CONTEXT) return;
+    if (gl.context == EGL_NO_CONTEXT) return;
     glDeleteTextures(4, textures);
     glDeleteBuffers(2, tile_buffers);
-    glDeleteBuffers(2, face_stream);
+    for (BenchGlStream& stream : face_stream) glDeleteBuffers(1, &stream.buffer);
     glDeleteVertexArrays(1, &tile_vao);
     glDeleteVertexArrays(2, face_vao);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteProgram(program);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
+    bench_gl_close(gl);
   }
 };
 
 void BM_reference_scene(benchmark::State& state) {
   const SceneData& data = scene_data();
-  Reference gl;
-  if (!data.made || !gl.open(data)) {
+  Reference reference;
+  if (!data.made || !reference.open(data)) {
     state.SkipWithError("no headless OpenGL context");
     return;
   }
-  gl.frame(data);
-  for (auto _ : state) gl.frame(data);
+  reference.frame(data);
+  for (auto _ : state) reference.frame(data);
   state.SetItemsProcessed(state.iterations());
-  gl.frame(data, &covered["plain"]);
+  reference.frame(data, &covered["plain"]);
 }
 
 BENCHMARK(BM_engine_scene)->Unit(benchmark::kMillisecond)->MinTime(bench_min_time(3.0));

@@ -224,6 +224,17 @@ HRESULT present(D3D9Device* device) {
   return D3D_OK;
 }
 
+// The device's objects on its open context; when they cannot be made, the context and the record
+// go too, for a device that fails to open is deleted without being closed.
+bool open_device_on(D3D9Device* device, GLDevice* gl) {
+  device->backend_data = gl;
+  if (gl_open_device(device)) return true;
+  gl_close_context(gl);
+  delete gl;
+  device->backend_data = nullptr;
+  return false;
+}
+
 bool open_headless(D3D9Device* device) {
   GLDevice* gl = new (std::nothrow) GLDevice();
   if (!gl) return false;
@@ -231,8 +242,7 @@ bool open_headless(D3D9Device* device) {
     delete gl;
     return false;
   }
-  device->backend_data = gl;
-  return gl_open_device(device);
+  return open_device_on(device, gl);
 }
 
 bool open_window(D3D9Device* device) {
@@ -242,8 +252,7 @@ bool open_window(D3D9Device* device) {
     delete gl;
     return false;
   }
-  device->backend_data = gl;
-  return gl_open_device(device);
+  return open_device_on(device, gl);
 }
 
 void close(D3D9Device* device) {
