@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/frames/game_play.h"
 #include "game/game.h"
 #include "platform/audio_output.h"
 #include "platform/d3d9_hooks.h"
@@ -213,7 +212,7 @@ Picture PlaySession::screenshot() {
 
 bool play_ball_waits_at_plunger() {
   return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
-         game_match_shown == 0 && game_match_steps == -1;
+         game_match_shown == 0 && game_ball_lost_flag == 0;
 }
 
 void play_start_game_on(PlaySession& session, int row) {

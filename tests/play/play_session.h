@@ -104,9 +104,10 @@ class PlaySession {
   double started_ = 0;
 };
 
-// The ball waits at the plunger for its serve: a game in play, the ball served and no match draw
-// running. The draw after a player's last ball puts the ball back at the serve point every frame,
-// where for a frame it can look served, and a pull then would launch it into a ball save.
+// The ball waits at the plunger for its serve: a game in play, the ball served, and no lost ball
+// being ended. The match draw after a player's last ball keeps the ball lost while it puts it back
+// at the serve point every frame, where for a frame it can look served, and a pull then would
+// launch it into a ball save.
 bool play_ball_waits_at_plunger();
 // From the main menu into a game on catalogue row `row`: the new-game screen, the table item moved
 // right until the row is chosen and loaded, then start, until the first ball waits at the plunger.
