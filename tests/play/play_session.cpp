@@ -67,6 +67,10 @@ double PlaySession::seconds_run() const { return now_seconds() - started_; }
 void PlaySession::run(const std::function<void()>& body) {
   // The game as a fresh program has it, whatever an earlier session in this process left.
   game_reset_state();
+  // The message overlay fades in over the top of the picture two minutes into play by the
+  // calendar, which a loaded machine's run reaches before its pictures are taken: its clock stands
+  // still here, so what the pictures show does not depend on how long the run took.
+  game_overlay_clock = [] { return 0u; };
   plat_window_select_backend(PLAT_WINDOW_SDL);
   started_ = now_seconds();
   int escape = -1;

@@ -33,7 +33,8 @@ class PlaySession {
   // The game folder's high-score file, to write before run() and read after it.
   std::filesystem::path high_scores_file() const;
 
-  // Starts the game in its window, gives the window the keyboard, runs `body`, shuts down.
+  // Starts the game in its window, gives the window the keyboard, runs `body`, shuts down. The
+  // message overlay of play never shows.
   void run(const std::function<void()>& body);
 
   // One main-loop iteration; false once the game has ended its loop.
