@@ -84,11 +84,17 @@ set(VELLORAN_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
 # test still ends the run.
 set(VELLORAN_TEST_TIMEOUT 600)
 
-# velloran_test_folder(<name> DEPS <targets>... [SOURCES <files>...])
+# velloran_test_folder(<name> DEPS <targets>... [SOURCES <files>...] [COST <seconds>])
 # One test executable of every *_test.cpp in the calling folder (or of SOURCES only), each test
-# registered with CTest.
+# registered with CTest. A COST starts the folder's tests before those without one in a build's
+# first run, which has no timings of its own yet: a folder that holds long tests gives one, so that
+# they do not start last and keep the run waiting for them.
 function(velloran_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "DEPS;SOURCES" ${ARGN})
+  set(cost)
+  if(ARG_COST)
+    set(cost COST ${ARG_COST})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
@@ -98,7 +104,8 @@ function(velloran_test_folder name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT ${VELLORAN_TEST_TIMEOUT} ENVIRONMENT "${VELLORAN_TEST_ENVIRONMENT}")
+                       PROPERTIES TIMEOUT ${VELLORAN_TEST_TIMEOUT} ENVIRONMENT "${VELLORAN_TEST_ENVIRONMENT}"
+                                  ${cost})
 endfunction()
 
 # velloran_library_state(<name> <prefix>)

@@ -70,6 +70,10 @@ extern float game_tick_accumulator;
 // The performance counter the timing reads; tests put a scripted clock here.
 extern BOOL (*game_read_counter)(LARGE_INTEGER* count);
 extern BOOL (*game_read_frequency)(LARGE_INTEGER* frequency);
+// Milliseconds of the calendar clock (seconds since the epoch x 1000 plus the milliseconds of
+// the second), wrapped to 32 bits, by which the message overlay of play shows every two minutes;
+// tests put a scripted clock here.
+extern uint32_t (*game_overlay_clock)();
 
 // The play frame's state back to its start-up values (a new process).
 void game_reset_play_state();

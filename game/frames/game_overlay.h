@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/game.h"
+
 struct GameOverlayTimer {
   bool initialised = false;
   bool showing = false;
@@ -13,10 +15,8 @@ struct GameOverlayTimer {
 };
 extern GameOverlayTimer game_overlay_timer;
 
-// Milliseconds of the calendar clock (seconds since the epoch x 1000 plus the milliseconds of
-// the second), wrapped to 32 bits; tests put a scripted clock here.
-extern uint32_t (*game_overlay_clock)();
-uint32_t game_calendar_milliseconds();  // the clock's start value
+// The clock's start value; the clock itself, game_overlay_clock, is on the game's face.
+uint32_t game_calendar_milliseconds();
 
 // Set once the first frame of play has rasterised the font (whether or not it could be opened).
 extern bool game_overlay_font_built;

@@ -15,53 +15,29 @@
 
 namespace {
 
-constexpr double STATE_TIMEOUT = 60.0;  // a loaded machine's pace, with room
-constexpr double BALL_TIMEOUT = 90.0;   // for a served ball to come down
-// Seconds the launch key is held: from a short pull to past the full charge.
+// Game time for a served ball to come down.
+constexpr double BALL_TIME = 90.0;
+// Game time the launch key is held: from a short pull to past the full charge (half a unit of
+// charge a 17 ms step, 35 at most).
 constexpr double HOLDS[] = {0.35, 0.6, 0.85, 1.1, 1.4};
 
-bool waiting_at_plunger() {
-  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
-         game_match_shown == 0;
-}
-
-// From the main menu into a game on catalogue row `row`.
-void start_game_on(PlaySession& session, int row) {
-  ASSERT_TRUE(
-      session.frames_until([] { return game_screen_state == SCREEN_MAIN_MENU; }, STATE_TIMEOUT));
-  ASSERT_TRUE(session.press_until("Return", [] { return game_screen_state == SCREEN_NEW_GAME; }));
-  if (game_table_choice != row) {
-    ASSERT_TRUE(session.press_until("Down", [] { return menu_cursor == 1; }));
-    while (game_table_choice != row) {
-      const int before = game_table_choice;
-      ASSERT_TRUE(session.press_until("Right", [&] { return game_table_choice != before; }));
-    }
-    ASSERT_TRUE(session.frames_until([&] { return game_loaded_table == row + 1; }, STATE_TIMEOUT));
-    ASSERT_TRUE(session.press_until("Up", [] { return menu_cursor == 0; }));
-  }
-  ASSERT_TRUE(session.press_until("Return", [] { return game_screen_state == SCREEN_PLAY; }));
-}
-
-// One serve: the launch key held for `seconds` of the game's key state, then the ball followed
-// until it reaches a flipper, passes them, or is back at the plunger.
+// One serve: the launch key held for `seconds` of game time from the frame whose key state shows
+// it, then the ball followed until it reaches a flipper, passes them, or is back at the plunger.
 ServeEnd serve(PlaySession& session, double seconds) {
-  if (!session.frames_until(waiting_at_plunger, STATE_TIMEOUT)) return ServeEnd::NOWHERE;
-  const int launch = cfg_keys[CFG_KEY_LAUNCH];
-  if (!session.hold("Down", launch)) return ServeEnd::NOWHERE;
-  session.frames_for(seconds);
-  if (!session.release("Down", launch)) return ServeEnd::NOWHERE;
-  if (!session.frames_until([] { return rules_lancer_balle == RULES_LAUNCH_IN_PLAY; }, 10))
+  if (!session.game_frames_until(play_ball_waits_at_plunger, 10)) return ServeEnd::NOWHERE;
+  if (!session.hold_for("Down", cfg_keys[CFG_KEY_LAUNCH], seconds)) return ServeEnd::NOWHERE;
+  if (!session.game_frames_until([] { return rules_lancer_balle == RULES_LAUNCH_IN_PLAY; }, 1))
     return ServeEnd::PLUNGER;
   ServeEnd end = ServeEnd::NOWHERE;
   float x_before = sim_main_ball.x;
-  session.frames_until(
+  session.game_frames_until(
       [&] {
         rules_shootagain = 0;  // no ball save: where the ball goes is the table's doing
         end = serve_end_after_frame(x_before);
         x_before = sim_main_ball.x;
         return end != ServeEnd::NOWHERE;
       },
-      BALL_TIMEOUT);
+      BALL_TIME);
   return end;
 }
 
@@ -79,7 +55,7 @@ TEST(PlayServeTest, ServesAtMixedHoldsComeDownToAFlipperOnEveryTable) {
     if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
     ServeCount count;
     session.run([&] {
-      start_game_on(session, row);
+      play_start_game_on(session, row);
       ASSERT_FALSE(HasFatalFailure());
       for (double seconds : HOLDS) {
         count.add(static_cast<int>(seconds * 1000), serve(session, seconds));

@@ -29,6 +29,11 @@ double now_seconds() {
   return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
+constexpr double GAME_STEP_SECONDS = 0.017;  // the frame step's unit
+// How long a screen may take to come on a loaded machine (a table loading, the sanitizer build
+// beside other tests).
+constexpr double STATE_TIMEOUT = 60.0;
+
 }  // namespace
 
 PlaySession::PlaySession(int width, int height) : server_(width, height) {
@@ -62,6 +67,10 @@ double PlaySession::seconds_run() const { return now_seconds() - started_; }
 void PlaySession::run(const std::function<void()>& body) {
   // The game as a fresh program has it, whatever an earlier session in this process left.
   game_reset_state();
+  // The message overlay fades in over the top of the picture two minutes into play by the
+  // calendar, which a loaded machine's run reaches before its pictures are taken: its clock stands
+  // still here, so what the pictures show does not depend on how long the run took.
+  game_overlay_clock = [] { return 0u; };
   plat_window_select_backend(PLAT_WINDOW_SDL);
   started_ = now_seconds();
   int escape = -1;
@@ -102,6 +111,7 @@ bool PlaySession::frame() {
   const double start = now_seconds();
   ended_ = !game_run_iteration();
   longest_frame_ = std::max(longest_frame_, now_seconds() - start);
+  game_seconds_ += game_frame_step * GAME_STEP_SECONDS;
   // The capture backend mixes only what is pulled: about a frame's worth keeps the sound going.
   int16_t mixed[2 * 1024];
   plat_audio_capture_pull(mixed, 1024);
@@ -126,6 +136,21 @@ bool PlaySession::frames_until(const std::function<bool()>& done, double seconds
 void PlaySession::frames_for(double seconds) {
   const double until = now_seconds() + seconds;
   frames_until([&] { return now_seconds() >= until; }, seconds + 1);
+}
+
+bool PlaySession::game_frames_until(const std::function<bool()>& done, double game_seconds,
+                                    double wall_seconds) {
+  const double game_deadline = game_seconds_ + game_seconds;
+  const double wall_deadline = now_seconds() + wall_seconds;
+  while (!done()) {
+    if (game_seconds_ > game_deadline || now_seconds() > wall_deadline || !frame()) return done();
+  }
+  return true;
+}
+
+void PlaySession::game_frames_for(double game_seconds, double wall_seconds) {
+  const double until = game_seconds_ + game_seconds;
+  game_frames_until([&] { return game_seconds_ >= until; }, game_seconds + 1, wall_seconds);
 }
 
 bool PlaySession::run_until_ended(int pid, double seconds) {
@@ -168,6 +193,12 @@ bool PlaySession::release(const std::string& key, int scan_code) {
   return frames_until([&] { return game_key_state[scan_code] == 0; }, 30);
 }
 
+bool PlaySession::hold_for(const std::string& key, int scan_code, double game_seconds) {
+  if (!hold(key, scan_code)) return false;
+  game_frames_for(game_seconds);
+  return release(key, scan_code);
+}
+
 Picture PlaySession::screenshot() {
   const auto newest = [] {
     fs::path found;
@@ -181,6 +212,32 @@ Picture PlaySession::screenshot() {
   frame();
   const fs::path after = newest();
   return after.empty() || after == before ? Picture{} : read_picture(after.string());
+}
+
+bool play_ball_waits_at_plunger() {
+  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
+         game_match_shown == 0 && game_ball_lost_flag == 0;
+}
+
+void play_start_game_on(PlaySession& session, int row) {
+  const auto in_screen = [](int32_t state) { return game_screen_state == state; };
+  ASSERT_TRUE(session.frames_until([&] { return in_screen(SCREEN_MAIN_MENU); }, STATE_TIMEOUT));
+  ASSERT_TRUE(session.press_until("Return", [&] { return in_screen(SCREEN_NEW_GAME); }))
+      << "Return on the main menu did not open the new-game screen";
+  if (game_table_choice != row) {
+    ASSERT_TRUE(session.press_until("Down", [] { return menu_cursor == 1; }));
+    while (game_table_choice != row) {
+      const int before = game_table_choice;
+      ASSERT_TRUE(session.press_until("Right", [&] { return game_table_choice != before; }))
+          << "Right on the table item chose no other table";
+    }
+    ASSERT_TRUE(session.frames_until([&] { return game_loaded_table == row + 1; }, STATE_TIMEOUT));
+    ASSERT_TRUE(session.press_until("Up", [] { return menu_cursor == 0; }));
+  }
+  ASSERT_TRUE(session.press_until("Return", [&] { return in_screen(SCREEN_PLAY); }))
+      << "Return on start began no game";
+  // The serve takes a few steps of game time.
+  ASSERT_TRUE(session.game_frames_until(play_ball_waits_at_plunger, 10));
 }
 
 int pixels_apart_in(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1,

@@ -26,19 +26,19 @@ namespace {
 constexpr int SCAN_LEFT_FLIPPER = 31;   // S
 constexpr int SCAN_RIGHT_FLIPPER = 38;  // L
 
-// How long a state may take to come on a loaded machine (the sanitizer build beside other tests).
+// How long a screen may take to come on a loaded machine (the sanitizer build beside other tests).
 constexpr double STATE_TIMEOUT = 60.0;
-// The rules count the match draw and the game-over pause in frames, which a slow build draws
-// slowly.
-constexpr double GAME_OVER_TIMEOUT = 600.0;
+// Game time: for the ball served at the plunger, for the next ball or the game over (the last
+// ball's match draw runs for up to four seconds, and the game-over pause for two), and for a ball
+// played with the flippers down.
+constexpr double SERVE_TIME = 10.0;
+constexpr double NEXT_BALL_TIME = 60.0;
+constexpr double BALL_IN_PLAY_TIME = 180.0;
+// How long a player pulls the plunger, in game time: its charge grows by half a unit a 17 ms step
+// to 35 at most, so this is a good two thirds of a full pull.
+constexpr double PLUNGER_PULL = 0.8;
 
 bool in_screen(int32_t state) { return game_screen_state == state; }
-// The ball at the plunger waiting for its serve (the match draw after the last ball holds it
-// there too, but then the plunger does nothing).
-bool waiting_at_plunger() {
-  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
-         game_match_shown == 0;
-}
 bool game_ending() { return rules_game_over_delay != 0 || game_screen_state != SCREEN_PLAY; }
 
 // What the game is doing, for the messages of failed waits.
@@ -52,53 +52,31 @@ std::string game_state_text() {
   return text;
 }
 
-// From the main menu into a game on catalogue row `row`: the new-game screen, the table item
-// moved right until the row is chosen and loaded, then start.
-void start_game_on(PlaySession& session, int row) {
-  ASSERT_TRUE(session.frames_until([] { return in_screen(SCREEN_MAIN_MENU); }, STATE_TIMEOUT));
-  ASSERT_TRUE(session.press_until("Return", [] { return in_screen(SCREEN_NEW_GAME); }))
-      << "Return on the main menu did not open the new-game screen";
-  if (game_table_choice != row) {
-    ASSERT_TRUE(session.press_until("Down", [] { return menu_cursor == 1; }));
-    while (game_table_choice != row) {
-      const int before = game_table_choice;
-      ASSERT_TRUE(session.press_until("Right", [&] { return game_table_choice != before; }))
-          << "Right on the table item chose no other table";
-    }
-    ASSERT_TRUE(session.frames_until([&] { return game_loaded_table == row + 1; }, STATE_TIMEOUT));
-    ASSERT_TRUE(session.press_until("Up", [] { return menu_cursor == 0; }));
-  }
-  ASSERT_TRUE(session.press_until("Return", [] { return in_screen(SCREEN_PLAY); }))
-      << "Return on start began no game";
-  ASSERT_TRUE(session.frames_until(waiting_at_plunger, STATE_TIMEOUT));
-}
-
 // Out of the serve lane: past the launch, a good way across the table from the serve point.
 bool on_the_playfield() {
   return rules_lancer_balle == RULES_LAUNCH_IN_PLAY &&
          std::fabs(sim_main_ball.x - sim_paths[0][0].x0) > 80.0f;
 }
 
-// The plunger pulled for a while and let go (charging takes more than a tap), until the ball is
-// out on the playfield: a weak shot rolls back down the lane to the plunger, and a player pulls
-// again. False when four shots did not bring it out.
+// The plunger pulled for a while of game time and let go, until the ball is out on the playfield.
+// A weak shot rolls back down the lane to the plunger, and a player pulls again. False when the
+// game ended first or eight shots did not bring the ball out.
 bool serve(PlaySession& session) {
-  for (int shot = 0; shot < 4; ++shot) {
-    if (!session.frames_until([] { return waiting_at_plunger() || game_ending(); },
-                              STATE_TIMEOUT) ||
+  const int launch = cfg_keys[CFG_KEY_LAUNCH];
+  for (int shot = 0; shot < 8; ++shot) {
+    if (!session.game_frames_until([] { return play_ball_waits_at_plunger() || game_ending(); },
+                                   NEXT_BALL_TIME) ||
         game_ending())
       return false;
-    session.press("Down", 800);
-    // The ball leaves once the camera has come back to the plunger.
-    if (!session.frames_until(
-            [] { return rules_lancer_balle == RULES_LAUNCH_IN_PLAY || game_ending(); }, 10))
-      continue;
-    if (session.frames_until(
+    if (!session.hold_for("Down", launch, PLUNGER_PULL)) continue;
+    // The ball leaves on the frame that sees the key let go, and rides the lane once the camera
+    // is back at the plunger.
+    if (session.game_frames_until(
             [] {
               return on_the_playfield() || rules_lancer_balle != RULES_LAUNCH_IN_PLAY ||
                      game_ending();
             },
-            20) &&
+            SERVE_TIME) &&
         on_the_playfield())
       return true;
   }
@@ -126,7 +104,7 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
   bool sent_up = false;
   float last_x = sim_main_ball.x, last_y = sim_main_ball.y;
   double last_time = session.seconds_run();
-  session.frames_until(
+  session.game_frames_until(
       [&] {
         // No ball save while the flippers play the ball: a lane lit for a shoot-again would
         // give the ball back and the count would not move on.
@@ -168,7 +146,7 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
         }
         return false;
       },
-      120);
+      BALL_IN_PLAY_TIME);
   session.frames_until(
       [&] {
         int status = 0;
@@ -185,12 +163,12 @@ bool flip_falling_ball_back_up(PlaySession& session, double& lead) {
 // ball is served), and is served again. False when the count did not reach `number`.
 bool play_until_ball_waits(PlaySession& session, int32_t number) {
   for (int serves = 0; serves < 4; ++serves) {
-    if (!session.frames_until(
+    if (!session.game_frames_until(
             [] {
               rules_shootagain = 0;
-              return waiting_at_plunger();
+              return play_ball_waits_at_plunger();
             },
-            STATE_TIMEOUT))
+            NEXT_BALL_TIME))
       return false;
     if (rules_balls_used >= number) return rules_balls_used == number;
     std::printf("ball %d came back to the plunger without being lost; served again\n",
@@ -212,7 +190,7 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
   PlaySession session(W, H);
   if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
   session.run([&] {
-    start_game_on(session, 0);
+    play_start_game_on(session, 0);
     ASSERT_FALSE(HasFatalFailure());
     // The display shows the first ball from the first frame at the plunger on.
     session.frames_for(0.5);
@@ -229,17 +207,17 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     const Picture rest_again = session.screenshot();
     ASSERT_TRUE(session.hold("s", SCAN_LEFT_FLIPPER));
     double flipper_lead = session.key_latency();
-    EXPECT_TRUE(session.frames_until([] { return sim_flipper_left_position >= 1.99f; }, 10))
+    EXPECT_TRUE(session.game_frames_until([] { return sim_flipper_left_position >= 1.99f; }, 10))
         << "the left flipper did not swing up: " << sim_flipper_left_position;
     const Picture left = session.screenshot();
     ASSERT_TRUE(session.release("s", SCAN_LEFT_FLIPPER));
-    EXPECT_TRUE(session.frames_until([] { return sim_flipper_left_position <= 0.0f; }, 10));
+    EXPECT_TRUE(session.game_frames_until([] { return sim_flipper_left_position <= 0.0f; }, 10));
     ASSERT_TRUE(session.hold("l", SCAN_RIGHT_FLIPPER));
-    EXPECT_TRUE(session.frames_until([] { return sim_flipper_right_position >= 1.99f; }, 10))
+    EXPECT_TRUE(session.game_frames_until([] { return sim_flipper_right_position >= 1.99f; }, 10))
         << "the right flipper did not swing up: " << sim_flipper_right_position;
     const Picture right = session.screenshot();
     ASSERT_TRUE(session.release("l", SCAN_RIGHT_FLIPPER));
-    session.frames_until([] { return sim_flipper_right_position <= 0.0f; }, 10);
+    session.game_frames_until([] { return sim_flipper_right_position <= 0.0f; }, 10);
     ASSERT_EQ(rest.width, W);
     ASSERT_EQ(left.width, W);
     ASSERT_EQ(right.width, W);
@@ -298,13 +276,15 @@ TEST(PlayWindowTest, TheFirstTableAnswersTheFlippersTheLaunchAndShowsTheBallCoun
     // missed by a late press on a loaded machine gives them no chance, so a handful of balls may
     // not be enough.
     rules_players[0].balls_per_game += 19;
-    session.frames_until([] { return waiting_at_plunger() || game_ending(); }, GAME_OVER_TIMEOUT);
-    while (!sent_back_up && waiting_at_plunger()) {
+    session.game_frames_until([] { return play_ball_waits_at_plunger() || game_ending(); },
+                              NEXT_BALL_TIME);
+    while (!sent_back_up && play_ball_waits_at_plunger()) {
       if (!serve(session)) break;
       rules_shootagain = 0;
       sent_back_up = flip_falling_ball_back_up(session, flipper_lead);
-      session.frames_until([] { return waiting_at_plunger() || rules_game_over_delay != 0; },
-                           STATE_TIMEOUT);
+      session.game_frames_until(
+          [] { return play_ball_waits_at_plunger() || rules_game_over_delay != 0; },
+          NEXT_BALL_TIME);
     }
     EXPECT_TRUE(sent_back_up) << "no flipper press sent a falling ball back up the table";
   });
@@ -349,9 +329,9 @@ struct TablePlayed {
 // A flipper key held until the flipper stands swung up, then let go until it is back at rest.
 bool flipper_swings(PlaySession& session, const char* key, int scan_code, const float* position) {
   if (!session.hold(key, scan_code)) return false;
-  const bool up = session.frames_until([&] { return *position >= 1.99f; }, 10);
+  const bool up = session.game_frames_until([&] { return *position >= 1.99f; }, 10);
   session.release(key, scan_code);
-  return up && session.frames_until([&] { return *position <= 0.0f; }, 10);
+  return up && session.game_frames_until([&] { return *position <= 0.0f; }, 10);
 }
 
 // Serves every ball and lets it drain with the flippers down (a ball save would give it back, so
@@ -359,9 +339,8 @@ bool flipper_swings(PlaySession& session, const char* key, int scan_code, const 
 void play_until_game_over(PlaySession& session, TablePlayed& played) {
   int failed_serves = 0;
   while (!game_ending()) {
-    // The last ball's match draw runs some hundred frames before the game ends.
-    if (!session.frames_until([] { return waiting_at_plunger() || game_ending(); },
-                              GAME_OVER_TIMEOUT)) {
+    if (!session.game_frames_until([] { return play_ball_waits_at_plunger() || game_ending(); },
+                                   NEXT_BALL_TIME)) {
       ADD_FAILURE() << "no next ball and no game over: " << game_state_text();
       return;
     }
@@ -374,12 +353,12 @@ void play_until_game_over(PlaySession& session, TablePlayed& played) {
     }
     ++played.serves;
     // No ball save, whichever rule would grant one while the ball is in play.
-    if (!session.frames_until(
+    if (!session.game_frames_until(
             [] {
               rules_shootagain = 0;
               return rules_lancer_balle != RULES_LAUNCH_IN_PLAY || game_ending();
             },
-            180)) {
+            BALL_IN_PLAY_TIME, 3 * PlaySession::WALL_LIMIT)) {
       ADD_FAILURE() << "the ball stayed in play for three minutes";
       return;
     }
@@ -389,12 +368,12 @@ void play_until_game_over(PlaySession& session, TablePlayed& played) {
 
 // The name typed on the name entry, a key at a time, and stored with Return; then no second game.
 void enter_name_and_leave(PlaySession& session, const std::string& name, TablePlayed& played) {
-  ASSERT_TRUE(session.frames_until(
+  ASSERT_TRUE(session.game_frames_until(
       [] {
         return in_screen(SCREEN_NAME_ENTRY) ||
                (in_screen(SCREEN_GAME_OVER) && menu_game_over_phase == 1);
       },
-      GAME_OVER_TIMEOUT))
+      NEXT_BALL_TIME))
       << "the game did not end: " << game_state_text();
   played.name_entry = in_screen(SCREEN_NAME_ENTRY);
   ASSERT_TRUE(played.name_entry) << "the game over asked for no name";
@@ -431,7 +410,7 @@ TEST(PlayWindowTest, EveryDemoTableIsPlayedThroughTheMenusToANameInTheHighScoreF
       SCOPED_TRACE("table row " + std::to_string(row));
       TablePlayed played;
       played.number = table_numbers[row];
-      start_game_on(session, row);
+      play_start_game_on(session, row);
       ASSERT_FALSE(HasFatalFailure());
       // A one-ball game: the ball count on the display and a second ball are the other test's.
       rules_players[0].balls_per_game = 1;

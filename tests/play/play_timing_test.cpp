@@ -17,21 +17,9 @@ namespace {
 
 constexpr int SCAN_LEFT_FLIPPER = 31;   // S
 constexpr int SCAN_RIGHT_FLIPPER = 38;  // L
-constexpr double STATE_TIMEOUT = 60.0;
-
-bool waiting_at_plunger() {
-  return game_screen_state == SCREEN_PLAY && rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER &&
-         game_match_shown == 0;
-}
-
-// From the main menu into a game on the first table, the ball at the plunger.
-void start_game(PlaySession& session) {
-  ASSERT_TRUE(
-      session.frames_until([] { return game_screen_state == SCREEN_MAIN_MENU; }, STATE_TIMEOUT));
-  ASSERT_TRUE(session.press_until("Return", [] { return game_screen_state == SCREEN_NEW_GAME; }));
-  ASSERT_TRUE(session.press_until("Return", [] { return game_screen_state == SCREEN_PLAY; }));
-  ASSERT_TRUE(session.frames_until(waiting_at_plunger, STATE_TIMEOUT));
-}
+// Game time: for the next ball at the plunger, and for a ball save of about ten seconds to run out.
+constexpr double NEXT_BALL_TIME = 60.0;
+constexpr double BALL_SAVE_TIME = 30.0;
 
 struct BallSave {
   double seconds = 0;  // from the launch to the end of the save
@@ -59,11 +47,11 @@ BallSave time_ball_save(PlaySession& session) {
     }
   });
   for (int shot = 0; shot < 4 && started < 0; ++shot) {
-    if (!session.frames_until(waiting_at_plunger, STATE_TIMEOUT)) break;
-    session.press("Down", 800);
-    session.frames_until([&] { return started >= 0; }, 5);
+    if (!session.game_frames_until(play_ball_waits_at_plunger, NEXT_BALL_TIME)) break;
+    session.hold_for("Down", cfg_keys[CFG_KEY_LAUNCH], 0.8);
+    session.game_frames_until([&] { return started >= 0; }, 5);
   }
-  session.frames_until([&] { return ended >= 0; }, 60);
+  session.game_frames_until([&] { return ended >= 0; }, BALL_SAVE_TIME);
   session.watch_frames(nullptr);
   BallSave save;
   if (started < 0 || ended < 0) return save;
@@ -82,19 +70,19 @@ TEST(PlayTimingTest, TheBallSaveLastsAsLongOnASlowedGameLoopAsOnAFastOne) {
   PlaySession session(640, 480);
   if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
   session.run([&] {
-    start_game(session);
+    play_start_game_on(session, 0);
     ASSERT_FALSE(HasFatalFailure());
     rules_players[0].balls_per_game = 10;  // no game over while the saves run
     const BallSave fast = time_ball_save(session);
     // The ball that is out now is drained, and the next one served.
     rules_shootagain = 0;
-    session.frames_until(
+    session.game_frames_until(
         [] {
           if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY)
             sim_main_ball.x = 300, sim_main_ball.y = 1045;
-          return waiting_at_plunger();
+          return play_ball_waits_at_plunger();
         },
-        STATE_TIMEOUT);
+        NEXT_BALL_TIME);
     session.set_frame_period(0.040);
     const BallSave slow = time_ball_save(session);
     session.set_frame_period(0);
@@ -152,10 +140,10 @@ void print_changed(const char* what, const Changed& changed) {
 Changed flipper_swing(PlaySession& session, const char* key, int scan, const float* position) {
   const Picture rest = session.screenshot();
   EXPECT_TRUE(session.hold(key, scan));
-  EXPECT_TRUE(session.frames_until([&] { return *position >= 1.99f; }, 10));
+  EXPECT_TRUE(session.game_frames_until([&] { return *position >= 1.99f; }, 10));
   const Picture up = session.screenshot();
   EXPECT_TRUE(session.release(key, scan));
-  EXPECT_TRUE(session.frames_until([&] { return *position <= 0.0f; }, 10));
+  EXPECT_TRUE(session.game_frames_until([&] { return *position <= 0.0f; }, 10));
   return changed_there_and_back(rest, up, session.screenshot());
 }
 
@@ -165,7 +153,7 @@ void expect_table_fits(int width, int height) {
   PlaySession session(width, height);
   if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
   session.run([&] {
-    start_game(session);
+    play_start_game_on(session, 0);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_EQ(lib3d_screen_width(), width);
     ASSERT_EQ(lib3d_screen_height(), height);
