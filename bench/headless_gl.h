@@ -146,8 +146,7 @@ inline void bench_gl_attributes(GLsizei stride, GLint position_floats, bool uv) 
                         reinterpret_cast<void*>(colour_at));
   if (uv) {
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(colour_at + 4));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(colour_at + 4));
   }
 }
 

@@ -94,7 +94,7 @@ std::string file_text(const fs::path& path) {
 
 TEST(GameWindowTest, WithoutOpenGL33TheTroubleshootingPageNamesTheGraphicsCard) {
   TestXServer server(320, 240);
-  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  TEST_NEED_X_SERVER(server);
   const TempFolder temp("troubleshooting");
   const fs::path folder = temp.path();
   fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
@@ -130,7 +130,7 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
   if (!test_program_exists("xdotool"))
     GTEST_SKIP() << "xdotool is not installed (tools/setup-debian.sh)";
   TestXServer server(800, 640);
-  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  TEST_NEED_X_SERVER(server);
 
   // The game runs from a folder of its own that sees the demo data, so its game folder (settings,
   // high scores, screenshots) is made there.

@@ -80,7 +80,7 @@ IDirect3DDevice9* make_device(IDirect3D9* d3d, HWND window) {
 
 TEST(D3D9WindowTest, EachOpenGLDeviceNamesItsRendererAsTheDisplayAdapter) {
   TestXServer server(320, 240);
-  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  TEST_NEED_X_SERVER(server);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   HWND window = test_window_open(PLAT_WINDOW_SDL, "APP", 320, 240);
   ASSERT_NE(window, nullptr);
@@ -118,7 +118,7 @@ TEST(D3D9WindowTest, EachOpenGLDeviceNamesItsRendererAsTheDisplayAdapter) {
 
 TEST(D3D9WindowTest, PresentShowsTheBackBufferUprightUnderXvfb) {
   TestXServer server(320, 240);
-  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  TEST_NEED_X_SERVER(server);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   HWND window = test_window_open(PLAT_WINDOW_SDL, "APP", 320, 240);
   ASSERT_NE(window, nullptr);

@@ -152,7 +152,7 @@ void real_window_and_real_keys() {
 TEST(SdlWindowTest, RealWindowAndRealKeysUnderXvfb) {
   if (!test_program_exists("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   TestXServer server(1024, 768);
-  if (!server.ok()) GTEST_SKIP() << "no X server: " << server.error();
+  TEST_NEED_X_SERVER(server);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   expect_in_child(real_window_and_real_keys);
 }

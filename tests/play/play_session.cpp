@@ -51,7 +51,8 @@ PlaySession::~PlaySession() {
 }
 
 std::string PlaySession::unavailable() const {
-  if (!server_.ok()) return "no X server: " + server_.error();
+  // An installed Xvfb that does not come up fails the run instead (run() says so).
+  if (!server_.installed()) return "no X server: " + server_.error();
   if (!test_program_exists("xdotool")) return "xdotool is not installed (tools/setup-debian.sh)";
   return "";
 }
@@ -65,6 +66,10 @@ fs::path PlaySession::high_scores_file() const {
 double PlaySession::seconds_run() const { return now_seconds() - started_; }
 
 void PlaySession::run(const std::function<void()>& body) {
+  if (!server_.ok()) {
+    ADD_FAILURE() << "no X server: " << server_.error();
+    return;
+  }
   // The game as a fresh program has it, whatever an earlier session in this process left.
   game_reset_state();
   // The message overlay fades in over the top of the picture two minutes into play by the

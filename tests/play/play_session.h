@@ -28,7 +28,7 @@ class PlaySession {
   PlaySession(const PlaySession&) = delete;
   PlaySession& operator=(const PlaySession&) = delete;
 
-  // Why the session cannot run here (no X server, no xdotool), or empty.
+  // Why the session cannot run here (Xvfb or xdotool not installed), or empty.
   std::string unavailable() const;
   // The game folder's high-score file, to write before run() and read after it.
   std::filesystem::path high_scores_file() const;

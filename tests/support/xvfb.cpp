@@ -71,10 +71,20 @@ TestXServer::TestXServer(int width, int height) {
     error_ = "Xvfb is not installed (tools/setup-debian.sh installs it)";
     return;
   }
+  installed_ = true;
+  // A machine loaded with parallel builds and tests can take long to bring up a server: each try
+  // waits longer, and a server that stays silent is killed before the next one starts.
+  const int waits_ms[] = {10000, 20000, 40000};
+  for (int wait_ms : waits_ms) {
+    if (start(width, height, wait_ms)) return;
+  }
+}
+
+bool TestXServer::start(int width, int height, int wait_ms) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {
     error_ = "pipe failed";
-    return;
+    return false;
   }
   // Xvfb picks a free display itself and writes its number to the descriptor given.
   posix_spawn_file_actions_t actions;
@@ -94,10 +104,10 @@ TestXServer::TestXServer(int width, int height) {
   if (spawned != 0) {
     close(pipe_fds[0]);
     error_ = "Xvfb could not be started";
-    return;
+    return false;
   }
   std::string number;
-  int64_t deadline = test_now_ms() + 10000;
+  int64_t deadline = test_now_ms() + wait_ms;
   while (number.find('\n') == std::string::npos && test_now_ms() < deadline) {
     pollfd wait_for = {pipe_fds[0], POLLIN, 0};
     if (poll(&wait_for, 1, 100) <= 0) continue;
@@ -110,13 +120,15 @@ TestXServer::TestXServer(int width, int height) {
   if (number.find('\n') == std::string::npos) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    error_ = "Xvfb did not report a display";
-    return;
+    error_ = "Xvfb did not report a display within " + std::to_string(wait_ms / 1000) + " s";
+    return false;
   }
   number.erase(number.find('\n'));
   pid_ = pid;
   display_ = ":" + number;
+  error_.clear();
   setenv("DISPLAY", display_.c_str(), 1);
+  return true;
 }
 
 TestXServer::~TestXServer() {

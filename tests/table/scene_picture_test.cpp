@@ -49,12 +49,6 @@
 #error TABLE_TEST_DATA names the folder of the table test data
 #endif
 
-// The headless GL driver keeps a thread-local block on the heap. When that block happens to start
-// 16 bytes into a page, the address sanitizer takes it for a glibc TLS header and records a
-// nonsense range, and the leak check at exit crashes reading it: the dynamic thread-local blocks
-// are left untracked in this program (an ASan build reads this; others never call it).
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
-
 namespace {
 
 constexpr int32_t WIDTH = 160, HEIGHT = 128;
