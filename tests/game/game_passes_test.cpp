@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/lib3d.h"
+#include "engine/lib3d_hooks.h"
 #include "game/frames/game_passes.h"
 #include "game/game.h"
 #include "platform/d3d9_hooks.h"
@@ -29,7 +30,7 @@ class FlipperPassTest : public GameRunTest {
   }
   // The turn and scale of the device's world matrix, as the last element drawn left it.
   static void expect_scaled(float x, float y) {
-    const D3DMATRIX& world = d3d9_device_state(lib3d_context.device)->world;
+    const D3DMATRIX& world = d3d9_device_state(lib3d_device())->world;
     const float want[3][3] = {{x, 0, 0}, {0, y, 0}, {0, 0, 1}};
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(world.m[r][c], want[r][c]) << r << ", " << c;

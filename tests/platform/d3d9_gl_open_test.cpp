@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#ifdef VELLORAN_ASAN
 namespace {
 
 constexpr const char* CHILD_VARIABLE = "VELLORAN_GL_OPEN_CHILD";
@@ -46,6 +47,7 @@ void open_two_devices_that_fail() {
 }
 
 }  // namespace
+#endif
 
 TEST(D3D9GLOpenTest, AnOpenThatFailsAfterItsContextLeavesNothingBehind) {
 #ifndef VELLORAN_ASAN
