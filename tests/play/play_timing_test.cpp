@@ -65,7 +65,9 @@ BallSave time_ball_save(PlaySession& session) {
 
 // A ball save timed at the loop's own pace and on a loop slowed to 25 frames a second (a frame
 // of 40 ms, inside the three 17 ms steps a frame may hand the game) lasts its 600 ticks of 17 ms,
-// about ten seconds, either way.
+// about ten seconds, either way. A loaded machine whose own pace is already below 25 frames a
+// second is slowed further, to two thirds of its pace: its frames then pass the three steps, and
+// the time given less stalls is what must agree.
 TEST(PlayTimingTest, TheBallSaveLastsAsLongOnASlowedGameLoopAsOnAFastOne) {
   PlaySession session(640, 480);
   if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
@@ -83,7 +85,7 @@ TEST(PlayTimingTest, TheBallSaveLastsAsLongOnASlowedGameLoopAsOnAFastOne) {
           return play_ball_waits_at_plunger();
         },
         NEXT_BALL_TIME);
-    session.set_frame_period(0.040);
+    session.set_frame_period(std::max(0.040, 1.5 / std::max(fast.frames_per_second, 1.0)));
     const BallSave slow = time_ball_save(session);
     session.set_frame_period(0);
     std::printf(
