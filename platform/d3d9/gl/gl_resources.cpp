@@ -140,6 +140,7 @@ void destroy(D3D9Object* object) {
       D3D9Texture* texture = static_cast<D3D9Texture*>(object);
       for (UINT i = 0; i < texture->levels; i++) delete_framebuffer(texture->level[i].surface);
       glDeleteTextures(1, &object->gl_name);
+      if (gl->target_texture == texture) gl->target_texture = nullptr;
       break;
     }
     case D3D9_KIND_SURFACE:
@@ -281,6 +282,9 @@ bool gl_open_device(D3D9Device* device) {
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
   gl->fractional_viewport =
       epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array");
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  gl->binning_rasteriser = renderer && strstr(renderer, "llvmpipe") != nullptr;
+  gl->target_texture = nullptr;
   gl_forget_state(gl->state);
   gl->alpha_reference = -1.0f;  // no reference yet: the first draw uploads one
   glFrontFace(GL_CCW);
@@ -305,12 +309,19 @@ void gl_close_device(D3D9Device* device) {
   glDeleteVertexArrays(1, &gl->vertex_array);
 }
 
-// Binds the framebuffer of the current render target with the current depth surface.
+// Binds the framebuffer of the current render target with the current depth surface. On a
+// binning rasteriser, a render texture left behind is drawn to the end first: it is drawn to be
+// sampled, and once it is done no later draw that samples it cuts the next target's binning
+// (waiting for it any later does not help: the rasteriser lets it go only when the next target's
+// binning begins). Its drawing is small beside a whole frame's.
 void gl_apply_target(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   D3D9Surface* target = d3d9_surface(device->state.render_target);
   D3D9Surface* depth =
       device->state.depth_stencil ? d3d9_surface(device->state.depth_stencil) : nullptr;
+  if (gl->binning_rasteriser && gl->target_texture && gl->target_texture != target->container)
+    glFinish();
+  gl->target_texture = target->container;
   bind_surface_framebuffer(target, depth);
   gl->target_is_x8 = target->format == D3DFMT_X8R8G8B8;
   gl->target_has_depth = depth != nullptr;

@@ -157,6 +157,11 @@ struct GLDevice {
   // Viewports with a fractional origin (GL 4.1 or ARB_viewport_array) carry Direct3D's pixel
   // centres, so vertices on the viewport's edges stay inside the clip volume.
   bool fractional_viewport;
+  // llvmpipe bins all that is drawn into a target before it draws any of it, on all its threads
+  // at once. A draw that samples a texture whose drawing is still binned or being drawn cuts the
+  // binning of the target it draws into short: that target is then drawn in two passes.
+  bool binning_rasteriser;
+  D3D9Texture* target_texture;  // whose level the current framebuffer draws into, else null
   bool target_is_x8;
   bool target_has_stencil;
   bool target_has_depth;
