@@ -191,14 +191,17 @@ void bind_surface_framebuffer(D3D9Surface* surface, D3D9Surface* depth) {
   }
 }
 
-void read_back(D3D9Surface* surface) {
+// Only the locked rectangle: a lock of one pixel, as a wait for the device, costs no more than that
+// pixel's copy.
+void read_back(D3D9Surface* surface, const RECT& area) {
   D3D9Device* device = surface->device;
   current_and_drawn(surface);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, surface_framebuffer(surface));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, surface->pitch / 4);
-  glReadPixels(0, 0, surface->width, surface->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-               surface->pixels);
+  glReadPixels(area.left, area.top, area.right - area.left, area.bottom - area.top, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV,
+               surface->pixels + static_cast<size_t>(area.top) * surface->pitch + area.left * 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   device->dirty |= D3D9_DIRTY_TARGET;
 }

@@ -128,7 +128,8 @@ struct D3D9Backend {
   void (*destroy)(D3D9Object* object);
   void (*clear)(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
   void (*draw)(D3D9Device* device, const D3D9Draw& draw);
-  void (*read_back)(D3D9Surface* surface);  // target pixels into `pixels`, rows top-down
+  // The target's pixels of `area` into `pixels`, rows top-down, where the whole would lie.
+  void (*read_back)(D3D9Surface* surface, const RECT& area);
   HRESULT (*present)(D3D9Device* device);
 };
 
