@@ -77,6 +77,7 @@ bool create_texture(D3D9Texture* texture) {
 
 void upload_texture(D3D9Texture* texture, UINT index, const RECT& rect) {
   current_and_drawn(texture);
+  gl_note_texture_uploaded(gl_device(texture->device), texture);
   const D3D9TextureLevel& level = texture->level[index];
   GLPixelFormat pf = pixel_format(texture->format);
   UINT bytes = d3d9_format_bytes(texture->format);
@@ -141,6 +142,7 @@ void destroy(D3D9Object* object) {
       for (UINT i = 0; i < texture->levels; i++) delete_framebuffer(texture->level[i].surface);
       glDeleteTextures(1, &object->gl_name);
       if (gl->target_texture == texture) gl->target_texture = nullptr;
+      gl_forget_texture(gl, texture);
       break;
     }
     case D3D9_KIND_SURFACE:
@@ -306,6 +308,7 @@ void gl_close_device(D3D9Device* device) {
   free(gl->batch.vertices);
   gl->batch.vertices = nullptr;
   gl_free_programs(gl);
+  gl_free_contents(gl);
   glDeleteSamplers(GL_MAX_STAGES, gl->samplers);
   glDeleteTextures(1, &gl->white_texture);
   glDeleteBuffers(1, &gl->stream_buffer);
@@ -325,6 +328,7 @@ void gl_apply_target(D3D9Device* device) {
   if (gl->binning_rasteriser && gl->target_texture && gl->target_texture != target->container)
     glFinish();
   gl->target_texture = target->container;
+  if (target->container) gl_note_texture_drawn(gl, target->container);
   bind_surface_framebuffer(target, depth);
   gl->target_is_x8 = target->format == D3DFMT_X8R8G8B8;
   gl->target_has_depth = depth != nullptr;
