@@ -43,6 +43,10 @@ void d3d9_hook_log_calls(bool on);
 const std::vector<std::string>& d3d9_call_log();
 // A line of the test's own, so that its fakes (effects) share one sequence with the device.
 void d3d9_call_log_note(const std::string& line);
+// While on, every draw reaches the rasteriser whole: the OpenGL backend no longer leaves out the
+// pixels to which an additive draw of a render texture's black texels would add nothing. Tests
+// compare the two.
+void d3d9_hook_whole_draws(bool on);
 // Restores every hook to its default.
 void d3d9_hooks_reset();
 
@@ -94,3 +98,5 @@ bool d3d9_texture_level_dirty(IDirect3DBaseTexture9* texture, UINT level, RECT* 
 uint64_t d3d9_draw_count(IDirect3DDevice9* device);
 // Fixed-function programs the backend has generated for the device (0 on the null backend).
 uint64_t d3d9_programs_compiled(IDirect3DDevice9* device);
+// Draws the OpenGL backend sent only where they could change pixels (d3d9_hook_whole_draws).
+uint64_t d3d9_parted_draw_count(IDirect3DDevice9* device);

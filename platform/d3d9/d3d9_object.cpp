@@ -75,10 +75,13 @@ bool depth_format_accepted(D3DFORMAT format) {
 }  // namespace
 
 // ---- Hooks --------------------------------------------------------------------------------------
+bool d3d9_whole_draws = false;
+
 void d3d9_hooks_reset() {
   hooks = {};
   hooks.adapter_count = 1;
   d3d9_hook_log_calls(false);
+  d3d9_whole_draws = false;
 }
 
 namespace {
@@ -88,6 +91,7 @@ struct HookInitialiser {
 }  // namespace
 
 void d3d9_hook_select_backend(D3D9BackendKind kind) { hooks.backend = kind; }
+void d3d9_hook_whole_draws(bool on) { d3d9_whole_draws = on; }
 void d3d9_hook_fail_nth_creation(int n) { hooks.creations_until_failure = n > 0 ? n : 0; }
 void d3d9_hook_fail_device_creation(int count) { hooks.device_failures = count; }
 void d3d9_hook_refuse_format(D3DFORMAT format, bool refused) {

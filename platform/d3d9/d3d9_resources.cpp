@@ -451,7 +451,7 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DW
   RECT whole = {0, 0, static_cast<LONG>(surface->width), static_cast<LONG>(surface->height)};
   RECT area = rect ? *rect : whole;
   if (!rect_inside(area, surface->width, surface->height)) return D3DERR_INVALIDCALL;
-  surface->device->backend->read_back(surface);
+  surface->device->backend->read_back(surface, area);
   surface->locked = true;
   locked->Pitch = surface->pitch;
   locked->pBits = surface->pixels + static_cast<size_t>(area.top) * surface->pitch + area.left * 4;

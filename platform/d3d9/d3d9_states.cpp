@@ -369,3 +369,7 @@ uint64_t d3d9_draw_count(IDirect3DDevice9* device) { return d3d9_device(device)-
 uint64_t d3d9_programs_compiled(IDirect3DDevice9* device) {
   return d3d9_device(device)->programs_compiled;
 }
+
+uint64_t d3d9_parted_draw_count(IDirect3DDevice9* device) {
+  return d3d9_device(device)->parted_draws;
+}

@@ -167,6 +167,43 @@ TEST_F(PixelTest, PretransformedSpriteCoversExactlyItsPixels) {
     }
 }
 
+// A lock of a rectangle reads that rectangle, at its place in the surface's rows; one pixel is
+// what the engine locks to wait for the device.
+TEST_F(PixelTest, LockingARectangleOfTheBackBufferReadsIt) {
+  sprite(10, 20, 30, 28, RED);
+  sprite(12, 21, 13, 22, BLUE);
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  struct Case {
+    RECT rect;
+    D3DCOLOR corners[4];  // top left, top right, bottom left, bottom right
+  };
+  const Case cases[] = {
+      {{9, 19, 31, 29}, {BLACK, BLACK, BLACK, BLACK}}, {{10, 20, 30, 28}, {RED, RED, RED, RED}},
+      {{12, 21, 14, 23}, {BLUE, RED, RED, RED}},       {{12, 21, 13, 22}, {BLUE, BLUE, BLUE, BLUE}},
+      {{29, 27, 30, 28}, {RED, RED, RED, RED}},
+  };
+  for (const Case& c : cases) {
+    const RECT& r = c.rect;
+    SCOPED_TRACE(testing::Message()
+                 << r.left << "," << r.top << " to " << r.right << "," << r.bottom);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(back->LockRect(&locked, &r, D3DLOCK_READONLY), D3D_OK);
+    auto at = [&](LONG x, LONG y) {
+      D3DCOLOR colour;
+      memcpy(&colour, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+      return colour & 0xFFFFFFu;
+    };
+    const LONG right = r.right - r.left - 1, bottom = r.bottom - r.top - 1;
+    EXPECT_EQ(at(0, 0), c.corners[0] & 0xFFFFFFu);
+    EXPECT_EQ(at(right, 0), c.corners[1] & 0xFFFFFFu);
+    EXPECT_EQ(at(0, bottom), c.corners[2] & 0xFFFFFFu);
+    EXPECT_EQ(at(right, bottom), c.corners[3] & 0xFFFFFFu);
+    back->UnlockRect();
+  }
+  back->Release();
+}
+
 // Pre-transformed vertices are target pixels, transformed ones fill the viewport; both are cut at
 // its edges, and what ends on its right and bottom edges covers the last column and row.
 TEST_F(PixelTest, ASubViewportHoldsExactlyWhatIsDrawnToItsEdges) {

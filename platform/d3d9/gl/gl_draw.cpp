@@ -372,7 +372,8 @@ void gl_draw(D3D9Device* device, const D3D9Draw& draw) {
                      s.stream_offset);
   }
   if (!draw.indexed) {
-    glDrawArrays(mode, first + static_cast<GLint>(streamed.data ? 0 : draw.start), count);
+    first += static_cast<GLint>(streamed.data ? 0 : draw.start);
+    if (!gl_draw_parted(device, draw, mode, first)) glDrawArrays(mode, first, count);
     return;
   }
   GLuint indices = d3d9_index_buffer(s.indices)->gl_name;

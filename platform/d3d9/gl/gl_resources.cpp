@@ -77,6 +77,7 @@ bool create_texture(D3D9Texture* texture) {
 
 void upload_texture(D3D9Texture* texture, UINT index, const RECT& rect) {
   current_and_drawn(texture);
+  gl_note_texture_uploaded(gl_device(texture->device), texture);
   const D3D9TextureLevel& level = texture->level[index];
   GLPixelFormat pf = pixel_format(texture->format);
   UINT bytes = d3d9_format_bytes(texture->format);
@@ -140,6 +141,8 @@ void destroy(D3D9Object* object) {
       D3D9Texture* texture = static_cast<D3D9Texture*>(object);
       for (UINT i = 0; i < texture->levels; i++) delete_framebuffer(texture->level[i].surface);
       glDeleteTextures(1, &object->gl_name);
+      if (gl->target_texture == texture) gl->target_texture = nullptr;
+      gl_forget_texture(gl, texture);
       break;
     }
     case D3D9_KIND_SURFACE:
@@ -190,14 +193,17 @@ void bind_surface_framebuffer(D3D9Surface* surface, D3D9Surface* depth) {
   }
 }
 
-void read_back(D3D9Surface* surface) {
+// Only the locked rectangle: a lock of one pixel, as a wait for the device, costs no more than that
+// pixel's copy.
+void read_back(D3D9Surface* surface, const RECT& area) {
   D3D9Device* device = surface->device;
   current_and_drawn(surface);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, surface_framebuffer(surface));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, surface->pitch / 4);
-  glReadPixels(0, 0, surface->width, surface->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-               surface->pixels);
+  glReadPixels(area.left, area.top, area.right - area.left, area.bottom - area.top, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV,
+               surface->pixels + static_cast<size_t>(area.top) * surface->pitch + area.left * 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   device->dirty |= D3D9_DIRTY_TARGET;
 }
@@ -290,6 +296,9 @@ bool gl_open_device(D3D9Device* device) {
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex
   gl->fractional_viewport =
       epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array");
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  gl->binning_rasteriser = renderer && strstr(renderer, "llvmpipe") != nullptr;
+  gl->target_texture = nullptr;
   gl_forget_state(gl->state);
   gl->alpha_reference = -1.0f;  // no reference yet: the first draw uploads one
   glFrontFace(GL_CCW);
@@ -308,18 +317,27 @@ void gl_close_device(D3D9Device* device) {
   free(gl->batch.vertices);
   gl->batch.vertices = nullptr;
   gl_free_programs(gl);
+  gl_free_contents(gl);
   glDeleteSamplers(GL_MAX_STAGES, gl->samplers);
   glDeleteTextures(1, &gl->white_texture);
   glDeleteBuffers(1, &gl->stream_buffer);
   glDeleteVertexArrays(1, &gl->vertex_array);
 }
 
-// Binds the framebuffer of the current render target with the current depth surface.
+// Binds the framebuffer of the current render target with the current depth surface. On a
+// binning rasteriser, a render texture left behind is drawn to the end first: it is drawn to be
+// sampled, and once it is done no later draw that samples it cuts the next target's binning
+// (waiting for it any later does not help: the rasteriser lets it go only when the next target's
+// binning begins). Its drawing is small beside a whole frame's.
 void gl_apply_target(D3D9Device* device) {
   GLDevice* gl = gl_device(device);
   D3D9Surface* target = d3d9_surface(device->state.render_target);
   D3D9Surface* depth =
       device->state.depth_stencil ? d3d9_surface(device->state.depth_stencil) : nullptr;
+  if (gl->binning_rasteriser && gl->target_texture && gl->target_texture != target->container)
+    glFinish();
+  gl->target_texture = target->container;
+  if (target->container) gl_note_texture_drawn(gl, target->container);
   bind_surface_framebuffer(target, depth);
   gl->target_is_x8 = target->format == D3DFMT_X8R8G8B8;
   gl->target_has_depth = depth != nullptr;

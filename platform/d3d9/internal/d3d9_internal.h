@@ -128,7 +128,8 @@ struct D3D9Backend {
   void (*destroy)(D3D9Object* object);
   void (*clear)(D3D9Device* device, DWORD flags, D3DCOLOR colour, float z, DWORD stencil);
   void (*draw)(D3D9Device* device, const D3D9Draw& draw);
-  void (*read_back)(D3D9Surface* surface);  // target pixels into `pixels`, rows top-down
+  // The target's pixels of `area` into `pixels`, rows top-down, where the whole would lie.
+  void (*read_back)(D3D9Surface* surface, const RECT& area);
   HRESULT (*present)(D3D9Device* device);
 };
 
@@ -184,6 +185,7 @@ struct D3D9Device : IDirect3DDevice9 {
   uint32_t dirty;
   uint64_t draw_count;
   uint64_t programs_compiled;  // by the backend, for the test that draws compile nothing
+  uint64_t parted_draws;       // sent in parts by the backend, leaving out what adds nothing
 
   // Programmable pipeline, set by the effect runtime; null shaders draw fixed-function.
   D3D9Shader* shaders;  // every shader made for the device
@@ -238,6 +240,9 @@ void d3d9_destroy_implicit_surface(D3D9Surface* surface);
 // States (d3d9_states.cpp).
 void d3d9_set_default_states(D3D9Device* device);
 void d3d9_unbind_all(D3D9Device* device);
+
+// Set by d3d9_hook_whole_draws (d3d9_object.cpp): the backend draws everything whole.
+extern bool d3d9_whole_draws;
 
 // The call log of d3d9_hooks.h (d3d9_object.cpp): one formatted line per logged call, written
 // only while a test has the log on, so the game pays one test of a flag per call.

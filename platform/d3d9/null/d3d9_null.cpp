@@ -17,7 +17,7 @@ bool create_buffer_null(D3D9Buffer*) { return true; }
 void upload_buffer_null(D3D9Buffer*, UINT, UINT) {}
 void destroy_null(D3D9Object*) {}
 void draw_null(D3D9Device*, const D3D9Draw&) {}
-void read_back_null(D3D9Surface*) {}
+void read_back_null(D3D9Surface*, const RECT&) {}
 HRESULT present_null(D3D9Device*) { return D3D_OK; }
 
 // Fills the first row pixel by pixel doubling what is already written, then copies that row down:

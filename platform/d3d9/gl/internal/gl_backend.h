@@ -120,6 +120,21 @@ struct GLStateCache {
   GLuint array_buffer;
 };
 
+// What a render texture held when a draw last read it back (gl_parted_draws.cpp): a bit per texel,
+// rows of `words` words, for texels with colour and for texels with colour or alpha. A texture
+// gets a slot when it first becomes a target; its bits are unknown again from when it is drawn
+// into or uploaded to.
+constexpr int GL_CONTENT_SLOTS = 4;
+
+struct GLContent {
+  const D3D9Texture* texture;  // null: free
+  bool known;
+  int words;
+  size_t capacity;  // bits of each kind that `colour` has room for
+  uint32_t* colour;
+  uint32_t* any;  // within the allocation of `colour`
+};
+
 struct GLDevice {
   GLContextKind context_kind;
   void* egl_context;
@@ -157,6 +172,15 @@ struct GLDevice {
   // Viewports with a fractional origin (GL 4.1 or ARB_viewport_array) carry Direct3D's pixel
   // centres, so vertices on the viewport's edges stay inside the clip volume.
   bool fractional_viewport;
+  // llvmpipe bins all that is drawn into a target before it draws any of it, on all its threads
+  // at once. A draw that samples a texture whose drawing is still binned or being drawn cuts the
+  // binning of the target it draws into short: that target is then drawn in two passes.
+  bool binning_rasteriser;
+  D3D9Texture* target_texture;  // whose level the current framebuffer draws into, else null
+  GLContent contents[GL_CONTENT_SLOTS];
+  int next_content;          // the slot a texture new to them takes
+  uint32_t* content_pixels;  // what a read-back lands in
+  size_t content_texels;
   bool target_is_x8;
   bool target_has_stencil;
   bool target_has_depth;
@@ -194,6 +218,15 @@ void gl_set_depth_mask(GLStateCache& cache, bool on);
 void gl_set_stencil_write_mask(GLStateCache& cache, GLuint mask);
 void gl_set_alpha_writes(GLStateCache& cache, bool on);
 void gl_bind_array_buffer(GLStateCache& cache, GLuint buffer);
+
+// Draws that leave out what a render texture's black texels would add (gl_parted_draws.cpp).
+void gl_note_texture_drawn(GLDevice* gl, const D3D9Texture* texture);
+void gl_note_texture_uploaded(GLDevice* gl, const D3D9Texture* texture);
+void gl_forget_texture(GLDevice* gl, const D3D9Texture* texture);
+void gl_free_contents(GLDevice* gl);
+// Draws `draw`, whose vertices GL reads from `first` on, where it may change pixels; false when it
+// does not qualify or when drawing it whole costs less, and nothing was drawn.
+bool gl_draw_parted(D3D9Device* device, const D3D9Draw& draw, GLenum mode, GLint first);
 
 // Drawing (gl_draw.cpp).
 void gl_draw(D3D9Device* device, const D3D9Draw& draw);
