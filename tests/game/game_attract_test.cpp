@@ -24,6 +24,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "sound/sound.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
+#include "tools/demo_data/table_model.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(AttractRunTest, AnHourOfAttractModeCyclesEveryTableWithoutAStuckBallOrGro
 #endif
   constexpr int STUCK = 30 * FRAMES_PER_SECOND;
   run(D3D9_BACKEND_NULL, 320, 256, [&] {
-    ASSERT_EQ(table_count, 4);
+    ASSERT_EQ(table_count, DEMO_TABLE_COUNT);
     ASSERT_EQ(cfg_sound_card, 1);  // the silence below is the frame's, not a missing device
     effects_played = 0;
     game_effect_player = count_effect;

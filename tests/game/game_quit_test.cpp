@@ -31,6 +31,7 @@
 #include "sim/sim.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
+#include "tools/demo_data/table_model.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ TEST_F(GameQuitTest, ASignalEndsAGameWhoseRulesLoopWithoutEnd) {
     child_channel = channel[1];
     run(D3D9_BACKEND_NULL, 320, 256, [] {
       frames(4);
-      ASSERT_EQ(table_count, 4);
+      ASSERT_EQ(table_count, DEMO_TABLE_COUNT);
       ASSERT_GE(table_numbers[3], TABLE_FIRST_SCRIPTED);
       // The new-game screen loads the scripted table, whose rules run under the menu's camera.
       game_table_choice = 3;

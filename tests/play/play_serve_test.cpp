@@ -1,7 +1,7 @@
 // Served balls at the game's real window: on each demo table the launch key is held for a short
 // pull, a middling one and a full one, as a player holds it, no flipper is pressed, and each
 // ball is counted by where it goes first. Most must come down within a flipper's reach before
-// any drain, counted over the four tables together.
+// any drain, counted over the tables together.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "table/scene/table.h"
 #include "tests/play/play_session.h"
 #include "tests/support/serve_watch.h"
+#include "tools/demo_data/table_model.h"
 
 namespace {
 
@@ -44,12 +45,12 @@ ServeEnd serve(PlaySession& session, double seconds) {
 }  // namespace
 
 TEST(PlayServeTest, ServesAtMixedHoldsComeDownToAFlipperOnEveryTable) {
-  // The four tables' serves are counted together: five serves a table at a real window's pace
+  // The tables' serves are counted together: five serves a table at a real window's pace
   // are too few for a per-table share on a loaded machine, which the headless serve count holds
   // with more serves (none of which may come back onto the plunger); here each table's count is
   // printed, and a ball back on the plunger counts as one that did not reach a flipper.
   int serves = 0, came_down = 0, at_flipper = 0;
-  for (int row = 0; row < 4; ++row) {
+  for (int row = 0; row < DEMO_TABLE_COUNT; ++row) {
     SCOPED_TRACE("table row " + std::to_string(row));
     PlaySession session(640, 480);
     if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
@@ -63,7 +64,7 @@ TEST(PlayServeTest, ServesAtMixedHoldsComeDownToAFlipperOnEveryTable) {
       }
     });
     std::printf("table row %d: %s\n", row, count.summary().c_str());
-    EXPECT_EQ(count.serves, 5);
+    EXPECT_EQ(count.serves, int(std::size(HOLDS)));
     std::printf("table row %d serves: %s\n", row, count.course.c_str());
     serves += count.serves;
     came_down += count.serves - count.count(ServeEnd::HELD);
@@ -71,6 +72,6 @@ TEST(PlayServeTest, ServesAtMixedHoldsComeDownToAFlipperOnEveryTable) {
   }
   std::printf("all tables: %d of %d served balls that came down reached a flipper\n", at_flipper,
               came_down);
-  EXPECT_EQ(serves, 20);
+  EXPECT_EQ(serves, int(std::size(HOLDS)) * DEMO_TABLE_COUNT);
   EXPECT_GE(5 * at_flipper, 4 * came_down);
 }

@@ -19,6 +19,7 @@
 #include "table/scene/table.h"
 #include "tests/play/play_session.h"
 #include "tests/support/key_presses.h"
+#include "tools/demo_data/table_model.h"
 
 namespace {
 
@@ -316,6 +317,12 @@ std::pair<std::string, int32_t> best_in_file(const std::filesystem::path& file, 
   return {name, score};
 }
 
+// The name typed for the game on table row `row`: two letters and a digit, a name of its own
+// on every row ("AB1", "CD2", ...), so that each score read back is the one its game wrote.
+std::string player_name(int row) {
+  return {char('A' + 2 * row % 26), char('B' + 2 * row % 26), char('1' + row % 9)};
+}
+
 struct TablePlayed {
   int number = -1;  // the table's number, its slot in the high-score file
   int serves = 0;   // balls launched onto the playfield
@@ -402,10 +409,9 @@ TEST(PlayWindowTest, EveryDemoTableIsPlayedThroughTheMenusToANameInTheHighScoreF
   PlaySession session(640, 480);
   if (!session.unavailable().empty()) GTEST_SKIP() << session.unavailable();
   write_zero_high_scores(session.high_scores_file());
-  const char* const names[] = {"AB1", "CD2", "EF3", "GH4"};
   std::vector<TablePlayed> tables;
   session.run([&] {
-    ASSERT_EQ(table_count, 4);
+    ASSERT_EQ(table_count, DEMO_TABLE_COUNT);
     for (int row = 0; row < table_count; ++row) {
       SCOPED_TRACE("table row " + std::to_string(row));
       TablePlayed played;
@@ -421,7 +427,7 @@ TEST(PlayWindowTest, EveryDemoTableIsPlayedThroughTheMenusToANameInTheHighScoreF
       played.first_ball_shown =
           display_top_row_reads(std::string(cfg_language_text(CFG_TEXT_BALL_NUMBER)) + " 1");
       play_until_game_over(session, played);
-      enter_name_and_leave(session, names[row], played);
+      enter_name_and_leave(session, player_name(row).c_str(), played);
       std::printf("table %d: %d serves, %d balls lost, score %d, at %.1f s, %d frames\n",
                   played.number, played.serves, played.balls_lost, played.score,
                   session.seconds_run(), session.frames_run());
@@ -429,7 +435,7 @@ TEST(PlayWindowTest, EveryDemoTableIsPlayedThroughTheMenusToANameInTheHighScoreF
       ASSERT_FALSE(HasFatalFailure());
     }
   });
-  ASSERT_EQ(tables.size(), 4u);
+  ASSERT_EQ(tables.size(), size_t(DEMO_TABLE_COUNT));
   for (size_t row = 0; row < tables.size(); ++row) {
     const TablePlayed& played = tables[row];
     SCOPED_TRACE("table " + std::to_string(played.number));
@@ -438,7 +444,7 @@ TEST(PlayWindowTest, EveryDemoTableIsPlayedThroughTheMenusToANameInTheHighScoreF
     EXPECT_GE(played.serves, 1);
     EXPECT_GE(played.balls_lost, 1);
     const auto [name, score] = best_in_file(session.high_scores_file(), played.number);
-    EXPECT_EQ(name, names[row]);
+    EXPECT_EQ(name, player_name(int(row)));
     EXPECT_EQ(score, played.score);
   }
 }

@@ -44,6 +44,7 @@
 #include "table_fixtures.h"
 #include "tests/support/engine_rebuild.h"
 #include "tests/support/reference_picture.h"
+#include "tools/demo_data/table_model.h"
 
 #ifndef TABLE_TEST_DATA
 #error TABLE_TEST_DATA names the folder of the table test data
@@ -98,7 +99,7 @@ class ScenePictureTest : public ::testing::Test {
     sim_base_map = static_cast<uint8_t*>(std::calloc(SIM_MAP_CELLS, 1));
     lamp_allocate_layers();
     table_load_catalogue();
-    ASSERT_EQ(table_count, 4);
+    ASSERT_EQ(table_count, DEMO_TABLE_COUNT);
     for (int row = 0; row < table_count; ++row) {
       table_light_maps[row].glow_map = static_cast<uint8_t*>(std::calloc(LAMP_GLOW_BYTES, 1));
       table_light_maps[row].lights_pixels = static_cast<uint8_t*>(std::calloc(LAMP_GLOW_BYTES, 1));
@@ -181,7 +182,7 @@ class ScenePictureTest : public ::testing::Test {
 
 TEST_F(ScenePictureTest, EveryDemoTableInEachViewMatchesItsReference) {
   const bool write = std::getenv("VELLORAN_WRITE_REFERENCE") != nullptr;
-  for (int t = 1; t <= 4; ++t) {
+  for (int t = 1; t <= DEMO_TABLE_COUNT; ++t) {
     ASSERT_TRUE(table_load(t));
     for (int view = 0; view < 3; ++view) {
       SCOPED_TRACE(testing::Message() << "table " << t << " view " << view);

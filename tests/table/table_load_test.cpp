@@ -33,6 +33,7 @@
 #include "table_fixtures.h"
 #include "tests/support/engine_rebuild.h"
 #include "tests/support/recording_effect.h"
+#include "tools/demo_data/table_model.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ class TableLoadTest : public ::testing::Test {
   void start(const std::string& cache) {
     std::strcpy(table_cache_path, cache.c_str());
     table_load_catalogue();
-    ASSERT_EQ(table_count, 4);
+    ASSERT_EQ(table_count, DEMO_TABLE_COUNT);
     for (int row = 0; row < table_count; ++row) {
       table_light_maps[row].glow_map = static_cast<uint8_t*>(std::malloc(LAMP_GLOW_BYTES));
       table_light_maps[row].lights_pixels = static_cast<uint8_t*>(std::calloc(LAMP_GLOW_BYTES, 1));
@@ -143,7 +144,7 @@ TEST_F(TableLoadTest, EveryDemoTableBuildsItsTilesAndLoadsWithItsCatalogueValues
   TempFolder cache_folder{TempFolder::WORKING};
   std::filesystem::current_path(demo_build_folder());
   start((cache_folder.path() / "").string());
-  for (int n = 1; n <= 4; ++n) {
+  for (int n = 1; n <= DEMO_TABLE_COUNT; ++n) {
     SCOPED_TRACE(n);
     const int row = n - 1;
     const TableRecord& record = table_records[row];

@@ -20,6 +20,7 @@
 #include "sound/sound.h"
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
+#include "tools/demo_data/table_model.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_P(DemoTableGame, PlaysAThreeBallGameThroughSeveralFeaturesToTheEnd) {
       << "best score " << course.best_score;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableGame, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableGame, ::testing::Range(1, DEMO_TABLE_COUNT + 1));
 
 // A ball coming up under the foot of the pushed body's track sends the body up its slot to the
 // target at the head, where the rules look for it, and the body rolls back to rest at the foot,
@@ -272,7 +273,7 @@ TEST_F(DemoTablePlayTest, EveryTableLoadsWithWhatItsRulesLookFor) {
   for (const RulesNeeds& table : needs) {
     SCOPED_TRACE(testing::Message() << "table " << table.number);
     run(table.number, [&] {
-      EXPECT_EQ(table_count, 4);
+      EXPECT_EQ(table_count, DEMO_TABLE_COUNT);
       EXPECT_EQ(table_numbers[table.number - 1], table.number);
       for (int i : table.lights)
         EXPECT_TRUE(lamp_lights[i] && lamp_lights[i]->unlit_pixels) << "light " << i;

@@ -18,6 +18,7 @@
 #include "table/scene/table.h"
 #include "tests/support/game_run.h"
 #include "tests/support/serve_watch.h"
+#include "tools/demo_data/table_model.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST_P(DemoTableServeTest, MostServesAtMixedHoldsReachAFlipperBeforeAnyDrain) {
   EXPECT_EQ(count.count(ServeEnd::PLUNGER), 0) << "a served ball came back onto the plunger";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableServeTest, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableServeTest,
+                         ::testing::Range(1, DEMO_TABLE_COUNT + 1));
 
 // Flips whenever the ball comes down onto a flipper, as a steady player does.
 struct FlipperBot {
@@ -157,7 +159,7 @@ class DemoTableMinuteTest : public DemoTableServeTest {
 // nothing had been played before it.
 TEST_F(DemoTableMinuteTest, AMinuteOfFlippingScoresOnEveryTableOfTheSameOrder) {
   std::vector<int32_t> scores;
-  for (int number = 1; number <= 4; ++number) {
+  for (int number = 1; number <= DEMO_TABLE_COUNT; ++number) {
     const int32_t score = minute_score(number, 41u + static_cast<uint32_t>(number));
     std::printf("table %d: %d in a minute of play\n", number, score);
     EXPECT_GE(score, 100000) << "table " << number;

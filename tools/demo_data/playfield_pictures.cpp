@@ -4,6 +4,7 @@
 // glow map samples it. Lamps are the model's light, target and bumper-zone rectangles.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "table/scene/table.h"
 #include "tools/demo_data/pictures.h"
@@ -118,10 +119,26 @@ void demo_draw_lamps(DemoCanvas* canvas, const std::vector<Lamp>& lamps, bool li
   }
 }
 
-// The colour of a table's plastics (wall tops, aprons, arches), one a table.
+// The colour of a table's plastics (wall tops, aprons, arches), one a table: the first tables'
+// are chosen; a table past them takes a hue of its own, a golden angle on from the one before, so
+// that no two tables share their plastics.
 DemoColour demo_plastic_colour(const TableModel& model) {
   const DemoColour plastics[] = {{190, 50, 45}, {235, 180, 50}, {70, 140, 70}, {50, 80, 160}};
-  return plastics[(model.number - 1 + 4) % 4];
+  constexpr int CHOSEN = int(std::size(plastics));
+  const int index = std::max(model.number - 1, 0);
+  if (index < CHOSEN) return plastics[index];
+  const float hue = std::fmod(float(index - CHOSEN) * 137.5f + 300.0f, 360.0f) / 60.0f;
+  const float rise = hue - std::floor(hue);
+  const float high = 200, low = 50, up = low + (high - low) * rise,
+              down = high - (high - low) * rise;
+  switch (int(hue)) {
+    case 0: return {high, up, low};
+    case 1: return {down, high, low};
+    case 2: return {low, high, up};
+    case 3: return {low, down, high};
+    case 4: return {up, low, high};
+    default: return {high, low, down};
+  }
 }
 
 DemoCanvas demo_ramp_layer(const TableModel& model) {

@@ -124,5 +124,9 @@ struct TableModel {
   std::string rules;  // the rules script of tables numbered 4 and up
 };
 
-// The four demo tables, numbered 1 to 4.
+// How many demo tables the generator writes, numbered 1 to DEMO_TABLE_COUNT; the tests that walk
+// every demo table count them from here.
+constexpr int DEMO_TABLE_COUNT = 4;
+
+// The demo tables, numbered 1 to DEMO_TABLE_COUNT.
 std::vector<TableModel> demo_tables();
