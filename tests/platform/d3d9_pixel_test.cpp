@@ -3,6 +3,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
+#include "tests/support/test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -63,22 +64,8 @@ class PixelTest : public ::testing::Test {
   }
 
   void open(D3DFORMAT depth) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = {};
-    p.Windowed = TRUE;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = depth;
-    p.BackBufferWidth = SIZE;
-    p.BackBufferHeight = SIZE;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    HRESULT made = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
-    ASSERT_EQ(made, D3D_OK) << "no headless OpenGL 3.3 context";
+    D3DPRESENT_PARAMETERS p = test_device_parameters(SIZE, SIZE, depth);
+    ASSERT_NO_FATAL_FAILURE(test_device_open(D3D9_BACKEND_HEADLESS_GL, &p, &d3d, &device));
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
   }
