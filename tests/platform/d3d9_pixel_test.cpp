@@ -797,16 +797,8 @@ TEST_F(PixelTest, NullBackendEndsTheSceneInTheSameState) {
   draw_scene(device);
   D3D9DeviceState gl_state = *d3d9_device_state(device);
   close();
-  d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-  d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS p = {};
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D24X8;
-  p.BackBufferWidth = SIZE;
-  p.BackBufferHeight = SIZE;
-  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
+  D3DPRESENT_PARAMETERS p = test_device_parameters(SIZE, SIZE, D3DFMT_D24X8);
+  ASSERT_NO_FATAL_FAILURE(test_device_open(D3D9_BACKEND_NULL, &p, &d3d, &device));
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   draw_scene(device);
   const D3D9DeviceState& null_state = *d3d9_device_state(device);
