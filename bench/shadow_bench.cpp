@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/headless_gl.h"
 #include "bench/rate_reporter.h"
 #include "engine/lib3d.h"
 #include "engine/lib3d_hooks.h"
@@ -126,14 +127,7 @@ struct Scene {
     device->BeginScene();
     if (shadow) lib3d_draw_projected_shadow(ball, playfield, c);
     device->EndScene();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-    IDirect3DSurface9* back = nullptr;
-    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-    D3DLOCKED_RECT locked;
-    back->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    benchmark::DoNotOptimize(static_cast<uint8_t*>(locked.pBits)[0]);
-    back->UnlockRect();
-    back->Release();
+    bench_present_and_read_back(device);
   }
 };
 

@@ -25,6 +25,7 @@
 #include "engine/lib3d.h"
 #include "engine/lib3d_hooks.h"
 #include "engine/lib3d_slots.h"
+#include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/d3d9_hooks.h"
 #include "sim/sim.h"
@@ -151,13 +152,7 @@ void make_scene_textures() {
   img_load_image(&glass, "data/gfx/fond3d");
   if (glass.pixels && !glass.is_grey && glass.width == glass.height) {
     lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS, glass.pixels, glass.width);
-    const size_t bytes = static_cast<size_t>(glass.width) * glass.height * 4;
-    for (size_t i = 0; i < bytes; ++i) {
-      if (i % 4 == 3) continue;
-      const float c = static_cast<float>(glass.pixels[i]) / 255.0f;
-      glass.pixels[i] = static_cast<uint8_t>(255.0f * c * c * c);
-    }
-    lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS_GLOW, glass.pixels, glass.width);
+    game_load_glass_glow(glass.pixels, glass.width);
   }
   std::free(glass.pixels);
   std::vector<uint8_t> zeros(256 * 256 * 4, 0);

@@ -364,6 +364,22 @@ void font_refuse_strip(BitmapFont* font) {
   font_clear_glyphs(font);
 }
 
+// Cuts the strip held in the font into its pages. Without one (`missing` says why) or with one
+// that does not fit a page, the font is left empty, with a diagnostic.
+bool font_cut_held_strip(BitmapFont* font, const char* name, const char* missing,
+                         const FontStripKind& kind) {
+  if (!font->strip_pixels) {
+    plat_printf("%s: %s; its text draws nothing", name, missing);
+    font_refuse_strip(font);
+    return false;
+  }
+  if (!font_strip_fits(font, name)) {
+    font_refuse_strip(font);
+    return false;
+  }
+  return font_build_pages(font, name, kind);
+}
+
 }  // namespace
 
 namespace {
@@ -392,16 +408,7 @@ bool font_take_png_strip(int32_t slot, BitmapFont* font, const char* name, Image
   font->strip_channels = picture.pixels && picture.is_grey ? 1 : 4;
   font->strip_width = picture.pixels ? picture.width : 0;
   font->strip_height = picture.pixels ? picture.height : 0;
-  if (!picture.pixels) {
-    plat_printf("%s: cannot read the glyph strip; its text draws nothing", name);
-    font_refuse_strip(font);
-    return false;
-  }
-  if (!font_strip_fits(font, name)) {
-    font_refuse_strip(font);
-    return false;
-  }
-  return font_build_pages(font, name, FONT_PNG_STRIP);
+  return font_cut_held_strip(font, name, "cannot read the glyph strip", FONT_PNG_STRIP);
 }
 
 // Refuses a strip whose header declares it taller than a page; false when it does not.
@@ -457,17 +464,8 @@ bool font_build_from_strip(BitmapFont* font, uint8_t* strip, int32_t width, int3
   font->strip_kept = false;
   font->strip_width = strip ? width : 0;
   font->strip_height = strip ? height : 0;
-  const char* name = "rendered glyph strip";
-  if (!strip) {
-    plat_printf("%s: no strip was made; its text draws nothing", name);
-    font_refuse_strip(font);
-    return false;
-  }
-  if (!font_strip_fits(font, name)) {
-    font_refuse_strip(font);
-    return false;
-  }
-  return font_build_pages(font, name, FONT_RENDERED_STRIP);
+  return font_cut_held_strip(font, "rendered glyph strip", "no strip was made",
+                             FONT_RENDERED_STRIP);
 }
 
 void font_free_pages(BitmapFont* font) {

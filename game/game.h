@@ -48,6 +48,10 @@ void game_main();
 bool game_start_up();
 // Assets, the first table, the sounds and the timer: the main loop may start.
 bool game_load_first_table();
+// The glass picture's glow copy into its texture slot, as the start-up assets make it: the square
+// RGBA picture of edge x edge pixels, its colours cubed in place so that only its bright parts
+// glow.
+void game_load_glass_glow(uint8_t* rgba, int32_t edge);
 void game_shut_down();
 
 // One main-loop iteration; false once the loop ends.

@@ -103,6 +103,21 @@ void game_swing_gates(float step) {
   }
 }
 
+namespace {
+
+// What shows ends in play as when paused, over `units` 17 ms units of a frame of `step`: the
+// frame's ramp flag, the countdowns, the ball hold (two steps a unit, as long as the main ball is
+// the one shown), the gates and the game-over delay.
+void game_end_shown_frame(int units, float step) {
+  rules_rampe = 0;
+  game_run_tick_countdowns(units);
+  if (game_single_ball_shown()) game_run_ball_hold(2 * units);
+  game_swing_gates(step);
+  game_count_game_over_down(units);
+}
+
+}  // namespace
+
 // ---- The play step ------------------------------------------------------------------------------
 namespace {
 
@@ -148,12 +163,7 @@ void game_step_play(int table, const GameFrameTime& time) {
   // The rules have had a tick to answer the request for the captured balls.
   if (captured_asked && rules_ticks_run) game_end_unanswered_ball(table, ticks);
   game_serve_and_plunger(table, time.step);
-  rules_rampe = 0;
-  game_run_tick_countdowns(ticks);
-  // A hold runs two steps a tick, as long as the main ball is the one shown.
-  if (game_single_ball_shown()) game_run_ball_hold(2 * ticks);
-  game_swing_gates(time.step);
-  game_count_game_over_down(ticks);
+  game_end_shown_frame(ticks, time.step);
 }
 
 }  // namespace
@@ -297,11 +307,7 @@ void game_step_paused(const GameFrameTime& time) {
   const int units = game_paused_units(time.step);
   game_count_display_down(units);
   lamp_target_changed = 0;
-  rules_rampe = 0;
-  game_run_tick_countdowns(units);
-  if (game_single_ball_shown()) game_run_ball_hold(2 * units);
-  game_swing_gates(time.step);
-  game_count_game_over_down(units);
+  game_end_shown_frame(units, time.step);
 }
 
 }  // namespace

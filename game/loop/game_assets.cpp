@@ -102,6 +102,16 @@ void game_message_or_poll() {
 
 }  // namespace
 
+void game_load_glass_glow(uint8_t* rgba, int32_t edge) {
+  const size_t bytes = static_cast<size_t>(edge) * edge * 4;
+  for (size_t i = 0; i < bytes; ++i) {
+    if (i % 4 == 3) continue;
+    const float c = static_cast<float>(rgba[i]) / 255.0f;
+    rgba[i] = static_cast<uint8_t>(255.0f * c * c * c);
+  }
+  lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS_GLOW, rgba, edge);
+}
+
 void game_draw_loading_screen(float progress) {
   lib3d_clear(lib3d_context);
   if (!lib3d_begin_frame(lib3d_context)) return;
@@ -176,13 +186,7 @@ void game_load_assets() {
   game_load_square(LIB3D_SLOT_GLASS, "data/gfx/fond3d", 256, &glass);
   intro_build_title();
   if (glass.pixels) {
-    const size_t bytes = static_cast<size_t>(glass.width) * glass.height * 4;
-    for (size_t i = 0; i < bytes; ++i) {
-      if (i % 4 == 3) continue;
-      const float c = static_cast<float>(glass.pixels[i]) / 255.0f;
-      glass.pixels[i] = static_cast<uint8_t>(255.0f * c * c * c);
-    }
-    lib3d_load_texture_at(0, 256, lib3d_context, LIB3D_SLOT_GLASS_GLOW, glass.pixels, glass.width);
+    game_load_glass_glow(glass.pixels, glass.width);
     std::free(glass.pixels);
   }
   game_make_blank(LIB3D_SLOT_SILHOUETTE, 32);

@@ -12,6 +12,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
@@ -27,18 +28,8 @@ HRESULT create_and_keep_text(IDirect3DDevice9* device, LPCVOID data, UINT length
 class Runtime : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = {};
-    p.Windowed = TRUE;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.BackBufferWidth = p.BackBufferHeight = 16;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                                &device),
-              D3D_OK);
+    D3DPRESENT_PARAMETERS p = test_device_parameters(16, 16);
+    ASSERT_NO_FATAL_FAILURE(test_device_open(D3D9_BACKEND_NULL, &p, &d3d, &device));
     fxc_imports.create_effect = create_and_keep_text;
   }
   void TearDown() override {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "imaging/imaging.h"
+#include "tests/support/game_run.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"
@@ -92,17 +93,21 @@ std::string file_text(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(GameWindowTest, WithoutOpenGL33TheTroubleshootingPageNamesTheGraphicsCard) {
-  TestXServer server(320, 240);
-  TEST_NEED_X_SERVER(server);
-  const TempFolder temp("troubleshooting");
-  const fs::path folder = temp.path();
-  fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
+// The game run from a folder of its own, the working folder, that sees the demo data, so that its
+// game folder (settings, high scores, screenshots) is made there; in an X window, with no sound
+// device and no page handed to the desktop.
+void enter_game_folder(const TempFolder& folder) {
+  test_link_demo_data(folder.path());
   setenv("SDL_VIDEODRIVER", "x11", 1);
   setenv("VELLORAN_SHELL_OPEN", "0", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+TEST(GameWindowTest, WithoutOpenGL33TheTroubleshootingPageNamesTheGraphicsCard) {
+  TestXServer server(320, 240);
+  TEST_NEED_X_SERVER(server);
+  const TempFolder temp("troubleshooting", TempFolder::WORKING);
+  enter_game_folder(temp);
   // Mesa then offers at most OpenGL 3.2, as an older card or driver does.
   setenv("MESA_GL_VERSION_OVERRIDE", "3.2", 1);
   const std::string program = std::string(VELLORAN_BUILD_DIR) + "/game/velloran";
@@ -123,7 +128,6 @@ TEST(GameWindowTest, WithoutOpenGL33TheTroubleshootingPageNamesTheGraphicsCard) 
   }
   unsetenv("MESA_GL_VERSION_OVERRIDE");
   setenv("VELLORAN_VIDEO", "sdl", 1);
-  fs::current_path(previous);
 }
 
 TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
@@ -132,17 +136,10 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
   TestXServer server(800, 640);
   TEST_NEED_X_SERVER(server);
 
-  // The game runs from a folder of its own that sees the demo data, so its game folder (settings,
-  // high scores, screenshots) is made there.
-  const TempFolder temp("window");
+  const TempFolder temp("window", TempFolder::WORKING);
   const fs::path folder = temp.path();
-  fs::create_directory_symlink(fs::path(VELLORAN_BUILD_DIR) / "data", folder / "data");
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  enter_game_folder(temp);
   setenv("VELLORAN_VIDEO", "sdl", 1);
-  setenv("VELLORAN_SHELL_OPEN", "0", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
 
   const std::string program = std::string(VELLORAN_BUILD_DIR) + "/game/velloran";
   int status = -2;
@@ -194,7 +191,6 @@ TEST(GameWindowTest, ThePlayerServesAndFlipsOnTheDemoTableInARealWindow) {
   take_screenshot(2);
   hold_key("F12", 100);
   game.join();
-  fs::current_path(previous);
 
   EXPECT_TRUE(found) << "no window titled Velloran appeared";
   EXPECT_EQ(status, 0);

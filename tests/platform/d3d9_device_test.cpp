@@ -2,6 +2,7 @@
 // device loss and Reset, injected failures, and reading the back buffer.
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,8 @@
 namespace {
 
 D3DPRESENT_PARAMETERS engine_parameters(UINT width, UINT height) {
-  D3DPRESENT_PARAMETERS p = {};
-  p.Windowed = TRUE;
-  p.SwapEffect = D3DSWAPEFFECT_FLIP;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D24X8;
-  p.BackBufferWidth = width;
-  p.BackBufferHeight = height;
+  D3DPRESENT_PARAMETERS p = test_device_parameters(width, height, D3DFMT_D24X8);
   p.BackBufferCount = 1;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   return p;
 }
@@ -27,14 +20,8 @@ D3DPRESENT_PARAMETERS engine_parameters(UINT width, UINT height) {
 class NullDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
     parameters = engine_parameters(64, 48);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                &parameters, &device),
-              D3D_OK);
+    test_device_open(D3D9_BACKEND_NULL, &parameters, &d3d, &device);
   }
   void TearDown() override {
     if (device) {

@@ -3,6 +3,7 @@
 // parted draws and with every draw whole, and the two must agree to the bit.
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
+#include "tests/support/test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,8 @@ struct Spot {
 class PartedDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = {};
-    p.Windowed = TRUE;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.BackBufferWidth = SIZE;
-    p.BackBufferHeight = SIZE;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                                &device),
-              D3D_OK)
-        << "no headless OpenGL 3.3 context";
+    D3DPRESENT_PARAMETERS p = test_device_parameters(SIZE, SIZE);
+    ASSERT_NO_FATAL_FAILURE(test_device_open(D3D9_BACKEND_HEADLESS_GL, &p, &d3d, &device));
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

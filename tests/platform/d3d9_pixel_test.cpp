@@ -3,6 +3,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
+#include "tests/support/test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -63,22 +64,8 @@ class PixelTest : public ::testing::Test {
   }
 
   void open(D3DFORMAT depth) {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = {};
-    p.Windowed = TRUE;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = depth;
-    p.BackBufferWidth = SIZE;
-    p.BackBufferHeight = SIZE;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    HRESULT made = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device);
-    ASSERT_EQ(made, D3D_OK) << "no headless OpenGL 3.3 context";
+    D3DPRESENT_PARAMETERS p = test_device_parameters(SIZE, SIZE, depth);
+    ASSERT_NO_FATAL_FAILURE(test_device_open(D3D9_BACKEND_HEADLESS_GL, &p, &d3d, &device));
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, BLACK, 1.0f, 0);
   }
@@ -810,16 +797,8 @@ TEST_F(PixelTest, NullBackendEndsTheSceneInTheSameState) {
   draw_scene(device);
   D3D9DeviceState gl_state = *d3d9_device_state(device);
   close();
-  d3d9_hook_select_backend(D3D9_BACKEND_NULL);
-  d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS p = {};
-  p.Windowed = TRUE;
-  p.EnableAutoDepthStencil = TRUE;
-  p.AutoDepthStencilFormat = D3DFMT_D24X8;
-  p.BackBufferWidth = SIZE;
-  p.BackBufferHeight = SIZE;
-  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device), D3D_OK);
+  D3DPRESENT_PARAMETERS p = test_device_parameters(SIZE, SIZE, D3DFMT_D24X8);
+  ASSERT_NO_FATAL_FAILURE(test_device_open(D3D9_BACKEND_NULL, &p, &d3d, &device));
   device->SetRenderState(D3DRS_LIGHTING, FALSE);
   draw_scene(device);
   const D3D9DeviceState& null_state = *d3d9_device_state(device);

@@ -78,11 +78,16 @@ IDirect3DDevice9* make_device(IDirect3D9* d3d, HWND window) {
   return device;
 }
 
+// A window as large as the private X server's desktop, on SDL's X11 driver.
+HWND open_x_window() {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  return test_window_open(PLAT_WINDOW_SDL, "APP", 320, 240);
+}
+
 TEST(D3D9WindowTest, EachOpenGLDeviceNamesItsRendererAsTheDisplayAdapter) {
   TestXServer server(320, 240);
   TEST_NEED_X_SERVER(server);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  HWND window = test_window_open(PLAT_WINDOW_SDL, "APP", 320, 240);
+  HWND window = open_x_window();
   ASSERT_NE(window, nullptr);
   for (D3D9BackendKind backend : {D3D9_BACKEND_WINDOW_GL, D3D9_BACKEND_HEADLESS_GL}) {
     SCOPED_TRACE(backend == D3D9_BACKEND_WINDOW_GL ? "window" : "headless");
@@ -119,8 +124,7 @@ TEST(D3D9WindowTest, EachOpenGLDeviceNamesItsRendererAsTheDisplayAdapter) {
 TEST(D3D9WindowTest, PresentShowsTheBackBufferUprightUnderXvfb) {
   TestXServer server(320, 240);
   TEST_NEED_X_SERVER(server);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  HWND window = test_window_open(PLAT_WINDOW_SDL, "APP", 320, 240);
+  HWND window = open_x_window();
   ASSERT_NE(window, nullptr);
 
   d3d9_hooks_reset();

@@ -13,6 +13,7 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/d3dx9.h"
 #include "platform/d3dx9_effect.h"
+#include "tests/support/test_device.h"
 
 struct LitVertex {  // 0x112: position, normal, one texture set
   float x, y, z;
@@ -33,23 +34,8 @@ class EffectDevice : public ::testing::Test {
   static constexpr UINT SIZE = 16;
 
   void SetUp() override {
-    d3d9_hooks_reset();
-    d3d9_hook_select_backend(D3D9_BACKEND_HEADLESS_GL);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p = {};
-    p.Windowed = TRUE;
-    p.SwapEffect = D3DSWAPEFFECT_FLIP;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.BackBufferWidth = SIZE;
-    p.BackBufferHeight = SIZE;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
-                                &device),
-              D3D_OK)
-        << "no headless OpenGL 3.3 context";
+    D3DPRESENT_PARAMETERS p = test_device_parameters(SIZE, SIZE, D3DFMT_D24S8);
+    ASSERT_NO_FATAL_FAILURE(test_device_open(D3D9_BACKEND_HEADLESS_GL, &p, &d3d, &device));
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     clear(0xFF000000u);
   }

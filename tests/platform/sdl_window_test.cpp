@@ -234,13 +234,20 @@ size_t closes_dispatched() {
   return closes_taken.size();
 }
 
-void sdl_quit_and_each_quit_signal_ask_the_window_to_close() {
-  ScopedVariable driver("SDL_VIDEODRIVER", "offscreen");
+// A shown window on the SDL backend that stays when asked to close, with no message waiting.
+HWND shown_staying_window() {
   plat_window_select_backend(PLAT_WINDOW_SDL);
   HWND window = make_game_window(staying_window_proc);
-  ASSERT_NE(window, nullptr);
+  if (!window) return nullptr;
   ShowWindow(window, SW_SHOWDEFAULT);
   closes_dispatched();
+  return window;
+}
+
+void sdl_quit_and_each_quit_signal_ask_the_window_to_close() {
+  ScopedVariable driver("SDL_VIDEODRIVER", "offscreen");
+  HWND window = shown_staying_window();
+  ASSERT_NE(window, nullptr);
   SDL_Event quit = {};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
@@ -265,11 +272,8 @@ void sdl_quit_and_each_quit_signal_ask_the_window_to_close() {
 // same holds for the other two.
 void a_quit_signal_inherited_as_ignored_stays_ignored() {
   ScopedVariable driver("SDL_VIDEODRIVER", "offscreen");
-  plat_window_select_backend(PLAT_WINDOW_SDL);
-  HWND window = make_game_window(staying_window_proc);
+  HWND window = shown_staying_window();
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOWDEFAULT);
-  closes_dispatched();
   for (int number : {SIGHUP, SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(number));
     signal(number, SIG_IGN);
