@@ -31,7 +31,7 @@ const Vector3& tri_position(const MeshVertex* vertices, int32_t index) {
   return vertices[index].position;
 }
 
-float tri_distance(const Vector3& a, const Vector3& b) { return vec_length(vec_minus(a, b)); }
+float tri_distance(const Vector3& a, const Vector3& b) { return tri_length(vec_minus(a, b)); }
 
 // Within T2 of each other (compared squared: the predicates test this in their inner loops).
 bool tri_near(const Vector3& a, const Vector3& b) {
@@ -39,7 +39,7 @@ bool tri_near(const Vector3& a, const Vector3& b) {
 }
 
 Vector3 tri_unit(Vector3 v) {
-  vec_normalize(v);
+  tri_normalize(v);
   return v;
 }
 
@@ -61,7 +61,7 @@ std::vector<int32_t> tri_values(const IntList& outline) {
 }
 
 float tri_plane_distance(const PlaneEquation& plane, const Vector3& v) {
-  return vec_plane_distance(plane, v.x, v.y, v.z);
+  return tri_point_distance(plane, v);
 }
 
 // The corner folds back on itself: its two edges leave in nearly the same direction.
@@ -133,7 +133,7 @@ bool tri_segment_crosses_outline(IntList& outline, const MeshVertex* vertices, V
   const Vector3& p = tri_position(vertices, start);
   const Vector3& q = tri_position(vertices, end);
   Vector3 segment = vec_minus(q, p);
-  if (!(vec_length(segment) > 0.0f)) return false;
+  if (!(tri_length(segment) > 0.0f)) return false;
   PlaneEquation cut = tri_edge_plane(normal, segment, q);
   for (outline.cursor = outline.head; outline.cursor != nullptr;
        outline.cursor = outline.cursor->next) {
@@ -156,7 +156,7 @@ bool tri_any_vertex_inside_triangle(const MeshVertex* vertices, IntList& outline
   PlaneEquation sides[3];
   for (int k = 0; k < 3; ++k) {
     Vector3 side = vec_minus(corner[(k + 1) % 3], corner[k]);
-    if (!(vec_length(side) > TRI_T2)) return false;
+    if (!(tri_length(side) > TRI_T2)) return false;
     sides[k] = tri_edge_plane(normal, side, corner[k]);
   }
   for (outline.cursor = outline.head; outline.cursor != nullptr;
@@ -318,7 +318,7 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
     const Vector3& p0 = tri_position(vertices, rest[0]);
     Vector3 v = vec_cross(vec_minus(tri_position(vertices, rest[j + 1]), p0),
                           vec_minus(tri_position(vertices, rest[j]), p0));
-    if (vec_length(v) > TRI_T2 && vec_dot3(v, normal) < 0.0f) ok = false;
+    if (tri_length(v) > TRI_T2 && vec_dot3(v, normal) < 0.0f) ok = false;
     tri_write_triangle(out_triangles[triangle_count++], map[rest[0]], map[rest[j]],
                        map[rest[j + 1]]);
   }
@@ -431,7 +431,7 @@ bool tri_flat_segment_crosses(const FlatOutline& flat, const MeshVertex* vertice
   const Vector3& p = tri_position(vertices, start);
   const Vector3& q = tri_position(vertices, end);
   const Vector3 segment = vec_minus(q, p);
-  if (!(vec_length(segment) > 0.0f)) return false;
+  if (!(tri_length(segment) > 0.0f)) return false;
   const PlaneEquation cut = tri_edge_plane(normal, segment, q);
   const float limit = (1.0f - TRI_T2) * (1.0f - TRI_T2);
   const float segment_squared = vec_length_squared(segment);
