@@ -31,7 +31,7 @@ const Vector3& tri_position(const MeshVertex* vertices, int32_t index) {
   return vertices[index].position;
 }
 
-float tri_distance(const Vector3& a, const Vector3& b) { return vec_length(vec_minus(a, b)); }
+float tri_distance(const Vector3& a, const Vector3& b) { return tri_length(vec_minus(a, b)); }
 
 // Within T2 of each other (compared squared: the predicates test this in their inner loops).
 bool tri_near(const Vector3& a, const Vector3& b) {
@@ -39,7 +39,7 @@ bool tri_near(const Vector3& a, const Vector3& b) {
 }
 
 Vector3 tri_unit(Vector3 v) {
-  vec_normalize(v);
+  tri_normalize(v);
   return v;
 }
 
@@ -61,7 +61,7 @@ std::vector<int32_t> tri_values(const IntList& outline) {
 }
 
 float tri_plane_distance(const PlaneEquation& plane, const Vector3& v) {
-  return vec_plane_distance(plane, v.x, v.y, v.z);
+  return tri_point_distance(plane, v);
 }
 
 // The corner folds back on itself: its two edges leave in nearly the same direction.
@@ -133,7 +133,7 @@ bool tri_segment_crosses_outline(IntList& outline, const MeshVertex* vertices, V
   const Vector3& p = tri_position(vertices, start);
   const Vector3& q = tri_position(vertices, end);
   Vector3 segment = vec_minus(q, p);
-  if (!(vec_length(segment) > 0.0f)) return false;
+  if (!(tri_length(segment) > 0.0f)) return false;
   PlaneEquation cut = tri_edge_plane(normal, segment, q);
   for (outline.cursor = outline.head; outline.cursor != nullptr;
        outline.cursor = outline.cursor->next) {
@@ -156,7 +156,7 @@ bool tri_any_vertex_inside_triangle(const MeshVertex* vertices, IntList& outline
   PlaneEquation sides[3];
   for (int k = 0; k < 3; ++k) {
     Vector3 side = vec_minus(corner[(k + 1) % 3], corner[k]);
-    if (!(vec_length(side) > TRI_T2)) return false;
+    if (!(tri_length(side) > TRI_T2)) return false;
     sides[k] = tri_edge_plane(normal, side, corner[k]);
   }
   for (outline.cursor = outline.head; outline.cursor != nullptr;
@@ -318,7 +318,7 @@ bool tri_clip_ears(IntList& outline, const MeshVertex* vertices, Vector3 normal,
     const Vector3& p0 = tri_position(vertices, rest[0]);
     Vector3 v = vec_cross(vec_minus(tri_position(vertices, rest[j + 1]), p0),
                           vec_minus(tri_position(vertices, rest[j]), p0));
-    if (vec_length(v) > TRI_T2 && vec_dot3(v, normal) < 0.0f) ok = false;
+    if (tri_length(v) > TRI_T2 && vec_dot3(v, normal) < 0.0f) ok = false;
     tri_write_triangle(out_triangles[triangle_count++], map[rest[0]], map[rest[j]],
                        map[rest[j + 1]]);
   }
@@ -410,6 +410,15 @@ void tri_flatten(const IntList& outline, const MeshVertex* vertices, FlatOutline
   }
 }
 
+// Whether every entry of the flat outline lies at the finite height z.
+bool tri_flat_constant_z(const FlatOutline& flat, float z) {
+  if (!std::isfinite(z)) return false;
+  for (int32_t k = 0; k < flat.count; ++k) {
+    if (flat.z[k] != z) return false;
+  }
+  return true;
+}
+
 // tri_count_near_vertices over the flat outline, four entries at a time.
 int32_t tri_flat_near_count(const FlatOutline& flat, const Vector3& p) {
   if (flat.count == 0) return 0;
@@ -431,7 +440,7 @@ bool tri_flat_segment_crosses(const FlatOutline& flat, const MeshVertex* vertice
   const Vector3& p = tri_position(vertices, start);
   const Vector3& q = tri_position(vertices, end);
   const Vector3 segment = vec_minus(q, p);
-  if (!(vec_length(segment) > 0.0f)) return false;
+  if (!(tri_length(segment) > 0.0f)) return false;
   const PlaneEquation cut = tri_edge_plane(normal, segment, q);
   const float limit = (1.0f - TRI_T2) * (1.0f - TRI_T2);
   const float segment_squared = vec_length_squared(segment);
@@ -463,17 +472,6 @@ bool tri_flat_segment_crosses(const FlatOutline& flat, const MeshVertex* vertice
     }
   }
   return false;
-}
-
-// The least of the values, a whole number of lanes of them, that is below infinity; else
-// infinity.
-float tri_least(const float* values, size_t count) {
-  Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
-  for (size_t k = 0; k < count; k += LANES) {
-    const Lanes v = tri_load(&values[k]);
-    least = tri_select(v < least, v, least);
-  }
-  return std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
 }
 
 // The shortest admissible bridge from the work outline to the hole, or false. A bridge joins
@@ -529,32 +527,40 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
     }
     return false;
   };
-  // Squared lengths in scan order, rows padded to whole lanes with infinity, and each row's
-  // least; a tried candidate is set to infinity.
-  const size_t columns = flat[1].size;
-  const size_t candidates = static_cast<size_t>(n) * columns;
+  // Squared lengths, a column per hole entry over the work outline's entries (padded to whole
+  // lanes, whose sums are not numbers), and each row's least; a tried candidate is set to
+  // infinity. With the outlines all in one plane across an axis, that axis' differences are
+  // zeros, which add nothing to the sums, and are left out.
+  const size_t rows = flat[0].size;
   TriBlock table;
-  tri_block_reset(table, tri_block_room<float>(candidates) + tri_block_room<float>(n));
-  float* const squared = tri_block_take<float>(table, candidates);
-  float* const row_least = tri_block_take<float>(table, n);
-  for (int32_t r = 0; r < n; ++r) {
-    float* row = &squared[r * columns];
-    const Vector3 from = {flat[0].x[r], flat[0].y[r], flat[0].z[r]};
-    Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
-    for (size_t c = 0; c < columns; c += LANES) {
-      // vec_length's sum of squares of from - corner, before its root, four at a time; the
-      // padding's sums are not numbers, which the least passes over.
-      const Lanes dx = from.x - tri_load(&flat[1].x[c]), dy = from.y - tri_load(&flat[1].y[c]),
-                  dz = from.z - tri_load(&flat[1].z[c]);
-      const Lanes sum = dx * dx + dy * dy + dz * dz;
-      least = tri_select(sum < least, sum, least);
-      std::memcpy(&row[c], &sum, sizeof sum);
-    }
-    for (size_t c = m; c < columns; ++c) row[c] = INFINITY;
-    row_least[r] = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+  tri_block_reset(table, tri_block_room<float>(rows * m) + tri_block_room<float>(rows));
+  float* const squared = tri_block_take<float>(table, rows * m);
+  float* const row_least = tri_block_take<float>(table, rows);
+  const bool flat_z =
+      tri_flat_constant_z(flat[0], flat[1].z[0]) && tri_flat_constant_z(flat[1], flat[1].z[0]);
+  for (size_t r = 0; r < rows; r += LANES) {
+    const Lanes least = {INFINITY, INFINITY, INFINITY, INFINITY};
+    std::memcpy(&row_least[r], &least, sizeof least);
   }
-  auto admissible = [&](size_t k) {
-    const int32_t i = static_cast<int32_t>(k / columns), j = static_cast<int32_t>(k % columns);
+  for (int32_t c = 0; c < m; ++c) {
+    const Vector3 to = {flat[1].x[c], flat[1].y[c], flat[1].z[c]};
+    float* const column = &squared[c * rows];
+    for (size_t r = 0; r < rows; r += LANES) {
+      // vec_length's sum of squares of outer entry - hole entry, before its root, four at a
+      // time.
+      const Lanes dx = tri_load(&flat[0].x[r]) - to.x, dy = tri_load(&flat[0].y[r]) - to.y;
+      Lanes sum = dx * dx + dy * dy;
+      if (!flat_z) {
+        const Lanes dz = tri_load(&flat[0].z[r]) - to.z;
+        sum = sum + dz * dz;
+      }
+      std::memcpy(&column[r], &sum, sizeof sum);
+      const Lanes least = tri_load(&row_least[r]);
+      const Lanes kept = tri_select(sum < least, sum, least);
+      std::memcpy(&row_least[r], &kept, sizeof kept);
+    }
+  }
+  auto admissible = [&](int32_t i, int32_t j) {
     if (!is_usable(1, j) || !is_usable(0, i)) return false;
     if (crosses(flat[0].index[i], flat[1].index[j])) return false;
     best = {i, j};
@@ -571,28 +577,32 @@ bool tri_find_bridge(IntList& work, IntList& hole, ListHeader<IntListNode>& hole
     const float equal_bound = shortest * (1.0f + 1e-5f);
     for (int32_t r = 0; r < n; ++r) {
       if (!(row_least[r] <= equal_bound)) continue;
-      float* row = &squared[r * columns];
-      for (size_t c = 0; c < columns; c += LANES) {
-        for (int32_t bits = tri_bits(tri_load(&row[c]) <= equal_bound); bits != 0;
-             bits &= bits - 1) {
-          const size_t at = c + __builtin_ctz(bits);
-          if (std::sqrt(row[at]) != length) continue;
-          row[at] = INFINITY;
-          if (admissible(r * columns + at)) return true;
+      float least = INFINITY;
+      for (int32_t c = 0; c < m; ++c) {
+        float& value = squared[c * rows + r];
+        if (value <= equal_bound && std::sqrt(value) == length) {
+          value = INFINITY;
+          if (admissible(r, c)) return true;
         }
+        if (value < least) least = value;
       }
-      row_least[r] = tri_least(row, columns);
+      row_least[r] = least;
     }
   }
   // Many candidates cross: the rest in order once.
   std::vector<std::pair<float, size_t>> rest;
-  for (size_t k = 0; k < candidates; ++k) {
-    const float length = std::sqrt(squared[k]);
-    if (length < NO_BRIDGE) rest.push_back({length, k});
+  for (int32_t r = 0; r < n; ++r) {
+    for (int32_t c = 0; c < m; ++c) {
+      const float length = std::sqrt(squared[c * rows + r]);
+      if (length < NO_BRIDGE) rest.push_back({length, static_cast<size_t>(r) * m + c});
+    }
   }
   std::sort(rest.begin(), rest.end());
   for (const auto& candidate : rest) {
-    if (admissible(candidate.second)) return true;
+    if (admissible(static_cast<int32_t>(candidate.second / m),
+                   static_cast<int32_t>(candidate.second % m))) {
+      return true;
+    }
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "geometry/internal/tri.h"
 #include "geometry/internal/tri_lanes.h"
@@ -25,7 +26,7 @@ namespace {
 // normalise(N x v), as tri_edge_plane works it out.
 Vector3 tri_unit_across(const Vector3& normal, const Vector3& v) {
   Vector3 unit = vec_cross(normal, v);
-  vec_normalize(unit);
+  tri_normalize(unit);
   return unit;
 }
 
@@ -102,15 +103,18 @@ TRI_INLINE Lanes tri_lanes_distance(const LanePlane<D>& plane, const LanePoint<D
   return sum + plane.d;
 }
 
-// A plane as the box tests read it: its coefficients' sizes, and the bound on the rounding of
-// its float distances plus that of the box test's own float sum: four roundings of terms no
-// larger than the coefficients times the largest coordinate, and d, for the predicate's
-// distance, about ten more for the box test (4e-6 against a float's 6e-8 per rounding).
+// A plane as the box tests read it. Over a box, a plane's exact distance is least at the box's
+// low bound on each axis where the coefficient is not negative and at its high bound elsewhere,
+// and greatest at the other bounds; the box tests add up those coefficient times bound terms in
+// float. `error` bounds the rounding of the predicate's float distance plus that of the box test's
+// own sum and of its limits: a few roundings of terms no larger than the coefficients times the
+// largest coordinate, d and the limits compared against, and the test allows far more (4e-6
+// against a float's 6e-8 per rounding). d is left out of the sums and taken off the limits.
 template <int D>
 struct BoxPlane {
-  LanePlane<D> plane;
-  Lanes size[D];
-  Lanes error;
+  LanePlane<D> plane;  // for the scans
+  bool low_is_least[D];
+  float d, error;
 };
 
 template <int D>
@@ -118,42 +122,51 @@ TRI_INLINE BoxPlane<D> tri_box_plane(const EarRing& ring, const Axes<D>& axes,
                                      const PlaneEquation& plane) {
   BoxPlane<D> box_plane;
   box_plane.plane = tri_lane_plane(axes, plane);
-  const float all[3] = {std::fabs(plane.a), std::fabs(plane.b), std::fabs(plane.c)};
-  for (int32_t i = 0; i < D; ++i) box_plane.size[i] = Lanes{} + all[axes.axis[i]];
-  const float terms = (all[0] + all[1] + all[2]) * ring.scale + std::fabs(plane.d);
-  box_plane.error = Lanes{} + (4e-6f * terms + 1e-30f);
+  const float all[3] = {plane.a, plane.b, plane.c};
+  for (int32_t i = 0; i < D; ++i) box_plane.low_is_least[i] = all[axes.axis[i]] >= 0.0f;
+  const float terms = (std::fabs(plane.a) + std::fabs(plane.b) + std::fabs(plane.c)) * ring.scale +
+                      std::fabs(plane.d) + TRI_T1;
+  box_plane.d = plane.d;
+  box_plane.error = 4e-6f * terms + 1e-30f;
   return box_plane;
 }
 
-// Four runs' boxes: centres and half sizes on the axes.
+// Where the least (or greatest) distance of a plane over the boxes is read from: per level and
+// axis, the bound array.
 template <int D>
-struct LaneBoxes {
-  LanePoint<D> centre, half;
-  Mask present;  // the run has a box
+struct BoxExtreme {
+  const float* bound[LEVELS][D];
 };
 
 template <int D>
-TRI_INLINE LaneBoxes<D> tri_lane_boxes(const RunBoxes& boxes, const Axes<D>& axes, int32_t run) {
-  LaneBoxes<D> lanes;
-  for (int32_t i = 0; i < D; ++i) {
-    lanes.centre.at[i] = tri_load(&boxes.centre[axes.axis[i]][run]);
-    lanes.half.at[i] = tri_load(&boxes.half[axes.axis[i]][run]);
+TRI_INLINE BoxExtreme<D> tri_box_extreme(const EarRing& ring, const Axes<D>& axes,
+                                         const BoxPlane<D>& p, bool least) {
+  BoxExtreme<D> extreme;
+  for (int32_t level = 0; level < LEVELS; ++level) {
+    for (int32_t i = 0; i < D; ++i) {
+      const RunBoxes& boxes = ring.edges[level];
+      extreme.bound[level][i] =
+          p.low_is_least[i] == least ? boxes.low[axes.axis[i]] : boxes.high[axes.axis[i]];
+    }
   }
-  lanes.present = lanes.half.at[0] >= 0.0f;
-  return lanes;
+  return extreme;
 }
 
-// The exact distances over each box lie within centre -+ reach, up to the bound.
+// That distance less d over four boxes, in float.
 template <int D>
-struct LaneRange {
-  Lanes centre, reach;
-};
+TRI_INLINE Lanes tri_box_distance(const BoxExtreme<D>& extreme, const BoxPlane<D>& p, int32_t level,
+                                  int32_t at) {
+  Lanes sum = p.plane.coefficient[0] * tri_load(extreme.bound[level][0] + at);
+  for (int32_t i = 1; i < D; ++i) {
+    sum = sum + p.plane.coefficient[i] * tri_load(extreme.bound[level][i] + at);
+  }
+  return sum;
+}
 
+// Whether each of four boxes holds anything: an empty one has its low bounds above its high.
 template <int D>
-TRI_INLINE LaneRange<D> tri_lane_range(const LaneBoxes<D>& boxes, const BoxPlane<D>& p) {
-  Lanes reach = p.size[0] * boxes.half.at[0];
-  for (int32_t i = 1; i < D; ++i) reach = reach + p.size[i] * boxes.half.at[i];
-  return {tri_lanes_distance(p.plane, boxes.centre), reach};
+TRI_INLINE Mask tri_box_present(const RunBoxes& boxes, const Axes<D>& axes, int32_t at) {
+  return tri_load(boxes.low[axes.axis[0]] + at) <= tri_load(boxes.high[axes.axis[0]] + at);
 }
 
 TRI_INLINE Lanes tri_lanes_abs(Lanes v) {
@@ -165,14 +178,17 @@ TRI_INLINE Lanes tri_lanes_abs(Lanes v) {
 // does not rule out, nor the run's block, until one returns true.
 template <typename Keep, typename Scan>
 bool tri_ring_search(const EarRing& ring, Keep keep, Scan scan) {
-  auto kept = [&](int32_t level, int32_t first) TRI_LAMBDA_INLINE {
+  // The level goes in as a constant, so that the keep test's array choices are made once.
+  auto kept = [&](auto level, int32_t first) TRI_LAMBDA_INLINE {
     return tri_bits(ring.bounded ? keep(level, first) : tri_load(&ring.live_in[level][first]) > 0);
   };
+  constexpr std::integral_constant<int32_t, 0> RUNS;
+  constexpr std::integral_constant<int32_t, 1> BLOCKS;
   const int32_t blocks = ring.groups[1];
   for (int32_t block = 0; block < blocks; block += LANES) {
-    for (int32_t block_bits = kept(1, block); block_bits != 0; block_bits &= block_bits - 1) {
+    for (int32_t block_bits = kept(BLOCKS, block); block_bits != 0; block_bits &= block_bits - 1) {
       const int32_t run = (block + __builtin_ctz(block_bits)) * BLOCK;
-      for (int32_t run_bits = kept(0, run); run_bits != 0; run_bits &= run_bits - 1) {
+      for (int32_t run_bits = kept(RUNS, run); run_bits != 0; run_bits &= run_bits - 1) {
         if (scan((run + __builtin_ctz(run_bits)) * RUN)) return true;
       }
     }
@@ -182,31 +198,21 @@ bool tri_ring_search(const EarRing& ring, Keep keep, Scan scan) {
 
 // ---- Filling and clipping -----------------------------------------------------------------------
 
-// Centre and half sizes from the bounds, the half sizes grown past the rounding of both.
-TRI_INLINE void tri_boxes_settle(RunBoxes& boxes, int32_t run, float scale) {
-  if (!(boxes.low[0][run] <= boxes.high[0][run])) return;
-  for (int32_t k = 0; k < 3; ++k) {
-    const float low = boxes.low[k][run], high = boxes.high[k][run];
-    boxes.centre[k][run] = 0.5f * low + 0.5f * high;
-    boxes.half[k][run] = 0.5f * (high - low) + 1e-6f * scale;
-  }
-}
-
-// Grows the box to hold the point on the axes the scans read, and settles it.
+// Grows the box to hold the point on the axes the scans read.
 TRI_INLINE void tri_boxes_grow(RunBoxes& boxes, int32_t run, const EarRing& ring, int32_t slot) {
   const float p[3] = {ring.x[slot], ring.y[slot], ring.z[slot]};
   for (int32_t i = 0; i < ring.dims; ++i) {
     const int32_t k = ring.axes[i];
-    const float low = std::min(boxes.low[k][run], p[k]), high = std::max(boxes.high[k][run], p[k]);
-    boxes.low[k][run] = low;
-    boxes.high[k][run] = high;
-    boxes.centre[k][run] = 0.5f * low + 0.5f * high;
-    boxes.half[k][run] = 0.5f * (high - low) + 1e-6f * ring.scale;
+    boxes.low[k][run] = std::min(boxes.low[k][run], p[k]);
+    boxes.high[k][run] = std::max(boxes.high[k][run], p[k]);
   }
 }
 
 void tri_boxes_empty(RunBoxes& boxes, int32_t run) {
-  for (int32_t k = 0; k < 3; ++k) boxes.half[k][run] = -1.0f;
+  for (int32_t k = 0; k < 3; ++k) {
+    boxes.low[k][run] = INFINITY;
+    boxes.high[k][run] = -INFINITY;
+  }
 }
 
 // The boxes of every run and block of the ring just built, all of whose entries are live.
@@ -267,11 +273,6 @@ void tri_ring_bound(EarRing& ring, int32_t n) {
       }
     }
   }
-  for (int32_t level = 0; level < LEVELS; ++level) {
-    for (int32_t group = 0; group < ring.groups[level]; ++group) {
-      tri_boxes_settle(ring.edges[level], group, ring.scale);
-    }
-  }
 }
 
 // Slots for the count, in blocks padded to whole lanes.
@@ -291,13 +292,13 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
   ring.groups[0] = slots / LEVEL_SLOTS[0];
   ring.groups[1] = slots / LEVEL_SLOTS[1];
   // Per slot a node, ten float and five integer arrays; per run and per block a live count and
-  // a box of four arrays per axis. The per-slot arrays are filled here only past the entries,
+  // a box of two arrays per axis. The per-slot arrays are filled here only past the entries,
   // which the loops below write.
   const size_t slot_count = static_cast<size_t>(slots);
   tri_block_reset(ring.storage, tri_block_room<IntNode*>(slot_count) +
                                     15 * tri_block_room<float>(slot_count) +
-                                    13 * tri_block_room<float>(ring.groups[0]) +
-                                    13 * tri_block_room<float>(ring.groups[1]));
+                                    7 * tri_block_room<float>(ring.groups[0]) +
+                                    7 * tri_block_room<float>(ring.groups[1]));
   ring.node = tri_block_take<IntNode*>(ring.storage, slot_count);
   auto take_floats = [&](int32_t size, float value, int32_t from = 0) {
     float* taken = tri_block_take<float>(ring.storage, size);
@@ -324,8 +325,6 @@ void tri_ring_build(EarRing& ring, IntList& outline, const MeshVertex* vertices,
     ring.live_in[level] = take_ints(groups, 0);
     RunBoxes& set = ring.edges[level];
     for (int32_t axis = 0; axis < 3; ++axis) {
-      set.centre[axis] = take_floats(groups, 0.0f);
-      set.half[axis] = take_floats(groups, -1.0f);
       set.low[axis] = take_floats(groups, INFINITY);
       set.high[axis] = take_floats(groups, -INFINITY);
     }
@@ -449,11 +448,11 @@ bool tri_beyond_plane(const EarRing& ring, int32_t excluded_a, int32_t excluded_
   const float* const at[3] = {ring.x, ring.y, ring.z};
   // A corner whose float distance is above T1 has an exact one above T1 - error.
   const BoxPlane<D> box_plane = tri_box_plane(ring, axes, plane);
-  const Lanes floor = TRI_T1 - box_plane.error;
-  auto keep = [&](int32_t level, int32_t at) TRI_LAMBDA_INLINE {
-    const LaneBoxes<D> boxes = tri_lane_boxes(ring.edges[level], axes, at);
-    const LaneRange<D> range = tri_lane_range(boxes, box_plane);
-    return boxes.present & ~(range.centre + range.reach <= floor);
+  const float floor = (TRI_T1 - box_plane.error) - box_plane.d;
+  const BoxExtreme<D> greatest = tri_box_extreme(ring, axes, box_plane, false);
+  auto keep = [&](auto level, int32_t at) TRI_LAMBDA_INLINE {
+    return tri_box_present(ring.edges[level], axes, at) &
+           (tri_box_distance(greatest, box_plane, level, at) > floor);
   };
   auto scan = [&](int32_t base) {
     for (int32_t k = base; k < base + RUN; k += LANES) {
@@ -530,7 +529,7 @@ bool tri_ear_is_clear(const EarRing& ring, int32_t slot, EarCut& closing) {
                              tri_ring_position(ring, beyond)};
   const Vector3 &p = corner[0], &q = corner[2];
   const Vector3 segment = vec_minus(q, p);
-  closing = {tri_unit_across(ring.normal, segment), vec_length(segment)};
+  closing = {tri_unit_across(ring.normal, segment), tri_length(segment)};
   const float length = closing.length;
   // No segment, no crossing; and no third side longer than T2, so no corner inside.
   if (!(length > 0.0f)) return true;
@@ -547,18 +546,22 @@ bool tri_ear_is_clear(const EarRing& ring, int32_t slot, EarCut& closing) {
   // A run is passed over when its box, which holds its edges, keeps to one side of the segment's
   // plane beyond the rounding (no edge crosses) and lies beyond the rounding outside one side of
   // the ear (no corner is inside).
-  auto keep = [&](int32_t level, int32_t at) TRI_LAMBDA_INLINE {
-    const LaneBoxes<D> edges = tri_lane_boxes(ring.edges[level], axes, at);
-    const LaneRange<D> along = tri_lane_range(edges, cut_box);
-    const Mask crossing =
-        edges.present & ~(tri_lanes_abs(along.centre) - along.reach > cut_box.error);
-    const LaneRange<D>& third = along;
-    const LaneRange<D> first = tri_lane_range(edges, side_box[0]);
-    const LaneRange<D> second = tri_lane_range(edges, side_box[1]);
-    const Mask inside = testing_inside & edges.present &
-                        ~(-third.centre - third.reach > cut_box.error) &
-                        ~(first.centre - first.reach > side_box[0].error) &
-                        ~(second.centre - second.reach > side_box[1].error);
+  const float cut_floor = cut_box.error - cut_box.d, cut_ceiling = -cut_box.error - cut_box.d;
+  const float side_floor[2] = {side_box[0].error - side_box[0].d,
+                               side_box[1].error - side_box[1].d};
+  const BoxExtreme<D> cut_least = tri_box_extreme(ring, axes, cut_box, true),
+                      cut_greatest = tri_box_extreme(ring, axes, cut_box, false),
+                      side_least[2] = {tri_box_extreme(ring, axes, side_box[0], true),
+                                       tri_box_extreme(ring, axes, side_box[1], true)};
+  auto keep = [&](auto level, int32_t at) TRI_LAMBDA_INLINE {
+    const Mask present = tri_box_present(ring.edges[level], axes, at);
+    const Mask above = tri_box_distance(cut_least, cut_box, level, at) > cut_floor;
+    const Mask below = tri_box_distance(cut_greatest, cut_box, level, at) < cut_ceiling;
+    const Mask crossing = present & ~above & ~below;
+    // The third side's distances are the negated distances to the segment's plane.
+    const Mask inside = testing_inside & present & ~below &
+                        ~(tri_box_distance(side_least[0], side_box[0], level, at) > side_floor[0]) &
+                        ~(tri_box_distance(side_least[1], side_box[1], level, at) > side_floor[1]);
     return crossing | inside;
   };
   auto scan = [&](int32_t base) {

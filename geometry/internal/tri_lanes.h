@@ -72,6 +72,25 @@ TRI_INLINE Lanes tri_select(Mask mask, Lanes when_set, Lanes otherwise) {
                                  (~mask & reinterpret_cast<Mask>(otherwise)));
 }
 
+// vec_length, vec_normalize and vec_plane_distance for one point, the same sums in the same
+// order, here so that the scans' set-up and the predicates inline them instead of calling out.
+TRI_INLINE float tri_length(const Vector3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+TRI_INLINE void tri_normalize(Vector3& v) {
+  const float length = tri_length(v);
+  if (!(length > 0.0f)) return;
+  const float inverse = 1.0f / length;
+  v.x *= inverse;
+  v.y *= inverse;
+  v.z *= inverse;
+}
+
+TRI_INLINE float tri_point_distance(const PlaneEquation& plane, const Vector3& v) {
+  return plane.a * v.x + plane.b * v.y + plane.c * v.z + plane.d;
+}
+
 // vec_normalize per lane: a zero (or not a number) length leaves the lane as it is.
 inline void tri_lanes_normalize(Lanes& x, Lanes& y, Lanes& z) {
   const Lanes squared = x * x + y * y + z * z;

@@ -11,11 +11,10 @@
 #include "geometry/geometry.h"
 #include "geometry/internal/tri_block.h"
 
-// Bounding boxes of runs of slots, one lane per run: the centre and half size per axis, the
-// half sizes grown a little past the rounding of both; a run with nothing left in it has a
-// negative half size. The low and high bounds are kept to grow a box by.
+// Bounding boxes of runs of slots, one lane per run: the low and high bounds per axis; a run
+// with nothing left in it has its low bounds at infinity and its high ones at minus infinity.
 struct RunBoxes {
-  float *centre[3], *half[3], *low[3], *high[3];
+  float *low[3], *high[3];
 };
 
 // The arrays live in one block of storage that the ring owns and points into, so it is neither
