@@ -10,9 +10,8 @@ struct ImgImports {
   void (*print)(const char* line);
 };
 
-// Defaults: diagnostics to the platform's sink.
+// Defaults: diagnostics to the platform's sink; img_reset_state puts them back.
 extern ImgImports img_imports;
-void img_reset_imports();
 
 // Formats one diagnostic line and hands it to img_imports.print.
 void img_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -40,8 +40,6 @@ VELLORAN_STATE(img) ImgImports img_imports = img_default_imports;
 
 VELLORAN_STATE_START(img);
 
-void img_reset_imports() { img_state_start.restore(img_imports); }
-
 void img_reset_state() {
   // The library has no shutdown of its own: the handle is opened by the first script read and
   // lives until the program ends, so the reset, which a restart and the tests call after every
