@@ -101,10 +101,10 @@ TEST_F(FrameRateTest, ARampPassageAndABumperHitPayTheirAwardOnceAtEveryRate) {
         frames_while(rate, 2.0, [] { return sim_main_ball.y < 960.0f; });
         passage.push_back(points() - before);
       }
-      // A ball thrown up at the bumper below the top one, counted from its throw until a while
-      // after it bounced off.
+      // A ball thrown up at the left bumper, counted from its throw until a while after it
+      // bounced off, before it falls back among the drop targets.
       for (int i = 0; i < HITS; ++i) {
-        throw_ball(264.0f + 0.2f * static_cast<float>(i % 9), 446.0f + 0.3f * (i % 5), 0.0f, -5.0f);
+        throw_ball(204.0f + 0.2f * static_cast<float>(i % 9), 366.0f + 0.3f * (i % 5), 0.0f, -5.0f);
         const int32_t before = points();
         frames_while(rate, 1.0, [] { return sim_main_ball.vy < 0.0f; });
         ASSERT_GT(sim_main_ball.vy, 0.0f) << "the ball never met the bumper";

@@ -60,6 +60,7 @@ void logged_play(SoundEffect* effect, int loop) {
 struct Session : CourseHash {
   int frames = 0;
   int serves = 0;
+  int drains = 0;  // balls that left play
   bool game_over = false;
   long loud_samples = 0;
   SoundLog sounds;
@@ -162,6 +163,8 @@ class GameSessionTest : public GameRunTest {
         if (serving_before != RULES_LAUNCH_AT_PLUNGER &&
             rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER)
           ++session.serves;
+        if (serving_before == RULES_LAUNCH_IN_PLAY && rules_lancer_balle != RULES_LAUNCH_IN_PLAY)
+          ++session.drains;
         if (rules_game_over_delay > 0) over_seen = 1;
         if (over_seen && rules_game_over_delay == 0) session.game_over = true;
         session.mix(sim_main_ball.x), session.mix(sim_main_ball.y);
@@ -181,8 +184,11 @@ TEST_F(GameSessionTest, AGameFromTheServeToGameOverSoundsItsEventsAndRepeatsFrom
   EXPECT_GE(first.serves, 1);
   EXPECT_GE(first.sounds.count("lancer"), 1);
   EXPECT_GT(first.sounds.count("flips"), 0);
-  EXPECT_EQ(first.sounds.count("jingleperdu"), 1);  // the drained ball
-  EXPECT_EQ(first.sounds.count("loterie"), 1);      // the match draw on the last ball
+  // Each drained ball sounds once and, every ball of a one-ball game being its last, draws the
+  // match; a match won plays one more ball.
+  EXPECT_GE(first.drains, 1);
+  EXPECT_EQ(first.sounds.count("jingleperdu"), first.drains);
+  EXPECT_EQ(first.sounds.count("loterie"), first.drains);
   EXPECT_GT(first.loud_samples, 0);
   const Session second = play_game(5, D3D9_BACKEND_NULL);
   EXPECT_EQ(second.frames, first.frames);
@@ -198,8 +204,8 @@ TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooks
   std::vector<Picture> shots;
   const Session game = play_game(5, D3D9_BACKEND_HEADLESS_GL, &shots);
   ASSERT_TRUE(game.game_over) << game.frames << " frames";
-  constexpr int kFrames = 759;
-  constexpr uint64_t kHash = 0x8c8c2d802edb9b50ull;
+  constexpr int kFrames = 991;
+  constexpr uint64_t kHash = 0x4dfc32f66d0892f3ull;
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.value, kHash) << std::hex << game.value;
   const char* const names[] = {"session_launch", "session_play", "session_over"};

@@ -228,9 +228,9 @@ TEST_F(RulesCourseTest, BuiltinTablesFollowTheirRecordedCourse) {
     int32_t least_score;  // the course must reach the rules' scoring paths
   };
   const Case cases[] = {
-      {1, 0x29efb9c05fb4d953ull, 1},
-      {2, 0x541115921619f35dull, 1},
-      {3, 0xf5f815cf969ec1b7ull, 1},
+      {1, 0xbc44dbc736ddbcadull, 1},
+      {2, 0x62762b5298289934ull, 1},
+      {3, 0x852c426150d3d9adull, 1},
   };
   const TableModel models[] = {demo_table1(), demo_table2(), demo_table3()};
   for (const Case& c : cases) {

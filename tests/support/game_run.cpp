@@ -137,6 +137,8 @@ bool GameRunTest::iteration() {
 }
 
 void GameRunTest::start_game_on_table(int number) {
+  // Table 1 is loaded at start-up: a refused one would leave another table to play in its place.
+  ASSERT_TRUE(table_in_catalogue(number)) << "table " << number << " was refused";
   if (number != 1) {
     game_table_unload();
     ASSERT_TRUE(game_table_load(number));

@@ -194,6 +194,8 @@ void put_f32_at(std::vector<uint8_t>* bytes, size_t offset, float value) {
 // does not have) may hold anything.
 TEST_F(LayoutTest, ValuesNoTableCouldHoldAreRefusedByTheirRecordAndField) {
   TableModel model = demo_table1();
+  // The last shape record is left out of use, for the case of a record not in use.
+  if (model.shapes.size() >= TABLE_V2_SHAPE_COUNT) model.shapes.resize(TABLE_V2_SHAPE_COUNT - 1);
   const std::string good = write_layout(model);
   const std::vector<uint8_t> bytes = read_file_bytes(good);
   constexpr size_t SHAPES = 4, POSTS = 102564, PEGS = 102644, BLOCKS = 103156, WALLS = 103716,

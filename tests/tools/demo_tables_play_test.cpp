@@ -88,8 +88,10 @@ struct Autopilot {
     if (rules_balls_used != ball_number) ball_number = rules_balls_used, on_ball = 0;
     const bool saved = rules_shootagain > 0;
     const bool awake = random() % 100 < 85 && (++on_ball < BALL_FRAMES || saved);
-    if (coming && awake && ball.x > 130 && ball.x < 266 && hold_left == 0) hold_left = 12;
-    if (coming && awake && ball.x >= 262 && ball.x < 400 && hold_right == 0) hold_right = 12;
+    // A ball by a flipper's pivot is let roll on: flipping it there only pins it against the
+    // inlane guide's foot, again at every flip, for as long as the flipping goes on.
+    if (coming && awake && ball.x > 176 && ball.x < 266 && hold_left == 0) hold_left = 12;
+    if (coming && awake && ball.x >= 262 && ball.x < 352 && hold_right == 0) hold_right = 12;
     if (hold_left > 0) --hold_left;
     if (hold_right > 0) --hold_right;
     press(cfg_keys[CFG_KEY_LEFT_FLIPPER], hold_left > 4, &left_down);

@@ -121,6 +121,15 @@ struct FlipperBot {
 
 class DemoTableMinuteTest : public DemoTableServeTest {
  protected:
+  // A ball at the plunger is launched, the key held from a short pull to past the full charge.
+  void launch_at_a_mixed_hold(std::mt19937& random) {
+    if (rules_lancer_balle != RULES_LAUNCH_AT_PLUNGER) return;
+    const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
+    plat_script_key(key, true);
+    frames(SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD)));
+    plat_script_key(key, false);
+  }
+
   // The score of a minute of play with the flipper bot: frames count only while a ball is out
   // of the lane, and a drained ball is served again at once. The game starts afresh, so that the
   // score owes nothing to a table played before it in this test.
@@ -135,12 +144,7 @@ class DemoTableMinuteTest : public DemoTableServeTest {
       FlipperBot bot;
       int played = 0;
       while (played < 3600) {
-        if (rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER) {
-          const uint8_t key = static_cast<uint8_t>(cfg_keys[CFG_KEY_LAUNCH]);
-          plat_script_key(key, true);
-          frames(SHORTEST_HOLD + static_cast<int>(random() % (LONGEST_HOLD - SHORTEST_HOLD)));
-          plat_script_key(key, false);
-        }
+        launch_at_a_mixed_hold(random);
         rules_players[0].balls_per_game = rules_balls_used + 3;
         bot.next_frame();
         iteration();
@@ -172,5 +176,72 @@ TEST_F(DemoTableMinuteTest, AMinuteOfFlippingScoresOnEveryTableOfTheSameOrder) {
   EXPECT_EQ(minute_score(1, 42u), scores[0])
       << "the first table's minute depends on what ran before";
 }
+
+// A whole game of steady flipping, each served ball launched at a mixed hold: the minutes of play
+// it lasted (while a ball was out of the lane) and the balls it took. A game still going after
+// the longest wait counts as that long.
+struct GameLength {
+  double minutes = 0;
+  int balls = 0;
+  bool over = false;
+};
+
+#ifdef VELLORAN_ASAN
+constexpr int LENGTH_GAMES = 3;  // the sanitized build is many times slower
+#else
+constexpr int LENGTH_GAMES = 6;
+#endif
+constexpr int LONGEST_GAME_FRAMES = 20 * 3600;  // twenty minutes of play
+constexpr double MOST_MEAN_MINUTES = 6.0;
+
+class DemoTableGameLengthTest : public DemoTableMinuteTest {
+ protected:
+  GameLength play_game(int number, uint32_t seed) {
+    GameLength length;
+    start_afresh();
+    GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
+      start_game_on_table(number);
+      if (HasFatalFailure()) return;
+      rules_seed_random(seed);
+      std::mt19937 random(seed);
+      FlipperBot bot;
+      int played = 0;
+      bool over_seen = false;
+      while (played < LONGEST_GAME_FRAMES && !length.over) {
+        launch_at_a_mixed_hold(random);
+        bot.next_frame();
+        iteration();
+        if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) ++played;
+        if (rules_game_over_delay > 0) over_seen = true;
+        length.over = over_seen && rules_game_over_delay == 0;
+      }
+      length.minutes = played / 3600.0;
+      length.balls = rules_balls_used - 1;
+    });
+    return length;
+  }
+};
+
+// A game of three balls lasts a few minutes of steady flipping on every table: a table whose
+// features give balls back so freely that a game runs on for a quarter of an hour or more wears
+// out the player who only came for a game. Each game must end within twenty minutes of play,
+// with at most six balls, and the games must average at most six minutes.
+TEST_P(DemoTableGameLengthTest, AGameOfSteadyFlippingLastsMinutes) {
+  const int number = GetParam();
+  double minutes = 0;
+  for (int game = 0; game < LENGTH_GAMES; ++game) {
+    const GameLength length = play_game(number, 100u + 7u * static_cast<uint32_t>(game));
+    std::printf("table %d, game %d: %.1f minutes, %d balls\n", number, game, length.minutes,
+                length.balls);
+    EXPECT_TRUE(length.over) << "game " << game << " still going after " << length.minutes
+                             << " minutes, on ball " << length.balls;
+    EXPECT_LE(length.balls, 6) << "game " << game;
+    minutes += length.minutes;
+  }
+  EXPECT_LE(minutes / LENGTH_GAMES, MOST_MEAN_MINUTES);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDemoTable, DemoTableGameLengthTest,
+                         ::testing::Range(1, DEMO_TABLE_COUNT + 1));
 
 }  // namespace

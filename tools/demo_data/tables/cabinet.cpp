@@ -57,16 +57,32 @@ void demo_add_top_arches(TableModel* model) {
   }
 }
 
+// The guide between the left outlane and inlane; its foot reaches over the flipper's pivot, where
+// the flipper's flat shoulder would hold a ball rolling down the inlane. Its top is a point right
+// under the jut's tip, 34 below it: any top holds a ball balanced on it (a sharp one sinks into
+// the ball and holds it wider), but this close under the tip hardly a ball in play comes to lie
+// on it, while a ball still passes over it sideways into the outlane. Four lower, a ball lay on
+// it now and then; eight higher, balls wedged between it and the tip. Its right side slopes into
+// the inlane.
+ModelShape demo_inlane_guide() {
+  ModelShape guide =
+      model_band(TABLE_SHAPE_WALL_STYLE3, {{56, 766}, {56, 868}, {170, 947}}, 4, 0, 0);
+  // The outline starts and ends at the band's two top corners; the point's two corners close it
+  // between them: down the outlane side, then up to the point.
+  guide.points.push_back({44, 762, 0});
+  guide.points.push_back({44, 746, 0});
+  return guide;
+}
+
 // The lower left corner (apron, inlane guide, slingshot) and its mirror, and above each outlane a
 // jut of the side wall that turns a ball running down the side into the inlane: the outlane is
-// open only through the narrow gap under the jut's tip, above the guide's post.
+// open only through the narrow gap under the jut's tip, above the guide's pointed top.
 void demo_add_lower_corners(TableModel* model) {
   ModelShape apron =
       model_polygon(TABLE_SHAPE_WALL_STYLE1, {{64, 872}, {158, 948}, {158, 1050}, {64, 1050}}, 0);
-  ModelShape guide =
-      model_band(TABLE_SHAPE_WALL_STYLE3, {{56, 756}, {56, 868}, {164, 946}}, 4, 0, 0);
+  ModelShape guide = demo_inlane_guide();
   ModelShape sling =
-      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{108, 800}, {108, 860}, {150, 888}}, 0);
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{113, 794}, {150, 888}, {108, 860}, {108, 806}}, 0);
   for (const ModelShape& shape : {apron, guide, sling}) {
     model->shapes.push_back(shape);
     model->shapes.push_back(model_mirror(shape, DEMO_MIRROR_AXIS));
@@ -108,6 +124,17 @@ void demo_count_drop_targets(TableModel* model) {
 
 }  // namespace
 
+// The guides of the top lanes, at `guides` across the table: thin walls pointed at the top, so
+// that a ball falling onto one goes into a lane on either side, each ending below in a peg.
+void demo_add_top_lane_guides(TableModel* model, std::initializer_list<float> guides) {
+  for (float x : guides) {
+    model->shapes.push_back(
+        model_polygon(TABLE_SHAPE_WALL_STYLE3,
+                      {{x, 102}, {x + 3, 112}, {x + 3, 134}, {x - 3, 134}, {x - 3, 112}}, 0));
+    model->pegs.push_back({x, 134, 3});
+  }
+}
+
 TableModel demo_cabinet(const char* folder, const char* title, int number) {
   TableModel model = {};
   model.folder = folder;
@@ -119,7 +146,7 @@ TableModel demo_cabinet(const char* folder, const char* title, int number) {
   demo_add_shooter_lane(&model);
   demo_add_top_arches(&model);
   demo_add_lower_corners(&model);
-  model.pegs = {{214, 120, 6}, {264, 120, 6}, {314, 120, 6}};
+  demo_add_top_lane_guides(&model, {214, 264, 314});
 
   model.flippers[0] = demo_element(150, 930, 250, 1000, 168, 950);
   model.flippers[1] = demo_element(278, 930, 378, 1000, 360, 950);
@@ -133,19 +160,18 @@ void demo_add_bumper(TableModel* model, float x, float y, float radius, int half
   model->posts.push_back({x, y, radius});
 }
 
-void demo_add_drop_targets(TableModel* model, float x, float first_y, float step, int count) {
-  for (int i = 0; i < count; i++) {
-    float y = first_y + step * i;
-    model->blocks.push_back({x, y, 0.0f, 6.0f, 24.0f, TABLE_BLOCK_DROP_TARGET});
-    int cx = static_cast<int>(x), cy = static_cast<int>(y);
-    model->targets.push_back(demo_element(cx - 6, cy - 14, cx + 6, cy + 14, cx, cy));
-  }
+void demo_add_drop_target(TableModel* model, float x, float y, int degrees) {
+  const float angle = float(degrees) * 3.14159265f / 180.0f;
+  model->blocks.push_back({x, y, angle, 6.0f, 24.0f, TABLE_BLOCK_DROP_TARGET});
+  int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
+  model->targets.push_back({cx - 6, cy - 14, cx + 6, cy + 14, cx, cy, degrees});
   demo_count_drop_targets(model);
 }
 
-void demo_add_drop_target_across(TableModel* model, float x, float y) {
-  model->blocks.push_back({x, y, 1.5707964f, 6.0f, 24.0f, TABLE_BLOCK_DROP_TARGET});
-  int cx = static_cast<int>(x), cy = static_cast<int>(y);
-  model->targets.push_back(demo_element(cx - 14, cy - 6, cx + 14, cy + 6, cx, cy));
-  demo_count_drop_targets(model);
+void demo_add_drop_targets(TableModel* model, float x, float first_y, float step, int count,
+                           int degrees) {
+  const float angle = float(degrees) * 3.14159265f / 180.0f;
+  for (int i = 0; i < count; i++)
+    demo_add_drop_target(model, x + step * float(i) * std::sin(angle),
+                         first_y + step * float(i) * std::cos(angle), degrees);
 }

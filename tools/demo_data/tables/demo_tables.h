@@ -2,6 +2,8 @@
 // slingshots, flippers, serve path) and each table's own ramps, bumpers and targets.
 #pragma once
 
+#include <initializer_list>
+
 #include "tools/demo_data/table_model.h"
 
 // The playfield's ball area ends at the plunger lane's wall; the cabinet is symmetric about
@@ -14,11 +16,22 @@ constexpr float DEMO_LANE_TOP = 620.0f;
 // fonts that show it hold no lower case.
 TableModel demo_cabinet(const char* folder, const char* title, int number);
 
+// The guides of the top lanes, at `guides` across the table: every cabinet has the three between
+// its four lanes.
+void demo_add_top_lane_guides(TableModel* model, std::initializer_list<float> guides);
+
 // A bumper post with its zone, the zone a square of half size about the post.
 void demo_add_bumper(TableModel* model, float x, float y, float radius, int half_size);
 
-// A bank of drop targets along y, each with its target element.
-void demo_add_drop_targets(TableModel* model, float x, float first_y, float step, int count);
+// One drop target at (x, y) with its target element, its long side along y turned by `degrees`
+// (90: across the playfield, facing the flippers). A target turned away from both axes has no
+// flat top for a ball to lie on.
+void demo_add_drop_target(TableModel* model, float x, float y, int degrees);
+
+// A bank of drop targets from (x, first_y), `step` apart along the bank, which runs down the
+// playfield turned by `degrees` (positive: its lower end to the right), as its targets are.
+void demo_add_drop_targets(TableModel* model, float x, float first_y, float step, int count,
+                           int degrees);
 
 TableModel demo_table1();
 TableModel demo_table2();
@@ -52,6 +65,3 @@ void demo_set_lock(TableModel* model, int slot, int x, int y, int vx, int vy);
 // (middle, apex_y) towards the flippers, row by row so that neighbouring numbers stand together,
 // then wherever there is room.
 void demo_fill_lights(TableModel* model, int first, int last, float apex_y);
-
-// One drop target facing the flippers (its long side across the playfield).
-void demo_add_drop_target_across(TableModel* model, float x, float y);

@@ -91,8 +91,11 @@ void demo_add_body_track(TableModel* model, int path, int x, int head, int foot)
                                       {right, float(foot + WALL)},
                                       {right, float(head)}},
                                      WALL, 0, 0));
+  // The cap's top is a roof, so that a ball coming down onto the track rolls off it.
+  constexpr float ROOF = 18;
   model->shapes.push_back(model_polygon(TABLE_SHAPE_WALL_STYLE0,
                                         {{left - WALL, float(head - 2 * WALL)},
+                                         {float(x), float(head - 2 * WALL) - ROOF},
                                          {right + WALL, float(head - 2 * WALL)},
                                          {right + WALL, float(head)},
                                          {left - WALL, float(head)}},

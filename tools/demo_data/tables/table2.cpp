@@ -35,7 +35,7 @@ TableModel demo_table2() {
 
   // A raised deck in the upper left whose lower edge, near the marked corner, is walled.
   ModelShape deck =
-      model_polygon(TABLE_SHAPE_RAISED, {{90, 250}, {190, 230}, {200, 330}, {100, 350}}, 0);
+      model_polygon(TABLE_SHAPE_RAISED, {{90, 230}, {190, 210}, {200, 310}, {100, 330}}, 0);
   deck.points[0].flags = TABLE_POINT_SOFTENING;
   model.shapes.push_back(deck);
   model.shapes.push_back(
@@ -47,9 +47,11 @@ TableModel demo_table2() {
   demo_add_bumper(&model, 330, 430, 22, 40);
   demo_add_bumper(&model, 280, 360, 22, 40);
   demo_add_bumper(&model, 380, 330, 22, 40);
-  demo_add_drop_targets(&model, 100, 560, 30, 3);
-  demo_add_drop_target_across(&model, 180, 700);
-  demo_add_drop_target_across(&model, 348, 700);
+  // The bank leans in toward the flippers and the two targets facing them are turned, each end
+  // to end, so that a ball coming down onto a target rolls off its top.
+  demo_add_drop_targets(&model, 115, 564, 30, 3, -30);
+  demo_add_drop_target(&model, 180, 700, 120);
+  demo_add_drop_target(&model, 348, 700, 60);
   demo_add_standup(&model, 226, 296);
   demo_add_standup(&model, 290, 284);
   demo_add_standup(&model, 350, 296);

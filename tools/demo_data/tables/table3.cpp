@@ -30,10 +30,9 @@ TableModel demo_table3() {
   demo_add_bumper(&model, 400, 300, 22, 40);
   demo_add_bumper(&model, 350, 390, 22, 40);
   demo_add_bumper(&model, 250, 400, 22, 40);
-  demo_add_drop_targets(&model, 430, 560, 30, 3);
+  // The bank leans in toward the flippers, so that its top target has no flat top for a ball.
+  demo_add_drop_targets(&model, 415, 564, 30, 3, 30);
   model.blocks.push_back({264, 620, 0.3f, 70.0f, 40.0f, TABLE_BLOCK_PLATE});
-  model.pegs.push_back({170, 700, 5});
-  model.pegs.push_back({360, 700, 5});
   demo_add_standup(&model, 200, 470);  // target 3
   // Target 4 at the head of the cart's track (8), beside the shaft ramp.
   demo_add_body_track(&model, 8, 130, 404, 494);

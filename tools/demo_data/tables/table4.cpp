@@ -96,9 +96,10 @@ TableModel demo_table4() {
   model.catalogue.table_colour[2] = 0.30f;
   model.flippers[2] = {430, 320, 510, 380, 500, 340, 0};
   // The third flipper's mount closes the gap between its pivot and the side wall; its top slopes
-  // down to the flipper, so that a ball coming down the side rolls onto it.
+  // down to the flipper and reaches over the flipper's flat shoulder at the pivot, so that a ball
+  // coming down the side rolls onto the flipper rather than stopping on the shoulder.
   model.shapes.push_back(
-      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{506, 330}, {572, 296}, {572, 364}, {506, 364}}, 0));
+      model_polygon(TABLE_SHAPE_WALL_STYLE1, {{490, 334}, {572, 292}, {572, 364}, {506, 364}}, 0));
 
   model.shapes.push_back(model_band(TABLE_SHAPE_RAMP, CENTRE_RAMP, 20, TABLE_POINT_SMOOTH,
                                     TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING));
@@ -110,7 +111,7 @@ TableModel demo_table4() {
   demo_add_bumper(&model, 200, 300, 22, 40);
   demo_add_bumper(&model, 160, 400, 22, 40);
   demo_add_bumper(&model, 330, 420, 22, 40);
-  demo_add_drop_targets(&model, 440, 400, 30, 3);
+  demo_add_drop_targets(&model, 440, 400, 30, 3, 0);
   model.blocks.push_back({120, 560, 0.2f, 50.0f, 30.0f, TABLE_BLOCK_PLATE});
   model.segments.push_back({6, 790, 54, 790, 1});  // a gate across the left outlane
 
