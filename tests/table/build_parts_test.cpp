@@ -276,9 +276,10 @@ TEST_F(BuildPartsTest, GateMeshesOfALayoutFileAndARefusedOne) {
 // top lanes' guides, table 1's two more, table 2's fourth and the three of its bordered ramp); a
 // drop target 8 tagged vertices and 10 faces of group 3 (ten targets on table 1, five on table
 // 2, three on tables 3 and 4); an arch (tables 1 and 2) 64 vertices and 90 faces of group 0; a
-// plate (tables 3 and 4) 4 vertices and 2 faces of group 5. The groups of the shapes (0, 1, 5, 666) are as the build gave them when the
-// census was taken (table 4's third-flipper mount is one more wall of groups 0 and 1; the pushed
-// body's track on tables 2 and 3, a slot and its cap, 208 vertices and 8 + 312 faces).
+// plate (tables 3 and 4) 4 vertices and 2 faces of group 5. The groups of the shapes (0, 1, 5, 666)
+// are as the build gave them when the census was taken (table 4's third-flipper mount is one more
+// wall of groups 0 and 1; the pushed body's track on tables 2 and 3, a slot and its cap, 208
+// vertices and 8 + 312 faces).
 struct Census {
   const char* folder;
   int vertices;
@@ -297,7 +298,10 @@ TEST_F(BuildPartsTest, DemoTablesGiveAStableCensus) {
        {{0, 165}, {1, 402}, {2, 2}, {3, 100}, {5, 182}, {666, 690}, {667, 120}}},
       {"comet", 1630, 40, {{0, 206}, {1, 388}, {2, 2}, {3, 50}, {5, 20}, {666, 1278}, {667, 144}}},
       {"mine", 1151, 24, {{0, 72}, {1, 324}, {2, 2}, {3, 30}, {5, 32}, {666, 792}, {667, 72}}},
-      {"clockwork", 1009, 24, {{0, 66}, {1, 342}, {2, 2}, {3, 30}, {5, 126}, {666, 456}, {667, 72}}},
+      {"clockwork",
+       1009,
+       24,
+       {{0, 66}, {1, 342}, {2, 2}, {3, 30}, {5, 126}, {666, 456}, {667, 72}}},
   };
   for (const Census& expected : census) {
     SCOPED_TRACE(expected.folder);
