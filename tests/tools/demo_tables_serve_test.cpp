@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -130,11 +131,12 @@ class DemoTableMinuteTest : public DemoTableServeTest {
     plat_script_key(key, false);
   }
 
-  // The score of a minute of play with the flipper bot: frames count only while a ball is out
-  // of the lane, and a drained ball is served again at once. The game starts afresh, so that the
-  // score owes nothing to a table played before it in this test.
-  int32_t minute_score(int number, uint32_t seed) {
-    int32_t score = 0;
+  // Table `number` from a fresh start, played by the flipper bot with each served ball launched
+  // at a mixed hold, frame by frame for as long as `go_on(played)` holds after a frame; `played`
+  // counts the frames with a ball out of the lane. `before_frame` runs ahead of each frame. The
+  // game starts afresh, so that its course owes nothing to a table played before it.
+  void play_afresh(int number, uint32_t seed, const std::function<void()>& before_frame,
+                   const std::function<bool(int)>& go_on) {
     start_afresh();
     GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
       start_game_on_table(number);
@@ -143,15 +145,25 @@ class DemoTableMinuteTest : public DemoTableServeTest {
       std::mt19937 random(seed);
       FlipperBot bot;
       int played = 0;
-      while (played < 3600) {
+      do {
         launch_at_a_mixed_hold(random);
-        rules_players[0].balls_per_game = rules_balls_used + 3;
+        before_frame();
         bot.next_frame();
         iteration();
         if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) ++played;
-      }
-      score = rules_score;
+      } while (go_on(played));
     });
+  }
+
+  // The score of a minute of play: a drained ball is served again at once.
+  int32_t minute_score(int number, uint32_t seed) {
+    int32_t score = 0;
+    play_afresh(
+        number, seed, [] { rules_players[0].balls_per_game = rules_balls_used + 3; },
+        [&](int played) {
+          score = rules_score;
+          return played < 3600;
+        });
     return score;
   }
 };
@@ -198,26 +210,16 @@ class DemoTableGameLengthTest : public DemoTableMinuteTest {
  protected:
   GameLength play_game(int number, uint32_t seed) {
     GameLength length;
-    start_afresh();
-    GameRunTest::run(D3D9_BACKEND_NULL, 800, 640, [&] {
-      start_game_on_table(number);
-      if (HasFatalFailure()) return;
-      rules_seed_random(seed);
-      std::mt19937 random(seed);
-      FlipperBot bot;
-      int played = 0;
-      bool over_seen = false;
-      while (played < LONGEST_GAME_FRAMES && !length.over) {
-        launch_at_a_mixed_hold(random);
-        bot.next_frame();
-        iteration();
-        if (rules_lancer_balle == RULES_LAUNCH_IN_PLAY) ++played;
-        if (rules_game_over_delay > 0) over_seen = true;
-        length.over = over_seen && rules_game_over_delay == 0;
-      }
-      length.minutes = played / 3600.0;
-      length.balls = rules_balls_used - 1;
-    });
+    bool over_seen = false;
+    play_afresh(
+        number, seed, [] {},
+        [&](int played) {
+          if (rules_game_over_delay > 0) over_seen = true;
+          length.over = over_seen && rules_game_over_delay == 0;
+          length.minutes = played / 3600.0;
+          length.balls = rules_balls_used - 1;
+          return played < LONGEST_GAME_FRAMES && !length.over;
+        });
     return length;
   }
 };
