@@ -204,8 +204,8 @@ TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooks
   std::vector<Picture> shots;
   const Session game = play_game(5, D3D9_BACKEND_HEADLESS_GL, &shots);
   ASSERT_TRUE(game.game_over) << game.frames << " frames";
-  constexpr int kFrames = 991;
-  constexpr uint64_t kHash = 0x4dfc32f66d0892f3ull;
+  constexpr int kFrames = 868;
+  constexpr uint64_t kHash = 0x9fd970399c306326ull;
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.value, kHash) << std::hex << game.value;
   const char* const names[] = {"session_launch", "session_play", "session_over"};

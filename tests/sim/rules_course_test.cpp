@@ -229,7 +229,7 @@ TEST_F(RulesCourseTest, BuiltinTablesFollowTheirRecordedCourse) {
   };
   const Case cases[] = {
       {1, 0xbc44dbc736ddbcadull, 1},
-      {2, 0x62762b5298289934ull, 1},
+      {2, 0x37ad5712cd5db488ull, 1},
       {3, 0x852c426150d3d9adull, 1},
   };
   const TableModel models[] = {demo_table1(), demo_table2(), demo_table3()};

@@ -66,7 +66,7 @@ void demo_add_top_arches(TableModel* model) {
 // the inlane.
 ModelShape demo_inlane_guide() {
   ModelShape guide =
-      model_band(TABLE_SHAPE_WALL_STYLE3, {{56, 766}, {56, 868}, {170, 947}}, 4, 0, 0);
+      model_band(TABLE_SHAPE_WALL_STYLE3, {{56, 766}, {56, 868}, {171, 946}}, 4, 0, 0);
   // The outline starts and ends at the band's two top corners; the point's two corners close it
   // between them: down the outlane side, then up to the point.
   guide.points.push_back({44, 762, 0});
