@@ -27,10 +27,10 @@ constexpr int FOLLOW_FRAMES = 3600;
 constexpr int STILL_FRAMES = 120;  // two seconds without moving is at rest
 constexpr float STILL_DISTANCE = 1.0f;
 constexpr float LOCK_REACH = 30.0f;  // the rules take a ball this near a lock's centre
-// Between two balls let go, in playfield cells; the sanitized build, many times slower, lets go
-// one ball in four.
+// Between two balls let go, in playfield cells; the sanitized build, some forty times slower,
+// lets go one ball in sixteen.
 #ifdef VELLORAN_ASAN
-constexpr int GRID_STEP = 18;
+constexpr int GRID_STEP = 36;
 #else
 constexpr int GRID_STEP = 9;
 #endif

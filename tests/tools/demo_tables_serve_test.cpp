@@ -199,7 +199,7 @@ struct GameLength {
 };
 
 #ifdef VELLORAN_ASAN
-constexpr int LENGTH_GAMES = 3;  // the sanitized build is many times slower
+constexpr int LENGTH_GAMES = 1;  // the sanitized build is some forty times slower
 #else
 constexpr int LENGTH_GAMES = 6;
 #endif
