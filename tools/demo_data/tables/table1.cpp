@@ -23,9 +23,9 @@ const std::vector<ModelVec> RIGHT_RAMP = {{432, 640}, {458, 520}, {464, 400}, {4
                                           {406, 228}, {348, 192}, {314, 226}};
 
 // The lock, and the way its scoop opens: to the left, toward the left ramp's foot, out of the
-// way of both flippers' shots. A scoop facing the right flipper held nearly every ball shot from
-// it and sent each back to that flipper, and games lasted two or three times as long as on the
-// other tables.
+// way of both flippers' shots. A scoop facing the right flipper held the ball a quarter of the
+// time in play and sent it back to that flipper each time, and games lasted two or three times as
+// long as on the other tables.
 constexpr ModelVec LOCK = {160, 620};
 constexpr ModelVec LOCK_MOUTH = {-1.0f, 0.0f};
 
