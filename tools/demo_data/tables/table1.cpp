@@ -42,9 +42,10 @@ constexpr int RIGHT_BANK_DEGREES = 30;
 // held ball, and the released ball leaves through the mouth; the scoop is shallow enough that a
 // ball lying anywhere in it is within the lock's reach. The scoop opens sideways, and its
 // side on top falls toward the mouth, so that a ball coming down onto the scoop rolls off it
-// rather than lying on a flat top.
+// rather than lying on a flat top. The fall is steep: with a gentler one a ball now and then
+// balanced on the top's back corner and lay there for as long as the game went on.
 void demo_add_lock_scoop(TableModel* model, ModelVec lock, ModelVec mouth) {
-  constexpr float HALF_OPENING = 19, BACK = 18, DEPTH = 40, WALL = 2, FALL = 16;
+  constexpr float HALF_OPENING = 19, BACK = 18, DEPTH = 40, WALL = 2, FALL = 28;
   const ModelVec across = {mouth.y, -mouth.x};
   const ModelVec back = {lock.x - BACK * mouth.x, lock.y - BACK * mouth.y};
   auto at = [&](float side, float along) {
