@@ -283,6 +283,37 @@ std::map<std::string, std::set<std::string>> readme_links() {
   return rows;
 }
 
+// Whether a preprocessor line of the file tests VELLORAN_ASAN.
+bool asks_for_the_sanitizer(const std::string& file) {
+  std::ifstream in(source_root / file);
+  for (std::string line; std::getline(in, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start != std::string::npos && line[start] == '#' &&
+        line.find("VELLORAN_ASAN") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// VELLORAN_ASAN is defined by one header; a file that tests it without including that header
+// always takes its unsanitized branch, silently, as two tests once did.
+TEST(IncludeCheckTest, EveryFileAskingForTheSanitizerIncludesItsHeader) {
+  const std::string header = "tests/support/address_sanitizer.h";
+  Project project(read_targets());
+  int asking = 0;
+  for (const Target& target : project.targets) {
+    for (const std::string& file : project.files_of(target)) {
+      if (file == header) continue;
+      if (!asks_for_the_sanitizer(file)) continue;
+      ++asking;
+      const std::vector<std::string> includes = quoted_includes(file);
+      EXPECT_NE(std::find(includes.begin(), includes.end(), header), includes.end())
+          << file << " tests VELLORAN_ASAN without including " << header;
+    }
+  }
+  EXPECT_GT(asking, 3);
+}
+
 TEST(IncludeCheckTest, ReadmeDependencyTableIsTheBuildsOwn) {
   Project project(read_targets());
   std::map<std::string, std::set<std::string>> rows = readme_links();

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/game_run.h"
 #include "tools/demo_data/table_model.h"
 

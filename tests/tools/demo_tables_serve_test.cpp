@@ -17,6 +17,7 @@
 #include "platform/input_script.h"
 #include "sim/sim.h"
 #include "table/scene/table.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/game_run.h"
 #include "tests/support/serve_watch.h"
 #include "tools/demo_data/table_model.h"
