@@ -60,7 +60,7 @@ void logged_play(SoundEffect* effect, int loop) {
 struct Session : CourseHash {
   int frames = 0;
   int serves = 0;
-  int drains = 0;  // balls that left play
+  int drains = 0;  // balls in play that fell into the drain
   bool game_over = false;
   long loud_samples = 0;
   SoundLog sounds;
@@ -143,6 +143,7 @@ class GameSessionTest : public GameRunTest {
       for (PlayerRecord& record : rules_players) record.balls_per_game = 1;
       int over_seen = 0;
       int next_shot = -1, launches = 0;
+      bool drained_before = false;
       while (session.frames < 30000 && !session.game_over) {
         player.next_frame();
         const int serving_before = rules_lancer_balle;
@@ -163,8 +164,12 @@ class GameSessionTest : public GameRunTest {
         if (serving_before != RULES_LAUNCH_AT_PLUNGER &&
             rules_lancer_balle == RULES_LAUNCH_AT_PLUNGER)
           ++session.serves;
-        if (serving_before == RULES_LAUNCH_IN_PLAY && rules_lancer_balle != RULES_LAUNCH_IN_PLAY)
-          ++session.drains;
+        // A ball in play that falls into the drain; a ball the lock takes, or a short launch that
+        // falls back onto the plunger, leaves play too without draining.
+        const bool draining =
+            rules_lancer_balle == RULES_LAUNCH_IN_PLAY && game_ball_drained(sim_main_ball);
+        if (draining && !drained_before) ++session.drains;
+        drained_before = draining;
         if (rules_game_over_delay > 0) over_seen = 1;
         if (over_seen && rules_game_over_delay == 0) session.game_over = true;
         session.mix(sim_main_ball.x), session.mix(sim_main_ball.y);
@@ -204,8 +209,8 @@ TEST_F(GameSessionTest, TheSeededGameOnTheHeadlessDeviceFollowsItsCourseAndLooks
   std::vector<Picture> shots;
   const Session game = play_game(5, D3D9_BACKEND_HEADLESS_GL, &shots);
   ASSERT_TRUE(game.game_over) << game.frames << " frames";
-  constexpr int kFrames = 868;
-  constexpr uint64_t kHash = 0x9fd970399c306326ull;
+  constexpr int kFrames = 1038;
+  constexpr uint64_t kHash = 0x550080b5d7949e93ull;
   EXPECT_EQ(game.frames, kFrames);
   EXPECT_EQ(game.value, kHash) << std::hex << game.value;
   const char* const names[] = {"session_launch", "session_play", "session_over"};

@@ -208,7 +208,7 @@ constexpr int LENGTH_GAMES = 1;
 constexpr int LENGTH_GAMES = 12;
 #endif
 constexpr int LONGEST_GAME_FRAMES = 20 * 3600;  // twenty minutes of play
-constexpr double MOST_MEAN_MINUTES = 10.0;
+constexpr double MOST_MEAN_MINUTES = 7.0;
 
 class DemoTableGameLengthTest : public DemoTableMinuteTest {
  protected:
@@ -231,8 +231,8 @@ class DemoTableGameLengthTest : public DemoTableMinuteTest {
 // A game of three balls lasts minutes of steady flipping on every table: a table whose features
 // give balls back so freely that a game runs on for a quarter of an hour or more wears out the
 // player who only came for a game. Each game must end within twenty minutes of play, with at
-// most six balls, and the games must average under ten minutes. Lighthouse Run's, the longest,
-// average seven to eight minutes under this player, the other tables' two to four.
+// most six balls, and the games must average at most seven minutes. Under this player the tables'
+// games average between two and five minutes.
 TEST_P(DemoTableGameLengthTest, AGameOfSteadyFlippingLastsMinutes) {
   const int number = GetParam();
   double minutes = 0;

@@ -14,13 +14,17 @@ namespace {
 constexpr int RAMP_SIDE = TABLE_POINT_SMOOTH;
 constexpr int RAMP_END = TABLE_POINT_SMOOTH | TABLE_POINT_SOFTENING;
 
-// The two orbit ramps, mirror images, turn down at their far ends and drop the ball onto the top
-// bumper: ends that faced each other across the top fed a ball leaving one ramp straight into the
-// other, down to the flippers and up the first again, round and round without a miss.
+// The two orbit ramps, mirror images, turn down at their far ends and drop the ball into the
+// bumpers, between the top bumper and the one on that side, where it is thrown about. A ramp
+// leaves every ball it carries the same way, so where it drops them decides where they all go:
+// ends that faced each other across the top fed a ball leaving one ramp straight into the other;
+// ends that dropped it onto the top bumper's flank had it kicked to the side wall, down that side
+// into the lock or the inlane and from that flipper up the same ramp again, and a steady player's
+// ball went round for many minutes.
 const std::vector<ModelVec> LEFT_RAMP = {{96, 640},  {70, 520},  {64, 400}, {80, 300},
-                                         {122, 228}, {180, 192}, {214, 226}};
+                                         {122, 228}, {170, 200}, {200, 240}};
 const std::vector<ModelVec> RIGHT_RAMP = {{432, 640}, {458, 520}, {464, 400}, {448, 300},
-                                          {406, 228}, {348, 192}, {314, 226}};
+                                          {406, 228}, {358, 200}, {328, 240}};
 
 // The lock, and the way its scoop opens: to the left, toward the left ramp's foot, out of the
 // way of both flippers' shots. A scoop facing the right flipper held the ball a quarter of the
